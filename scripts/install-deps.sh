@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package Orvane needs to build, test and run.
+# Idempotent: does nothing (quickly) when everything is already present.
+set -euo pipefail
+
+PACKAGES=(
+    build-essential cmake pkg-config ninja-build
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins
+    libgl-dev
+    libgtest-dev googletest libbenchmark-dev
+    fonts-liberation2 fonts-comic-neue fontconfig
+    xvfb xauth imagemagick poppler-utils
+    openssl python3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,201 @@
+#pragma once
+// Annotation records: one plain struct per markup kind, identity by id, fields by name.
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orvane {
+
+struct BaseObject;
+using ObjectPtr = std::shared_ptr<BaseObject>;
+
+// One entry of a kind's field table: the field's name and typed access through QVariant.
+struct FieldDef
+{
+    QString name;
+    std::function<QVariant(const BaseObject &)> get;
+    // Absent for read-only fields (`type`).
+    std::function<void(BaseObject &, const QVariant &)> set;
+};
+using FieldTable = std::vector<FieldDef>;
+
+QString new_object_id();
+
+struct BaseObject
+{
+    QString color = QStringLiteral("red");
+    QString line_style = QStringLiteral("solid");
+    QString id = new_object_id();
+
+    BaseObject() = default;
+    BaseObject(const BaseObject &) = default;
+    BaseObject &operator=(const BaseObject &) = default;
+    virtual ~BaseObject() = default;
+
+    virtual QString type() const = 0;
+    // Deep copy that keeps the id, so the copy counts as the same object.
+    virtual ObjectPtr clone() const = 0;
+    // Every field of the record in record order, base fields first.
+    virtual const FieldTable &fields() const = 0;
+
+    bool has_field(const QString &name) const;
+    const FieldDef *field(const QString &name) const;
+    QVariant get(const QString &name) const;
+    // Returns false when the kind lacks the field (or it is read-only).
+    bool set(const QString &name, const QVariant &value);
+    QVariantMap to_field_map() const;
+
+    bool operator==(const BaseObject &other) const { return id == other.id; }
+};
+
+inline size_t qHash(const BaseObject &o, size_t seed = 0) { return qHash(o.id, seed); }
+
+// Identity of shared records: same id, or both absent.
+inline bool same_object(const ObjectPtr &a, const ObjectPtr &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->id == b->id;
+}
+
+struct ObjectIdHash
+{
+    size_t operator()(const ObjectPtr &o) const { return o ? size_t(qHash(o->id)) : 0; }
+};
+struct ObjectIdEqual
+{
+    bool operator()(const ObjectPtr &a, const ObjectPtr &b) const { return same_object(a, b); }
+};
+
+// CRTP helper: type(), clone() and the field table for each concrete kind.
+template <class Derived> struct ObjectKind : BaseObject
+{
+    QString type() const override { return QString::fromLatin1(Derived::TYPE); }
+    ObjectPtr clone() const override
+    {
+        return std::make_shared<Derived>(static_cast<const Derived &>(*this));
+    }
+    const FieldTable &fields() const override
+    {
+        static const FieldTable table = Derived::make_field_table();
+        return table;
+    }
+};
+
+struct TextObject : ObjectKind<TextObject>
+{
+    static constexpr const char *TYPE = "text";
+    int x = 0;
+    int y = 0;
+    QString text;
+    int size = 36;
+    QString bg_color = QStringLiteral("none");
+    bool bg_border = false;
+    QString font_family = QStringLiteral("Arial");
+    bool bold = false;
+    bool underline = false;
+    bool shadow = false;
+    static FieldTable make_field_table();
+};
+
+struct ArrowObject : ObjectKind<ArrowObject>
+{
+    static constexpr const char *TYPE = "arrow";
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int width = 5;
+    static FieldTable make_field_table();
+};
+
+struct RectangleObject : ObjectKind<RectangleObject>
+{
+    static constexpr const char *TYPE = "rectangle";
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int width = 5;
+    static FieldTable make_field_table();
+};
+
+struct CircleObject : ObjectKind<CircleObject>
+{
+    static constexpr const char *TYPE = "circle";
+    int cx = 0, cy = 0, r = 0;
+    int width = 5;
+    static FieldTable make_field_table();
+};
+
+struct DimensionObject : ObjectKind<DimensionObject>
+{
+    static constexpr const char *TYPE = "dimension";
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    QString text;
+    int width = 5;
+    int size = 36;
+    static FieldTable make_field_table();
+};
+
+struct SymbolObject : ObjectKind<SymbolObject>
+{
+    static constexpr const char *TYPE = "symbol";
+    QString symbol_name = QStringLiteral("check");
+    int x = 0, y = 0;
+    int width = 60;
+    int height = 60;
+    int rotation = 0;
+    static FieldTable make_field_table();
+};
+
+struct BlurObject : ObjectKind<BlurObject>
+{
+    static constexpr const char *TYPE = "blur";
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    static FieldTable make_field_table();
+};
+
+struct StepObject : ObjectKind<StepObject>
+{
+    static constexpr const char *TYPE = "step";
+    int cx = 0, cy = 0;
+    int r = 20;
+    QString text = QStringLiteral("1");
+    int size = 20;
+    static FieldTable make_field_table();
+};
+
+struct LineObject : ObjectKind<LineObject>
+{
+    static constexpr const char *TYPE = "line";
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int width = 5;
+    static FieldTable make_field_table();
+};
+
+struct CalloutObject : ObjectKind<CalloutObject>
+{
+    static constexpr const char *TYPE = "callout";
+    int x = 0, y = 0;
+    int target_x = 0, target_y = 0;
+    QString text;
+    int size = 36;
+    QString bg_color = QStringLiteral("white");
+    bool bg_border = true;
+    static FieldTable make_field_table();
+};
+
+// The ten kinds, in the order the document model lists them.
+const QStringList &object_kinds();
+
+// Creates a record of the given kind with its defaults, then sets every given field
+// (unknown names and `id`/`type` are ignored). Returns nullptr for an unknown kind.
+ObjectPtr create_object(const QString &type, const QVariantMap &fields = {});
+
+template <class T> std::shared_ptr<T> object_cast(const ObjectPtr &o)
+{
+    return std::dynamic_pointer_cast<T>(o);
+}
+
+} // namespace orvane

@@ -1,0 +1,134 @@
+#pragma once
+// The one document state: image, objects, selection, current settings and edit history.
+// Every change goes through it; after each change it calls its listeners.
+
+#include "model/models.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace orvane {
+
+inline constexpr const char *APP_VERSION = "1.8.0";
+inline constexpr int HISTORY_LIMIT = 50;
+// Largest image that loading accepts; bigger files are refused with the normal load error.
+inline constexpr qint64 MAX_IMAGE_PIXELS = 250'000'000;
+
+// A load, decode or render failure with a description fit to show after "Details: ".
+class DocumentError : public std::runtime_error
+{
+public:
+    explicit DocumentError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+struct HistorySnapshot
+{
+    std::vector<ObjectPtr> objects;
+    QImage image; // null when there was no image
+    bool image_is_cropped = false;
+};
+
+// Arguments of update_selected_properties; absent ones are not touched.
+struct PropertyChanges
+{
+    std::optional<QString> color;
+    std::optional<int> width;
+    std::optional<int> size;
+    std::optional<QString> text;
+    std::optional<QString> bg_color;
+    std::optional<bool> bg_border;
+    std::optional<QString> line_style;
+    std::optional<int> rotation;
+    std::optional<QString> font_family;
+    std::optional<bool> bold;
+    std::optional<bool> underline;
+    std::optional<bool> shadow;
+};
+
+class ProjectState
+{
+public:
+    using Listener = std::function<void()>;
+
+    std::optional<QString> image_path;
+    QImage original_image; // Format_RGB888; null means absent
+    std::vector<ObjectPtr> objects;
+    ObjectPtr selected_object;
+
+    QString current_tool = QStringLiteral("text");
+    QString current_color = QStringLiteral("red");
+    int current_width = 5;
+    int current_size = 36;
+    QString current_text;
+    QString current_symbol_name = QStringLiteral("check");
+    QString current_bg_color = QStringLiteral("none");
+    bool current_bg_border = false;
+    QString current_line_style = QStringLiteral("solid");
+    QString current_font_family = QStringLiteral("Arial");
+    bool current_bold = false;
+    bool current_underline = false;
+    bool current_shadow = false;
+    bool is_dirty = false;
+    int next_step_number = 1;
+    int current_step_size = 20;
+    int current_symbol_size = 60;
+    bool image_is_cropped = false;
+
+    std::vector<HistorySnapshot> undo_stack;
+    std::vector<HistorySnapshot> redo_stack;
+    std::vector<Listener> listeners;
+
+    bool has_image() const { return !original_image.isNull(); }
+
+    void register_listener(Listener listener);
+    void notify_listeners();
+    void save_to_undo();
+
+    void add_object(const ObjectPtr &object);
+    void delete_selected();
+    void update_selected_properties(const PropertyChanges &changes);
+    void select_object(const ObjectPtr &object);
+    bool undo();
+    bool redo();
+    void reset_step_number();
+    static QString get_app_version() { return QString::fromLatin1(APP_VERSION); }
+
+    // Decoding errors raise DocumentError and leave the state untouched.
+    void load_image(const QString &path);
+    void load_image_from_memory(const QImage &image,
+                                const QString &name = QStringLiteral("Zwischenablage"));
+    // Encoded bytes (e.g. PNG from the clipboard); EXIF orientation is applied.
+    void load_image_from_memory(const QByteArray &encoded,
+                                const QString &name = QStringLiteral("Zwischenablage"));
+    void apply_crop(int left, int top, int right, int bottom);
+    void rotate_image_90();
+
+    // The object in `objects` with the same id, or nullptr.
+    ObjectPtr find_object(const QString &id) const;
+
+private:
+    HistorySnapshot take_snapshot() const;
+    void restore(HistorySnapshot snapshot);
+    void start_document(const QImage &image, const QString &path);
+    void compute_derived_sizes();
+};
+
+// Decoding used by every load path: upright by EXIF, 8-bit RGB, alpha dropped keeping the
+// stored colours. Raises DocumentError with a German description.
+QImage decode_image_file(const QString &path);
+QImage decode_image_data(const QByteArray &data);
+// Converts any decoded image to Format_RGB888 without blending alpha.
+QImage to_rgb888(const QImage &image);
+// Raises the toolkit's decode allocation limit so photos up to MAX_IMAGE_PIXELS open.
+void configure_image_limits();
+
+} // namespace orvane
