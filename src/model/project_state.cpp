@@ -29,8 +29,7 @@ QtMessageHandler g_previous_handler = nullptr;
 void decoder_message_handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
     if (g_collect_decoder_warnings && type == QtWarningMsg &&
-        (msg.contains(QLatin1String("Premature end of JPEG file")) ||
-         msg.contains(QLatin1String("Corrupt JPEG data")))) {
+        msg.contains(QLatin1String("Premature end of JPEG file"))) {
         g_decoder_reported_truncation = true;
         return;
     }

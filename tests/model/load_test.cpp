@@ -1,0 +1,235 @@
+#include "model/project_state.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+using namespace orvane;
+
+namespace {
+
+// 32 x 16 picture of four flat quadrants, so each orientation is recognisable after JPEG.
+QImage quadrants()
+{
+    QImage img(32, 16, QImage::Format_RGB888);
+    const QColor colors[4] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            img.setPixelColor(x, y, colors[(y >= 8) * 2 + (x >= 16)]);
+    return img;
+}
+
+QByteArray encode(const QImage &img, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, format);
+    w.setQuality(100);
+    EXPECT_TRUE(w.write(img)) << w.errorString().toStdString();
+    return bytes;
+}
+
+// A JPEG with an APP1 Exif segment holding only the orientation tag.
+QByteArray jpeg_with_orientation(const QImage &img, quint16 orientation)
+{
+    QByteArray jpeg = encode(img, "jpeg");
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
+    QByteArray ifd;
+    auto be16 = [](QByteArray &b, quint16 v) {
+        b.append(char(v >> 8));
+        b.append(char(v & 0xff));
+    };
+    be16(ifd, 1);           // one entry
+    be16(ifd, 0x0112);      // Orientation
+    be16(ifd, 3);           // SHORT
+    ifd.append("\0\0\0\1", 4); // count 1
+    be16(ifd, orientation);
+    ifd.append("\0\0", 2);
+    ifd.append("\0\0\0\0", 4); // no next IFD
+    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff + ifd;
+    QByteArray app1("\xff\xe1", 2);
+    be16(app1, quint16(payload.size() + 2));
+    app1 += payload;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+bool near(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+TEST(Loading, AllEightExifOrientationsComeOutUpright)
+{
+    const QImage src = quadrants();
+    const int W = src.width(), H = src.height();
+    // For each orientation: which source pixel lands at output (u, v).
+    auto source_of = [&](int o, int u, int v) -> QPoint {
+        switch (o) {
+        case 2: return {W - 1 - u, v};
+        case 3: return {W - 1 - u, H - 1 - v};
+        case 4: return {u, H - 1 - v};
+        case 5: return {v, u};
+        case 6: return {v, H - 1 - u};
+        case 7: return {W - 1 - v, H - 1 - u};
+        case 8: return {W - 1 - v, u};
+        default: return {u, v};
+        }
+    };
+    QTemporaryDir dir;
+    for (int o = 1; o <= 8; ++o) {
+        // The stored picture is what a camera writes: the upright scene turned by the tag.
+        // We store `src` and expect the loader to apply the tag's transform to it.
+        const QString path = write_file(dir, QString("o%1.jpg").arg(o), jpeg_with_orientation(src, o));
+        ProjectState state;
+        state.load_image(path);
+        const QImage &img = state.original_image;
+        const QSize expected = o >= 5 ? QSize(H, W) : QSize(W, H);
+        ASSERT_EQ(img.size(), expected) << "orientation " << o;
+        for (int u = 4; u < img.width(); u += 8)
+            for (int v = 4; v < img.height(); v += 8) {
+                const QPoint s = source_of(o, u, v);
+                EXPECT_TRUE(near(img.pixelColor(u, v), src.pixelColor(s)))
+                    << "orientation " << o << " at " << u << "," << v;
+            }
+        EXPECT_EQ(state.image_path.value(), path);
+    }
+}
+
+TEST(Loading, ConvertsEveryPngFlavourToRgb)
+{
+    QTemporaryDir dir;
+
+    QImage alpha(4, 4, QImage::Format_ARGB32);
+    alpha.fill(QColor(10, 20, 30, 0));
+    alpha.setPixelColor(1, 1, QColor(200, 100, 50, 128));
+
+    QImage deep(4, 4, QImage::Format_RGBA64);
+    deep.fill(QColor::fromRgba64(0x8080, 0x4040, 0xffff, 0x0000));
+
+    QImage palette(4, 4, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(1, 2, 3), qRgb(250, 128, 7)});
+    palette.fill(1);
+
+    QImage grey(4, 4, QImage::Format_Grayscale8);
+    grey.fill(77);
+
+    struct Case
+    {
+        const char *name;
+        QImage image;
+        QPoint at;
+        QColor expected;
+    } cases[] = {
+        {"alpha.png", alpha, {0, 0}, QColor(10, 20, 30)},
+        {"alpha_half.png", alpha, {1, 1}, QColor(200, 100, 50)},
+        {"deep.png", deep, {2, 2}, QColor(0x80, 0x40, 0xff)},
+        {"palette.png", palette, {3, 3}, QColor(250, 128, 7)},
+        {"grey.png", grey, {0, 3}, QColor(77, 77, 77)},
+    };
+    for (const Case &c : cases) {
+        ProjectState state;
+        state.load_image(write_file(dir, c.name, encode(c.image, "png")));
+        EXPECT_EQ(state.original_image.format(), QImage::Format_RGB888) << c.name;
+        EXPECT_EQ(state.original_image.pixelColor(c.at), c.expected) << c.name;
+    }
+}
+
+TEST(Loading, BadFilesRaiseAndLeaveStateUntouched)
+{
+    QTemporaryDir dir;
+    const QByteArray good_jpeg = encode(quadrants(), "jpeg");
+    const QByteArray good_png = encode(quadrants(), "png");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        bool create;
+    } cases[] = {
+        {"missing.png", {}, false},
+        {"empty.png", {}, true},
+        {"text.jpg", "Das ist kein Bild, sondern Text.", true},
+        {"cut.png", good_png.left(good_png.size() / 2), true},
+        {"cut.jpg", good_jpeg.left(good_jpeg.size() / 2), true},
+        {"header_only.jpg", good_jpeg.left(200), true},
+    };
+
+    ProjectState state;
+    state.load_image_from_memory(quadrants(), "Vorher");
+    state.add_object(std::make_shared<ArrowObject>());
+    int notified = 0;
+    state.register_listener([&] { ++notified; });
+
+    for (const Case &c : cases) {
+        const QString path = c.create ? write_file(dir, c.name, c.bytes) : dir.filePath(c.name);
+        try {
+            state.load_image(path);
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const DocumentError &e) {
+            EXPECT_FALSE(e.message().isEmpty()) << c.name;
+        }
+        EXPECT_EQ(state.image_path.value(), "Vorher") << c.name;
+        EXPECT_EQ(state.objects.size(), 1u) << c.name;
+        EXPECT_EQ(state.undo_stack.size(), 1u) << c.name;
+        EXPECT_TRUE(state.is_dirty) << c.name;
+    }
+    EXPECT_EQ(notified, 0);
+}
+
+TEST(Loading, RefusesAbsurdPixelCountsFromTheHeader)
+{
+    // A PNG whose header claims 20000 x 20000 pixels; refused before any allocation.
+    QByteArray png = encode(QImage(1, 1, QImage::Format_RGB888), "png");
+    ASSERT_EQ(png.mid(12, 4), QByteArray("IHDR"));
+    qToBigEndian<quint32>(20000, png.data() + 16);
+    qToBigEndian<quint32>(20000, png.data() + 20);
+    qToBigEndian<quint32>(crc32(png.mid(12, 17)), png.data() + 29);
+    ProjectState state;
+    try {
+        state.load_image_from_memory(png);
+        FAIL() << "loaded a 400-megapixel image";
+    } catch (const DocumentError &e) {
+        EXPECT_TRUE(e.message().contains("zu groß")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(state.has_image());
+}
+
+TEST(Loading, OpensPhotosAboveTheToolkitsDefaultLimit)
+{
+    // 7000 x 5000 needs 140 MB decoded, more than the default 128 MB allocation limit.
+    QImage big(7000, 5000, QImage::Format_RGB888);
+    big.fill(QColor(40, 90, 160));
+    QTemporaryDir dir;
+    const QString path = write_file(dir, "big.jpg", encode(big, "jpeg"));
+    ProjectState state;
+    state.load_image(path);
+    EXPECT_EQ(state.original_image.size(), QSize(7000, 5000));
+    EXPECT_EQ(state.current_width, 18);
+}
