@@ -1,0 +1,165 @@
+#include "canvas/items/base_item.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QPainter>
+
+namespace orvane {
+
+double view_scale_of(const QGraphicsItem *item, const QPainter *painter)
+{
+    double s = 1.0;
+    if (painter) {
+        s = painter->worldTransform().m11();
+    } else if (item && item->scene() && !item->scene()->views().isEmpty()) {
+        s = item->scene()->views().first()->transform().m11();
+    }
+    // A degenerate transform would turn every screen-sized tolerance into infinity.
+    if (!std::isfinite(s) || std::abs(s) < 1e-9)
+        return 1.0;
+    return s;
+}
+
+void paint_handle_mark(QPainter *painter, const QPointF &center, double scale, double radius)
+{
+    QPen pen(QColor(QStringLiteral("#007acc")));
+    pen.setWidthF(1.5 / scale);
+    pen.setStyle(Qt::SolidLine);
+    painter->setPen(pen);
+    painter->setBrush(QColor(Qt::white));
+    painter->drawEllipse(center, radius / scale, radius / scale);
+}
+
+Qt::PenStyle pen_style_for(const QString &line_style)
+{
+    if (line_style == QLatin1String("dash"))
+        return Qt::DashLine;
+    if (line_style == QLatin1String("dot"))
+        return Qt::DotLine;
+    if (line_style == QLatin1String("dashdot"))
+        return Qt::DashDotLine;
+    return Qt::SolidLine;
+}
+
+BaseGraphicsItem::BaseGraphicsItem(ObjectPtr object, ProjectState &state)
+    : obj(std::move(object))
+    , state(state)
+{
+    setFlag(ItemIsSelectable, true);
+    setFlag(ItemIsMovable, true);
+}
+
+Qt::PenStyle BaseGraphicsItem::get_pen_style() const
+{
+    return pen_style_for(obj ? obj->line_style : QString());
+}
+
+void BaseGraphicsItem::update_from_model()
+{
+    prepareGeometryChange();
+    update();
+}
+
+double BaseGraphicsItem::get_view_scale_factor(const QPainter *painter) const
+{
+    return view_scale_of(this, painter);
+}
+
+double BaseGraphicsItem::get_handle_padding() const
+{
+    if (!isSelected())
+        return 10.0;
+    return std::max(15.0, (handle_radius + 5.0) / get_view_scale_factor());
+}
+
+HandleId BaseGraphicsItem::get_handle_at(const QPointF &) const
+{
+    return std::nullopt;
+}
+
+void BaseGraphicsItem::move_handle(const QString &, double, double) {}
+
+void BaseGraphicsItem::apply_translation(double, double) {}
+
+void BaseGraphicsItem::draw_handles(QPainter *painter, const QList<QPointF> &points) const
+{
+    if (!isSelected())
+        return;
+    painter->save();
+    const double s = get_view_scale_factor(painter);
+    for (const QPointF &p : points)
+        paint_handle_mark(painter, p, s, handle_radius);
+    painter->restore();
+}
+
+double BaseGraphicsItem::handle_tolerance() const
+{
+    return (handle_radius + 5.0) / get_view_scale_factor();
+}
+
+double BaseGraphicsItem::pick_band_width(double object_width) const
+{
+    return std::max(18.0 / get_view_scale_factor(), object_width + 8.0);
+}
+
+void BaseGraphicsItem::add_handle_discs(QPainterPath &path, const QList<QPointF> &points) const
+{
+    const double r = 14.0 / get_view_scale_factor();
+    for (const QPointF &p : points)
+        path.addEllipse(p, r, r);
+}
+
+void BaseGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    const HandleId handle = get_handle_at(event->pos());
+    if (handle) {
+        state.select_object(obj);
+        state.save_to_undo();
+        drag_handle = handle;
+        event->accept();
+        return;
+    }
+    drag_handle = QStringLiteral("body");
+    state.select_object(obj);
+    QGraphicsItem::mousePressEvent(event);
+}
+
+void BaseGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (drag_handle && *drag_handle != QLatin1String("body")) {
+        move_handle(*drag_handle, event->scenePos().x(), event->scenePos().y());
+        event->accept();
+        return;
+    }
+    QGraphicsItem::mouseMoveEvent(event);
+}
+
+void BaseGraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    const HandleId handle = drag_handle;
+    drag_handle.reset();
+    if (handle && *handle == QLatin1String("body")) {
+        QGraphicsItem::mouseReleaseEvent(event);
+        const QPointF offset = pos();
+        if (offset.x() != 0.0 || offset.y() != 0.0) {
+            state.save_to_undo();
+            apply_translation(offset.x(), offset.y());
+            setPos(0, 0);
+            state.notify_listeners();
+        }
+        return;
+    }
+    if (handle) {
+        state.notify_listeners();
+        return;
+    }
+    QGraphicsItem::mouseReleaseEvent(event);
+}
+
+BaseGraphicsItem *as_annotation_item(QGraphicsItem *item)
+{
+    return dynamic_cast<BaseGraphicsItem *>(item);
+}
+
+} // namespace orvane

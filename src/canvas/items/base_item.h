@@ -1,0 +1,146 @@
+#pragma once
+// Common base of every annotation item on the canvas.
+//
+// How a family subclasses it:
+//  - Derive from BaseGraphicsItem, pass (object, state) to its constructor, and give the
+//    class `enum { Type = <its ItemTypeId> }` plus `int type() const override { return Type; }`
+//    so qgraphicsitem_cast works.
+//  - Read the record through `obj_as<KindObject>()` on every call; keep no derived geometry.
+//    The view may re-point `obj` to an equal copy (same id) after undo or redo.
+//  - Override boundingRect() and paint() always, shape() where the kind picks by an outline
+//    (use pick_band_width() and add_handle_discs()), and the handle contract:
+//    get_handle_at() (item coordinates, tolerance handle_tolerance()), move_handle() (call
+//    prepareGeometryChange() first, write with round_half_even(), then update()), and
+//    apply_translation() (round each component with round_half_even()).
+//  - Paint handle marks last with draw_handles(); it draws nothing while unselected.
+//  - Register the kind's constructor in graphics_items.cpp (make_item_for_object).
+// Handle identifiers are texts ("start", "top_left", ...); the callout uses "0" and "1".
+
+#include "model/models.h"
+#include "model/project_state.h"
+
+#include <QGraphicsItem>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+class QPainter;
+
+namespace orvane {
+
+// Item type ids (QGraphicsItem::type()), one per class.
+enum ItemTypeId : int {
+    BaseItemType = QGraphicsItem::UserType + 1,
+    RectangleItemType,
+    BlurItemType,
+    ArrowItemType,
+    LineItemType,
+    TextItemType,
+    CircleItemType,
+    StepItemType,
+    DimensionItemType,
+    SymbolItemType,
+    CalloutItemType,
+    CropItemType,
+    PlaceholderItemType,
+};
+
+using HandleId = std::optional<QString>;
+
+// Nearest integer, exact halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+inline int round_half_even(double v)
+{
+    return static_cast<int>(std::nearbyint(v));
+}
+
+// Horizontal scale of the painter's transform, or of the first view showing the item's
+// scene; 1.0 without scene or view.
+double view_scale_of(const QGraphicsItem *item, const QPainter *painter = nullptr);
+
+// One handle mark: white disc with an accent outline, sized in viewport pixels.
+void paint_handle_mark(QPainter *painter, const QPointF &center, double scale,
+                       double radius = 8.0);
+
+// Qt pen style for a record's line_style; unknown and empty values are solid.
+Qt::PenStyle pen_style_for(const QString &line_style);
+
+class BaseGraphicsItem : public QGraphicsItem
+{
+public:
+    enum { Type = BaseItemType };
+
+    BaseGraphicsItem(ObjectPtr object, ProjectState &state);
+
+    int type() const override { return Type; }
+
+    Qt::PenStyle get_pen_style() const;
+    // Re-reads the object: the bounding rectangle may have changed, repaint.
+    virtual void update_from_model();
+
+    double get_view_scale_factor(const QPainter *painter = nullptr) const;
+    double get_handle_padding() const;
+
+    virtual HandleId get_handle_at(const QPointF &pos) const;
+    virtual void move_handle(const QString &handle, double x, double y);
+    virtual void apply_translation(double dx, double dy);
+    void draw_handles(QPainter *painter, const QList<QPointF> &points) const;
+
+    // Announces a geometry change from outside (the drawing tools edit provisional objects).
+    void announce_geometry_change() { prepareGeometryChange(); }
+
+    // Handle hit radius in scene units: (handle_radius + 5) / s.
+    double handle_tolerance() const;
+    // Width of the band an outline shape is stroked with: max(18 / s, width + 8).
+    double pick_band_width(double object_width) const;
+    // Adds a disc of 14 viewport pixels around each point to a shape.
+    void add_handle_discs(QPainterPath &path, const QList<QPointF> &points) const;
+
+    template <class T> T *obj_as() const { return dynamic_cast<T *>(obj.get()); }
+
+    ObjectPtr obj;
+    ProjectState &state;
+    HandleId drag_handle;
+    double handle_radius = 8.0;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+};
+
+// Annotation item behind a scene item, or nullptr (image, frame, crop frame).
+BaseGraphicsItem *as_annotation_item(QGraphicsItem *item);
+
+// Normalised rectangle of two corner points, shared by the two-corner kinds.
+struct CornerRect
+{
+    int left, top, right, bottom;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    static CornerRect of(int x1, int y1, int x2, int y2)
+    {
+        return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    }
+    QList<QPointF> corners() const
+    {
+        return {QPointF(left, top), QPointF(right, top), QPointF(left, bottom),
+                QPointF(right, bottom)};
+    }
+};
+
+// The four corner handles, tested in this order.
+inline const QStringList &corner_handle_names()
+{
+    static const QStringList names = {QStringLiteral("top_left"), QStringLiteral("top_right"),
+                                      QStringLiteral("bottom_left"),
+                                      QStringLiteral("bottom_right")};
+    return names;
+}
+
+} // namespace orvane

@@ -1,0 +1,147 @@
+#include "canvas/items/crop_item.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+
+namespace orvane {
+
+CropGraphicsItem::CropGraphicsItem(ProjectState &state)
+    : state(state)
+{
+    const QSize s = image_size();
+    // Integer conversion drops the fraction: 10 % in from every edge.
+    x1 = int(s.width() * 0.1);
+    y1 = int(s.height() * 0.1);
+    x2 = int(s.width() * 0.9);
+    y2 = int(s.height() * 0.9);
+}
+
+QSize CropGraphicsItem::image_size() const
+{
+    return state.has_image() ? state.original_image.size() : QSize(0, 0);
+}
+
+QRectF CropGraphicsItem::boundingRect() const
+{
+    const QSize s = image_size();
+    return QRectF(0, 0, s.width(), s.height());
+}
+
+double CropGraphicsItem::get_view_scale_factor(const QPainter *painter) const
+{
+    return view_scale_of(this, painter);
+}
+
+void CropGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const CornerRect f = frame();
+    const QRectF frame_rect(f.left, f.top, f.width(), f.height());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    QPainterPath dark;
+    dark.setFillRule(Qt::OddEvenFill);
+    dark.addRect(boundingRect());
+    dark.addRect(frame_rect);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, 160));
+    painter->drawPath(dark);
+
+    QPen pen(QColor(QStringLiteral("#007acc")));
+    pen.setWidthF(1.5);
+    pen.setStyle(Qt::DashLine);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(frame_rect);
+
+    const double s = get_view_scale_factor(painter);
+    for (const QPointF &p : f.corners())
+        paint_handle_mark(painter, p, s, handle_radius);
+    painter->restore();
+}
+
+void CropGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    const CornerRect f = frame();
+    const QList<QPointF> corners = f.corners();
+    const double tolerance = (handle_radius + 5.0) / get_view_scale_factor();
+    const QPointF p = event->pos();
+    for (int i = 0; i < corners.size(); ++i) {
+        const QPointF d = p - corners[i];
+        if (std::hypot(d.x(), d.y()) <= tolerance) {
+            drag_handle = corner_handle_names()[i];
+            event->accept();
+            return;
+        }
+    }
+    if (QRectF(f.left, f.top, f.width(), f.height()).contains(p)) {
+        drag_handle = QStringLiteral("body");
+        drag_start_pos = p;
+        drag_start_coords[0] = x1;
+        drag_start_coords[1] = y1;
+        drag_start_coords[2] = x2;
+        drag_start_coords[3] = y2;
+        event->accept();
+        return;
+    }
+    drag_handle.reset();
+    QGraphicsItem::mousePressEvent(event);
+}
+
+void CropGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!drag_handle) {
+        QGraphicsItem::mouseMoveEvent(event);
+        return;
+    }
+    const QSize s = image_size();
+    const int W = s.width();
+    const int H = s.height();
+    const QPointF p = event->pos();
+    const int ix = std::clamp(round_half_even(p.x()), 0, W);
+    const int iy = std::clamp(round_half_even(p.y()), 0, H);
+    const QString &h = *drag_handle;
+    if (h == QLatin1String("body")) {
+        const int dx = round_half_even(p.x() - drag_start_pos.x());
+        const int dy = round_half_even(p.y() - drag_start_pos.y());
+        const CornerRect start = CornerRect::of(drag_start_coords[0], drag_start_coords[1],
+                                                drag_start_coords[2], drag_start_coords[3]);
+        const int w = start.width();
+        const int hh = start.height();
+        const int left = std::max(0, std::min(start.left + dx, W - w));
+        const int top = std::max(0, std::min(start.top + dy, H - hh));
+        x1 = left;
+        y1 = top;
+        x2 = left + w;
+        y2 = top + hh;
+    } else {
+        CornerRect f = frame();
+        if (h == QLatin1String("top_left")) {
+            f.left = ix;
+            f.top = iy;
+        } else if (h == QLatin1String("top_right")) {
+            f.right = ix;
+            f.top = iy;
+        } else if (h == QLatin1String("bottom_left")) {
+            f.left = ix;
+            f.bottom = iy;
+        } else if (h == QLatin1String("bottom_right")) {
+            f.right = ix;
+            f.bottom = iy;
+        }
+        x1 = f.left;
+        y1 = f.top;
+        x2 = f.right;
+        y2 = f.bottom;
+    }
+    update();
+    event->accept();
+}
+
+void CropGraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    drag_handle.reset();
+    QGraphicsItem::mouseReleaseEvent(event);
+}
+
+} // namespace orvane

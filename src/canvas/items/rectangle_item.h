@@ -1,0 +1,54 @@
+#pragma once
+// Items of the two-corner region kinds: the outlined rectangle and the pixelated blur region.
+
+#include "canvas/items/base_item.h"
+
+namespace orvane {
+
+// Shared corner handles and moves of the kinds stored as x1, y1, x2, y2 corners.
+class CornerRegionItem : public BaseGraphicsItem
+{
+public:
+    using BaseGraphicsItem::BaseGraphicsItem;
+
+    HandleId get_handle_at(const QPointF &pos) const override;
+    void move_handle(const QString &handle, double x, double y) override;
+    void apply_translation(double dx, double dy) override;
+
+    // Normalised rectangle of the object (all zero when the record is of another kind).
+    CornerRect corner_rect() const;
+
+protected:
+    int *corner_fields(int index) const; // x1, y1, x2, y2
+};
+
+class RectangleGraphicsItem : public CornerRegionItem
+{
+public:
+    enum { Type = RectangleItemType };
+    using CornerRegionItem::CornerRegionItem;
+    int type() const override { return Type; }
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+};
+
+class BlurGraphicsItem : public CornerRegionItem
+{
+public:
+    enum { Type = BlurItemType };
+    using CornerRegionItem::CornerRegionItem;
+    int type() const override { return Type; }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+
+    // The pixelated part of the region that lies inside the image and its top-left corner;
+    // a null image when nothing is to be pixelated.
+    QImage preview(QPoint *origin = nullptr) const;
+};
+
+} // namespace orvane
