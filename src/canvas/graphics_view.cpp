@@ -1,0 +1,403 @@
+#include "canvas/graphics_view.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <exception>
+
+namespace orvane {
+
+namespace {
+
+QPixmap checker_tile()
+{
+    QPixmap tile(16, 16);
+    tile.fill(Qt::white);
+    QPainter p(&tile);
+    const QColor shade(QStringLiteral("#f0f0f4"));
+    p.fillRect(0, 0, 8, 8, shade);
+    p.fillRect(8, 8, 8, 8, shade);
+    return tile;
+}
+
+// Same picture: the same pixel buffer first (history snapshots share it), then content.
+bool same_image(const QImage &a, const QImage &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (a.cacheKey() == b.cacheKey())
+        return true;
+    if (a.size() != b.size() || a.format() != b.format())
+        return false;
+    if (a.constBits() == b.constBits())
+        return true;
+    return a == b;
+}
+
+std::optional<QString> first_image_path(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return std::nullopt;
+    for (const QUrl &url : mime->urls()) {
+        const QString path = url.toLocalFile();
+        const QString lower = path.toLower();
+        if (lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
+            lower.endsWith(QLatin1String(".jpeg")))
+            return path;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PhotoGraphicsView::PhotoGraphicsView(ProjectState &state, QWidget *window)
+    : QGraphicsView(window)
+    , state(state)
+    , m_window(window)
+{
+    m_scene = new QGraphicsScene(this);
+    setScene(m_scene);
+    setRenderHint(QPainter::Antialiasing, true);
+    setRenderHint(QPainter::SmoothPixmapTransform, true);
+    setTransformationAnchor(AnchorUnderMouse);
+    setResizeAnchor(AnchorUnderMouse);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAcceptDrops(true);
+    setBackgroundBrush(QBrush(checker_tile()));
+
+    m_critical_box = [](QWidget *parent, const QString &title, const QString &text) {
+        QMessageBox::critical(parent, title, text);
+    };
+
+    // The state outlives no one in particular; a destroyed view simply stops listening.
+    state.register_listener([view = QPointer<PhotoGraphicsView>(this)] {
+        if (view)
+            view->on_state_changed();
+    });
+    connect(m_scene, &QGraphicsScene::selectionChanged, this,
+            &PhotoGraphicsView::on_scene_selection_changed);
+}
+
+PhotoGraphicsView::~PhotoGraphicsView()
+{
+    // The scene is deleted with the view's children, after this object is gone in part:
+    // it must not call back into it.
+    disconnect(m_scene, nullptr, this, nullptr);
+    m_pending_removals.clear();
+    m_detached.clear();
+}
+
+BaseGraphicsItem *PhotoGraphicsView::item_for(const ObjectPtr &object) const
+{
+    if (!object)
+        return nullptr;
+    return m_item_map.value(object->id, nullptr);
+}
+
+bool PhotoGraphicsView::is_regular_item(const BaseGraphicsItem *item) const
+{
+    return item && item->obj && m_item_map.value(item->obj->id, nullptr) == item;
+}
+
+void PhotoGraphicsView::show_critical(const QString &title, const QString &text)
+{
+    if (m_critical_box)
+        m_critical_box(m_window ? m_window : this, title, text);
+}
+
+bool PhotoGraphicsView::needs_rebuild() const
+{
+    return state.image_path != m_shown_path || !same_image(state.original_image, m_shown_image);
+}
+
+void PhotoGraphicsView::on_state_changed()
+{
+    if (needs_rebuild())
+        rebuild_scene();
+    if (!state.has_image())
+        return;
+
+    // Re-key: carry items over to the current records with the same id.
+    QHash<QString, ObjectPtr> current;
+    current.reserve(qsizetype(state.objects.size()));
+    for (const ObjectPtr &o : state.objects)
+        current.insert(o->id, o);
+    for (auto it = m_item_map.begin(); it != m_item_map.end();) {
+        const auto found = current.constFind(it.key());
+        if (found != current.constEnd()) {
+            it.value()->obj = found.value();
+            ++it;
+        } else {
+            m_pending_removals.push_back(it.value());
+            it = m_item_map.erase(it);
+        }
+    }
+    schedule_pending_removals();
+
+    for (const ObjectPtr &o : state.objects) {
+        if (m_item_map.contains(o->id))
+            continue;
+        BaseGraphicsItem *item = make_item_for_object(o, state);
+        if (!item)
+            continue;
+        m_scene->addItem(item);
+        m_item_map.insert(o->id, item);
+    }
+
+    for (BaseGraphicsItem *item : std::as_const(m_item_map))
+        item->update_from_model();
+    sync_item_selection();
+    sync_crop_frame();
+}
+
+void PhotoGraphicsView::sync_item_selection()
+{
+    // Our own selection changes must not come back to the state as user selections.
+    const bool was_syncing = m_syncing_selection;
+    m_syncing_selection = true;
+    for (BaseGraphicsItem *item : std::as_const(m_item_map)) {
+        const bool selected = same_object(item->obj, state.selected_object);
+        if (item->isSelected() != selected)
+            item->setSelected(selected);
+    }
+    m_syncing_selection = was_syncing;
+}
+
+void PhotoGraphicsView::sync_crop_frame()
+{
+    const bool cropping = state.current_tool == QLatin1String("crop");
+    if (cropping && !m_crop_item) {
+        m_crop_item = new CropGraphicsItem(state);
+        m_crop_item->setZValue(100);
+        m_scene->addItem(m_crop_item);
+    } else if (!cropping && m_crop_item) {
+        CropGraphicsItem *frame = m_crop_item;
+        m_crop_item = nullptr;
+        if (frame->scene() == m_scene)
+            m_scene->removeItem(frame);
+        // A press on the frame may still be running when a tool change arrives.
+        m_detached.emplace_back(frame);
+        QTimer::singleShot(0, this, [this] { m_detached.clear(); });
+    }
+}
+
+void PhotoGraphicsView::rebuild_scene()
+{
+    m_shown_path = state.image_path;
+    m_shown_image = state.original_image;
+    clear_scene();
+    if (!state.has_image())
+        return;
+    try {
+        build_picture();
+    } catch (const std::exception &e) {
+        show_critical(
+            QStringLiteral("Fehler bei der Anzeige"),
+            QStringLiteral("Das geladene Bild konnte in der Zeichenfläche nicht dargestellt "
+                           "werden.\n\nDetails: %1")
+                .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void PhotoGraphicsView::clear_scene()
+{
+    // Detach everything at once; delete after the current event. Pending removals refer to
+    // items detached here, so they are dropped rather than left for the queued task.
+    m_pending_removals.clear();
+    m_item_map.clear();
+    m_bg_item = nullptr;
+    m_border_item = nullptr;
+    m_crop_item = nullptr;
+    m_temp_item = nullptr;
+    m_temp_obj.reset();
+    m_drawing = false;
+
+    const bool was_syncing = m_syncing_selection;
+    m_syncing_selection = true;
+    const QList<QGraphicsItem *> all = m_scene->items();
+    for (QGraphicsItem *item : all) {
+        if (item->parentItem())
+            continue;
+        m_scene->removeItem(item);
+        m_detached.emplace_back(item);
+    }
+    m_syncing_selection = was_syncing;
+    if (!m_detached.empty())
+        QTimer::singleShot(0, this, [this] { m_detached.clear(); });
+}
+
+void PhotoGraphicsView::build_picture()
+{
+    // The canvas always shows the state's own pixels: the decoded file may differ from the
+    // document (an alpha channel, for one), and decoding it again would only cost time.
+    const QImage &image = state.original_image;
+    const QPixmap picture = QPixmap::fromImage(image);
+    if (picture.isNull())
+        throw DocumentError(QStringLiteral("Für das Bild mit %1 × %2 Pixeln konnte keine "
+                                           "Anzeige erzeugt werden.")
+                                .arg(image.width())
+                                .arg(image.height()));
+    m_bg_item = m_scene->addPixmap(picture);
+    m_bg_item->setZValue(-1);
+    m_bg_item->setTransformationMode(Qt::SmoothTransformation);
+
+    QPen pen(QColor(QStringLiteral("#a0a0ab")));
+    pen.setWidthF(1.0);
+    pen.setStyle(Qt::SolidLine);
+    m_border_item =
+        m_scene->addRect(QRectF(0, 0, picture.width(), picture.height()), pen, Qt::NoBrush);
+    m_border_item->setZValue(-0.5);
+    m_border_item->setAcceptedMouseButtons(Qt::NoButton);
+
+    m_scene->setSceneRect(0, 0, picture.width(), picture.height());
+    fit_to_image();
+}
+
+void PhotoGraphicsView::schedule_pending_removals()
+{
+    if (m_pending_removals.empty() || m_removal_scheduled)
+        return;
+    m_removal_scheduled = true;
+    QTimer::singleShot(0, this, [this] { process_pending_removals(); });
+}
+
+void PhotoGraphicsView::process_pending_removals()
+{
+    m_removal_scheduled = false;
+    std::vector<QGraphicsItem *> items;
+    items.swap(m_pending_removals);
+    const bool was_syncing = m_syncing_selection;
+    m_syncing_selection = true;
+    for (QGraphicsItem *item : items) {
+        // Every entry is still alive: clearing the scene empties this list.
+        if (item->scene() != m_scene)
+            continue;
+        m_scene->removeItem(item);
+        delete item;
+    }
+    m_syncing_selection = was_syncing;
+}
+
+void PhotoGraphicsView::on_scene_selection_changed()
+{
+    if (m_syncing_selection)
+        return;
+    const QList<QGraphicsItem *> selected = m_scene->selectedItems();
+    if (selected.isEmpty()) {
+        // A press that picked an object by the tolerance square may miss the item's shape;
+        // the scene then drops the selection that the press just made.
+        if (m_pick_press)
+            return;
+        state.select_object(nullptr);
+        return;
+    }
+    BaseGraphicsItem *first = as_annotation_item(selected.first());
+    if (is_regular_item(first))
+        state.select_object(first->obj);
+}
+
+void PhotoGraphicsView::fit_to_image()
+{
+    if (m_bg_item)
+        fitInView(m_bg_item, Qt::KeepAspectRatio);
+}
+
+void PhotoGraphicsView::wheelEvent(QWheelEvent *event)
+{
+    const double factor = event->angleDelta().y() > 0 ? ZOOM_STEP : 1.0 / ZOOM_STEP;
+    scale(factor, factor);
+    event->accept();
+}
+
+void PhotoGraphicsView::paintEvent(QPaintEvent *event)
+{
+    QGraphicsView::paintEvent(event);
+    if (state.has_image())
+        return;
+
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF rect = viewport()->rect();
+    p.fillRect(rect, QColor(QStringLiteral("#1e1e24")));
+    const double cx = rect.center().x();
+    const double cy = rect.center().y();
+    const double top = cy - 30 - 40;
+    const QColor accent(QStringLiteral("#007acc"));
+
+    QPen frame_pen(accent);
+    frame_pen.setWidthF(3);
+    p.setPen(frame_pen);
+    p.setBrush(QColor(0, 122, 204, 15));
+    p.drawRoundedRect(QRectF(cx - 40, top, 80, 60), 8, 8);
+
+    QPen plus_pen(accent);
+    plus_pen.setWidthF(4);
+    p.setPen(plus_pen);
+    p.drawLine(QPointF(cx, top + 15), QPointF(cx, top + 45));
+    p.drawLine(QPointF(cx - 15, top + 30), QPointF(cx + 15, top + 30));
+
+    QFont font = p.font();
+    font.setPointSize(16);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(QStringLiteral("#e0e0e6")));
+    p.drawText(rect.translated(0, 40), Qt::AlignCenter, QStringLiteral("Bild hierher ziehen"));
+
+    font.setPointSize(12);
+    font.setBold(false);
+    p.setFont(font);
+    p.setPen(QColor(QStringLiteral("#7e7e8a")));
+    p.drawText(rect.translated(0, 80), Qt::AlignCenter,
+               QStringLiteral("oder oben auf 'Bild öffnen' klicken"));
+}
+
+void PhotoGraphicsView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (first_image_path(event->mimeData())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QGraphicsView::dragEnterEvent(event);
+}
+
+void PhotoGraphicsView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (first_image_path(event->mimeData())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QGraphicsView::dragMoveEvent(event);
+}
+
+void PhotoGraphicsView::dropEvent(QDropEvent *event)
+{
+    const std::optional<QString> path = first_image_path(event->mimeData());
+    if (!path) {
+        QGraphicsView::dropEvent(event);
+        return;
+    }
+    try {
+        state.load_image(*path);
+        event->acceptProposedAction();
+    } catch (const std::exception &e) {
+        show_critical(QStringLiteral("Fehler beim Laden"),
+                      QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. "
+                                     "Möglicherweise ist das Dateiformat nicht unterstützt "
+                                     "oder die Datei ist beschädigt.\n\nDetails: %1")
+                          .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,124 @@
+#pragma once
+// The canvas: a zoomable view of the image in image-pixel scene coordinates with one item per
+// annotation object. It listens to the state and brings the scene in line after every change,
+// passes scene selections back to the state, and turns mouse gestures into new objects
+// (the drawing tools live in drawing_tools.cpp).
+
+#include "canvas/graphics_items.h"
+#include "model/project_state.h"
+
+#include <QGraphicsView>
+#include <QHash>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QGraphicsPixmapItem;
+class QGraphicsRectItem;
+
+namespace orvane {
+
+class PhotoGraphicsView : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    // Shows a critical message box; replaceable so tests need no modal dialog.
+    using CriticalBox =
+        std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+
+    // `window` is the parent of the view and of its message boxes.
+    PhotoGraphicsView(ProjectState &state, QWidget *window = nullptr);
+    ~PhotoGraphicsView() override;
+
+    void on_state_changed();
+    void on_scene_selection_changed();
+    void fit_to_image();
+
+    // Items read by the window and the export: absent (nullptr) when not shown.
+    QGraphicsPixmapItem *bg_item() const { return m_bg_item; }
+    QGraphicsRectItem *border_item() const { return m_border_item; }
+    CropGraphicsItem *crop_item() const { return m_crop_item; }
+
+    // Object id -> the item that shows it.
+    const QHash<QString, BaseGraphicsItem *> &item_map() const { return m_item_map; }
+    BaseGraphicsItem *item_for(const ObjectPtr &object) const;
+
+    // Drag-tool state.
+    bool is_drawing() const { return m_drawing; }
+    const ObjectPtr &temp_obj() const { return m_temp_obj; }
+    BaseGraphicsItem *temp_item() const { return m_temp_item; }
+    // Items waiting to leave the scene on the next event-loop turn.
+    int pending_removal_count() const { return int(m_pending_removals.size()); }
+
+    void set_critical_box(CriticalBox box) { m_critical_box = std::move(box); }
+
+    ProjectState &state;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool needs_rebuild() const;
+    void rebuild_scene();
+    void clear_scene();
+    void build_picture();
+    void schedule_pending_removals();
+    void process_pending_removals();
+    void sync_item_selection();
+    void sync_crop_frame();
+    bool is_regular_item(const BaseGraphicsItem *item) const;
+    void show_critical(const QString &title, const QString &text);
+
+    // Drawing tools.
+    void place_click_object(const QString &tool, int x, int y);
+    void start_drag_object(const QString &tool, int x, int y);
+    void finish_drag();
+
+    QGraphicsScene *m_scene = nullptr;
+    QWidget *m_window = nullptr;
+    QGraphicsPixmapItem *m_bg_item = nullptr;
+    QGraphicsRectItem *m_border_item = nullptr;
+    CropGraphicsItem *m_crop_item = nullptr;
+    QHash<QString, BaseGraphicsItem *> m_item_map;
+
+    // What the scene was last built for.
+    std::optional<QString> m_shown_path;
+    QImage m_shown_image;
+
+    // Items still in the scene that go on the next turn. Emptied when the scene is cleared,
+    // so a queued removal never sees an item that no longer exists.
+    std::vector<QGraphicsItem *> m_pending_removals;
+    bool m_removal_scheduled = false;
+    // Items taken out by a rebuild; deleted after the current event, since one of them may
+    // be the item whose handler caused the rebuild.
+    std::vector<std::unique_ptr<QGraphicsItem>> m_detached;
+
+    bool m_syncing_selection = false;
+    bool m_pick_press = false;
+
+    bool m_drawing = false;
+    ObjectPtr m_temp_obj;
+    BaseGraphicsItem *m_temp_item = nullptr;
+
+    CriticalBox m_critical_box;
+};
+
+// The pick square of the drawing tools, in viewport pixels: half its side.
+inline constexpr int PICK_HALF_SIZE = 12;
+// The wheel's zoom step.
+inline constexpr double ZOOM_STEP = 1.15;
+
+} // namespace orvane

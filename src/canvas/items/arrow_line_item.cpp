@@ -1,0 +1,200 @@
+#include "canvas/items/arrow_line_item.h"
+
+#include "canvas/items/item_geometry.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+const QStringList &segment_handle_names()
+{
+    static const QStringList names = {QStringLiteral("start"), QStringLiteral("end")};
+    return names;
+}
+
+constexpr double ARROW_HEAD_HALF_ANGLE = 22.0;
+
+} // namespace
+
+int *SegmentItem::point_field(int index) const
+{
+    if (auto a = obj_as<ArrowObject>()) {
+        int *f[] = {&a->x1, &a->y1, &a->x2, &a->y2};
+        return f[index];
+    }
+    if (auto l = obj_as<LineObject>()) {
+        int *f[] = {&l->x1, &l->y1, &l->x2, &l->y2};
+        return f[index];
+    }
+    if (auto d = obj_as<DimensionObject>()) {
+        int *f[] = {&d->x1, &d->y1, &d->x2, &d->y2};
+        return f[index];
+    }
+    return nullptr;
+}
+
+QPointF SegmentItem::start_point() const
+{
+    if (!point_field(0))
+        return {};
+    return QPointF(*point_field(0), *point_field(1));
+}
+
+QPointF SegmentItem::end_point() const
+{
+    if (!point_field(0))
+        return {};
+    return QPointF(*point_field(2), *point_field(3));
+}
+
+int SegmentItem::stroke_width() const
+{
+    if (auto a = obj_as<ArrowObject>())
+        return a->width;
+    if (auto l = obj_as<LineObject>())
+        return l->width;
+    if (auto d = obj_as<DimensionObject>())
+        return d->width;
+    return 0;
+}
+
+double SegmentItem::angle() const
+{
+    const QPointF d = end_point() - start_point();
+    if (d.x() == 0.0 && d.y() == 0.0)
+        return 0.0;
+    return std::atan2(d.y(), d.x());
+}
+
+QRectF SegmentItem::padded_box(double padding) const
+{
+    const QPointF a = start_point();
+    const QPointF b = end_point();
+    return QRectF(std::min(a.x(), b.x()) - padding, std::min(a.y(), b.y()) - padding,
+                  std::abs(b.x() - a.x()) + 2 * padding, std::abs(b.y() - a.y()) + 2 * padding);
+}
+
+QPainterPath SegmentItem::segment_shape(const QList<QPolygonF> &heads) const
+{
+    QPainterPath outline;
+    outline.moveTo(start_point());
+    outline.lineTo(end_point());
+    for (const QPolygonF &head : heads) {
+        outline.addPolygon(head);
+        outline.closeSubpath();
+    }
+    QPainterPath path = pick_band(outline, pick_band_width(stroke_width()), true);
+    add_handle_discs(path, {start_point(), end_point()});
+    return path;
+}
+
+HandleId SegmentItem::get_handle_at(const QPointF &pos) const
+{
+    if (!point_field(0))
+        return std::nullopt;
+    return first_handle_within(pos, {start_point(), end_point()}, segment_handle_names(),
+                               handle_tolerance());
+}
+
+void SegmentItem::move_handle(const QString &handle, double x, double y)
+{
+    if (!point_field(0))
+        return;
+    prepareGeometryChange();
+    if (handle == QLatin1String("start")) {
+        *point_field(0) = round_half_even(x);
+        *point_field(1) = round_half_even(y);
+    } else if (handle == QLatin1String("end")) {
+        *point_field(2) = round_half_even(x);
+        *point_field(3) = round_half_even(y);
+    }
+    update();
+}
+
+void SegmentItem::apply_translation(double dx, double dy)
+{
+    if (!point_field(0))
+        return;
+    const int idx = round_half_even(dx);
+    const int idy = round_half_even(dy);
+    *point_field(0) += idx;
+    *point_field(2) += idx;
+    *point_field(1) += idy;
+    *point_field(3) += idy;
+}
+
+double ArrowGraphicsItem::head_length() const
+{
+    return std::max(28.0, stroke_width() * 5.0);
+}
+
+QPolygonF ArrowGraphicsItem::head() const
+{
+    return head_triangle(end_point(), angle(), head_length(), ARROW_HEAD_HALF_ANGLE);
+}
+
+QPointF ArrowGraphicsItem::shaft_end() const
+{
+    return point_behind(end_point(), angle(), 0.45 * head_length());
+}
+
+QRectF ArrowGraphicsItem::boundingRect() const
+{
+    return padded_box(std::max(40.0, get_handle_padding()));
+}
+
+QPainterPath ArrowGraphicsItem::shape() const
+{
+    if (!obj_as<ArrowObject>())
+        return {};
+    return segment_shape({head()});
+}
+
+void ArrowGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto arrow = obj_as<ArrowObject>();
+    if (!arrow)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(
+        outline_pen(arrow->color, arrow->width, get_pen_style(), Qt::RoundCap, Qt::MiterJoin));
+    painter->drawLine(start_point(), shaft_end());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(arrow->color));
+    painter->drawPolygon(head());
+    painter->restore();
+    draw_handles(painter, {start_point(), end_point()});
+}
+
+QRectF LineGraphicsItem::boundingRect() const
+{
+    return padded_box(std::max(30.0, get_handle_padding()));
+}
+
+QPainterPath LineGraphicsItem::shape() const
+{
+    if (!obj_as<LineObject>())
+        return {};
+    return segment_shape({});
+}
+
+void LineGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto line = obj_as<LineObject>();
+    if (!line)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(
+        outline_pen(line->color, line->width, get_pen_style(), Qt::RoundCap, Qt::MiterJoin));
+    painter->drawLine(start_point(), end_point());
+    painter->restore();
+    draw_handles(painter, {start_point(), end_point()});
+}
+
+} // namespace orvane

@@ -1,0 +1,161 @@
+#include "canvas/items/circle_step_item.h"
+
+#include "canvas/items/item_geometry.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+const QStringList &round_handle_names()
+{
+    static const QStringList names = {QStringLiteral("center"), QStringLiteral("resize")};
+    return names;
+}
+
+QFont step_font(int size)
+{
+    return pixel_font(QStringLiteral("Arial"), size, true);
+}
+
+} // namespace
+
+int *RoundItem::field(int index) const
+{
+    if (auto c = obj_as<CircleObject>()) {
+        int *f[] = {&c->cx, &c->cy, &c->r};
+        return f[index];
+    }
+    if (auto s = obj_as<StepObject>()) {
+        int *f[] = {&s->cx, &s->cy, &s->r};
+        return f[index];
+    }
+    return nullptr;
+}
+
+QPointF RoundItem::center() const
+{
+    return field(0) ? QPointF(*field(0), *field(1)) : QPointF();
+}
+
+int RoundItem::radius() const
+{
+    return field(0) ? *field(2) : 0;
+}
+
+QList<QPointF> RoundItem::handle_points() const
+{
+    return {center(), center() + QPointF(radius(), 0)};
+}
+
+QRectF RoundItem::boundingRect() const
+{
+    const double p = std::max(30.0, get_handle_padding());
+    const double extent = radius() + p;
+    return QRectF(center().x() - extent, center().y() - extent, 2 * extent, 2 * extent);
+}
+
+HandleId RoundItem::get_handle_at(const QPointF &pos) const
+{
+    if (!field(0))
+        return std::nullopt;
+    return first_handle_within(pos, handle_points(), round_handle_names(), handle_tolerance());
+}
+
+void RoundItem::move_handle(const QString &handle, double x, double y)
+{
+    if (!field(0))
+        return;
+    prepareGeometryChange();
+    if (handle == QLatin1String("center")) {
+        *field(0) = round_half_even(x);
+        *field(1) = round_half_even(y);
+    } else if (handle == QLatin1String("resize")) {
+        resize_to(std::hypot(x - *field(0), y - *field(1)));
+    }
+    update();
+}
+
+void RoundItem::apply_translation(double dx, double dy)
+{
+    if (!field(0))
+        return;
+    *field(0) += round_half_even(dx);
+    *field(1) += round_half_even(dy);
+}
+
+void CircleGraphicsItem::resize_to(double distance)
+{
+    *field(2) = std::max(0, round_half_even(distance));
+}
+
+QPainterPath CircleGraphicsItem::shape() const
+{
+    const auto circle = obj_as<CircleObject>();
+    if (!circle)
+        return {};
+    QPainterPath outline;
+    outline.addEllipse(center(), circle->r, circle->r);
+    QPainterPath path = pick_band(outline, pick_band_width(circle->width), false);
+    add_handle_discs(path, handle_points());
+    return path;
+}
+
+void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto circle = obj_as<CircleObject>();
+    if (!circle)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(outline_pen(circle->color, circle->width, get_pen_style(), Qt::SquareCap,
+                                Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(center(), circle->r, circle->r);
+    painter->restore();
+    draw_handles(painter, handle_points());
+}
+
+void StepGraphicsItem::resize_to(double distance)
+{
+    const auto step = obj_as<StepObject>();
+    step->r = std::max(5, round_half_even(distance));
+    step->size = std::max(8, step->r);
+    state.current_step_size = step->size;
+}
+
+QString StepGraphicsItem::number_color(const QString &color)
+{
+    return color_brightness(color) > 128.0 ? QStringLiteral("black") : QStringLiteral("white");
+}
+
+QPointF StepGraphicsItem::number_origin() const
+{
+    const auto step = obj_as<StepObject>();
+    if (!step)
+        return {};
+    const QRect b = single_line_bounds(step_font(step->size), step->text);
+    return QPointF(step->cx - b.width() / 2.0 - b.left(), step->cy - b.height() / 2.0 - b.top());
+}
+
+void StepGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto step = obj_as<StepObject>();
+    if (!step)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(step->color));
+    painter->drawEllipse(center(), step->r, step->r);
+    painter->setFont(step_font(step->size));
+    painter->setPen(QColor(number_color(step->color)));
+    painter->drawText(number_origin(), step->text);
+    painter->restore();
+    draw_handles(painter, handle_points());
+}
+
+} // namespace orvane

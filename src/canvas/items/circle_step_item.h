@@ -1,0 +1,64 @@
+#pragma once
+// Items of the centre-and-radius kinds: the outlined circle and the numbered step marker.
+
+#include "canvas/items/base_item.h"
+
+namespace orvane {
+
+// Centre and resize handles and moves shared by the kinds stored as cx, cy, r.
+class RoundItem : public BaseGraphicsItem
+{
+public:
+    using BaseGraphicsItem::BaseGraphicsItem;
+
+    QRectF boundingRect() const override;
+    HandleId get_handle_at(const QPointF &pos) const override;
+    void move_handle(const QString &handle, double x, double y) override;
+    void apply_translation(double dx, double dy) override;
+
+    QPointF center() const;
+    int radius() const;
+    // The centre and the circle's rightmost point, where the two handles sit.
+    QList<QPointF> handle_points() const;
+
+protected:
+    // Stores the radius that a resize drag to the given distance gives the kind.
+    virtual void resize_to(double distance) = 0;
+    int *field(int index) const; // cx, cy, r
+};
+
+class CircleGraphicsItem : public RoundItem
+{
+public:
+    enum { Type = CircleItemType };
+    using RoundItem::RoundItem;
+    int type() const override { return Type; }
+
+    QPainterPath shape() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+
+protected:
+    void resize_to(double distance) override;
+};
+
+class StepGraphicsItem : public RoundItem
+{
+public:
+    enum { Type = StepItemType };
+    using RoundItem::RoundItem;
+    int type() const override { return Type; }
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+
+    // "black" on bright colours (brightness above 128), "white" otherwise.
+    static QString number_color(const QString &color);
+    // Baseline origin at which the number's one-line bounds are centred on the centre.
+    QPointF number_origin() const;
+
+protected:
+    void resize_to(double distance) override;
+};
+
+} // namespace orvane

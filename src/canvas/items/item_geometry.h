@@ -1,0 +1,75 @@
+#pragma once
+// Geometry and painting pieces that several item families share: head triangles, pick bands
+// of outline shapes, text measurement, background boxes and the selection frame.
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPainterPath>
+#include <QPen>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QPainter;
+
+namespace orvane {
+
+inline constexpr double PI = 3.14159265358979323846;
+
+inline double degrees_to_radians(double degrees)
+{
+    return degrees * PI / 180.0;
+}
+
+// Filled head of an arrow: the tip and the two base corners, each `length` away from the
+// tip at `half_angle_deg` either side of the reversed direction.
+QPolygonF head_triangle(const QPointF &tip, double direction, double length,
+                        double half_angle_deg);
+
+// The point `distance` behind `tip` along `direction` (radians).
+QPointF point_behind(const QPointF &tip, double direction, double distance);
+
+// Outline stroked into a pick band of the given width. Round cap and join where the
+// kind asks for them; Qt's defaults otherwise.
+QPainterPath pick_band(const QPainterPath &outline, double band_width, bool round_ends);
+
+// Joins two areas into one filled area, so overlapping parts never cancel each other out.
+QPainterPath united_area(const QPainterPath &a, const QPainterPath &b);
+
+// Index of the first point within `tolerance` of `pos`, tested in list order.
+std::optional<int> first_point_within(const QPointF &pos, const QList<QPointF> &points,
+                                      double tolerance);
+
+// Handle name of the first point within tolerance, or absent.
+std::optional<QString> first_handle_within(const QPointF &pos, const QList<QPointF> &points,
+                                           const QStringList &names, double tolerance);
+
+// A pen of the record's colour and width with the given style, cap and join.
+QPen outline_pen(const QString &color, double width, Qt::PenStyle style,
+                 Qt::PenCapStyle cap, Qt::PenJoinStyle join);
+
+// Plain font of a family at a pixel size (guarded against sizes below 1).
+QFont pixel_font(const QString &family, int pixel_size, bool bold = false,
+                 bool underline = false);
+
+// Bounding rectangle of the text laid out as one line, relative to the baseline origin.
+QRect single_line_bounds(const QFont &font, const QString &text);
+
+// Brightness (299 R + 587 G + 114 B) / 1000 of a colour text.
+double color_brightness(const QString &color);
+
+// Background box behind a text: fill by bg_color ("white", "semi_dark", "semi_light";
+// "none" draws nothing), then the thin frame when `border` is set.
+void paint_background_box(QPainter *painter, const QRectF &box, const QString &bg_color,
+                          bool border);
+
+// Dashed accent frame of a selected text, symbol or callout; 1.5 scene units wide.
+void paint_selection_frame(QPainter *painter, const QRectF &frame);
+
+} // namespace orvane

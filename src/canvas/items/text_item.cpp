@@ -1,0 +1,166 @@
+#include "canvas/items/text_item.h"
+
+#include "canvas/items/item_geometry.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+constexpr int TEXT_LAYOUT_WIDTH = 4000;
+constexpr int TEXT_LAYOUT_HEIGHT = 2000;
+constexpr int TEXT_MIN_SIZE = 8;
+constexpr int TEXT_MAX_SIZE = 300;
+
+QRectF layout_rect(double x, double y)
+{
+    return QRectF(x, y, TEXT_LAYOUT_WIDTH, TEXT_LAYOUT_HEIGHT);
+}
+
+} // namespace
+
+QFont TextGraphicsItem::get_font_from_object(std::optional<int> size) const
+{
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return QFont();
+    return pixel_font(text->font_family, size.value_or(text->size), text->bold,
+                      text->underline);
+}
+
+QSize TextGraphicsItem::text_block_size(std::optional<int> size) const
+{
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return {};
+    const QFontMetrics metrics(get_font_from_object(size));
+    const QRect r = metrics.boundingRect(QRect(0, 0, TEXT_LAYOUT_WIDTH, TEXT_LAYOUT_HEIGHT),
+                                         Qt::AlignLeft | Qt::AlignTop, text->text);
+    return r.size();
+}
+
+QRectF TextGraphicsItem::text_block() const
+{
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return {};
+    const QSize s = text_block_size();
+    return QRectF(text->x, text->y, s.width(), s.height());
+}
+
+QList<QPointF> TextGraphicsItem::block_corners() const
+{
+    const QRectF b = text_block();
+    return {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()};
+}
+
+QRectF TextGraphicsItem::boundingRect() const
+{
+    const QRectF b = text_block();
+    return QRectF(b.x() - 10, b.y() - 10, std::max(120.0, b.width() + 20),
+                  std::max(40.0, b.height() + 20));
+}
+
+QPainterPath TextGraphicsItem::shape() const
+{
+    QPainterPath path;
+    if (!obj_as<TextObject>())
+        return path;
+    path.addRect(text_block());
+    if (isSelected())
+        add_handle_discs(path, block_corners());
+    return path;
+}
+
+void TextGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return;
+    const QRectF block = text_block();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setFont(get_font_from_object());
+
+    if (text->bg_color != QLatin1String("none"))
+        paint_background_box(painter, block.adjusted(-8, -5, 8, 5), text->bg_color,
+                             text->bg_border);
+
+    if (text->shadow) {
+        const double o = std::max(1.5, text->size * 0.05);
+        painter->save();
+        painter->setPen(QColor(0, 0, 0, 180));
+        painter->drawText(layout_rect(text->x + o, text->y + o), Qt::AlignLeft | Qt::AlignTop,
+                          text->text);
+        painter->restore();
+    }
+
+    painter->setPen(QColor(text->color));
+    painter->drawText(layout_rect(text->x, text->y), Qt::AlignLeft | Qt::AlignTop, text->text);
+
+    if (isSelected()) {
+        paint_selection_frame(painter, block.adjusted(-2, -2, 2, 2));
+        draw_handles(painter, block_corners());
+    }
+    painter->restore();
+}
+
+HandleId TextGraphicsItem::get_handle_at(const QPointF &pos) const
+{
+    if (!obj_as<TextObject>())
+        return std::nullopt;
+    return first_handle_within(pos, block_corners(), corner_handle_names(),
+                               handle_tolerance());
+}
+
+void TextGraphicsItem::move_handle(const QString &handle, double x, double y)
+{
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return;
+    prepareGeometryChange();
+    const QSize old_block = text_block_size();
+    const double w = old_block.width();
+    const double h = old_block.height();
+    QPointF anchor;
+    if (handle == QLatin1String("bottom_right"))
+        anchor = QPointF(text->x, text->y);
+    else if (handle == QLatin1String("bottom_left"))
+        anchor = QPointF(text->x + w, text->y);
+    else if (handle == QLatin1String("top_right"))
+        anchor = QPointF(text->x, text->y + h);
+    else if (handle == QLatin1String("top_left"))
+        anchor = QPointF(text->x + w, text->y + h);
+    else
+        return;
+
+    double old_diagonal = std::hypot(w, h);
+    if (old_diagonal < 5.0)
+        old_diagonal = 5.0;
+    const double new_diagonal = std::hypot(x - anchor.x(), y - anchor.y());
+    const int size = std::clamp(round_half_even(text->size * new_diagonal / old_diagonal),
+                                TEXT_MIN_SIZE, TEXT_MAX_SIZE);
+    const QSize new_block = text_block_size(size);
+    // The anchor corners are whole numbers: x, y and the block sizes all are.
+    if (handle == QLatin1String("bottom_left") || handle == QLatin1String("top_left"))
+        text->x = static_cast<int>(anchor.x()) - new_block.width();
+    if (handle == QLatin1String("top_right") || handle == QLatin1String("top_left"))
+        text->y = static_cast<int>(anchor.y()) - new_block.height();
+    text->size = size;
+    state.notify_listeners();
+}
+
+void TextGraphicsItem::apply_translation(double dx, double dy)
+{
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return;
+    text->x += round_half_even(dx);
+    text->y += round_half_even(dy);
+}
+
+} // namespace orvane
