@@ -9,7 +9,7 @@ PACKAGES=(
     libgl-dev
     libgtest-dev googletest libbenchmark-dev
     fonts-liberation2 fonts-comic-neue fontconfig
-    xvfb xauth imagemagick poppler-utils
+    xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
 )
 
