@@ -1,0 +1,9 @@
+#include "ui/product.h"
+
+namespace orvane {
+
+QString support_email() { return QStringLiteral(ORVANE_SUPPORT_EMAIL); }
+
+QString website_url() { return QStringLiteral(ORVANE_WEBSITE_URL); }
+
+} // namespace orvane

@@ -1,0 +1,12 @@
+#pragma once
+// Product settings fixed at build time (support address, website); shared by the toolbar's
+// menu and the window's about box and contact action so both name the same address.
+
+#include <QString>
+
+namespace orvane {
+
+QString support_email();
+QString website_url();
+
+} // namespace orvane

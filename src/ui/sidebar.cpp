@@ -1,0 +1,213 @@
+#include "ui/sidebar.h"
+
+#include "model/project_state.h"
+#include "ui/symbol_catalog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+const std::vector<ToolEntry> &tool_entries()
+{
+    static const std::vector<ToolEntry> entries = {
+        {0, "Text", "text"},
+        {1, "Pfeil", "arrow"},
+        {2, "Linie", "line"},
+        {3, "Rechteck", "rectangle"},
+        {4, "Kreis", "circle"},
+        {5, "Maßpfeil", "dimension"},
+        {6, "Symbole", "symbol"},
+        {7, "Schritt-Nummerierung", "step"},
+        {8, "Zuschneiden", "crop"},
+        // Reach the two kinds that the specified tools do not make.
+        {9, "Legende", "callout"},
+        {10, "Verpixeln", "blur"},
+    };
+    return entries;
+}
+
+SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString &program_dir)
+    : QWidget(parent)
+    , state(state)
+    , program_dir(program_dir.isEmpty() ? default_program_dir() : program_dir)
+    , recent_symbols({QStringLiteral("check"), QStringLiteral("cross"),
+                      QStringLiteral("exclamation"), QStringLiteral("first_aid"),
+                      QStringLiteral("assembly_point"), QStringLiteral("construction")})
+    , color_picker([](const QColor &initial, QWidget *parent, const QString &title) {
+        return QColorDialog::getColor(initial, parent, title);
+    })
+{
+    setFixedWidth(280);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { border: none; background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    outer->addWidget(scroll);
+
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("SidebarContent"));
+    content->setMaximumWidth(254);
+    content->setAutoFillBackground(false);
+    content->setStyleSheet(QStringLiteral("#SidebarContent { background: transparent; }"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(6, 0, 6, 0);
+    layout->setSpacing(15);
+    layout->addWidget(build_tool_group());
+    layout->addWidget(build_symbol_group());
+    layout->addWidget(build_step_group());
+    layout->addWidget(build_crop_group());
+    layout->addWidget(build_properties_group());
+    layout->addStretch();
+    scroll->setWidget(content);
+
+    on_state_changed();
+}
+
+QWidget *SidebarWidget::build_tool_group()
+{
+    auto *group = new QGroupBox(QStringLiteral("Werkzeug"));
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(8, 8, 8, 8);
+    tool_button_group = new QButtonGroup(this);
+    tool_button_group->setExclusive(true);
+    for (const ToolEntry &entry : tool_entries()) {
+        auto *radio = new QRadioButton(QString::fromUtf8(entry.label), group);
+        tool_button_group->addButton(radio, entry.id);
+        layout->addWidget(radio);
+        // Checked before the handler is connected, so building runs no tool change.
+        if (state.current_tool == QLatin1String(entry.tool))
+            radio->setChecked(true);
+        connect(radio, &QRadioButton::toggled, this, [this] { on_tool_changed(); });
+    }
+    return group;
+}
+
+QWidget *SidebarWidget::build_step_group()
+{
+    step_group = new QGroupBox(QStringLiteral("Schritt-Nummerierung"));
+    auto *layout = new QVBoxLayout(step_group);
+    layout->setContentsMargins(8, 8, 8, 8);
+    auto *row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("Nächste:"), step_group));
+    step_num_spin = new QSpinBox(step_group);
+    step_num_spin->setRange(1, 9999);
+    step_num_spin->setValue(state.next_step_number);
+    row->addWidget(step_num_spin, 1);
+    layout->addLayout(row);
+    btn_reset_step = new QPushButton(QStringLiteral("Auf 1 zurücksetzen"), step_group);
+    layout->addWidget(btn_reset_step);
+    connect(step_num_spin, &QSpinBox::valueChanged, this,
+            &SidebarWidget::on_next_step_num_changed);
+    connect(btn_reset_step, &QPushButton::clicked, this, [this] { reset_step_number(); });
+    return step_group;
+}
+
+QWidget *SidebarWidget::build_crop_group()
+{
+    crop_group = new QGroupBox(QStringLiteral("Zuschneiden"));
+    auto *layout = new QVBoxLayout(crop_group);
+    layout->setContentsMargins(8, 8, 8, 8);
+    btn_apply_crop = new QPushButton(QStringLiteral("✓ Zuschneiden anwenden"), crop_group);
+    btn_apply_crop->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #10b981; color: white; font-weight: bold;"
+        " padding: 8px; }"));
+    layout->addWidget(btn_apply_crop);
+    connect(btn_apply_crop, &QPushButton::clicked, this, [this] { apply_crop(); });
+    return crop_group;
+}
+
+void SidebarWidget::on_tool_changed()
+{
+    const int id = tool_button_group->checkedId();
+    if (id < 0)
+        return;
+    for (const ToolEntry &entry : tool_entries()) {
+        if (entry.id == id) {
+            state.current_tool = QString::fromLatin1(entry.tool);
+            break;
+        }
+    }
+    if (state.current_tool == QLatin1String("symbol") &&
+        !recent_symbols.contains(state.current_symbol_name)) {
+        state.current_symbol_name =
+            recent_symbols.isEmpty() ? QStringLiteral("check") : recent_symbols.first();
+    }
+    emit deselect_all_requested();
+    state.notify_listeners();
+}
+
+void SidebarWidget::apply_crop() { emit apply_crop_requested(); }
+
+void SidebarWidget::on_next_step_num_changed(int value) { state.next_step_number = value; }
+
+void SidebarWidget::reset_step_number()
+{
+    state.next_step_number = 1;
+    const QSignalBlocker blocker(step_num_spin);
+    step_num_spin->setValue(1);
+}
+
+void SidebarWidget::on_state_changed()
+{
+    const QString &tool = state.current_tool;
+    symbol_group->setVisible(tool == QLatin1String("symbol"));
+    update_symbol_buttons_ui();
+
+    step_group->setVisible(tool == QLatin1String("step"));
+    {
+        const QSignalBlocker blocker(step_num_spin);
+        step_num_spin->setValue(state.next_step_number);
+    }
+    crop_group->setVisible(tool == QLatin1String("crop"));
+
+    const ObjectPtr selected = state.selected_object;
+    const QString kind = selected ? selected->type() : tool;
+
+    const bool text_like = kind == QLatin1String("text") || kind == QLatin1String("callout");
+    for (QWidget *w : std::initializer_list<QWidget *>{bg_combo, font_combo, bold_check,
+                                                         underline_check, shadow_check})
+        w->setEnabled(text_like);
+
+    update_bg_combo_from_state();
+
+    static const QStringList stroked = {QStringLiteral("line"), QStringLiteral("arrow"),
+                                        QStringLiteral("rectangle"), QStringLiteral("circle"),
+                                        QStringLiteral("dimension")};
+    const bool show_line_style = stroked.contains(kind);
+    line_style_label->setVisible(show_line_style);
+    line_style_combo->setVisible(show_line_style);
+
+    const bool show_rotation = kind == QLatin1String("symbol");
+    rotation_label->setVisible(show_rotation);
+    rotation_container->setVisible(show_rotation);
+
+    if (selected)
+        fill_from_object(*selected);
+    else
+        fill_from_settings();
+
+    _last_selected_object = selected;
+}
+
+} // namespace orvane

@@ -1,0 +1,138 @@
+#pragma once
+// The property panel right of the canvas: tool palette, the symbol, step and crop groups and
+// the property grid. Every control writes the current settings of the state and, with an
+// object selected, applies the same value to it; after each notification the window calls
+// on_state_changed, which re-reads the state in full.
+
+#include "model/models.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+
+namespace orvane {
+
+class ProjectState;
+
+// One entry of the tool palette: its id in tool_button_group, its label, its tool value.
+struct ToolEntry
+{
+    int id;
+    const char *label;
+    const char *tool;
+};
+const std::vector<ToolEntry> &tool_entries();
+
+class SidebarWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // Opens a colour chooser starting at `initial`; returns an invalid colour on cancel.
+    using ColorPicker =
+        std::function<QColor(const QColor &initial, QWidget *parent, const QString &title)>;
+
+    // `program_dir` holds icons/symbols.json and icons/symbols/; empty means the directory of
+    // the running program.
+    explicit SidebarWidget(ProjectState &state, QWidget *parent = nullptr,
+                           const QString &program_dir = QString());
+
+    ProjectState &state;
+    QString program_dir;
+    QStringList recent_symbols;
+
+    // Replaceable so that tests need no modal dialog; defaults to QColorDialog::getColor.
+    ColorPicker color_picker;
+
+    QButtonGroup *tool_button_group = nullptr;
+
+    QGroupBox *symbol_group = nullptr;
+    QWidget *fav_grid_widget = nullptr;
+    QGridLayout *fav_grid_layout = nullptr;
+    QPushButton *btn_open_catalog = nullptr;
+
+    QGroupBox *step_group = nullptr;
+    QSpinBox *step_num_spin = nullptr;
+    QPushButton *btn_reset_step = nullptr;
+
+    QGroupBox *crop_group = nullptr;
+    QPushButton *btn_apply_crop = nullptr;
+
+    QPlainTextEdit *text_entry = nullptr;
+    QSpinBox *size_spin = nullptr;
+    QSpinBox *width_spin = nullptr;
+    QPushButton *btn_color = nullptr;
+    QComboBox *bg_combo = nullptr;
+    QComboBox *font_combo = nullptr;
+    QCheckBox *bold_check = nullptr;
+    QCheckBox *underline_check = nullptr;
+    QCheckBox *shadow_check = nullptr;
+    QLabel *line_style_label = nullptr;
+    QComboBox *line_style_combo = nullptr;
+    QLabel *rotation_label = nullptr;
+    QWidget *rotation_container = nullptr;
+    QSpinBox *rotation_spin = nullptr;
+    QSlider *rotation_slider = nullptr;
+
+    // The re-read; called by the window's state listener after every notification.
+    void on_state_changed();
+
+    void select_symbol(const QString &id);
+    void update_symbol_buttons_ui();
+    void rebuild_sidebar_symbol_grid();
+    void open_symbol_catalog();
+
+    void on_tool_changed();
+    void on_text_changed();
+    void on_size_changed(int value);
+    void on_width_changed(int value);
+    void choose_color();
+    void on_bg_changed(int index);
+    void on_font_changed(int index);
+    void on_bold_changed(int state);
+    void on_underline_changed(int state);
+    void on_shadow_changed(int state);
+    void on_line_style_changed(int index);
+    void on_rotation_changed(int value);
+    void on_rotation_slider_changed(int value);
+    void on_next_step_num_changed(int value);
+    void reset_step_number();
+    void apply_crop();
+
+    void update_color_preview(const QString &color);
+    void update_bg_combo_from_state();
+
+signals:
+    // The window clears the selection through the state (its deselect_all).
+    void deselect_all_requested();
+    // The window crops to the view's crop frame and returns to the text tool (its apply_crop).
+    void apply_crop_requested();
+
+private:
+    QWidget *build_tool_group();
+    QWidget *build_symbol_group();
+    QWidget *build_step_group();
+    QWidget *build_crop_group();
+    QWidget *build_properties_group();
+    void fill_from_object(const BaseObject &object);
+    void fill_from_settings();
+
+    ObjectPtr _last_selected_object;
+};
+
+} // namespace orvane

@@ -1,0 +1,388 @@
+// The property grid of the panel: building it, its handlers and filling it from the state.
+#include "ui/sidebar.h"
+
+#include "model/project_state.h"
+#include "ui/fonts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <array>
+#include <optional>
+
+namespace orvane {
+
+namespace {
+
+struct BackgroundChoice
+{
+    const char *label;
+    const char *bg_color;
+    bool bg_border;
+};
+
+const std::array<BackgroundChoice, 5> BACKGROUNDS = {{
+    {"Transparent", "none", false},
+    {"Weiß", "white", false},
+    {"Weiß mit Rahmen", "white", true},
+    {"Halbtransparent (Dunkel)", "semi_dark", false},
+    {"Halbtransparent (Hell)", "semi_light", false},
+}};
+
+struct LineStyleChoice
+{
+    const char *label;
+    const char *value;
+};
+
+const std::array<LineStyleChoice, 4> LINE_STYLES = {{
+    {"Durchgezogen", "solid"},
+    {"Gestrichelt", "dash"},
+    {"Gepunktet", "dot"},
+    {"Strich-Punkt", "dashdot"},
+}};
+
+bool is_checked(int state) { return state == Qt::Checked; }
+
+} // namespace
+
+QWidget *SidebarWidget::build_properties_group()
+{
+    auto *group = new QGroupBox(QStringLiteral("Eigenschaften"));
+    auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setSpacing(8);
+    int row = 0;
+    auto add_row = [&](QWidget *label, QWidget *control) {
+        grid->addWidget(label, row, 0);
+        grid->addWidget(control, row, 1);
+        ++row;
+    };
+    auto label = [group](const char *text) {
+        return new QLabel(QString::fromUtf8(text), group);
+    };
+
+    text_entry = new QPlainTextEdit(group);
+    text_entry->setFixedHeight(65);
+    text_entry->setPlainText(state.current_text);
+    add_row(label("Texteingabe:"), text_entry);
+
+    size_spin = new QSpinBox(group);
+    size_spin->setRange(8, 1000);
+    size_spin->setValue(state.current_size);
+    add_row(label("Textgröße:"), size_spin);
+
+    width_spin = new QSpinBox(group);
+    width_spin->setRange(1, 2000);
+    width_spin->setValue(state.current_width);
+    add_row(label("Stärke:"), width_spin);
+
+    btn_color = new QPushButton(group);
+    btn_color->setFixedSize(40, 22);
+    btn_color->setCursor(Qt::PointingHandCursor);
+    update_color_preview(state.current_color);
+    add_row(label("Farbe:"), btn_color);
+
+    bg_combo = new QComboBox(group);
+    for (const BackgroundChoice &choice : BACKGROUNDS)
+        bg_combo->addItem(QString::fromUtf8(choice.label));
+    add_row(label("Hintergrund:"), bg_combo);
+    update_bg_combo_from_state();
+
+    font_combo = new QComboBox(group);
+    font_combo->addItems(panel_font_families());
+    add_row(label("Schriftart:"), font_combo);
+
+    auto *style_row = new QWidget(group);
+    auto *style_layout = new QHBoxLayout(style_row);
+    style_layout->setContentsMargins(0, 0, 0, 0);
+    bold_check = new QCheckBox(QStringLiteral("Fett"), style_row);
+    underline_check = new QCheckBox(QStringLiteral("Unterstrichen"), style_row);
+    style_layout->addWidget(bold_check);
+    style_layout->addWidget(underline_check);
+    style_layout->addStretch();
+    add_row(label("Stil:"), style_row);
+
+    shadow_check = new QCheckBox(QStringLiteral("Schatten"), group);
+    add_row(label("Effekt:"), shadow_check);
+
+    line_style_label = label("Linienstil:");
+    line_style_combo = new QComboBox(group);
+    for (const LineStyleChoice &choice : LINE_STYLES)
+        line_style_combo->addItem(QString::fromUtf8(choice.label),
+                                  QString::fromLatin1(choice.value));
+    add_row(line_style_label, line_style_combo);
+
+    rotation_label = label("Rotation:");
+    rotation_container = new QWidget(group);
+    auto *rotation_layout = new QHBoxLayout(rotation_container);
+    rotation_layout->setContentsMargins(0, 0, 0, 0);
+    rotation_layout->setSpacing(5);
+    rotation_spin = new QSpinBox(rotation_container);
+    rotation_spin->setRange(0, 359);
+    rotation_spin->setSuffix(QStringLiteral("°"));
+    rotation_slider = new QSlider(Qt::Horizontal, rotation_container);
+    rotation_slider->setRange(0, 359);
+    rotation_layout->addWidget(rotation_spin);
+    rotation_layout->addWidget(rotation_slider, 1);
+    add_row(rotation_label, rotation_container);
+
+    connect(text_entry, &QPlainTextEdit::textChanged, this, &SidebarWidget::on_text_changed);
+    connect(size_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_size_changed);
+    connect(width_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_width_changed);
+    connect(btn_color, &QPushButton::clicked, this, [this] { choose_color(); });
+    connect(bg_combo, &QComboBox::currentIndexChanged, this, &SidebarWidget::on_bg_changed);
+    connect(font_combo, &QComboBox::currentIndexChanged, this, &SidebarWidget::on_font_changed);
+    connect(bold_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_bold_changed);
+    connect(underline_check, &QCheckBox::stateChanged, this,
+            &SidebarWidget::on_underline_changed);
+    connect(shadow_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_shadow_changed);
+    connect(line_style_combo, &QComboBox::currentIndexChanged, this,
+            &SidebarWidget::on_line_style_changed);
+    connect(rotation_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_rotation_changed);
+    connect(rotation_slider, &QSlider::valueChanged, this,
+            &SidebarWidget::on_rotation_slider_changed);
+    return group;
+}
+
+void SidebarWidget::update_color_preview(const QString &color)
+{
+    btn_color->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid #3d3d4a; border-radius: 4px;")
+            .arg(color));
+}
+
+void SidebarWidget::update_bg_combo_from_state()
+{
+    int index = -1;
+    const QString &bg = state.current_bg_color;
+    if (bg == QLatin1String("none"))
+        index = 0;
+    else if (bg == QLatin1String("white"))
+        index = state.current_bg_border ? 2 : 1;
+    else if (bg == QLatin1String("semi_dark"))
+        index = 3;
+    else if (bg == QLatin1String("semi_light"))
+        index = 4;
+    if (index < 0)
+        return;
+    const QSignalBlocker blocker(bg_combo);
+    bg_combo->setCurrentIndex(index);
+}
+
+void SidebarWidget::on_text_changed()
+{
+    state.current_text = text_entry->toPlainText();
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.text = state.current_text;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_size_changed(int value)
+{
+    state.current_size = value;
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.size = value;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_width_changed(int value)
+{
+    state.current_width = value;
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.width = value;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::choose_color()
+{
+    const QColor chosen =
+        color_picker(QColor(state.current_color), window(), QStringLiteral("Farbe wählen"));
+    if (!chosen.isValid())
+        return;
+    const QString name = chosen.name(QColor::HexRgb);
+    state.current_color = name;
+    update_color_preview(name);
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.color = name;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_bg_changed(int index)
+{
+    if (index < 0 || index >= int(BACKGROUNDS.size()))
+        return;
+    const BackgroundChoice &choice = BACKGROUNDS[size_t(index)];
+    state.current_bg_color = QString::fromLatin1(choice.bg_color);
+    state.current_bg_border = choice.bg_border;
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.bg_color = state.current_bg_color;
+        c.bg_border = choice.bg_border;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_font_changed(int index)
+{
+    if (index < 0)
+        return;
+    state.current_font_family = font_combo->itemText(index);
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.font_family = state.current_font_family;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_bold_changed(int check_state)
+{
+    state.current_bold = is_checked(check_state);
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.bold = state.current_bold;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_underline_changed(int check_state)
+{
+    state.current_underline = is_checked(check_state);
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.underline = state.current_underline;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_shadow_changed(int check_state)
+{
+    state.current_shadow = is_checked(check_state);
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.shadow = state.current_shadow;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_line_style_changed(int index)
+{
+    if (index < 0)
+        return;
+    const QVariant value = line_style_combo->itemData(index);
+    if (!value.isValid())
+        return;
+    state.current_line_style = value.toString();
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.line_style = state.current_line_style;
+        state.update_selected_properties(c);
+    }
+}
+
+void SidebarWidget::on_rotation_changed(int value)
+{
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.rotation = value;
+        state.update_selected_properties(c);
+    }
+    const QSignalBlocker blocker(rotation_slider);
+    rotation_slider->setValue(value);
+}
+
+void SidebarWidget::on_rotation_slider_changed(int value)
+{
+    if (state.selected_object) {
+        PropertyChanges c;
+        c.rotation = value;
+        state.update_selected_properties(c);
+    }
+    const QSignalBlocker blocker(rotation_spin);
+    rotation_spin->setValue(value);
+}
+
+void SidebarWidget::fill_from_object(const BaseObject &object)
+{
+    const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
+        b5(rotation_spin), b6(rotation_slider), b7(font_combo), b8(bold_check),
+        b9(underline_check), b10(shadow_check);
+
+    if (object.has_field(QStringLiteral("text"))) {
+        const QString text = object.get(QStringLiteral("text")).toString();
+        if (text_entry->toPlainText() != text)
+            text_entry->setPlainText(text);
+        const bool newly_selected =
+            !_last_selected_object || _last_selected_object->id != object.id;
+        if (object.type() == QLatin1String("text") && newly_selected) {
+            text_entry->setFocus(Qt::OtherFocusReason);
+            text_entry->selectAll();
+        }
+    }
+    if (object.has_field(QStringLiteral("size")))
+        size_spin->setValue(object.get(QStringLiteral("size")).toInt());
+    if (object.has_field(QStringLiteral("width")))
+        width_spin->setValue(object.get(QStringLiteral("width")).toInt());
+    if (object.has_field(QStringLiteral("line_style"))) {
+        const int index = line_style_combo->findData(object.get(QStringLiteral("line_style")));
+        if (index >= 0)
+            line_style_combo->setCurrentIndex(index);
+    }
+    if (object.has_field(QStringLiteral("rotation"))) {
+        const int rotation = object.get(QStringLiteral("rotation")).toInt();
+        rotation_spin->setValue(rotation);
+        rotation_slider->setValue(rotation);
+    }
+    if (object.has_field(QStringLiteral("font_family"))) {
+        const int index = font_combo->findText(object.get(QStringLiteral("font_family")).toString());
+        if (index >= 0)
+            font_combo->setCurrentIndex(index);
+    }
+    if (object.has_field(QStringLiteral("bold")))
+        bold_check->setChecked(object.get(QStringLiteral("bold")).toBool());
+    if (object.has_field(QStringLiteral("underline")))
+        underline_check->setChecked(object.get(QStringLiteral("underline")).toBool());
+    if (object.has_field(QStringLiteral("shadow")))
+        shadow_check->setChecked(object.get(QStringLiteral("shadow")).toBool());
+    update_color_preview(object.color);
+}
+
+void SidebarWidget::fill_from_settings()
+{
+    const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
+        b7(font_combo), b8(bold_check), b9(underline_check), b10(shadow_check);
+
+    if (text_entry->toPlainText() != state.current_text)
+        text_entry->setPlainText(state.current_text);
+    size_spin->setValue(state.current_size);
+    width_spin->setValue(state.current_width);
+    const int style_index = line_style_combo->findData(state.current_line_style);
+    if (style_index >= 0)
+        line_style_combo->setCurrentIndex(style_index);
+    const int font_index = font_combo->findText(state.current_font_family);
+    if (font_index >= 0)
+        font_combo->setCurrentIndex(font_index);
+    bold_check->setChecked(state.current_bold);
+    underline_check->setChecked(state.current_underline);
+    shadow_check->setChecked(state.current_shadow);
+    update_color_preview(state.current_color);
+}
+
+} // namespace orvane

@@ -1,0 +1,137 @@
+#include "ui/toolbar.h"
+
+#include "model/project_state.h"
+#include "ui/product.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace orvane {
+
+namespace {
+
+const char *const TOOLBAR_STYLE = R"(
+#top_toolbar {
+    background-color: #1e1e24;
+    border-bottom: 1px solid #3d3d4a;
+}
+#top_toolbar QPushButton {
+    background-color: #2b2b36;
+    border: 1px solid #3d3d4a;
+    border-radius: 4px;
+    padding: 5px 10px;
+    color: #e0e0e6;
+    font-weight: bold;
+    font-size: 12px;
+}
+#top_toolbar QPushButton:hover {
+    background-color: #3d3d4a;
+    border: 1px solid #007acc;
+}
+#top_toolbar QPushButton:pressed {
+    background-color: #007acc;
+    color: white;
+}
+#top_toolbar QPushButton:disabled {
+    color: #6b6b78;
+}
+#top_toolbar QToolButton {
+    background-color: #2b2b36;
+    border: 1px solid #3d3d4a;
+    border-radius: 4px;
+    padding: 4px 8px;
+    color: #e0e0e6;
+    font-weight: bold;
+    font-size: 12px;
+}
+#top_toolbar QToolButton:hover {
+    background-color: #3d3d4a;
+    border: 1px solid #007acc;
+}
+#top_toolbar QToolButton::menu-indicator {
+    image: none;
+    width: 0px;
+}
+)";
+
+const char *const MENU_STYLE = R"(
+QMenu {
+    background-color: #2b2b36;
+    border: 1px solid #3d3d4a;
+    border-radius: 4px;
+    padding: 4px;
+    color: #e0e0e6;
+}
+QMenu::item {
+    padding: 6px 20px;
+    border-radius: 2px;
+}
+QMenu::item:selected {
+    background-color: #007acc;
+    color: white;
+}
+)";
+
+} // namespace
+
+ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
+    : QWidget(parent)
+    , state(state)
+{
+    setObjectName(QStringLiteral("top_toolbar"));
+    // A plain QWidget paints its style-sheet background only with this attribute.
+    setAttribute(Qt::WA_StyledBackground, true);
+    setFixedHeight(46);
+    setStyleSheet(QString::fromLatin1(TOOLBAR_STYLE));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 5, 10, 5);
+    layout->setSpacing(8);
+
+    auto *title = new QLabel(QStringLiteral("Orvane"), this);
+    title->setStyleSheet(QStringLiteral(
+        "font-size: 16px; font-weight: bold; color: #007acc; margin-right: 10px;"));
+    layout->addWidget(title);
+
+    auto add_button = [&](const QString &text, void (ToolbarWidget::*sig)()) {
+        auto *button = new QPushButton(text, this);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, sig] { emit(this->*sig)(); });
+        layout->addWidget(button);
+        return button;
+    };
+    btn_open = add_button(QStringLiteral("📂 Bild öffnen"), &ToolbarWidget::open_image_requested);
+    btn_save = add_button(QStringLiteral("💾 Speichern unter"),
+                          &ToolbarWidget::save_image_requested);
+    btn_save_pdf = add_button(QStringLiteral("🖨\uFE0F PDF speichern"),
+                              &ToolbarWidget::save_pdf_requested);
+    btn_copy_image = add_button(QStringLiteral("📋 Bild kopieren"),
+                                &ToolbarWidget::copy_image_to_clipboard_requested);
+    btn_rotate = add_button(QStringLiteral("🔄 Bild drehen"),
+                            &ToolbarWidget::rotate_image_requested);
+    btn_undo = add_button(QStringLiteral("↩\uFE0F Rückgängig"), &ToolbarWidget::undo_requested);
+    btn_delete = add_button(QStringLiteral("🗑\uFE0F Löschen"),
+                            &ToolbarWidget::delete_selected_requested);
+
+    layout->addStretch();
+
+    btn_menu = new QToolButton(this);
+    btn_menu->setText(QStringLiteral("•••"));
+    btn_menu->setCursor(Qt::PointingHandCursor);
+    btn_menu->setPopupMode(QToolButton::InstantPopup);
+    menu = new QMenu(btn_menu);
+    menu->setStyleSheet(QString::fromLatin1(MENU_STYLE));
+    connect(menu->addAction(QStringLiteral("Über Orvane")), &QAction::triggered, this,
+            &ToolbarWidget::show_about_requested);
+    connect(menu->addAction(QStringLiteral("Auf Updates prüfen...")), &QAction::triggered, this,
+            &ToolbarWidget::check_updates_manually_requested);
+    connect(menu->addAction(QStringLiteral("Support: %1").arg(support_email())),
+            &QAction::triggered, this, &ToolbarWidget::open_contact_requested);
+    btn_menu->setMenu(menu);
+    layout->addWidget(btn_menu);
+}
+
+} // namespace orvane

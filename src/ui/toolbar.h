@@ -1,0 +1,48 @@
+#pragma once
+// The bar across the top of the main window: title, one button per document command and a
+// menu for the application commands. It holds no logic: every button and entry emits a signal
+// that the main window connects to its operation of the same name.
+
+#include <QWidget>
+
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace orvane {
+
+class ProjectState;
+
+class ToolbarWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ToolbarWidget(ProjectState &state, QWidget *parent = nullptr);
+
+    ProjectState &state;
+
+    QPushButton *btn_open = nullptr;
+    QPushButton *btn_save = nullptr;
+    QPushButton *btn_save_pdf = nullptr;
+    QPushButton *btn_copy_image = nullptr;
+    QPushButton *btn_rotate = nullptr;
+    // Enabled by the window's state listener exactly when there is something to undo.
+    QPushButton *btn_undo = nullptr;
+    QPushButton *btn_delete = nullptr;
+    QToolButton *btn_menu = nullptr;
+    QMenu *menu = nullptr;
+
+signals:
+    void open_image_requested();
+    void save_image_requested();
+    void save_pdf_requested();
+    void copy_image_to_clipboard_requested();
+    void rotate_image_requested();
+    void undo_requested();
+    void delete_selected_requested();
+    void show_about_requested();
+    void check_updates_manually_requested();
+    void open_contact_requested();
+};
+
+} // namespace orvane
