@@ -16,10 +16,14 @@ QHash<QString, ItemFactory> build_table()
     QHash<QString, ItemFactory> t;
     t.insert(QStringLiteral("rectangle"), factory<RectangleGraphicsItem>());
     t.insert(QStringLiteral("blur"), factory<BlurGraphicsItem>());
-    // Kinds still drawn by the stand-in until their own items exist.
-    for (const char *kind :
-         {"text", "arrow", "line", "circle", "step", "dimension", "symbol", "callout"})
-        t.insert(QString::fromLatin1(kind), factory<PlaceholderGraphicsItem>());
+    t.insert(QStringLiteral("text"), factory<TextGraphicsItem>());
+    t.insert(QStringLiteral("arrow"), factory<ArrowGraphicsItem>());
+    t.insert(QStringLiteral("line"), factory<LineGraphicsItem>());
+    t.insert(QStringLiteral("circle"), factory<CircleGraphicsItem>());
+    t.insert(QStringLiteral("step"), factory<StepGraphicsItem>());
+    t.insert(QStringLiteral("dimension"), factory<DimensionGraphicsItem>());
+    t.insert(QStringLiteral("symbol"), factory<SymbolGraphicsItem>());
+    t.insert(QStringLiteral("callout"), factory<CalloutGraphicsItem>());
     return t;
 }
 

@@ -5,6 +5,12 @@
 #include "canvas/items/crop_item.h"
 #include "canvas/items/placeholder_item.h"
 #include "canvas/items/rectangle_item.h"
+#include "canvas/items/arrow_line_item.h"
+#include "canvas/items/callout_item.h"
+#include "canvas/items/circle_step_item.h"
+#include "canvas/items/dimension_item.h"
+#include "canvas/items/symbol_item.h"
+#include "canvas/items/text_item.h"
 
 #include <functional>
 

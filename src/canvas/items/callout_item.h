@@ -1,0 +1,52 @@
+#pragma once
+// Item of a callout object: a text in a box with a leader line from a target point to the
+// box's centre; handles on the box centre ("0") and on the target ("1"). Also the making of
+// new callouts by the callout tool.
+
+#include "canvas/items/base_item.h"
+
+#include <QFont>
+#include <QSize>
+
+namespace orvane {
+
+// Geometry of a callout, derived from the record.
+QFont callout_font(const CalloutObject &callout);
+// The text measured as one line.
+QSize callout_text_size(const CalloutObject &callout);
+// (x - 8, y - 5), at least 120 x 40.
+QRectF callout_box(const CalloutObject &callout);
+
+// A new callout pointing at the target, with the current text (trimmed, or "Text"), colour
+// and size, its box placed a little above and right of the target.
+std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state, int target_x,
+                                               int target_y);
+// Puts the box where the pointer of the creating drag is: centred on the pointer once it is
+// more than 8 pixels from the target, above right of the target before that.
+void place_callout_box(CalloutObject &callout, double pointer_x, double pointer_y);
+// The callout a press at `target` and a release at `release` make.
+std::shared_ptr<CalloutObject> make_callout_from_drag(const ProjectState &state,
+                                                      const QPoint &target,
+                                                      const QPoint &release);
+
+class CalloutGraphicsItem : public BaseGraphicsItem
+{
+public:
+    enum { Type = CalloutItemType };
+    using BaseGraphicsItem::BaseGraphicsItem;
+    int type() const override { return Type; }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+
+    HandleId get_handle_at(const QPointF &pos) const override;
+    void move_handle(const QString &handle, double x, double y) override;
+    void apply_translation(double dx, double dy) override;
+
+    QRectF box() const;
+    QPointF box_center() const;
+    QPointF target() const;
+};
+
+} // namespace orvane

@@ -1,0 +1,250 @@
+#include "canvas/items/symbol_item.h"
+
+#include "canvas/items/item_geometry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QStringDecoder>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace orvane {
+
+namespace {
+
+QString &injected_symbol_directory()
+{
+    static QString folder;
+    return folder;
+}
+
+void report_load_error(const QString &path, const QString &error)
+{
+    std::fprintf(stderr, "Error loading SVG %s: %s\n", qPrintable(path), qPrintable(error));
+}
+
+} // namespace
+
+QByteArray recolor_symbol_document(const QString &document, const QString &color)
+{
+    QString name = QColor(color).name();
+    if (!name.startsWith(QLatin1Char('#')))
+        name = QStringLiteral("#ff0000");
+    QString changed = document;
+    changed.replace(QStringLiteral("#e0e0e6"), name, Qt::CaseSensitive);
+    return changed.toUtf8();
+}
+
+SymbolGraphicsItem::SymbolGraphicsItem(ObjectPtr object, ProjectState &state)
+    : BaseGraphicsItem(std::move(object), state)
+{
+    update_renderer();
+}
+
+SymbolGraphicsItem::~SymbolGraphicsItem() = default;
+
+QString SymbolGraphicsItem::symbol_directory()
+{
+    if (!injected_symbol_directory().isEmpty())
+        return injected_symbol_directory();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/icons/symbols");
+}
+
+void SymbolGraphicsItem::set_symbol_directory(const QString &folder)
+{
+    injected_symbol_directory() = folder;
+}
+
+QString SymbolGraphicsItem::symbol_file_path() const
+{
+    const auto symbol = obj_as<SymbolObject>();
+    const QString name = symbol ? symbol->symbol_name : QString();
+    return QDir::fromNativeSeparators(symbol_directory()) + QLatin1Char('/') + name +
+           QStringLiteral(".svg");
+}
+
+void SymbolGraphicsItem::update_renderer()
+{
+    const auto symbol = obj_as<SymbolObject>();
+    if (!symbol)
+        return;
+    if (renderer && last_color == symbol->color && last_symbol_name == symbol->symbol_name)
+        return;
+    last_color = symbol->color;
+    last_symbol_name = symbol->symbol_name;
+    renderer.reset();
+
+    const QString path = symbol_file_path();
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report_load_error(path, file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString document = decode(bytes);
+    if (decode.hasError()) {
+        report_load_error(path, QStringLiteral("the file is not valid UTF-8 text"));
+        return;
+    }
+    ++renderer_builds;
+    renderer = std::make_unique<QSvgRenderer>(recolor_symbol_document(document, symbol->color));
+}
+
+void SymbolGraphicsItem::update_from_model()
+{
+    update_renderer();
+    BaseGraphicsItem::update_from_model();
+}
+
+QRectF SymbolGraphicsItem::local_box() const
+{
+    const auto symbol = obj_as<SymbolObject>();
+    if (!symbol)
+        return {};
+    return QRectF(-symbol->width / 2.0, -symbol->height / 2.0, symbol->width, symbol->height);
+}
+
+QTransform SymbolGraphicsItem::symbol_transform() const
+{
+    const auto symbol = obj_as<SymbolObject>();
+    QTransform t;
+    if (!symbol)
+        return t;
+    t.translate(symbol->x, symbol->y);
+    if (symbol->rotation != 0)
+        t.rotate(symbol->rotation);
+    return t;
+}
+
+QList<QPointF> SymbolGraphicsItem::turned_corners() const
+{
+    const QRectF b = local_box();
+    const QTransform t = symbol_transform();
+    return {t.map(b.topLeft()), t.map(b.topRight()), t.map(b.bottomLeft()),
+            t.map(b.bottomRight())};
+}
+
+QRectF SymbolGraphicsItem::boundingRect() const
+{
+    const auto symbol = obj_as<SymbolObject>();
+    if (!symbol)
+        return {};
+    const double p = get_handle_padding();
+    double bw = symbol->width;
+    double bh = symbol->height;
+    if (symbol->rotation != 0) {
+        const double rho = degrees_to_radians(symbol->rotation);
+        const double c = std::abs(std::cos(rho));
+        const double s = std::abs(std::sin(rho));
+        bw = symbol->width * c + symbol->height * s;
+        bh = symbol->width * s + symbol->height * c;
+    }
+    return QRectF(symbol->x - bw / 2.0 - p, symbol->y - bh / 2.0 - p, bw + 2 * p, bh + 2 * p);
+}
+
+QPainterPath SymbolGraphicsItem::shape() const
+{
+    if (!obj_as<SymbolObject>())
+        return {};
+    QPainterPath box;
+    box.addRect(local_box());
+    QPainterPath path = symbol_transform().map(box);
+    add_handle_discs(path, turned_corners());
+    return path;
+}
+
+void SymbolGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto symbol = obj_as<SymbolObject>();
+    if (!symbol)
+        return;
+    update_renderer();
+    if (!renderer)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->translate(symbol->x, symbol->y);
+    if (symbol->rotation != 0)
+        painter->rotate(symbol->rotation);
+    renderer->render(painter, local_box());
+    if (isSelected())
+        paint_selection_frame(painter, local_box());
+    painter->restore();
+    draw_handles(painter, turned_corners());
+}
+
+HandleId SymbolGraphicsItem::get_handle_at(const QPointF &pos) const
+{
+    if (!obj_as<SymbolObject>())
+        return std::nullopt;
+    return first_handle_within(pos, turned_corners(), corner_handle_names(),
+                               handle_tolerance());
+}
+
+void SymbolGraphicsItem::move_handle(const QString &handle, double x, double y)
+{
+    const auto symbol = obj_as<SymbolObject>();
+    if (!symbol)
+        return;
+    prepareGeometryChange();
+    const double w = symbol->width;
+    const double h = symbol->height;
+    const double cx = symbol->x;
+    const double cy = symbol->y;
+    const double rho = degrees_to_radians(symbol->rotation);
+    const double c = std::cos(rho);
+    const double s = std::sin(rho);
+
+    const double dx = x - cx;
+    const double dy = y - cy;
+    const QPointF local(cx + dx * c + dy * s, cy - dx * s + dy * c);
+
+    QPointF anchor;
+    if (handle == QLatin1String("top_left"))
+        anchor = QPointF(cx + w / 2, cy + h / 2);
+    else if (handle == QLatin1String("top_right"))
+        anchor = QPointF(cx - w / 2, cy + h / 2);
+    else if (handle == QLatin1String("bottom_left"))
+        anchor = QPointF(cx + w / 2, cy - h / 2);
+    else if (handle == QLatin1String("bottom_right"))
+        anchor = QPointF(cx - w / 2, cy - h / 2);
+    else
+        return;
+
+    const double ldx = local.x() - anchor.x();
+    const double ldy = local.y() - anchor.y();
+    // A box without height (or width) has no ratio to keep; treat it as square.
+    const double ratio = (h != 0.0 && w != 0.0) ? w / h : 1.0;
+    const double sign_x = ldx >= 0 ? 1.0 : -1.0;
+    const double sign_y = ldy >= 0 ? 1.0 : -1.0;
+    const double nw = std::max(10.0, std::max(std::abs(ldx), std::abs(ldy) * ratio));
+    const double nh = nw / ratio;
+
+    const double ox = anchor.x() + sign_x * nw / 2 - cx;
+    const double oy = anchor.y() + sign_y * nh / 2 - cy;
+    symbol->x = round_half_even(cx + ox * c - oy * s);
+    symbol->y = round_half_even(cy + ox * s + oy * c);
+    symbol->width = round_half_even(nw);
+    symbol->height = round_half_even(nh);
+    state.current_symbol_size = symbol->width;
+    update();
+}
+
+void SymbolGraphicsItem::apply_translation(double dx, double dy)
+{
+    const auto symbol = obj_as<SymbolObject>();
+    if (!symbol)
+        return;
+    symbol->x += round_half_even(dx);
+    symbol->y += round_half_even(dy);
+}
+
+} // namespace orvane

@@ -1,0 +1,63 @@
+#pragma once
+// Item of a symbol object: an SVG picture from the symbol library, recoloured to the
+// object's colour, stretched into its box and turned about the box's centre.
+
+#include "canvas/items/base_item.h"
+
+#include <QByteArray>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+
+class QSvgRenderer;
+
+namespace orvane {
+
+// Replaces every "#e0e0e6" of a symbol document by the colour, written as "#rrggbb" in
+// lower case ("#ff0000" when the colour gives no such name).
+QByteArray recolor_symbol_document(const QString &document, const QString &color);
+
+class SymbolGraphicsItem : public BaseGraphicsItem
+{
+public:
+    enum { Type = SymbolItemType };
+    SymbolGraphicsItem(ObjectPtr object, ProjectState &state);
+    ~SymbolGraphicsItem() override;
+    int type() const override { return Type; }
+
+    // Folder of the symbol files: `icons/symbols` in the program directory, unless another
+    // folder was set (an empty text restores the program directory's).
+    static QString symbol_directory();
+    static void set_symbol_directory(const QString &folder);
+    QString symbol_file_path() const;
+
+    // Rebuilds the recoloured renderer when the colour or the symbol changed.
+    void update_renderer();
+    void update_from_model() override;
+
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
+               QWidget *widget) override;
+
+    HandleId get_handle_at(const QPointF &pos) const override;
+    void move_handle(const QString &handle, double x, double y) override;
+    void apply_translation(double dx, double dy) override;
+
+    // From the symbol's own unturned frame, centred on (0, 0), into the scene.
+    QTransform symbol_transform() const;
+    // The four corners in the scene, in handle order.
+    QList<QPointF> turned_corners() const;
+
+    std::unique_ptr<QSvgRenderer> renderer;
+    std::optional<QString> last_color;
+    std::optional<QString> last_symbol_name;
+    // How often the file was read into a renderer; repaints must not read it again.
+    int renderer_builds = 0;
+
+private:
+    QRectF local_box() const;
+};
+
+} // namespace orvane
