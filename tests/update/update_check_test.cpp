@@ -1,0 +1,233 @@
+#include "https_test_server.h"
+#include "update_test_support.h"
+
+#include "update/updates.h"
+
+#include <QElapsedTimer>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace orvane {
+namespace {
+
+using test::HttpsTestServer;
+using test::Route;
+using test::run_check;
+
+struct IsNewerCase
+{
+    const char *new_version;
+    const char *current_version;
+    bool newer;
+};
+
+void PrintTo(const IsNewerCase &c, std::ostream *os)
+{
+    *os << '"' << c.new_version << "\" vs \"" << c.current_version << '"';
+}
+
+class UpdateIsNewerTest : public ::testing::TestWithParam<IsNewerCase>
+{
+};
+
+TEST_P(UpdateIsNewerTest, ComparesPartsAsNumbersOrTextsWhenNotNumeric)
+{
+    const IsNewerCase &c = GetParam();
+    EXPECT_EQ(UpdateCheckThread::is_newer(QString::fromUtf8(c.new_version),
+                                          QString::fromUtf8(c.current_version)),
+              c.newer)
+      << c.new_version << " vs " << c.current_version;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  VersionTable,
+  UpdateIsNewerTest,
+  ::testing::Values(IsNewerCase{ "1.8.1", "1.8.0", true },
+                    IsNewerCase{ "1.8", "1.8.0", false },
+                    IsNewerCase{ "1.10.0", "1.9.9", true },
+                    IsNewerCase{ "1.7.9", "1.8.0", false },
+                    IsNewerCase{ "2.0-beta", "1.8.0", true },
+                    IsNewerCase{ "1.8.0", "1.8.0", false },
+                    IsNewerCase{ "1.8.0.1", "1.8", true },
+                    IsNewerCase{ "01.08.000", "1.8.0", false },
+                    IsNewerCase{ " 1 . 9 ", "1.8.0", true },
+                    IsNewerCase{ "1.8.0", "1.8.1", false },
+                    // Longer than any machine integer: still compared exactly.
+                    IsNewerCase{ "1.99999999999999999999999", "1.99999999999999999999998", true },
+                    IsNewerCase{ "1..9", "1.8.0", true },
+                    IsNewerCase{ "1..9", "1..9", false }),
+  [](const ::testing::TestParamInfo<IsNewerCase> &info) {
+      std::string name = std::string(info.param.new_version) + "_vs_" + info.param.current_version;
+      for (char &c : name)
+          if (!std::isalnum(static_cast<unsigned char>(c)))
+              c = '_';
+      return std::to_string(info.index) + "_" + name;
+  });
+
+class UpdateCheckThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.ok()) << server.error().toStdString(); }
+
+    void serve_version(const QByteArray &body)
+    {
+        Route route;
+        route.body = body;
+        server.set_route(QStringLiteral("/downloads/version.txt"), route);
+    }
+    QUrl version_url() const { return version_file_url(server.base_url()); }
+
+    HttpsTestServer server;
+};
+
+TEST_F(UpdateCheckThreadTest, VersionFileContentDecidesTheOutcome)
+{
+    struct Case
+    {
+        QByteArray body;
+        QStringList available;
+        int no_update;
+        QString error;
+    };
+    const Case cases[] = {
+        { "1.9.0", { QStringLiteral("1.9.0") }, 0, {} },
+        { "1.8.0", {}, 1, {} },
+        { "1.7.3", {}, 1, {} },
+        { "2.0-beta", { QStringLiteral("2.0-beta") }, 0, {} },
+        { "1.9.0\n", { QStringLiteral("1.9.0") }, 0, {} },
+        { " \r\n1.8.0\r\n\r\n", {}, 1, {} },
+        { "", {}, 0, QStringLiteral("Ungültige Antwort vom Server.") },
+        { " \n\t\n", {}, 0, QStringLiteral("Ungültige Antwort vom Server.") },
+        { "1.9\xff.0",
+          {},
+          0,
+          QStringLiteral("Die Antwort des Servers ist kein gültiger UTF-8-Text.") },
+    };
+    for (const Case &c : cases) {
+        serve_version(c.body);
+        const auto outcome = run_check(version_url(), server.trusting_configuration());
+        SCOPED_TRACE(c.body.toStdString());
+        EXPECT_EQ(outcome.count(), 1);
+        EXPECT_EQ(outcome.available, c.available);
+        EXPECT_EQ(outcome.no_update, c.no_update);
+        EXPECT_EQ(outcome.errors, c.error.isEmpty() ? QStringList() : QStringList{ c.error });
+    }
+}
+
+TEST_F(UpdateCheckThreadTest, SendsTheUserAgentOverHttps)
+{
+    serve_version("1.8.0");
+    run_check(version_url(), server.trusting_configuration());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0][QStringLiteral("path")].toString(),
+              QStringLiteral("/downloads/version.txt"));
+    EXPECT_EQ(requests[0][QStringLiteral("user_agent")].toString(),
+              QStringLiteral("Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
+}
+
+TEST_F(UpdateCheckThreadTest, HttpErrorStatusIsReportedWithItsDescription)
+{
+    Route failing;
+    failing.status = 500;
+    server.set_route(QStringLiteral("/downloads/version.txt"), failing);
+    auto outcome = run_check(version_url(), server.trusting_configuration());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.count(), 1);
+    EXPECT_EQ(outcome.errors[0],
+              QStringLiteral("Der Server meldet HTTP-Fehler 500 (Internal Server Error)."));
+
+    // No route at all: the server answers 404.
+    outcome = run_check(server.url(QStringLiteral("/downloads/missing.txt")),
+                        server.trusting_configuration());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.errors[0], QStringLiteral("Der Server meldet HTTP-Fehler 404 (Not Found)."));
+}
+
+TEST_F(UpdateCheckThreadTest, StalledServerEndsInTimeOutWithinTheLimit)
+{
+    Route stall;
+    stall.stall_before_headers = true;
+    server.set_route(QStringLiteral("/downloads/version.txt"), stall);
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = run_check(version_url(), server.trusting_configuration(), 400ms);
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_EQ(outcome.count(), 1);
+    EXPECT_TRUE(outcome.errors[0].startsWith(QStringLiteral("Zeitüberschreitung")))
+      << outcome.errors[0].toStdString();
+    // Well below the server's own lifetime: the client gave up, not the server.
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST_F(UpdateCheckThreadTest, CertificateFromUntrustedCaIsNeverAccepted)
+{
+    serve_version("9.9.9");
+    for (const QSslConfiguration &ssl :
+         { server.untrusting_configuration(), QSslConfiguration::defaultConfiguration() }) {
+        // A configuration that asks for no verification must not switch it off either.
+        QSslConfiguration lax = ssl;
+        lax.setPeerVerifyMode(QSslSocket::VerifyNone);
+        for (const QSslConfiguration &candidate : { ssl, lax }) {
+            const auto outcome = run_check(version_url(), candidate);
+            EXPECT_TRUE(outcome.available.isEmpty());
+            ASSERT_EQ(outcome.errors.size(), 1);
+            EXPECT_TRUE(outcome.errors[0].startsWith(
+              QStringLiteral("Die sichere Verbindung zum Server ist fehlgeschlagen")))
+              << outcome.errors[0].toStdString();
+        }
+    }
+    // The handshake failed before any request was sent.
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(UpdateCheckThreadTest, RedirectsAreFollowedOnlyToHttps)
+{
+    serve_version("1.9.0");
+    Route secure;
+    secure.status = 302;
+    secure.headers[QStringLiteral("Location")] = version_url().toString();
+    server.set_route(QStringLiteral("/secure"), secure);
+    auto outcome =
+      run_check(server.url(QStringLiteral("/secure")), server.trusting_configuration());
+    EXPECT_EQ(outcome.available, QStringList{ QStringLiteral("1.9.0") });
+
+    Route insecure;
+    insecure.status = 302;
+    insecure.headers[QStringLiteral("Location")] =
+      QStringLiteral("http://127.0.0.1:%1/downloads/version.txt").arg(server.base_url().port());
+    server.set_route(QStringLiteral("/insecure"), insecure);
+    outcome = run_check(server.url(QStringLiteral("/insecure")), server.trusting_configuration());
+    EXPECT_TRUE(outcome.available.isEmpty());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors[0].contains(QStringLiteral("unsichere Adresse")))
+      << outcome.errors[0].toStdString();
+
+    outcome = run_check(
+      QUrl(
+        QStringLiteral("http://127.0.0.1:%1/downloads/version.txt").arg(server.base_url().port())),
+      server.trusting_configuration());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors[0].contains(QStringLiteral("keine sichere HTTPS-Adresse")));
+}
+
+TEST(UpdateAddressesTest, PathsLieUnderTheBaseAddress)
+{
+    const QUrl base(QStringLiteral("https://updates.example:8443/"));
+    EXPECT_EQ(version_file_url(base).toString(),
+              QStringLiteral("https://updates.example:8443/downloads/version.txt"));
+    EXPECT_EQ(installer_url(base).toString(),
+              QStringLiteral("https://updates.example:8443/downloads/Orvane_Setup.exe"));
+    EXPECT_EQ(installer_digest_url(base).toString(),
+              QStringLiteral("https://updates.example:8443/downloads/Orvane_Setup.exe.sha256"));
+    EXPECT_EQ(update_base_url().scheme(), QStringLiteral("https"));
+}
+
+} // namespace
+} // namespace orvane
