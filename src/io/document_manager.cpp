@@ -1,0 +1,414 @@
+#include "io/document_manager.h"
+
+#include "render/render_engine.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextEdit>
+
+#include <new>
+#include <optional>
+
+namespace orvane {
+
+namespace {
+
+const QString OPEN_FILTER = QStringLiteral("Bilder (*.jpg *.jpeg *.png);;Alle Dateien (*.*)");
+const QString SAVE_FILTER = QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png)");
+const QString PDF_FILTER = QStringLiteral("PDF Dokument (*.pdf)");
+const QString CLIPBOARD_NAME = QStringLiteral("Zwischenablage");
+
+constexpr int JPEG_QUALITY = 95;
+constexpr int PDF_DPI = 300;
+
+QString out_of_memory_text()
+{
+    return QStringLiteral("Für das Bild ist nicht genügend Arbeitsspeicher vorhanden.");
+}
+
+// Runs `work` and returns the description of whatever it raised, or nothing.
+template <class Work> std::optional<QString> run_guarded(Work &&work)
+{
+    try {
+        work();
+        return std::nullopt;
+    } catch (const DocumentError &e) {
+        return e.message();
+    } catch (const std::bad_alloc &) {
+        return out_of_memory_text();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler.");
+    }
+}
+
+QString shown_path(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QByteArray encode_png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        throw DocumentError(
+            QStringLiteral("Das Bild konnte nicht als PNG kodiert werden: %1").arg(writer.errorString()));
+    return bytes;
+}
+
+// The file name's ending from its last dot, in lower case; nothing when it has no dot.
+std::optional<QString> file_ending(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return std::nullopt;
+    return name.mid(dot).toLower();
+}
+
+// Opens a file that is written next to the target and renamed over it only when complete,
+// so a failed write never damages an existing file.
+void open_for_saving(QSaveFile &file)
+{
+    if (!file.open(QIODevice::WriteOnly))
+        throw DocumentError(QStringLiteral("Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
+                                .arg(shown_path(file.fileName()), file.errorString()));
+}
+
+// Writes the encoded bytes and replaces the target. Every step is checked on its own: a
+// buffered write that the disk cuts short is only reported by flush(), and commit() would
+// otherwise put the truncated file in place.
+void finish_saving(QSaveFile &file, const QByteArray &bytes)
+{
+    const auto failed = [&file] {
+        return DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
+                                 .arg(shown_path(file.fileName()), file.errorString()));
+    };
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            throw failed();
+        done += n;
+    }
+    if (!file.flush())
+        throw failed();
+    if (!file.commit())
+        throw failed();
+}
+
+void write_pdf(const QString &path, QGraphicsScene &scene, QSize image_size)
+{
+    QSaveFile file(path);
+    open_for_saving(file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("Orvane"));
+        writer.setResolution(PDF_DPI);
+        const QSizeF page_mm(image_size.width() * 25.4 / PDF_DPI,
+                             image_size.height() * 25.4 / PDF_DPI);
+        const QPageLayout layout(QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait,
+                                 QMarginsF(0, 0, 0, 0));
+        if (!writer.setPageLayout(layout))
+            throw DocumentError(QStringLiteral("Das Seitenformat der PDF-Datei wurde abgelehnt."));
+
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw DocumentError(QStringLiteral("Die PDF-Datei „%1“ kann nicht beschrieben werden.")
+                                    .arg(shown_path(path)));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        scene.render(&painter, QRectF(painter.viewport()), scene.sceneRect(), Qt::KeepAspectRatio);
+        if (!painter.end())
+            throw DocumentError(QStringLiteral("Die PDF-Seite konnte nicht abgeschlossen werden."));
+    }
+    finish_saving(file, bytes);
+}
+
+} // namespace
+
+QString filter_ending(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*(\\.[^\\s;)*]+)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString with_default_ending(const QString &path, const QString &selected_filter,
+                            const QString &all_filters)
+{
+    if (path.isEmpty() || file_ending(path))
+        return path;
+    QString ending = filter_ending(selected_filter);
+    if (ending.isEmpty())
+        ending = filter_ending(all_filters.section(QStringLiteral(";;"), 0, 0));
+    return path + ending;
+}
+
+void write_image_file(const QImage &image, const QString &path)
+{
+    const std::optional<QString> ending = file_ending(path);
+    if (!ending)
+        throw DocumentError(
+            QStringLiteral("Der Dateiname „%1“ hat keine Endung, die ein Bildformat nennt.")
+                .arg(QFileInfo(path).fileName()));
+
+    QByteArray format;
+    if (*ending == QLatin1String(".jpg") || *ending == QLatin1String(".jpeg")) {
+        format = "jpeg";
+    } else {
+        const QByteArray named = ending->mid(1).toLatin1();
+        if (!named.isEmpty() && QImageWriter::supportedImageFormats().contains(named))
+            format = named;
+    }
+    if (format.isEmpty())
+        throw DocumentError(
+            QStringLiteral("Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte .jpg, .jpeg oder .png verwenden.")
+                .arg(*ending));
+
+    QSaveFile file(path);
+    open_for_saving(file);
+    // Encoded in memory first: the encoders do not all notice a short write to a device.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (format == "jpeg") {
+        writer.setQuality(JPEG_QUALITY);
+        writer.setOptimizedWrite(true);
+        writer.setProgressiveScanWrite(false);
+    }
+    if (!writer.write(image))
+        throw DocumentError(QStringLiteral("Das Bild konnte nicht als %1 kodiert werden: %2")
+                                .arg(QString::fromLatin1(format.toUpper()), writer.errorString()));
+    finish_saving(file, bytes);
+}
+
+bool is_text_entry_widget(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
+        || qobject_cast<const QTextEdit *>(widget);
+}
+
+DocumentManager::DocumentManager(ProjectState &state, DocumentHost &main_window)
+    : DocumentManager(state, main_window, std::make_unique<QtDocumentDialogs>())
+{
+}
+
+DocumentManager::DocumentManager(ProjectState &state, DocumentHost &main_window,
+                                 std::unique_ptr<DocumentDialogs> dialogs, Renderer renderer)
+    : state(state)
+    , main_window(main_window)
+    , dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDocumentDialogs>())
+    , renderer_(std::move(renderer))
+{
+    if (!renderer_) {
+        renderer_ = [this](const QImage &image, const QList<QVariantMap> &objects) {
+            // A new engine for every output, with the window's font.
+            const RenderEngine engine(
+                [this](int size) { return this->main_window.get_font(size); });
+            return engine.draw_all_objects(image, objects);
+        };
+    }
+}
+
+DocumentManager::~DocumentManager() = default;
+
+void DocumentManager::show(MessageKind kind, const QString &title, const QString &text)
+{
+    dialogs_->show_message(main_window.dialog_parent(), kind, title, text);
+}
+
+QImage DocumentManager::render_copy() const
+{
+    QList<QVariantMap> maps;
+    maps.reserve(qsizetype(state.objects.size()));
+    for (const ObjectPtr &object : state.objects) {
+        if (object)
+            maps.append(object->to_field_map());
+    }
+    // The renderer draws into its own copy; the document's image stays untouched.
+    const QImage rendered = renderer_(state.original_image, maps);
+    // Qt gives a null image when an allocation fails.
+    if (rendered.isNull())
+        throw DocumentError(out_of_memory_text());
+    return rendered;
+}
+
+void DocumentManager::open_image()
+{
+    const QString path = dialogs_->get_open_file_name(main_window.dialog_parent(),
+                                                      QStringLiteral("Bild öffnen"), OPEN_FILTER);
+    if (path.isEmpty())
+        return;
+    if (const auto error = run_guarded([&] { state.load_image(path); })) {
+        show(MessageKind::Critical, QStringLiteral("Fehler beim Laden"),
+             QStringLiteral("Das Bild konnte nicht geladen werden. Möglicherweise ist das "
+                            "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
+                            "Details: %1")
+                 .arg(*error));
+    }
+}
+
+void DocumentManager::save_image()
+{
+    if (!state.has_image()) {
+        show(MessageKind::Warning, QStringLiteral("Hinweis"),
+             QStringLiteral("Es gibt kein Bild zum Speichern."));
+        return;
+    }
+    const auto save_failed = [this](const QString &error) {
+        show(MessageKind::Critical, QStringLiteral("Fehler beim Speichern"),
+             QStringLiteral("Das Bild konnte nicht gespeichert werden.\n\nDetails: %1").arg(error));
+    };
+
+    QImage rendered;
+    if (const auto error = run_guarded([&] { rendered = render_copy(); })) {
+        save_failed(*error);
+        return;
+    }
+
+    const SaveFileChoice choice = dialogs_->get_save_file_name(
+        main_window.dialog_parent(), QStringLiteral("Bild speichern unter"), SAVE_FILTER);
+    if (choice.path.isEmpty())
+        return;
+    const QString path = with_default_ending(choice.path, choice.selected_filter, SAVE_FILTER);
+
+    if (const auto error = run_guarded([&] { write_image_file(rendered, path); })) {
+        save_failed(*error);
+        return;
+    }
+    rendered = QImage();
+    state.is_dirty = false;
+    show(MessageKind::Information, QStringLiteral("Gespeichert"),
+         QStringLiteral("Bild wurde erfolgreich gespeichert."));
+}
+
+void DocumentManager::save_pdf()
+{
+    if (!state.has_image()) {
+        show(MessageKind::Warning, QStringLiteral("Hinweis"),
+             QStringLiteral("Es gibt kein Bild zum Exportieren."));
+        return;
+    }
+    const SaveFileChoice choice = dialogs_->get_save_file_name(
+        main_window.dialog_parent(), QStringLiteral("PDF speichern unter"), PDF_FILTER);
+    if (choice.path.isEmpty())
+        return;
+    const QString path = with_default_ending(choice.path, choice.selected_filter, PDF_FILTER);
+
+    const ObjectPtr remembered = state.selected_object;
+    bool border_hidden = false;
+    bool border_was_visible = false;
+    const auto restore_border = [&] {
+        if (!border_hidden)
+            return;
+        if (QGraphicsItem *border = main_window.border_item())
+            border->setVisible(border_was_visible);
+        border_hidden = false;
+    };
+
+    const auto error = run_guarded([&] {
+        // No item may paint handles or a selection frame into the page.
+        state.select_object(nullptr);
+        if (QGraphicsItem *border = main_window.border_item()) {
+            border_was_visible = border->isVisible();
+            border->hide();
+            border_hidden = true;
+        }
+        QGraphicsScene *scene = main_window.scene();
+        if (!scene)
+            throw DocumentError(QStringLiteral("Die Zeichenfläche ist nicht verfügbar."));
+        write_pdf(path, *scene, state.original_image.size());
+        restore_border();
+        state.select_object(remembered);
+    });
+
+    if (!error) {
+        show(MessageKind::Information, QStringLiteral("Gespeichert"),
+             QStringLiteral("PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
+        state.is_dirty = false;
+        return;
+    }
+    run_guarded(restore_border);
+    run_guarded([&] { state.select_object(remembered); });
+    show(MessageKind::Critical, QStringLiteral("Fehler"),
+         QStringLiteral("PDF konnte nicht gespeichert werden:\n%1").arg(*error));
+}
+
+void DocumentManager::paste_image_from_clipboard()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard->mimeData();
+    if (!data || !data->hasImage()) {
+        show(MessageKind::Information, QStringLiteral("Hinweis"),
+             QStringLiteral("Kein Bild in der Zwischenablage vorhanden."));
+        return;
+    }
+    const QImage image = clipboard->image();
+    if (image.isNull())
+        return;
+    const auto error = run_guarded([&] {
+        const QByteArray png = encode_png(image);
+        state.load_image_from_memory(png, CLIPBOARD_NAME);
+    });
+    if (error) {
+        show(MessageKind::Critical, QStringLiteral("Fehler"),
+             QStringLiteral("Bild konnte nicht aus der Zwischenablage geladen werden:\n%1").arg(*error));
+    }
+}
+
+void DocumentManager::copy_image_to_clipboard_from_shortcut()
+{
+    // Ctrl+C in a text field copies text, never the image.
+    if (is_text_entry_widget(main_window.focus_widget()))
+        return;
+    copy_image_to_clipboard();
+}
+
+void DocumentManager::copy_image_to_clipboard()
+{
+    if (!state.has_image()) {
+        show(MessageKind::Warning, QStringLiteral("Hinweis"),
+             QStringLiteral("Es gibt kein Bild zum Kopieren."));
+        return;
+    }
+    const auto error = run_guarded([&] {
+        const QImage rendered = render_copy();
+        const QImage image = QImage::fromData(encode_png(rendered), "PNG");
+        if (image.isNull())
+            throw DocumentError(out_of_memory_text());
+        QGuiApplication::clipboard()->setImage(image);
+    });
+    if (error) {
+        show(MessageKind::Critical, QStringLiteral("Fehler"),
+             QStringLiteral("Bild konnte nicht in die Zwischenablage kopiert werden:\n%1").arg(*error));
+        return;
+    }
+    show(MessageKind::Information, QStringLiteral("Kopiert"),
+         QStringLiteral("Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
+}
+
+} // namespace orvane

@@ -1,0 +1,74 @@
+#pragma once
+// Every way an image enters or leaves the application: opening a file, saving as JPEG or
+// PNG, exporting a one-page PDF of the canvas scene, and the clipboard in and out.
+// Each command is one modal sequence that reports to the user by message boxes only.
+
+#include "io/document_host.h"
+#include "model/project_state.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+namespace orvane {
+
+class DocumentManager
+{
+public:
+    // Gives a copy of the image with the objects (field maps, in list order) drawn on it;
+    // never changes its argument. May throw.
+    using Renderer =
+        std::function<QImage(const QImage &image, const QList<QVariantMap> &objects)>;
+
+    // Uses Qt's dialogs and the raster renderer with the host's font.
+    DocumentManager(ProjectState &state, DocumentHost &main_window);
+    // `dialogs` and `renderer` replace the modal dialogs and the raster renderer (tests);
+    // an empty renderer means the raster renderer with the host's font.
+    DocumentManager(ProjectState &state, DocumentHost &main_window,
+                    std::unique_ptr<DocumentDialogs> dialogs, Renderer renderer = {});
+    ~DocumentManager();
+
+    DocumentManager(const DocumentManager &) = delete;
+    DocumentManager &operator=(const DocumentManager &) = delete;
+
+    void open_image();
+    // Afterwards `is_dirty` is false exactly when the image was written.
+    void save_image();
+    void save_pdf();
+    void paste_image_from_clipboard();
+    void copy_image_to_clipboard();
+    // For Ctrl+C: does nothing while a text-entry widget has the focus.
+    void copy_image_to_clipboard_from_shortcut();
+
+    ProjectState &state;
+    DocumentHost &main_window;
+
+private:
+    QImage render_copy() const;
+    void show(MessageKind kind, const QString &title, const QString &text);
+
+    std::unique_ptr<DocumentDialogs> dialogs_;
+    Renderer renderer_;
+};
+
+// The ending of a dialog filter's first pattern: "PNG Bild (*.png)" gives ".png"; empty when
+// the filter names none.
+QString filter_ending(const QString &filter);
+
+// The path with the filter's ending added when its file name has no ending at all.
+QString with_default_ending(const QString &path, const QString &selected_filter,
+                            const QString &all_filters);
+
+// Writes the image atomically: JPEG (baseline, quality 95, optimised Huffman tables) for
+// ".jpg"/".jpeg" in any case, otherwise the format its ending names (".png": PNG). An
+// unknown ending or a failed write raises DocumentError and leaves any existing file intact.
+void write_image_file(const QImage &image, const QString &path);
+
+// True for single-line, plain-text and rich-text editors and widgets derived from them.
+bool is_text_entry_widget(const QWidget *widget);
+
+} // namespace orvane
