@@ -1,3 +1,5 @@
+#include "qt_printers.h"
+
 #include "ui/fonts.h"
 
 #include <QFont>

@@ -1,3 +1,5 @@
+#include "qt_printers.h"
+
 #include "model/project_state.h"
 #include "ui/product.h"
 #include "ui/toolbar.h"

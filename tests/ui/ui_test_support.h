@@ -2,6 +2,8 @@
 // Fixtures for the widget tests: a program directory with a tiny symbol catalog, and a panel
 // wired to its state the way the main window wires it.
 
+#include "qt_printers.h"
+
 #include "model/project_state.h"
 #include "ui/sidebar.h"
 
@@ -13,12 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-// Readable QString values in failure messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace orvane::test {
 
