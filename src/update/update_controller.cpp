@@ -75,6 +75,8 @@ bool UpdateController::show_message_box(QWidget *parent,
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
+    // The texts carry what the server sent (version, reason phrases): never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (kind) {
         case UpdateMessageKind::Question: {

@@ -218,12 +218,12 @@ TEST_F(DownloadUpdateThreadTest, LengthOrSizeOutsideTheRulesIsAnError)
 
 TEST_F(DownloadUpdateThreadTest, TimeOutAppliesToEachReadNotToTheWholeTransfer)
 {
-    // Five pieces 250 ms apart take longer than the time-out, but no single wait does.
+    // Ten pieces 200 ms apart take longer than the time-out, but no single wait does.
     Route steady;
-    steady.chunk_size = 4096;
-    steady.chunk_delay_seconds = 0.25;
+    steady.chunk_size = 2048;
+    steady.chunk_delay_seconds = 0.2;
     publish(installer, steady);
-    DownloadOutcome outcome = download(900ms);
+    DownloadOutcome outcome = download(1200ms);
     EXPECT_EQ(outcome.finished, QStringList{ target() })
       << outcome.errors.join(QLatin1Char('\n')).toStdString();
 

@@ -3,10 +3,14 @@
 
 #include "update/update_controller.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -428,6 +432,35 @@ TEST_F(UpdateControllerTest, DestroyingTheControllerEndsRunningThreadsFirst)
     test::deliver_queued_signals();
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(launched.isEmpty());
+}
+
+// The real box, answered by a click as soon as it is shown.
+bool answer_real_box(UpdateMessageKind kind, const QString &button_text, QString *seen_text)
+{
+    QTimer::singleShot(0, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        *seen_text = box->windowTitle() + QLatin1Char('|') + box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == button_text) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << button_text.toStdString();
+        box->done(0);
+    });
+    return UpdateController::show_message_box(
+      nullptr, kind, QStringLiteral("Titel"), QStringLiteral("<b>v2</b>"));
+}
+
+TEST(UpdateMessageBoxTest, QuestionAnswersWhetherJaWasChosen)
+{
+    QString seen;
+    EXPECT_TRUE(answer_real_box(UpdateMessageKind::Question, QStringLiteral("Ja"), &seen));
+    EXPECT_EQ(seen, QStringLiteral("Titel|<b>v2</b>"));
+    EXPECT_FALSE(answer_real_box(UpdateMessageKind::Question, QStringLiteral("Nein"), &seen));
+    EXPECT_FALSE(answer_real_box(UpdateMessageKind::Warning, QStringLiteral("OK"), &seen));
 }
 
 } // namespace
