@@ -1,0 +1,520 @@
+#include "render/imaging.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStringList>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace orvane {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+int clamp_byte(double v)
+{
+    if (!(v > 0.0)) // also catches NaN
+        return 0;
+    if (v >= 255.0)
+        return 255;
+    return static_cast<int>(v + 0.5);
+}
+
+// One resampling axis: for each output index the first source index and its weights.
+struct AxisTaps
+{
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<double> weights;
+    int max_taps = 0;
+};
+
+AxisTaps triangle_taps(int in_size, int out_size)
+{
+    const double scale = double(in_size) / out_size;
+    const double filter_scale = std::max(scale, 1.0);
+    const double support = 1.0 * filter_scale;
+    AxisTaps taps;
+    taps.max_taps = static_cast<int>(std::ceil(support)) * 2 + 1;
+    taps.first.resize(out_size);
+    taps.count.resize(out_size);
+    taps.weights.assign(std::size_t(out_size) * taps.max_taps, 0.0);
+    for (int x = 0; x < out_size; ++x) {
+        const double centre = (x + 0.5) * scale;
+        const int lo = std::max(static_cast<int>(centre - support + 0.5), 0);
+        const int hi = std::min(static_cast<int>(centre + support + 0.5), in_size);
+        const int n = std::min(hi - lo, taps.max_taps);
+        double *w = &taps.weights[std::size_t(x) * taps.max_taps];
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double d = std::abs((lo + i - centre + 0.5) / filter_scale);
+            w[i] = d < 1.0 ? 1.0 - d : 0.0;
+            sum += w[i];
+        }
+        if (sum > 0.0)
+            for (int i = 0; i < n; ++i)
+                w[i] /= sum;
+        taps.first[x] = lo;
+        taps.count[x] = n;
+    }
+    return taps;
+}
+
+double sinc(double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    x *= PI;
+    return std::sin(x) / x;
+}
+
+double lanczos3(double x)
+{
+    return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0;
+}
+
+} // namespace
+
+double round_even(double value)
+{
+    return std::nearbyint(value);
+}
+
+QColor parse_color(const QString &text)
+{
+    QColor c = QColor::fromString(text);
+    if (!c.isValid())
+        throw std::runtime_error(QStringLiteral("Unbekannte Farbe: \"%1\"").arg(text).toStdString());
+    return c;
+}
+
+void require_allocated(const QImage &image, int width, int height)
+{
+    if (image.isNull() && width > 0 && height > 0)
+        throw std::runtime_error(
+            QStringLiteral("Nicht genug Arbeitsspeicher für ein Bild von %1 × %2 Pixeln")
+                .arg(width)
+                .arg(height)
+                .toStdString());
+}
+
+// ---- Resampling ----
+
+QImage shrink_triangle(const QImage &source, int width, int height)
+{
+    if (source.isNull() || width <= 0 || height <= 0)
+        return {};
+    const QImage::Format fmt =
+        source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+    const QImage src = source.convertToFormat(fmt);
+    const int ch = fmt == QImage::Format_RGB888 ? 3 : 4;
+    const int sw = src.width();
+    const int sh = src.height();
+    const AxisTaps tx = triangle_taps(sw, width);
+    const AxisTaps ty = triangle_taps(sh, height);
+
+    // Horizontal pass over every source row, kept in doubles until the end.
+    std::vector<double> tmp(std::size_t(sh) * width * ch, 0.0);
+    for (int y = 0; y < sh; ++y) {
+        const uchar *row = src.constScanLine(y);
+        double *out = &tmp[std::size_t(y) * width * ch];
+        for (int x = 0; x < width; ++x) {
+            const double *w = &tx.weights[std::size_t(x) * tx.max_taps];
+            const uchar *p = row + std::size_t(tx.first[x]) * ch;
+            for (int i = 0; i < tx.count[x]; ++i)
+                for (int c = 0; c < ch; ++c)
+                    out[x * ch + c] += w[i] * p[i * ch + c];
+        }
+    }
+    QImage result(width, height, fmt);
+    require_allocated(result, width, height);
+    for (int y = 0; y < height; ++y) {
+        uchar *out = result.scanLine(y);
+        const double *w = &ty.weights[std::size_t(y) * ty.max_taps];
+        for (int x = 0; x < width * ch; ++x) {
+            double acc = 0.0;
+            for (int i = 0; i < ty.count[y]; ++i)
+                acc += w[i] * tmp[std::size_t(ty.first[y] + i) * width * ch + x];
+            out[x] = uchar(clamp_byte(acc));
+        }
+    }
+    return result;
+}
+
+QImage enlarge_nearest(const QImage &source, int width, int height)
+{
+    if (source.isNull() || width <= 0 || height <= 0)
+        return {};
+    const QImage::Format fmt =
+        source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+    const QImage src = source.convertToFormat(fmt);
+    const int ch = fmt == QImage::Format_RGB888 ? 3 : 4;
+    const qint64 sw = src.width();
+    const qint64 sh = src.height();
+    QImage result(width, height, fmt);
+    require_allocated(result, width, height);
+    std::vector<int> sx(width);
+    for (int x = 0; x < width; ++x)
+        sx[x] = static_cast<int>(std::min<qint64>((2 * qint64(x) + 1) * sw / (2 * qint64(width)),
+                                                  sw - 1));
+    for (int y = 0; y < height; ++y) {
+        const int syy = static_cast<int>(
+            std::min<qint64>((2 * qint64(y) + 1) * sh / (2 * qint64(height)), sh - 1));
+        const uchar *in = src.constScanLine(syy);
+        uchar *out = result.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            std::copy_n(in + std::size_t(sx[x]) * ch, ch, out + std::size_t(x) * ch);
+    }
+    return result;
+}
+
+QImage pixelate(const QImage &region, int cell_size)
+{
+    if (region.isNull() || cell_size <= 0)
+        return region;
+    const int w = region.width();
+    const int h = region.height();
+    const QImage small = shrink_triangle(region, std::max(1, w / cell_size), std::max(1, h / cell_size));
+    return enlarge_nearest(small, w, h);
+}
+
+namespace detail {
+
+HalfTaps half_lanczos_taps(int out_size)
+{
+    const int in_size = 2 * out_size;
+    const double scale = 2.0;
+    const double support = 3.0 * scale;
+    HalfTaps taps;
+    taps.first.resize(out_size);
+    taps.count.resize(out_size);
+    taps.weights.assign(std::size_t(out_size) * HalfTaps::MAX_TAPS, 0.0f);
+    for (int x = 0; x < out_size; ++x) {
+        const double centre = (x + 0.5) * scale;
+        const int lo = std::max(static_cast<int>(std::floor(centre - support + 0.5)), 0);
+        const int hi = std::min(static_cast<int>(std::floor(centre + support + 0.5)), in_size);
+        const int n = std::min(hi - lo, HalfTaps::MAX_TAPS);
+        double w[HalfTaps::MAX_TAPS] = {};
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i) {
+            w[i] = lanczos3((lo + i + 0.5 - centre) / scale);
+            sum += w[i];
+        }
+        for (int i = 0; i < n; ++i)
+            taps.weights[std::size_t(x) * HalfTaps::MAX_TAPS + i] = float(w[i] / sum);
+        taps.first[x] = lo;
+        taps.count[x] = n;
+    }
+    return taps;
+}
+
+void reduce_window(const PremulWindow &window, const HalfTaps &tx, const HalfTaps &ty, int ox0,
+                   int ox1, int oy0, int oy1, uchar *dst, qsizetype dst_stride)
+{
+    const int ow = ox1 - ox0;
+    if (ow <= 0 || oy1 <= oy0)
+        return;
+    // Source rows needed by this output range.
+    const int ry0 = ty.first[oy0];
+    const int ry1 = ty.first[oy1 - 1] + ty.count[oy1 - 1];
+    std::vector<float> tmp(std::size_t(ry1 - ry0) * ow * 4);
+    for (int r = ry0; r < ry1; ++r) {
+        const float *row =
+            &window.pixels[(std::size_t(r - window.y0) * window.width) * 4];
+        float *out = &tmp[std::size_t(r - ry0) * ow * 4];
+        for (int x = ox0; x < ox1; ++x) {
+            const float *w = &tx.weights[std::size_t(x) * HalfTaps::MAX_TAPS];
+            const float *p = row + std::size_t(tx.first[x] - window.x0) * 4;
+            float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            for (int i = 0; i < tx.count[x]; ++i) {
+                a0 += w[i] * p[i * 4 + 0];
+                a1 += w[i] * p[i * 4 + 1];
+                a2 += w[i] * p[i * 4 + 2];
+                a3 += w[i] * p[i * 4 + 3];
+            }
+            float *o = out + std::size_t(x - ox0) * 4;
+            o[0] = a0;
+            o[1] = a1;
+            o[2] = a2;
+            o[3] = a3;
+        }
+    }
+    for (int y = oy0; y < oy1; ++y) {
+        const float *w = &ty.weights[std::size_t(y) * HalfTaps::MAX_TAPS];
+        const int first = ty.first[y] - ry0;
+        const int n = ty.count[y];
+        uchar *out = dst + (y - oy0) * dst_stride;
+        for (int x = 0; x < ow; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int i = 0; i < n; ++i) {
+                const float *p = &tmp[(std::size_t(first + i) * ow + x) * 4];
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += w[i] * p[c];
+            }
+            uchar *o = out + std::size_t(x) * 4;
+            const float alpha = std::clamp(acc[3], 0.0f, 255.0f);
+            const int a8 = clamp_byte(alpha);
+            if (a8 == 0) {
+                o[0] = o[1] = o[2] = o[3] = 0;
+                continue;
+            }
+            for (int c = 0; c < 3; ++c)
+                o[c] = uchar(clamp_byte(double(std::max(acc[c], 0.0f)) * 255.0 / alpha));
+            o[3] = uchar(a8);
+        }
+    }
+}
+
+void premultiply_row(const uchar *rgba, float *out, int n)
+{
+    for (int x = 0; x < n; ++x, rgba += 4, out += 4) {
+        const float a = rgba[3];
+        out[0] = rgba[0] * a / 255.0f;
+        out[1] = rgba[1] * a / 255.0f;
+        out[2] = rgba[2] * a / 255.0f;
+        out[3] = a;
+    }
+}
+
+void composite_row(uchar *rgb, const uchar *rgba, int n)
+{
+    for (int i = 0; i < n; ++i, rgb += 3, rgba += 4) {
+        const int a = rgba[3];
+        if (a == 0)
+            continue;
+        if (a == 255) {
+            rgb[0] = rgba[0];
+            rgb[1] = rgba[1];
+            rgb[2] = rgba[2];
+            continue;
+        }
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = uchar((rgba[c] * a + rgb[c] * (255 - a) + 127) / 255);
+    }
+}
+
+} // namespace detail
+
+QImage lanczos_half(const QImage &overlay)
+{
+    if (overlay.isNull())
+        return {};
+    const QImage src = overlay.convertToFormat(QImage::Format_RGBA8888);
+    const int ow = src.width() / 2;
+    const int oh = src.height() / 2;
+    QImage result(ow, oh, QImage::Format_RGBA8888);
+    require_allocated(result, ow, oh);
+    if (ow == 0 || oh == 0)
+        return result;
+    detail::PremulWindow window;
+    window.width = 2 * ow;
+    window.height = 2 * oh;
+    window.pixels.resize(std::size_t(window.width) * window.height * 4);
+    for (int y = 0; y < window.height; ++y)
+        detail::premultiply_row(src.constScanLine(y),
+                                &window.pixels[std::size_t(y) * window.width * 4], window.width);
+    const detail::HalfTaps tx = detail::half_lanczos_taps(ow);
+    const detail::HalfTaps ty = detail::half_lanczos_taps(oh);
+    detail::reduce_window(window, tx, ty, 0, ow, 0, oh, result.bits(), result.bytesPerLine());
+    return result;
+}
+
+void composite_over(QImage &rgb, const QImage &rgba, QPoint at)
+{
+    if (rgb.format() != QImage::Format_RGB888)
+        throw std::invalid_argument("composite_over expects an RGB888 target");
+    const QImage src = rgba.convertToFormat(QImage::Format_RGBA8888);
+    const QRect area = QRect(at, src.size()).intersected(rgb.rect());
+    if (area.isEmpty())
+        return;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        detail::composite_row(rgb.scanLine(y) + std::size_t(area.left()) * 3,
+                              src.constScanLine(y - at.y()) + std::size_t(area.left() - at.x()) * 4,
+                              area.width());
+}
+
+// ---- Text ----
+
+namespace {
+
+QStringList text_lines(const QString &text)
+{
+    return text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+int text_ascent(const QFont &font)
+{
+    return QFontMetrics(font).ascent();
+}
+
+int line_pitch(const QFont &font)
+{
+    const QRectF a = QFontMetricsF(font).tightBoundingRect(QStringLiteral("A"));
+    return text_ascent(font) + static_cast<int>(std::ceil(a.bottom())) + 4;
+}
+
+TextBox text_bbox(const QFont &font, const QString &text, QPoint anchor)
+{
+    const QFontMetricsF fm(font);
+    const int ascent = text_ascent(font);
+    const QStringList lines = text_lines(text);
+    const int pitch = lines.size() > 1 ? line_pitch(font) : 0;
+    QRectF ink;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        QRectF r = fm.tightBoundingRect(lines[i]);
+        if (r.width() <= 0 || r.height() <= 0)
+            continue;
+        r.translate(anchor.x(), anchor.y() + ascent + double(i) * pitch);
+        ink = ink.isNull() ? r : ink.united(r);
+    }
+    if (ink.isNull())
+        return {anchor.x(), anchor.y(), anchor.x(), anchor.y()};
+    return {static_cast<int>(std::floor(ink.left())), static_cast<int>(std::floor(ink.top())),
+            static_cast<int>(std::ceil(ink.right())), static_cast<int>(std::ceil(ink.bottom()))};
+}
+
+Coverage text_coverage(const QFont &font, const QString &text, QPoint anchor)
+{
+    const TextBox box = text_bbox(font, text, anchor);
+    if (box.right <= box.left || box.bottom <= box.top)
+        return {};
+    // A margin for antialiased edges that reach past the outline box.
+    constexpr int margin = 3;
+    const QRect region(QPoint(box.left - margin, box.top - margin),
+                       QPoint(box.right + margin - 1, box.bottom + margin - 1));
+    QImage canvas(region.size(), QImage::Format_ARGB32_Premultiplied);
+    require_allocated(canvas, region.width(), region.height());
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setPen(Qt::white);
+        p.setFont(font);
+        const int ascent = text_ascent(font);
+        const QStringList lines = text_lines(text);
+        const int pitch = lines.size() > 1 ? line_pitch(font) : 0;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            p.drawText(QPointF(anchor.x() - region.left(),
+                               anchor.y() - region.top() + ascent + double(i) * pitch),
+                       lines[i]);
+    }
+    QImage mask = canvas.convertToFormat(QImage::Format_Alpha8);
+    require_allocated(mask, region.width(), region.height());
+    return {mask, region.topLeft()};
+}
+
+void blend_coverage(QImage &target, QPoint target_origin, const Coverage &coverage,
+                    const QColor &ink)
+{
+    if (coverage.mask.isNull())
+        return;
+    const int ch = target.format() == QImage::Format_RGB888    ? 3
+                   : target.format() == QImage::Format_RGBA8888 ? 4
+                                                                : 0;
+    if (ch == 0)
+        throw std::invalid_argument("blend_coverage expects an RGB888 or RGBA8888 target");
+    const QRect target_rect(target_origin, target.size());
+    const QRect area = QRect(coverage.origin, coverage.mask.size()).intersected(target_rect);
+    if (area.isEmpty())
+        return;
+    const int inkv[4] = {ink.red(), ink.green(), ink.blue(), 255};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar *m = coverage.mask.constScanLine(y - coverage.origin.y()) +
+                         (area.left() - coverage.origin.x());
+        uchar *t = target.scanLine(y - target_origin.y()) +
+                   std::size_t(area.left() - target_origin.x()) * ch;
+        for (int x = 0; x < area.width(); ++x, t += ch) {
+            const int a = m[x];
+            if (a == 0)
+                continue;
+            for (int c = 0; c < ch; ++c)
+                t[c] = uchar((inkv[c] * a + t[c] * (255 - a) + 127) / 255);
+        }
+    }
+}
+
+// ---- Symbols ----
+
+QString recolor_svg(const QString &svg, const QString &color)
+{
+    QString name = QColor::fromString(color).name();
+    if (!name.startsWith(QLatin1Char('#')))
+        name = QStringLiteral("#ff0000");
+    QString result = svg;
+    result.replace(QStringLiteral("#e0e0e6"), name, Qt::CaseSensitive);
+    return result;
+}
+
+SymbolPicture render_symbol_picture(const QByteArray &svg_utf8, double cx, double cy, double w,
+                                    double h, int rotation)
+{
+    QSvgRenderer renderer(svg_utf8);
+    if (!renderer.isValid())
+        throw std::runtime_error("SVG-Dokument kann nicht gelesen werden");
+    renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+
+    const int pw = std::max(1, static_cast<int>(round_even(w)));
+    const int ph = std::max(1, static_cast<int>(round_even(h)));
+    const int turn = ((rotation % 360) + 360) % 360;
+    int rw = pw;
+    int rh = ph;
+    QPoint top_left(static_cast<int>(round_even(cx - w / 2.0)),
+                    static_cast<int>(round_even(cy - h / 2.0)));
+    if (turn != 0) {
+        const double rad = turn * PI / 180.0;
+        const double c = std::abs(std::cos(rad));
+        const double s = std::abs(std::sin(rad));
+        // The turned corners span +-half the box; both halves round outwards.
+        rw = 2 * static_cast<int>(std::ceil((pw * c + ph * s) / 2.0 - 1e-9));
+        rh = 2 * static_cast<int>(std::ceil((pw * s + ph * c) / 2.0 - 1e-9));
+        top_left = QPoint(static_cast<int>(round_even(cx - rw / 2.0)),
+                          static_cast<int>(round_even(cy - rh / 2.0)));
+    }
+    QImage canvas(rw, rh, QImage::Format_ARGB32_Premultiplied);
+    require_allocated(canvas, rw, rh);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.translate(rw / 2.0, rh / 2.0);
+        p.rotate(turn);
+        p.translate(-pw / 2.0, -ph / 2.0);
+        renderer.render(&p, QRectF(0, 0, pw, ph));
+    }
+    QImage picture = canvas.convertToFormat(QImage::Format_RGBA8888);
+    require_allocated(picture, rw, rh);
+    return {picture, top_left};
+}
+
+void paste_with_alpha(QImage &target, QPoint target_origin, const QImage &picture, QPoint at)
+{
+    if (target.format() != QImage::Format_RGBA8888 || picture.format() != QImage::Format_RGBA8888)
+        throw std::invalid_argument("paste_with_alpha expects RGBA8888 images");
+    const QRect area =
+        QRect(at, picture.size()).intersected(QRect(target_origin, target.size()));
+    if (area.isEmpty())
+        return;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar *s = picture.constScanLine(y - at.y()) + std::size_t(area.left() - at.x()) * 4;
+        uchar *t = target.scanLine(y - target_origin.y()) +
+                   std::size_t(area.left() - target_origin.x()) * 4;
+        for (int x = 0; x < area.width(); ++x, s += 4, t += 4) {
+            const int a = s[3];
+            if (a == 0)
+                continue;
+            for (int c = 0; c < 4; ++c)
+                t[c] = uchar((s[c] * a + t[c] * (255 - a) + 127) / 255);
+        }
+    }
+}
+
+} // namespace orvane

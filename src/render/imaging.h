@@ -1,0 +1,147 @@
+// The image-library layer of the raster renderer: resampling, compositing, pixelation,
+// text measurement and rasterisation, and symbol pictures. Everything here works on QImage
+// pixels directly so that the results do not depend on how Qt would scale or blend.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <vector>
+
+namespace orvane {
+
+// Edge length in image pixels of one block of a pixelated (blurred) region.
+constexpr int BLUR_CELL_SIZE = 12;
+
+// Nearest whole number, exact halves to the even neighbour.
+double round_even(double value);
+
+// Parses a colour text ("red", "#rrggbb", any name Qt knows). Throws std::runtime_error
+// for a text that names no colour.
+QColor parse_color(const QString &text);
+
+// Throws std::runtime_error when an image allocation failed (QImage is null).
+void require_allocated(const QImage &image, int width, int height);
+
+// ---- Resampling ----
+
+// Shrinks with a triangle (bilinear) filter whose support widens with the shrink factor,
+// so every result pixel averages all source pixels under it. Works on RGB888 for opaque
+// images and on premultiplied RGBA otherwise; returns that format.
+QImage shrink_triangle(const QImage &source, int width, int height);
+
+// Enlarges with nearest-neighbour sampling: destination x takes source
+// floor((x + 0.5) * in / out), computed in integers so block edges are exact.
+QImage enlarge_nearest(const QImage &source, int width, int height);
+
+// Pixelates a region: shrinks it to max(1, w / cell) x max(1, h / cell) pixels with
+// shrink_triangle and enlarges the result back with enlarge_nearest. The blur item's
+// preview and the renderer's blur regions both go through this one routine.
+QImage pixelate(const QImage &region, int cell_size = BLUR_CELL_SIZE);
+
+// Halves an RGBA image (straight alpha, any size 2w x 2h) with a separable three-lobe
+// Lanczos filter applied to the premultiplied colour; returns RGBA8888 with straight alpha.
+QImage lanczos_half(const QImage &overlay);
+
+// Source-over of a straight-alpha RGBA8888 image onto an RGB888 image at the given offset
+// (the target counts as fully opaque); clipped to the target.
+void composite_over(QImage &rgb, const QImage &rgba, QPoint at);
+
+namespace detail {
+
+// Tap positions and normalised weights of the 2:1 Lanczos-3 reduction along one axis.
+struct HalfTaps
+{
+    static constexpr int MAX_TAPS = 12;
+    std::vector<int> first;     // first source index per output index
+    std::vector<int> count;     // number of taps per output index
+    std::vector<float> weights; // MAX_TAPS per output index
+};
+HalfTaps half_lanczos_taps(int out_size);
+
+// A window of premultiplied float RGBA pixels (0..255 scale), source columns
+// [x0, x0 + width) and rows [y0, y0 + height).
+struct PremulWindow
+{
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    std::vector<float> pixels; // 4 per pixel, row-major
+};
+
+// Reduces the output rectangle [ox0, ox1) x [oy0, oy1) from the window (which must hold
+// every tap) into straight-alpha RGBA8 rows at dst. The per-pixel arithmetic is the same
+// for any window, so a region reduced on its own equals the same region of a full reduction.
+void reduce_window(const PremulWindow &window, const HalfTaps &tx, const HalfTaps &ty, int ox0,
+                   int ox1, int oy0, int oy1, uchar *dst, qsizetype dst_stride);
+
+// Straight-alpha RGBA8 pixels to premultiplied floats (0..255 scale).
+void premultiply_row(const uchar *rgba, float *out, int n);
+
+// Source-over of n straight-alpha RGBA8 pixels onto n RGB8 pixels.
+void composite_row(uchar *rgb, const uchar *rgba, int n);
+
+} // namespace detail
+
+// ---- Text ----
+
+// Ink box of a text in whole pixels: left, top, right, bottom.
+struct TextBox
+{
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Distance from the ascender line (the anchor's height) to the baseline.
+int text_ascent(const QFont &font);
+
+// Vertical distance between the anchors of two consecutive lines: the ink bottom of a
+// capital A below the ascender line, plus 4 pixels.
+int line_pitch(const QFont &font);
+
+// Ink box of a (possibly multi-line) text whose first line's ascender line starts at anchor.
+TextBox text_bbox(const QFont &font, const QString &text, QPoint anchor);
+
+// Glyph coverage of a text: an Alpha8 mask placed at origin in target coordinates.
+struct Coverage
+{
+    QImage mask;
+    QPoint origin;
+};
+Coverage text_coverage(const QFont &font, const QString &text, QPoint anchor);
+
+// Mixes ink into an RGB888 or RGBA8888 target by coverage: every channel (alpha included,
+// with ink alpha 255) becomes ink * m + old * (1 - m). target_origin is the target's
+// position in the coverage's coordinate system.
+void blend_coverage(QImage &target, QPoint target_origin, const Coverage &coverage,
+                    const QColor &ink);
+
+// ---- Symbols ----
+
+// Replaces every exact "#e0e0e6" with the colour's "#rrggbb" name (red when the parsed
+// colour gives no such name); upper-case spellings of the placeholder stay untouched.
+QString recolor_svg(const QString &svg, const QString &color);
+
+// A symbol rendered for pasting: RGBA8888 straight alpha, with its top-left corner.
+struct SymbolPicture
+{
+    QImage image;
+    QPoint top_left;
+};
+
+// Rasterises an SVG document stretched onto w x h pixels, turned clockwise by rotation
+// degrees about its centre on a canvas enlarged to hold the whole turned picture, and
+// centred on (cx, cy). Throws std::runtime_error when the document cannot be drawn.
+SymbolPicture render_symbol_picture(const QByteArray &svg_utf8, double cx, double cy, double w,
+                                    double h, int rotation);
+
+// Pastes a straight-alpha picture into an RGBA8888 target using its alpha as the mask:
+// every channel, alpha included, becomes pic * a + old * (1 - a). target_origin is the
+// target's position in the picture's coordinate system; pic sits at `at`.
+void paste_with_alpha(QImage &target, QPoint target_origin, const QImage &picture, QPoint at);
+
+} // namespace orvane

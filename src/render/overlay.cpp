@@ -1,0 +1,414 @@
+#include "render/overlay.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace orvane {
+
+namespace {
+
+// Output rows per band; a band is painted, reduced and composited on its own.
+constexpr int BAND_ROWS = 64;
+constexpr int CHUNK = Overlay::TILE / 2;
+
+QRect pixel_bounds(const QRectF &r, const QRect &clip)
+{
+    if (r.isNull() && r.width() == 0 && r.height() == 0)
+        return {};
+    const double l = std::floor(r.left());
+    const double t = std::floor(r.top());
+    const double rr = std::ceil(r.right());
+    const double b = std::ceil(r.bottom());
+    const double cl = std::max(l, double(clip.left()));
+    const double ct = std::max(t, double(clip.top()));
+    const double cr = std::min(rr, double(clip.right() + 1));
+    const double cb = std::min(b, double(clip.bottom() + 1));
+    if (cr <= cl || cb <= ct)
+        return {};
+    return QRect(int(cl), int(ct), int(cr - cl), int(cb - ct));
+}
+
+} // namespace
+
+QPainterPath Shape::path() const
+{
+    QPainterPath p;
+    p.setFillRule(Qt::OddEvenFill);
+    switch (kind) {
+    case Kind::Polygon:
+        p.setFillRule(Qt::WindingFill);
+        p.addPolygon(polygon);
+        p.closeSubpath();
+        break;
+    case Kind::Rectangle:
+        p.addRect(outer);
+        if (!inner.isEmpty())
+            p.addRect(inner);
+        break;
+    case Kind::Ellipse:
+        p.addEllipse(outer);
+        if (!inner.isEmpty())
+            p.addEllipse(inner);
+        break;
+    }
+    return p;
+}
+
+QRectF Shape::bounds() const
+{
+    return kind == Kind::Polygon ? polygon.boundingRect() : outer;
+}
+
+void paint_shape(QImage &target, QPoint origin, const QPainterPath &path, const QColor &color)
+{
+    QPainter p(&target);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.translate(-origin.x(), -origin.y());
+    p.drawPath(path);
+}
+
+// ---- Overlay ----
+
+Overlay::Overlay(int width, int height) : width_(std::max(0, width)), height_(std::max(0, height))
+{
+}
+
+void Overlay::fill(const Shape &shape, const QColor &color)
+{
+    Op op;
+    op.kind = Op::Kind::Fill;
+    op.shape = shape;
+    op.color = color;
+    // One pixel of slack: a centre on the box edge may still count as inside.
+    op.bounds = pixel_bounds(shape.bounds().adjusted(-1, -1, 1, 1), QRect(0, 0, width_, height_));
+    if (!op.bounds.isEmpty())
+        ops_.push_back(std::move(op));
+}
+
+void Overlay::blend(const Coverage &coverage, const QColor &ink)
+{
+    if (coverage.mask.isNull())
+        return;
+    Op op;
+    op.kind = Op::Kind::Blend;
+    op.image = coverage.mask;
+    op.origin = coverage.origin;
+    op.color = ink;
+    op.bounds = QRect(coverage.origin, coverage.mask.size()).intersected(QRect(0, 0, width_, height_));
+    if (!op.bounds.isEmpty())
+        ops_.push_back(std::move(op));
+}
+
+void Overlay::paste(const QImage &picture, QPoint at)
+{
+    if (picture.isNull())
+        return;
+    Op op;
+    op.kind = Op::Kind::Paste;
+    op.image = picture.convertToFormat(QImage::Format_RGBA8888);
+    require_allocated(op.image, picture.width(), picture.height());
+    op.origin = at;
+    op.bounds = QRect(at, picture.size()).intersected(QRect(0, 0, width_, height_));
+    if (!op.bounds.isEmpty())
+        ops_.push_back(std::move(op));
+}
+
+void Overlay::render_op(const Op &op, const QPainterPath *path, QImage &tile,
+                        QPoint tile_origin) const
+{
+    switch (op.kind) {
+    case Op::Kind::Fill:
+        paint_shape(tile, tile_origin, *path, op.color);
+        break;
+    case Op::Kind::Blend:
+        blend_coverage(tile, tile_origin, Coverage{op.image, op.origin}, op.color);
+        break;
+    case Op::Kind::Paste:
+        paste_with_alpha(tile, tile_origin, op.image, op.origin);
+        break;
+    }
+}
+
+QImage Overlay::to_image() const
+{
+    QImage full(width_, height_, QImage::Format_RGBA8888);
+    require_allocated(full, width_, height_);
+    full.fill(0);
+    for (const Op &op : ops_) {
+        const QPainterPath path = op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath();
+        render_op(op, &path, full, QPoint(0, 0));
+    }
+    return full;
+}
+
+void Overlay::process_band(int band, uchar *rgb_bits, qsizetype rgb_stride,
+                           const detail::HalfTaps &tx, const detail::HalfTaps &ty) const
+{
+    const int ow = width_ / 2;
+    const int oh = height_ / 2;
+    const int oy0 = band * BAND_ROWS;
+    const int oy1 = std::min(oh, oy0 + BAND_ROWS);
+    const int ry0 = ty.first[oy0];
+    const int ry1 = ty.first[oy1 - 1] + ty.count[oy1 - 1];
+    const QRect band_rect(0, ry0, width_, ry1 - ry0);
+
+    const int columns = (width_ + TILE - 1) / TILE;
+    std::vector<QImage> tiles(columns);
+    for (const Op &op : ops_) {
+        if (!op.bounds.intersects(band_rect))
+            continue;
+        // Paths are rebuilt per band so that no two threads share one.
+        const QPainterPath path = op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath();
+        const int c0 = op.bounds.left() / TILE;
+        const int c1 = op.bounds.right() / TILE;
+        for (int c = c0; c <= c1; ++c) {
+            const QRect tile_rect(c * TILE, ry0, std::min(TILE, width_ - c * TILE), ry1 - ry0);
+            if (!op.bounds.intersects(tile_rect))
+                continue;
+            if (op.kind == Op::Kind::Fill && !path.intersects(QRectF(tile_rect)))
+                continue;
+            QImage &tile = tiles[c];
+            if (tile.isNull()) {
+                tile = QImage(tile_rect.size(), QImage::Format_RGBA8888);
+                require_allocated(tile, tile_rect.width(), tile_rect.height());
+                tile.fill(0);
+            }
+            render_op(op, &path, tile, tile_rect.topLeft());
+        }
+    }
+
+    detail::PremulWindow window;
+    std::vector<uchar> out;
+    for (int c = 0; c < columns; ++c) {
+        const bool near_ink = !tiles[c].isNull() || (c > 0 && !tiles[c - 1].isNull()) ||
+                              (c + 1 < columns && !tiles[c + 1].isNull());
+        if (!near_ink)
+            continue;
+        const int ox0 = c * CHUNK;
+        const int ox1 = std::min(ow, ox0 + CHUNK);
+        if (ox1 <= ox0)
+            continue;
+        window.x0 = tx.first[ox0];
+        window.y0 = ry0;
+        window.width = tx.first[ox1 - 1] + tx.count[ox1 - 1] - window.x0;
+        window.height = ry1 - ry0;
+        window.pixels.assign(std::size_t(window.width) * window.height * 4, 0.0f);
+        bool any = false;
+        for (int n = std::max(0, c - 1); n <= std::min(columns - 1, c + 1); ++n) {
+            const QImage &tile = tiles[n];
+            if (tile.isNull())
+                continue;
+            const int tx0 = n * TILE;
+            const int l = std::max(window.x0, tx0);
+            const int r = std::min(window.x0 + window.width, tx0 + tile.width());
+            if (r <= l)
+                continue;
+            for (int y = 0; y < window.height; ++y) {
+                const uchar *src = tile.constScanLine(y) + std::size_t(l - tx0) * 4;
+                float *dst = &window.pixels[(std::size_t(y) * window.width + (l - window.x0)) * 4];
+                detail::premultiply_row(src, dst, r - l);
+                for (int i = 0; i < r - l && !any; ++i)
+                    any = src[i * 4 + 3] != 0;
+            }
+        }
+        if (!any)
+            continue;
+        const int cw = ox1 - ox0;
+        out.assign(std::size_t(cw) * (oy1 - oy0) * 4, 0);
+        detail::reduce_window(window, tx, ty, ox0, ox1, oy0, oy1, out.data(), qsizetype(cw) * 4);
+        for (int y = oy0; y < oy1; ++y)
+            detail::composite_row(rgb_bits + y * rgb_stride + std::size_t(ox0) * 3,
+                                  out.data() + std::size_t(y - oy0) * cw * 4, cw);
+    }
+}
+
+void Overlay::composite_onto(QImage &rgb, int threads) const
+{
+    if (rgb.format() != QImage::Format_RGB888 || rgb.width() != width_ / 2 ||
+        rgb.height() != height_ / 2)
+        throw std::invalid_argument("composite_onto expects an RGB888 image of half the size");
+    const int ow = width_ / 2;
+    const int oh = height_ / 2;
+    if (ops_.empty() || ow == 0 || oh == 0)
+        return;
+    uchar *bits = rgb.bits(); // detaches once, before any worker writes
+    if (!bits)
+        require_allocated(QImage(), ow, oh);
+    const qsizetype stride = rgb.bytesPerLine();
+    const detail::HalfTaps tx = detail::half_lanczos_taps(ow);
+    const detail::HalfTaps ty = detail::half_lanczos_taps(oh);
+
+    // Bands that any operation reaches, so idle threads are not started for empty images.
+    const int bands = (oh + BAND_ROWS - 1) / BAND_ROWS;
+    std::vector<int> work;
+    for (int b = 0; b < bands; ++b) {
+        const int oy0 = b * BAND_ROWS;
+        const int oy1 = std::min(oh, oy0 + BAND_ROWS);
+        const QRect band_rect(0, ty.first[oy0], width_,
+                              ty.first[oy1 - 1] + ty.count[oy1 - 1] - ty.first[oy0]);
+        for (const Op &op : ops_)
+            if (op.bounds.intersects(band_rect)) {
+                work.push_back(b);
+                break;
+            }
+    }
+    if (threads <= 0)
+        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    threads = std::min<int>(threads, int(work.size()));
+
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    auto run = [&] {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= work.size())
+                return;
+            try {
+                process_band(work[i], bits, stride, tx, ty);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failure_mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next = work.size();
+                return;
+            }
+        }
+    };
+    if (threads <= 1) {
+        run();
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(threads);
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(run);
+        for (std::thread &t : pool)
+            t.join();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// ---- Drawing contexts ----
+
+void DrawContext::line(QPointF a, QPointF b, const QColor &color, double width)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double len = std::hypot(dx, dy);
+    if (len <= 0.0)
+        return;
+    const double half = std::max(width, 1.0) / 2.0;
+    const QPointF n(-dy / len * half, dx / len * half);
+    Shape s;
+    s.kind = Shape::Kind::Polygon;
+    s.polygon = QPolygonF({a + n, b + n, b - n, a - n});
+    fill(s, color);
+}
+
+void DrawContext::polygon(const QPolygonF &points, const QColor &color)
+{
+    if (points.size() < 3)
+        return;
+    Shape s;
+    s.kind = Shape::Kind::Polygon;
+    s.polygon = points;
+    fill(s, color);
+}
+
+void DrawContext::rectangle(const QRectF &box, const QColor &color, double width)
+{
+    const QRectF outer = box.normalized();
+    if (outer.isEmpty())
+        return;
+    Shape s;
+    s.kind = Shape::Kind::Rectangle;
+    s.outer = outer;
+    const double w = std::max(width, 1.0);
+    const QRectF inner = outer.adjusted(w, w, -w, -w);
+    s.inner = (inner.width() > 0 && inner.height() > 0) ? inner : QRectF();
+    fill(s, color);
+}
+
+void DrawContext::filled_rectangle(const QRectF &box, const QColor &color)
+{
+    const QRectF outer = box.normalized();
+    if (outer.isEmpty())
+        return;
+    Shape s;
+    s.kind = Shape::Kind::Rectangle;
+    s.outer = outer;
+    fill(s, color);
+}
+
+void DrawContext::ellipse(const QRectF &box, const QColor &color, double width)
+{
+    const QRectF outer = box.normalized();
+    if (outer.isEmpty())
+        return;
+    Shape s;
+    s.kind = Shape::Kind::Ellipse;
+    s.outer = outer;
+    const double w = std::max(width, 1.0);
+    const QRectF inner = outer.adjusted(w, w, -w, -w);
+    s.inner = (inner.width() > 0 && inner.height() > 0) ? inner : QRectF();
+    fill(s, color);
+}
+
+void DrawContext::filled_ellipse(const QRectF &box, const QColor &color)
+{
+    const QRectF outer = box.normalized();
+    if (outer.isEmpty())
+        return;
+    Shape s;
+    s.kind = Shape::Kind::Ellipse;
+    s.outer = outer;
+    fill(s, color);
+}
+
+void DrawContext::text(QPoint anchor, const QString &text, const QFont &font, const QColor &color)
+{
+    blend(text_coverage(font, text, anchor), color);
+}
+
+TextBox DrawContext::text_bbox(QPoint anchor, const QString &text, const QFont &font) const
+{
+    return orvane::text_bbox(font, text, anchor);
+}
+
+void OverlayDraw::fill(const Shape &shape, const QColor &color)
+{
+    overlay_.fill(shape, color);
+}
+
+void OverlayDraw::blend(const Coverage &coverage, const QColor &ink)
+{
+    overlay_.blend(coverage, ink);
+}
+
+ImageDraw::ImageDraw(QImage &image) : image_(image)
+{
+    if (image_.format() != QImage::Format_RGB888)
+        throw std::invalid_argument("ImageDraw expects an RGB888 image");
+}
+
+void ImageDraw::fill(const Shape &shape, const QColor &color)
+{
+    paint_shape(image_, QPoint(0, 0), shape.path(), color);
+}
+
+void ImageDraw::blend(const Coverage &coverage, const QColor &ink)
+{
+    blend_coverage(image_, QPoint(0, 0), coverage, ink);
+}
+
+} // namespace orvane

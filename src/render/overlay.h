@@ -1,0 +1,138 @@
+// The supersampled overlay and the drawing contexts of the raster renderer.
+//
+// The overlay is recorded as a list of drawing operations and rasterised band by band when
+// it is brought down to the image: each band is painted into small tiles, reduced 2:1 and
+// composited, so memory and time follow what the markups cover, not the image's size. The
+// result equals painting one full-size overlay, reducing it and compositing it.
+#pragma once
+
+#include "render/imaging.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <vector>
+
+namespace orvane {
+
+// A hard-edged area: a polygon, or the ring between two rectangles or two ellipses (an
+// empty inner box means the whole outer box). Pixels whose centres lie inside are covered.
+struct Shape
+{
+    enum class Kind { Polygon, Rectangle, Ellipse };
+    Kind kind = Kind::Polygon;
+    QPolygonF polygon;
+    QRectF outer;
+    QRectF inner;
+
+    QPainterPath path() const;
+    QRectF bounds() const;
+};
+
+// An RGBA overlay with straight alpha, transparent black until drawn on.
+class Overlay
+{
+public:
+    // Tile edge in overlay pixels; output chunks are half of it.
+    static constexpr int TILE = 128;
+
+    Overlay(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return ops_.empty(); }
+
+    // Replaces every covered pixel with the colour (no blending).
+    void fill(const Shape &shape, const QColor &color);
+    // Mixes ink in by coverage, every channel including alpha.
+    void blend(const Coverage &coverage, const QColor &ink);
+    // Pastes a straight-alpha RGBA8888 picture with its own alpha as mask.
+    void paste(const QImage &picture, QPoint at);
+
+    // Shrinks the overlay 2:1 (Lanczos-3, premultiplied) and composites it over rgb, which
+    // must be RGB888 of half the overlay's size. Only regions near drawn pixels are touched.
+    // threads <= 0 picks a count from the machine.
+    void composite_onto(QImage &rgb, int threads = 0) const;
+
+    // The whole overlay as one RGBA8888 image.
+    QImage to_image() const;
+
+private:
+    struct Op
+    {
+        enum class Kind { Fill, Blend, Paste };
+        Kind kind = Kind::Fill;
+        Shape shape;
+        QColor color;
+        QImage image;
+        QPoint origin;
+        QRect bounds; // overlay pixels touched, clipped to the overlay
+    };
+
+    void render_op(const Op &op, const QPainterPath *path, QImage &tile, QPoint tile_origin) const;
+    void process_band(int band, uchar *rgb_bits, qsizetype rgb_stride,
+                      const detail::HalfTaps &tx, const detail::HalfTaps &ty) const;
+
+    int width_;
+    int height_;
+    std::vector<Op> ops_;
+};
+
+// A 2-D drawing context: hard-edged lines with flat ends, polygons, rectangles and ellipses,
+// and antialiased text mixed in by coverage. Subclasses decide where the pixels go.
+class DrawContext
+{
+public:
+    virtual ~DrawContext() = default;
+
+    void line(QPointF a, QPointF b, const QColor &color, double width);
+    void polygon(const QPolygonF &points, const QColor &color);
+    // Outline of the given width laid inside the box.
+    void rectangle(const QRectF &box, const QColor &color, double width);
+    void filled_rectangle(const QRectF &box, const QColor &color);
+    // Ring of the given width laid inside the ellipse inscribed in the box.
+    void ellipse(const QRectF &box, const QColor &color, double width);
+    void filled_ellipse(const QRectF &box, const QColor &color);
+    void text(QPoint anchor, const QString &text, const QFont &font, const QColor &color);
+    TextBox text_bbox(QPoint anchor, const QString &text, const QFont &font) const;
+
+protected:
+    virtual void fill(const Shape &shape, const QColor &color) = 0;
+    virtual void blend(const Coverage &coverage, const QColor &ink) = 0;
+};
+
+// Draws into an overlay.
+class OverlayDraw : public DrawContext
+{
+public:
+    explicit OverlayDraw(Overlay &overlay) : overlay_(overlay) {}
+
+protected:
+    void fill(const Shape &shape, const QColor &color) override;
+    void blend(const Coverage &coverage, const QColor &ink) override;
+
+private:
+    Overlay &overlay_;
+};
+
+// Draws straight into an RGB888 image.
+class ImageDraw : public DrawContext
+{
+public:
+    explicit ImageDraw(QImage &image);
+
+protected:
+    void fill(const Shape &shape, const QColor &color) override;
+    void blend(const Coverage &coverage, const QColor &ink) override;
+
+private:
+    QImage &image_;
+};
+
+// Paints a shape hard-edged into an image whose top-left pixel is at origin.
+void paint_shape(QImage &target, QPoint origin, const QPainterPath &path, const QColor &color);
+
+} // namespace orvane

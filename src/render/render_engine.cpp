@@ -1,0 +1,462 @@
+#include "render/render_engine.h"
+
+#include "render/strokes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace orvane {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+enum class Group { Blur, Supersampled, Text, None };
+
+Group group_of(const QString &type)
+{
+    if (type == QLatin1String("blur"))
+        return Group::Blur;
+    static const QStringList supersampled = {"arrow", "rectangle", "circle", "dimension",
+                                             "symbol", "step", "line"};
+    if (supersampled.contains(type))
+        return Group::Supersampled;
+    if (type == QLatin1String("text") || type == QLatin1String("callout"))
+        return Group::Text;
+    return Group::None;
+}
+
+[[noreturn]] void fail_entry(const QVariantMap &obj, const char *key, const char *problem)
+{
+    throw std::runtime_error(QStringLiteral("Objekt vom Typ \"%1\": Feld \"%2\" %3")
+                                 .arg(obj.value(QStringLiteral("type")).toString(),
+                                      QLatin1String(key), QLatin1String(problem))
+                                 .toStdString());
+}
+
+double number(const QVariantMap &obj, const char *key)
+{
+    const auto it = obj.constFind(QLatin1String(key));
+    if (it == obj.constEnd())
+        fail_entry(obj, key, "fehlt");
+    bool ok = false;
+    const double v = it->toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        fail_entry(obj, key, "ist keine Zahl");
+    return v;
+}
+
+double number_or(const QVariantMap &obj, const char *key, double fallback)
+{
+    return obj.contains(QLatin1String(key)) ? number(obj, key) : fallback;
+}
+
+QString text_entry(const QVariantMap &obj, const char *key)
+{
+    const auto it = obj.constFind(QLatin1String(key));
+    if (it == obj.constEnd())
+        fail_entry(obj, key, "fehlt");
+    return it->toString();
+}
+
+QString text_or(const QVariantMap &obj, const char *key, const QString &fallback)
+{
+    const auto it = obj.constFind(QLatin1String(key));
+    return it == obj.constEnd() ? fallback : it->toString();
+}
+
+bool flag_or(const QVariantMap &obj, const char *key, bool fallback)
+{
+    const auto it = obj.constFind(QLatin1String(key));
+    return it == obj.constEnd() ? fallback : it->toBool();
+}
+
+int whole(double v)
+{
+    return static_cast<int>(round_even(v));
+}
+
+QPoint anchor_of(const QVariantMap &obj)
+{
+    return QPoint(whole(number(obj, "x")), whole(number(obj, "y")));
+}
+
+struct BoxColors
+{
+    QColor fill;
+    QColor frame;
+};
+
+BoxColors box_colors(const QString &bg)
+{
+    if (bg == QLatin1String("white"))
+        return {QColor(255, 255, 255, 255), QColor(0, 0, 0, 255)};
+    if (bg == QLatin1String("semi_dark"))
+        return {QColor(0, 0, 0, 160), QColor(255, 255, 255, 255)};
+    if (bg == QLatin1String("semi_light"))
+        return {QColor(255, 255, 255, 160), QColor(0, 0, 0, 255)};
+    return {QColor(0, 0, 0, 0), QColor(0, 0, 0, 255)};
+}
+
+} // namespace
+
+RenderEngine::RenderEngine(FontProvider get_font, QString symbol_dir)
+    : get_font(std::move(get_font)), symbol_dir_(std::move(symbol_dir))
+{
+}
+
+QString RenderEngine::symbol_dir() const
+{
+    if (!symbol_dir_.isEmpty())
+        return symbol_dir_;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/icons/symbols");
+}
+
+QFont RenderEngine::font_for(int size) const
+{
+    if (!get_font)
+        throw std::runtime_error("Keine Schrift für die Textdarstellung verfügbar");
+    return get_font(size);
+}
+
+QImage RenderEngine::draw_all_objects(const QImage &image, const QList<QVariantMap> &objects) const
+{
+    if (objects.isEmpty() || image.isNull())
+        return image;
+
+    std::vector<Group> groups;
+    groups.reserve(objects.size());
+    bool any_blur = false, any_overlay = false, any_text = false;
+    for (const QVariantMap &obj : objects) {
+        const Group g = group_of(text_entry(obj, "type"));
+        groups.push_back(g);
+        any_blur |= g == Group::Blur;
+        any_overlay |= g == Group::Supersampled;
+        any_text |= g == Group::Text;
+    }
+    if (!any_blur && !any_overlay && !any_text)
+        return image;
+
+    QImage result = image.format() == QImage::Format_RGB888
+                        ? image
+                        : image.convertToFormat(QImage::Format_RGB888);
+    require_allocated(result, image.width(), image.height());
+    // Detach from the caller's pixels now, so that a failed allocation surfaces as an error.
+    if (!result.bits())
+        require_allocated(QImage(), image.width(), image.height());
+
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        if (groups[i] == Group::Blur)
+            draw_blur(result, objects[i]);
+
+    if (any_overlay) {
+        Overlay overlay(result.width() * AA_SCALE, result.height() * AA_SCALE);
+        OverlayDraw draw(overlay);
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            if (groups[i] != Group::Supersampled)
+                continue;
+            const QVariantMap &obj = objects[i];
+            const QString type = obj.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("arrow"))
+                _draw_arrow_on_canvas(draw, obj, AA_SCALE);
+            else if (type == QLatin1String("line"))
+                _draw_line_on_canvas(draw, obj, AA_SCALE);
+            else if (type == QLatin1String("rectangle"))
+                _draw_rectangle_on_canvas(draw, obj, AA_SCALE);
+            else if (type == QLatin1String("circle"))
+                _draw_circle_on_canvas(draw, obj, AA_SCALE);
+            else if (type == QLatin1String("dimension"))
+                _draw_dimension(draw, obj, AA_SCALE);
+            else if (type == QLatin1String("symbol"))
+                _draw_symbol_on_canvas(overlay, obj, AA_SCALE);
+            else if (type == QLatin1String("step"))
+                _draw_step_on_canvas(draw, obj, AA_SCALE);
+        }
+        overlay.composite_onto(result);
+    }
+
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        if (groups[i] != Group::Text)
+            continue;
+        if (objects[i].value(QStringLiteral("type")).toString() == QLatin1String("callout"))
+            draw_callout(result, objects[i]);
+        else
+            draw_text(result, objects[i]);
+    }
+    return result;
+}
+
+// ---- Image-resolution routines ----
+
+void RenderEngine::draw_blur(QImage &image, const QVariantMap &obj) const
+{
+    if (image.format() != QImage::Format_RGB888)
+        throw std::invalid_argument("draw_blur expects an RGB888 image");
+    const double x1 = number(obj, "x1"), y1 = number(obj, "y1");
+    const double x2 = number(obj, "x2"), y2 = number(obj, "y2");
+    const int w = image.width();
+    const int h = image.height();
+    const int left = std::clamp(whole(std::min(x1, x2)), 0, w);
+    const int top = std::clamp(whole(std::min(y1, y2)), 0, h);
+    const int right = std::clamp(whole(std::max(x1, x2)), 0, w);
+    const int bottom = std::clamp(whole(std::max(y1, y2)), 0, h);
+    const int bw = right - left;
+    const int bh = bottom - top;
+    if (bw <= 0 || bh <= 0)
+        return;
+    const QImage cut = image.copy(left, top, bw, bh);
+    require_allocated(cut, bw, bh);
+    const QImage mosaic = pixelate(cut).convertToFormat(QImage::Format_RGB888);
+    require_allocated(mosaic, bw, bh);
+    for (int y = 0; y < bh; ++y)
+        std::copy_n(mosaic.constScanLine(y), std::size_t(bw) * 3,
+                    image.scanLine(top + y) + std::size_t(left) * 3);
+}
+
+void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
+{
+    if (image.format() != QImage::Format_RGB888)
+        throw std::invalid_argument("draw_text expects an RGB888 image");
+    const QPoint anchor = anchor_of(obj);
+    const QString text = text_entry(obj, "text");
+    const int size = whole(number(obj, "size"));
+    const QColor color = parse_color(text_entry(obj, "color"));
+    const QString bg = text_or(obj, "bg_color", QStringLiteral("none"));
+    const bool border = flag_or(obj, "bg_border", false);
+    const QFont font = font_for(size);
+
+    if (bg != QLatin1String("none")) {
+        const TextBox b = text_bbox(font, text, anchor);
+        const QRect box(QPoint(b.left - 8, b.top - 5), QPoint(b.right + 8, b.bottom + 5));
+        const QRect area = box.intersected(image.rect());
+        if (!area.isEmpty()) {
+            const BoxColors colors = box_colors(bg);
+            const QRect inner = box.adjusted(2, 2, -2, -2);
+            QImage layer(area.size(), QImage::Format_RGBA8888);
+            require_allocated(layer, area.width(), area.height());
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                uchar *p = layer.scanLine(y - area.top());
+                for (int x = area.left(); x <= area.right(); ++x, p += 4) {
+                    const QColor &c =
+                        (border && !inner.contains(x, y)) ? colors.frame : colors.fill;
+                    p[0] = uchar(c.red());
+                    p[1] = uchar(c.green());
+                    p[2] = uchar(c.blue());
+                    p[3] = uchar(c.alpha());
+                }
+            }
+            composite_over(image, layer, area.topLeft());
+        }
+    }
+    ImageDraw draw(image);
+    draw.text(anchor, text, font, color);
+}
+
+void RenderEngine::draw_callout(QImage &image, const QVariantMap &obj) const
+{
+    const QPoint anchor = anchor_of(obj);
+    const QPointF target(number(obj, "target_x"), number(obj, "target_y"));
+    const QString text = text_entry(obj, "text");
+    const int size = whole(number(obj, "size"));
+    const QColor color = parse_color(text_entry(obj, "color"));
+    const TextBox b = text_bbox(font_for(size), text, anchor);
+    const double box_w = std::max(120, (b.right - b.left) + 16);
+    const double box_h = std::max(40, (b.bottom - b.top) + 10);
+    const QPointF centre(anchor.x() - 8 + box_w / 2.0, anchor.y() - 5 + box_h / 2.0);
+    ImageDraw draw(image);
+    draw.line(target, centre, color, 2.0);
+    draw_text(image, obj);
+}
+
+// ---- Overlay routines ----
+
+void RenderEngine::_draw_dashed_line(DrawContext &draw, double x1, double y1, double x2,
+                                     double y2, const QColor &color, double width,
+                                     const QString &style) const
+{
+    for (const StrokePiece &piece : dashed_line_pieces({x1, y1}, {x2, y2}, width, style))
+        draw.line(piece.from, piece.to, color, width);
+}
+
+void RenderEngine::_draw_dashed_ellipse(DrawContext &draw, double cx, double cy, double r,
+                                        const QColor &color, double width,
+                                        const QString &style) const
+{
+    if (is_solid_style(style)) {
+        draw.ellipse(QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), color, width);
+        return;
+    }
+    for (const StrokePiece &piece : dashed_circle_pieces({cx, cy}, r, width, style))
+        draw.line(piece.from, piece.to, color, width);
+}
+
+void RenderEngine::_draw_arrow_head(DrawContext &draw, double tip_x, double tip_y, double angle,
+                                    double head_len, double head_angle, const QColor &color) const
+{
+    const QPointF tip(tip_x, tip_y);
+    const QPointF a = tip - head_len * QPointF(std::cos(angle - head_angle),
+                                               std::sin(angle - head_angle));
+    const QPointF b = tip - head_len * QPointF(std::cos(angle + head_angle),
+                                               std::sin(angle + head_angle));
+    draw.polygon(QPolygonF({tip, a, b}), color);
+}
+
+void RenderEngine::_draw_line_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
+{
+    const double x1 = number(obj, "x1") * s, y1 = number(obj, "y1") * s;
+    const double x2 = number(obj, "x2") * s, y2 = number(obj, "y2") * s;
+    const double w = number(obj, "width") * s;
+    const QColor color = parse_color(text_entry(obj, "color"));
+    _draw_dashed_line(draw, x1, y1, x2, y2, color, w,
+                      text_or(obj, "line_style", QStringLiteral("solid")));
+}
+
+void RenderEngine::_draw_arrow_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
+{
+    const QPointF tail(number(obj, "x1") * s, number(obj, "y1") * s);
+    const QPointF tip(number(obj, "x2") * s, number(obj, "y2") * s);
+    const double width = number(obj, "width");
+    const double w = width * s;
+    const QColor color = parse_color(text_entry(obj, "color"));
+    const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
+    const double theta =
+        tail == tip ? 0.0 : std::atan2(tip.y() - tail.y(), tip.x() - tail.x());
+    const double head_len = std::max(28.0, width * 5) * s;
+    const double half_angle = 22.0 * PI / 180.0;
+    const QPointF shaft_end = tip - 0.45 * head_len * QPointF(std::cos(theta), std::sin(theta));
+    _draw_dashed_line(draw, tail.x(), tail.y(), shaft_end.x(), shaft_end.y(), color, w, style);
+    _draw_arrow_head(draw, tip.x(), tip.y(), theta, head_len, half_angle, color);
+}
+
+void RenderEngine::_draw_rectangle_on_canvas(DrawContext &draw, const QVariantMap &obj,
+                                             int s) const
+{
+    const double x1 = number(obj, "x1") * s, y1 = number(obj, "y1") * s;
+    const double x2 = number(obj, "x2") * s, y2 = number(obj, "y2") * s;
+    const double w = number(obj, "width") * s;
+    const QColor color = parse_color(text_entry(obj, "color"));
+    const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
+    const double left = std::min(x1, x2), right = std::max(x1, x2);
+    const double top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (is_solid_style(style)) {
+        draw.rectangle(QRectF(QPointF(left, top), QPointF(right, bottom)), color, w);
+        return;
+    }
+    _draw_dashed_line(draw, left, top, right, top, color, w, style);
+    _draw_dashed_line(draw, right, top, right, bottom, color, w, style);
+    _draw_dashed_line(draw, right, bottom, left, bottom, color, w, style);
+    _draw_dashed_line(draw, left, bottom, left, top, color, w, style);
+}
+
+void RenderEngine::_draw_circle_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
+{
+    const double cx = number(obj, "cx") * s, cy = number(obj, "cy") * s;
+    const double r = number(obj, "r") * s;
+    const double w = number(obj, "width") * s;
+    const QColor color = parse_color(text_entry(obj, "color"));
+    _draw_dashed_ellipse(draw, cx, cy, r, color, w,
+                         text_or(obj, "line_style", QStringLiteral("solid")));
+}
+
+void RenderEngine::_draw_dimension(DrawContext &draw, const QVariantMap &obj, int s) const
+{
+    const QPointF p1(number(obj, "x1") * s, number(obj, "y1") * s);
+    const QPointF p2(number(obj, "x2") * s, number(obj, "y2") * s);
+    const double width = number(obj, "width");
+    const double w = std::max(1.0, width * s);
+    const QColor color = parse_color(text_entry(obj, "color"));
+    const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
+    const double dx = p2.x() - p1.x();
+    const double dy = p2.y() - p1.y();
+    const double length = std::hypot(dx, dy);
+    if (length < 1.0)
+        return;
+    const double theta = std::atan2(dy, dx);
+    const double head_len = std::max(20.0, width * 5) * s;
+    const double half_angle = 24.0 * PI / 180.0;
+    const QPointF dir(std::cos(theta), std::sin(theta));
+    const QPointF a = p1 + 0.45 * head_len * dir;
+    const QPointF b = p2 - 0.45 * head_len * dir;
+    _draw_dashed_line(draw, a.x(), a.y(), b.x(), b.y(), color, w, style);
+    _draw_arrow_head(draw, p2.x(), p2.y(), theta, head_len, half_angle, color);
+    _draw_arrow_head(draw, p1.x(), p1.y(), theta + PI, head_len, half_angle, color);
+
+    const QString label = text_or(obj, "text", QString()).trimmed();
+    if (label.isEmpty())
+        return;
+    const QFont font = font_for(whole(number_or(obj, "size", 24) * s));
+    const QPointF mid = (p1 + p2) / 2.0;
+    QPointF n(-dy / length, dx / length);
+    if (n.y() > 0)
+        n = -n;
+    const TextBox box = draw.text_bbox(QPoint(0, 0), label, font);
+    const double text_h = box.bottom - box.top;
+    const double gap = std::max(2.0, width * 0.4) * s;
+    const QPointF c = mid + n * (text_h / 2.0 + gap);
+    const QPoint at(whole(c.x() - (box.left + box.right) / 2.0),
+                    whole(c.y() - (box.top + box.bottom) / 2.0));
+    draw.text(at, label, font, color);
+}
+
+void RenderEngine::_draw_step_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
+{
+    const double cx = number(obj, "cx") * s, cy = number(obj, "cy") * s;
+    const double r = number(obj, "r") * s;
+    const QString color_text = text_entry(obj, "color");
+    const QColor color = parse_color(color_text);
+    const QString label = text_or(obj, "text", QStringLiteral("1"));
+    const int size = whole(number_or(obj, "size", 20) * s);
+    draw.filled_ellipse(QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), color);
+
+    const QColor parsed = QColor::fromString(color_text);
+    const double brightness =
+        (299.0 * parsed.red() + 587.0 * parsed.green() + 114.0 * parsed.blue()) / 1000.0;
+    const QColor label_color = brightness > 128.0 ? QColor(Qt::black) : QColor(Qt::white);
+    const QFont font = font_for(size);
+    const TextBox box = draw.text_bbox(QPoint(0, 0), label, font);
+    const QPoint at(whole(cx - (box.left + box.right) / 2.0),
+                    whole(cy - (box.top + box.bottom) / 2.0));
+    draw.text(at, label, font, label_color);
+}
+
+void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image, const QVariantMap &obj,
+                                          int s) const
+{
+    const double w = number(obj, "width") * s;
+    const double h = number(obj, "height") * s;
+    const double cx = number(obj, "x") * s;
+    const double cy = number(obj, "y") * s;
+    const QString name = text_or(obj, "symbol_name", QStringLiteral("check"));
+    const QString color = text_or(obj, "color", QStringLiteral("red"));
+    const int rotation = whole(number_or(obj, "rotation", 0));
+    const QString path = symbol_dir() + QLatin1Char('/') + name + QStringLiteral(".svg");
+    if (!QFileInfo(path).isFile())
+        return;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(
+                QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decode(QStringDecoder::Utf8);
+        const QString svg = decode(bytes);
+        if (decode.hasError())
+            throw std::runtime_error(
+                QStringLiteral("%1 ist kein gültiges UTF-8").arg(path).toStdString());
+        const SymbolPicture picture =
+            render_symbol_picture(recolor_svg(svg, color).toUtf8(), cx, cy, w, h, rotation);
+        canvas_image.paste(picture.image, picture.top_left);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Error rendering symbol in render_engine: %1")
+                                    .arg(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace orvane

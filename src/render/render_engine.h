@@ -1,0 +1,68 @@
+// The raster renderer: draws annotation objects, given in their field-map form, onto a copy
+// of the image for JPEG, PNG and clipboard output. Blur regions first, then one supersampled
+// overlay for strokes, shapes, symbols and step markers, then text at the image's resolution.
+#pragma once
+
+#include "render/overlay.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace orvane {
+
+// Gives the face that all raster text is drawn with, at a pixel size.
+using FontProvider = std::function<QFont(int size)>;
+
+class RenderEngine
+{
+public:
+    // Supersampling factor of the overlay.
+    static constexpr int AA_SCALE = 2;
+
+    // symbol_dir: folder of the symbol pictures; empty means icons/symbols in the program
+    // directory.
+    explicit RenderEngine(FontProvider get_font, QString symbol_dir = QString());
+
+    void set_symbol_dir(const QString &dir) { symbol_dir_ = dir; }
+    QString symbol_dir() const;
+
+    // Returns a copy of image (converted to RGB888) with every object drawn on it, in list
+    // order within each pass. The caller's image is never changed. Throws std::runtime_error
+    // for a missing entry, an unknown colour or a failed allocation; a symbol that cannot be
+    // drawn is left out with a console line instead.
+    QImage draw_all_objects(const QImage &image, const QList<QVariantMap> &objects) const;
+
+    // Routines that work on an RGB888 image in place, at its own resolution.
+    void draw_blur(QImage &image, const QVariantMap &obj) const;
+    void draw_text(QImage &image, const QVariantMap &obj) const;
+    void draw_callout(QImage &image, const QVariantMap &obj) const;
+
+    FontProvider get_font;
+
+private:
+    void _draw_arrow_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale) const;
+    void _draw_line_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale) const;
+    void _draw_rectangle_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale) const;
+    void _draw_circle_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale) const;
+    void _draw_dimension(DrawContext &draw, const QVariantMap &obj, int scale) const;
+    void _draw_symbol_on_canvas(Overlay &canvas_image, const QVariantMap &obj, int scale) const;
+    void _draw_step_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale) const;
+
+    void _draw_dashed_line(DrawContext &draw, double x1, double y1, double x2, double y2,
+                           const QColor &color, double width, const QString &style) const;
+    void _draw_dashed_ellipse(DrawContext &draw, double cx, double cy, double r,
+                              const QColor &color, double width, const QString &style) const;
+    void _draw_arrow_head(DrawContext &draw, double tip_x, double tip_y, double angle,
+                          double head_len, double head_angle, const QColor &color) const;
+
+    QFont font_for(int size) const;
+
+    QString symbol_dir_;
+};
+
+} // namespace orvane

@@ -1,0 +1,102 @@
+#include "render/strokes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+bool is_solid_style(const QString &style)
+{
+    return style.isEmpty() || style == QLatin1String("solid");
+}
+
+std::vector<double> dash_pattern(const QString &style, double width)
+{
+    if (is_solid_style(style))
+        return {};
+    std::vector<double> base;
+    if (style == QLatin1String("dot"))
+        base = {3, 5};
+    else if (style == QLatin1String("dashdot"))
+        base = {12, 6, 3, 6};
+    else
+        base = {12, 8};
+    const double m = std::max(1.0, width / 3.0);
+    for (double &v : base)
+        v *= m;
+    return base;
+}
+
+std::vector<StrokePiece> dashed_line_pieces(QPointF a, QPointF b, double width,
+                                            const QString &style)
+{
+    if (is_solid_style(style))
+        return {{a, b}};
+    const QPointF delta = b - a;
+    const double d = std::hypot(delta.x(), delta.y());
+    if (d < 1.0)
+        return {};
+    const QPointF u = delta / d;
+    const std::vector<double> pattern = dash_pattern(style, width);
+    std::vector<StrokePiece> pieces;
+    double p = 0.0;
+    std::size_t k = 0;
+    bool drawing = true;
+    while (p < d) {
+        const double q = std::min(p + pattern[k], d);
+        if (drawing)
+            pieces.push_back({a + p * u, a + q * u});
+        p = q;
+        k = (k + 1) % pattern.size();
+        drawing = !drawing;
+    }
+    return pieces;
+}
+
+int circle_chord_count(double r)
+{
+    return std::min(180, std::max(24, static_cast<int>(r * 0.5)));
+}
+
+std::vector<StrokePiece> dashed_circle_pieces(QPointF centre, double r, double width,
+                                              const QString &style)
+{
+    const std::vector<double> pattern = dash_pattern(style, width);
+    if (pattern.empty())
+        return {};
+    const int n = circle_chord_count(r);
+    constexpr double TWO_PI = 6.283185307179586476925;
+    auto point = [&](int i) {
+        const double t = TWO_PI * i / n;
+        return QPointF(centre.x() + r * std::cos(t), centre.y() + r * std::sin(t));
+    };
+    std::vector<StrokePiece> pieces;
+    std::size_t k = 0;
+    double e = 0.0;
+    bool drawing = true;
+    for (int i = 0; i < n; ++i) {
+        const QPointF p0 = point(i);
+        const QPointF p1 = point(i + 1);
+        const QPointF delta = p1 - p0;
+        const double len = std::hypot(delta.x(), delta.y());
+        if (len < 0.1)
+            continue;
+        const QPointF u = delta / len;
+        double t = 0.0;
+        while (t < len) {
+            const double step = std::min(pattern[k] - e, len - t);
+            if (drawing)
+                pieces.push_back({p0 + t * u, p0 + (t + step) * u});
+            t += step;
+            e += step;
+            if (e >= pattern[k]) {
+                e = 0.0;
+                k = (k + 1) % pattern.size();
+                drawing = !drawing;
+            }
+        }
+    }
+    return pieces;
+}
+
+} // namespace orvane
