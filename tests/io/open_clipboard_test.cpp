@@ -2,7 +2,9 @@
 
 #include "render/render_engine.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBrowser>
+#include <QTimer>
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -221,4 +224,30 @@ TEST_F(ClipboardTest, ToolbarCopyIgnoresFocus)
     load_marked_up(state);
     manager->copy_image_to_clipboard();
     EXPECT_TRUE(clipboard().mimeData()->hasImage());
+}
+
+TEST(QtSaveDialog, TypedNameGetsEndingOfSelectedFilter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    bool answered = false;
+    // Fill in and accept the modal dialog once it is up.
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Bild speichern unter"));
+        dialog->setDirectory(dir.path());
+        dialog->selectNameFilter(QStringLiteral("PNG Bild (*.png)"));
+        emit dialog->filterSelected(QStringLiteral("PNG Bild (*.png)"));
+        dialog->selectFile(QStringLiteral("bild"));
+        answered = true;
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QtDocumentDialogs dialogs;
+    const SaveFileChoice choice = dialogs.get_save_file_name(
+        nullptr, QStringLiteral("Bild speichern unter"),
+        QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png)"));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(choice.path, dir.filePath(QStringLiteral("bild.png")));
+    EXPECT_EQ(choice.selected_filter, QStringLiteral("PNG Bild (*.png)"));
 }
