@@ -6,13 +6,15 @@
 
 namespace orvane {
 
-QString QtDocumentDialogs::get_open_file_name(QWidget *parent, const QString &title,
+QString QtDocumentDialogs::get_open_file_name(QWidget *parent,
+                                              const QString &title,
                                               const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }
 
-SaveFileChoice QtDocumentDialogs::get_save_file_name(QWidget *parent, const QString &title,
+SaveFileChoice QtDocumentDialogs::get_save_file_name(QWidget *parent,
+                                                     const QString &title,
                                                      const QString &filter)
 {
     QFileDialog dialog(parent, title, QString(), filter);
@@ -30,22 +32,24 @@ SaveFileChoice QtDocumentDialogs::get_save_file_name(QWidget *parent, const QStr
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return {};
-    return {files.first(), dialog.selectedNameFilter()};
+    return { files.first(), dialog.selectedNameFilter() };
 }
 
-void QtDocumentDialogs::show_message(QWidget *parent, MessageKind kind, const QString &title,
+void QtDocumentDialogs::show_message(QWidget *parent,
+                                     MessageKind kind,
+                                     const QString &title,
                                      const QString &text)
 {
     switch (kind) {
-    case MessageKind::Warning:
-        QMessageBox::warning(parent, title, text);
-        break;
-    case MessageKind::Information:
-        QMessageBox::information(parent, title, text);
-        break;
-    case MessageKind::Critical:
-        QMessageBox::critical(parent, title, text);
-        break;
+        case MessageKind::Warning:
+            QMessageBox::warning(parent, title, text);
+            break;
+        case MessageKind::Information:
+            QMessageBox::information(parent, title, text);
+            break;
+        case MessageKind::Critical:
+            QMessageBox::critical(parent, title, text);
+            break;
     }
 }
 

@@ -30,7 +30,12 @@ public:
     virtual QWidget *focus_widget() = 0;
 };
 
-enum class MessageKind { Warning, Information, Critical };
+enum class MessageKind
+{
+    Warning,
+    Information,
+    Critical
+};
 
 // Result of a save dialog: the chosen path (empty when cancelled) and the filter the user
 // had selected, e.g. "PNG Bild (*.png)".
@@ -47,12 +52,16 @@ public:
     virtual ~DocumentDialogs() = default;
 
     // Empty when cancelled.
-    virtual QString get_open_file_name(QWidget *parent, const QString &title,
+    virtual QString get_open_file_name(QWidget *parent,
+                                       const QString &title,
                                        const QString &filter) = 0;
-    virtual SaveFileChoice get_save_file_name(QWidget *parent, const QString &title,
+    virtual SaveFileChoice get_save_file_name(QWidget *parent,
+                                              const QString &title,
                                               const QString &filter) = 0;
     // A modal box with one OK button.
-    virtual void show_message(QWidget *parent, MessageKind kind, const QString &title,
+    virtual void show_message(QWidget *parent,
+                              MessageKind kind,
+                              const QString &title,
                               const QString &text) = 0;
 };
 
@@ -60,11 +69,15 @@ public:
 class QtDocumentDialogs : public DocumentDialogs
 {
 public:
-    QString get_open_file_name(QWidget *parent, const QString &title,
+    QString get_open_file_name(QWidget *parent,
+                               const QString &title,
                                const QString &filter) override;
-    SaveFileChoice get_save_file_name(QWidget *parent, const QString &title,
+    SaveFileChoice get_save_file_name(QWidget *parent,
+                                      const QString &title,
                                       const QString &filter) override;
-    void show_message(QWidget *parent, MessageKind kind, const QString &title,
+    void show_message(QWidget *parent,
+                      MessageKind kind,
+                      const QString &title,
                       const QString &text) override;
 };
 

@@ -42,7 +42,8 @@ QString out_of_memory_text()
 }
 
 // Runs `work` and returns the description of whatever it raised, or nothing.
-template <class Work> std::optional<QString> run_guarded(Work &&work)
+template<class Work>
+std::optional<QString> run_guarded(Work &&work)
 {
     try {
         work();
@@ -70,8 +71,8 @@ QByteArray encode_png(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image))
-        throw DocumentError(
-            QStringLiteral("Das Bild konnte nicht als PNG kodiert werden: %1").arg(writer.errorString()));
+        throw DocumentError(QStringLiteral("Das Bild konnte nicht als PNG kodiert werden: %1")
+                              .arg(writer.errorString()));
     return bytes;
 }
 
@@ -90,8 +91,9 @@ std::optional<QString> file_ending(const QString &path)
 void open_for_saving(QSaveFile &file)
 {
     if (!file.open(QIODevice::WriteOnly))
-        throw DocumentError(QStringLiteral("Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
-                                .arg(shown_path(file.fileName()), file.errorString()));
+        throw DocumentError(
+          QStringLiteral("Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
+            .arg(shown_path(file.fileName()), file.errorString()));
 }
 
 // Writes the encoded bytes and replaces the target. Every step is checked on its own: a
@@ -101,7 +103,7 @@ void finish_saving(QSaveFile &file, const QByteArray &bytes)
 {
     const auto failed = [&file] {
         return DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
-                                 .arg(shown_path(file.fileName()), file.errorString()));
+                               .arg(shown_path(file.fileName()), file.errorString()));
     };
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -129,15 +131,15 @@ void write_pdf(const QString &path, QGraphicsScene &scene, QSize image_size)
         writer.setResolution(PDF_DPI);
         const QSizeF page_mm(image_size.width() * 25.4 / PDF_DPI,
                              image_size.height() * 25.4 / PDF_DPI);
-        const QPageLayout layout(QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait,
-                                 QMarginsF(0, 0, 0, 0));
+        const QPageLayout layout(
+          QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
         if (!writer.setPageLayout(layout))
             throw DocumentError(QStringLiteral("Das Seitenformat der PDF-Datei wurde abgelehnt."));
 
         QPainter painter;
         if (!painter.begin(&writer))
             throw DocumentError(QStringLiteral("Die PDF-Datei „%1“ kann nicht beschrieben werden.")
-                                    .arg(shown_path(path)));
+                                  .arg(shown_path(path)));
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         scene.render(&painter, QRectF(painter.viewport()), scene.sceneRect(), Qt::KeepAspectRatio);
@@ -156,7 +158,8 @@ QString filter_ending(const QString &filter)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-QString with_default_ending(const QString &path, const QString &selected_filter,
+QString with_default_ending(const QString &path,
+                            const QString &selected_filter,
                             const QString &all_filters)
 {
     if (path.isEmpty() || file_ending(path))
@@ -172,8 +175,8 @@ void write_image_file(const QImage &image, const QString &path)
     const std::optional<QString> ending = file_ending(path);
     if (!ending)
         throw DocumentError(
-            QStringLiteral("Der Dateiname „%1“ hat keine Endung, die ein Bildformat nennt.")
-                .arg(QFileInfo(path).fileName()));
+          QStringLiteral("Der Dateiname „%1“ hat keine Endung, die ein Bildformat nennt.")
+            .arg(QFileInfo(path).fileName()));
 
     QByteArray format;
     if (*ending == QLatin1String(".jpg") || *ending == QLatin1String(".jpeg")) {
@@ -184,9 +187,9 @@ void write_image_file(const QImage &image, const QString &path)
             format = named;
     }
     if (format.isEmpty())
-        throw DocumentError(
-            QStringLiteral("Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte .jpg, .jpeg oder .png verwenden.")
-                .arg(*ending));
+        throw DocumentError(QStringLiteral("Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte "
+                                           ".jpg, .jpeg oder .png verwenden.")
+                              .arg(*ending));
 
     QSaveFile file(path);
     open_for_saving(file);
@@ -202,33 +205,34 @@ void write_image_file(const QImage &image, const QString &path)
     }
     if (!writer.write(image))
         throw DocumentError(QStringLiteral("Das Bild konnte nicht als %1 kodiert werden: %2")
-                                .arg(QString::fromLatin1(format.toUpper()), writer.errorString()));
+                              .arg(QString::fromLatin1(format.toUpper()), writer.errorString()));
     finish_saving(file, bytes);
 }
 
 bool is_text_entry_widget(const QWidget *widget)
 {
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
-        || qobject_cast<const QTextEdit *>(widget);
+    return qobject_cast<const QLineEdit *>(widget) ||
+           qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QTextEdit *>(widget);
 }
 
 DocumentManager::DocumentManager(ProjectState &state, DocumentHost &main_window)
-    : DocumentManager(state, main_window, std::make_unique<QtDocumentDialogs>())
-{
-}
+  : DocumentManager(state, main_window, std::make_unique<QtDocumentDialogs>())
+{}
 
-DocumentManager::DocumentManager(ProjectState &state, DocumentHost &main_window,
-                                 std::unique_ptr<DocumentDialogs> dialogs, Renderer renderer)
-    : state(state)
-    , main_window(main_window)
-    , dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDocumentDialogs>())
-    , renderer_(std::move(renderer))
+DocumentManager::DocumentManager(ProjectState &state,
+                                 DocumentHost &main_window,
+                                 std::unique_ptr<DocumentDialogs> dialogs,
+                                 Renderer renderer)
+  : state(state)
+  , main_window(main_window)
+  , dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDocumentDialogs>())
+  , renderer_(std::move(renderer))
 {
     if (!renderer_) {
         renderer_ = [this](const QImage &image, const QList<QVariantMap> &objects) {
             // A new engine for every output, with the window's font.
             const RenderEngine engine(
-                [this](int size) { return this->main_window.get_font(size); });
+              [this](int size) { return this->main_window.get_font(size); });
             return engine.draw_all_objects(image, objects);
         };
     }
@@ -259,28 +263,31 @@ QImage DocumentManager::render_copy() const
 
 void DocumentManager::open_image()
 {
-    const QString path = dialogs_->get_open_file_name(main_window.dialog_parent(),
-                                                      QStringLiteral("Bild öffnen"), OPEN_FILTER);
+    const QString path = dialogs_->get_open_file_name(
+      main_window.dialog_parent(), QStringLiteral("Bild öffnen"), OPEN_FILTER);
     if (path.isEmpty())
         return;
     if (const auto error = run_guarded([&] { state.load_image(path); })) {
-        show(MessageKind::Critical, QStringLiteral("Fehler beim Laden"),
+        show(MessageKind::Critical,
+             QStringLiteral("Fehler beim Laden"),
              QStringLiteral("Das Bild konnte nicht geladen werden. Möglicherweise ist das "
                             "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
                             "Details: %1")
-                 .arg(*error));
+               .arg(*error));
     }
 }
 
 void DocumentManager::save_image()
 {
     if (!state.has_image()) {
-        show(MessageKind::Warning, QStringLiteral("Hinweis"),
+        show(MessageKind::Warning,
+             QStringLiteral("Hinweis"),
              QStringLiteral("Es gibt kein Bild zum Speichern."));
         return;
     }
     const auto save_failed = [this](const QString &error) {
-        show(MessageKind::Critical, QStringLiteral("Fehler beim Speichern"),
+        show(MessageKind::Critical,
+             QStringLiteral("Fehler beim Speichern"),
              QStringLiteral("Das Bild konnte nicht gespeichert werden.\n\nDetails: %1").arg(error));
     };
 
@@ -291,7 +298,7 @@ void DocumentManager::save_image()
     }
 
     const SaveFileChoice choice = dialogs_->get_save_file_name(
-        main_window.dialog_parent(), QStringLiteral("Bild speichern unter"), SAVE_FILTER);
+      main_window.dialog_parent(), QStringLiteral("Bild speichern unter"), SAVE_FILTER);
     if (choice.path.isEmpty())
         return;
     const QString path = with_default_ending(choice.path, choice.selected_filter, SAVE_FILTER);
@@ -302,19 +309,21 @@ void DocumentManager::save_image()
     }
     rendered = QImage();
     state.is_dirty = false;
-    show(MessageKind::Information, QStringLiteral("Gespeichert"),
+    show(MessageKind::Information,
+         QStringLiteral("Gespeichert"),
          QStringLiteral("Bild wurde erfolgreich gespeichert."));
 }
 
 void DocumentManager::save_pdf()
 {
     if (!state.has_image()) {
-        show(MessageKind::Warning, QStringLiteral("Hinweis"),
+        show(MessageKind::Warning,
+             QStringLiteral("Hinweis"),
              QStringLiteral("Es gibt kein Bild zum Exportieren."));
         return;
     }
     const SaveFileChoice choice = dialogs_->get_save_file_name(
-        main_window.dialog_parent(), QStringLiteral("PDF speichern unter"), PDF_FILTER);
+      main_window.dialog_parent(), QStringLiteral("PDF speichern unter"), PDF_FILTER);
     if (choice.path.isEmpty())
         return;
     const QString path = with_default_ending(choice.path, choice.selected_filter, PDF_FILTER);
@@ -347,14 +356,16 @@ void DocumentManager::save_pdf()
     });
 
     if (!error) {
-        show(MessageKind::Information, QStringLiteral("Gespeichert"),
+        show(MessageKind::Information,
+             QStringLiteral("Gespeichert"),
              QStringLiteral("PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
         state.is_dirty = false;
         return;
     }
     run_guarded(restore_border);
     run_guarded([&] { state.select_object(remembered); });
-    show(MessageKind::Critical, QStringLiteral("Fehler"),
+    show(MessageKind::Critical,
+         QStringLiteral("Fehler"),
          QStringLiteral("PDF konnte nicht gespeichert werden:\n%1").arg(*error));
 }
 
@@ -363,7 +374,8 @@ void DocumentManager::paste_image_from_clipboard()
     const QClipboard *clipboard = QGuiApplication::clipboard();
     const QMimeData *data = clipboard->mimeData();
     if (!data || !data->hasImage()) {
-        show(MessageKind::Information, QStringLiteral("Hinweis"),
+        show(MessageKind::Information,
+             QStringLiteral("Hinweis"),
              QStringLiteral("Kein Bild in der Zwischenablage vorhanden."));
         return;
     }
@@ -375,8 +387,10 @@ void DocumentManager::paste_image_from_clipboard()
         state.load_image_from_memory(png, CLIPBOARD_NAME);
     });
     if (error) {
-        show(MessageKind::Critical, QStringLiteral("Fehler"),
-             QStringLiteral("Bild konnte nicht aus der Zwischenablage geladen werden:\n%1").arg(*error));
+        show(MessageKind::Critical,
+             QStringLiteral("Fehler"),
+             QStringLiteral("Bild konnte nicht aus der Zwischenablage geladen werden:\n%1")
+               .arg(*error));
     }
 }
 
@@ -391,7 +405,8 @@ void DocumentManager::copy_image_to_clipboard_from_shortcut()
 void DocumentManager::copy_image_to_clipboard()
 {
     if (!state.has_image()) {
-        show(MessageKind::Warning, QStringLiteral("Hinweis"),
+        show(MessageKind::Warning,
+             QStringLiteral("Hinweis"),
              QStringLiteral("Es gibt kein Bild zum Kopieren."));
         return;
     }
@@ -403,11 +418,14 @@ void DocumentManager::copy_image_to_clipboard()
         QGuiApplication::clipboard()->setImage(image);
     });
     if (error) {
-        show(MessageKind::Critical, QStringLiteral("Fehler"),
-             QStringLiteral("Bild konnte nicht in die Zwischenablage kopiert werden:\n%1").arg(*error));
+        show(MessageKind::Critical,
+             QStringLiteral("Fehler"),
+             QStringLiteral("Bild konnte nicht in die Zwischenablage kopiert werden:\n%1")
+               .arg(*error));
         return;
     }
-    show(MessageKind::Information, QStringLiteral("Kopiert"),
+    show(MessageKind::Information,
+         QStringLiteral("Kopiert"),
          QStringLiteral("Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
 }
 

@@ -21,15 +21,16 @@ class DocumentManager
 public:
     // Gives a copy of the image with the objects (field maps, in list order) drawn on it;
     // never changes its argument. May throw.
-    using Renderer =
-        std::function<QImage(const QImage &image, const QList<QVariantMap> &objects)>;
+    using Renderer = std::function<QImage(const QImage &image, const QList<QVariantMap> &objects)>;
 
     // Uses Qt's dialogs and the raster renderer with the host's font.
     DocumentManager(ProjectState &state, DocumentHost &main_window);
     // `dialogs` and `renderer` replace the modal dialogs and the raster renderer (tests);
     // an empty renderer means the raster renderer with the host's font.
-    DocumentManager(ProjectState &state, DocumentHost &main_window,
-                    std::unique_ptr<DocumentDialogs> dialogs, Renderer renderer = {});
+    DocumentManager(ProjectState &state,
+                    DocumentHost &main_window,
+                    std::unique_ptr<DocumentDialogs> dialogs,
+                    Renderer renderer = {});
     ~DocumentManager();
 
     DocumentManager(const DocumentManager &) = delete;
@@ -60,7 +61,8 @@ private:
 QString filter_ending(const QString &filter);
 
 // The path with the filter's ending added when its file name has no ending at all.
-QString with_default_ending(const QString &path, const QString &selected_filter,
+QString with_default_ending(const QString &path,
+                            const QString &selected_filter,
                             const QString &all_filters);
 
 // Writes the image atomically: JPEG (baseline, quality 95, optimised Huffman tables) for

@@ -46,23 +46,26 @@ public:
 
     QString get_open_file_name(QWidget *, const QString &title, const QString &filter) override
     {
-        file_dialogs.push_back({title, filter});
+        file_dialogs.push_back({ title, filter });
         if (on_file_dialog)
             on_file_dialog();
         return open_answer;
     }
-    SaveFileChoice get_save_file_name(QWidget *, const QString &title,
+    SaveFileChoice get_save_file_name(QWidget *,
+                                      const QString &title,
                                       const QString &filter) override
     {
-        file_dialogs.push_back({title, filter});
+        file_dialogs.push_back({ title, filter });
         if (on_file_dialog)
             on_file_dialog();
         return save_answer;
     }
-    void show_message(QWidget *, MessageKind kind, const QString &title,
+    void show_message(QWidget *,
+                      MessageKind kind,
+                      const QString &title,
                       const QString &text) override
     {
-        messages.push_back({kind, title, text});
+        messages.push_back({ kind, title, text });
     }
 };
 
@@ -109,16 +112,25 @@ inline void add_markups(ProjectState &state)
     const int w = state.original_image.width();
     const int h = state.original_image.height();
     state.add_object(create_object(QStringLiteral("rectangle"),
-                                   {{"x1", w / 10}, {"y1", h / 10}, {"x2", w / 2}, {"y2", h / 2},
-                                    {"width", 4}, {"color", "red"}}));
+                                   { { "x1", w / 10 },
+                                     { "y1", h / 10 },
+                                     { "x2", w / 2 },
+                                     { "y2", h / 2 },
+                                     { "width", 4 },
+                                     { "color", "red" } }));
     state.add_object(create_object(QStringLiteral("arrow"),
-                                   {{"x1", w - 10}, {"y1", 10}, {"x2", w / 2}, {"y2", h - 20},
-                                    {"width", 3}, {"color", "#00ff00"}}));
-    state.add_object(create_object(QStringLiteral("text"), {{"x", 10},
-                                                            {"y", h - 40},
-                                                            {"text", "Hallo"},
-                                                            {"size", 24},
-                                                            {"color", "yellow"}}));
+                                   { { "x1", w - 10 },
+                                     { "y1", 10 },
+                                     { "x2", w / 2 },
+                                     { "y2", h - 20 },
+                                     { "width", 3 },
+                                     { "color", "#00ff00" } }));
+    state.add_object(create_object(QStringLiteral("text"),
+                                   { { "x", 10 },
+                                     { "y", h - 40 },
+                                     { "text", "Hallo" },
+                                     { "size", 24 },
+                                     { "color", "yellow" } }));
 }
 
 // A state with a loaded picture and markups: dirty, with a selection.
@@ -145,8 +157,7 @@ inline bool write_file(const QString &path, const QByteArray &bytes)
 
 inline QStringList dir_entries(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                               QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 // Test fixture: state, host, fake dialogs and the manager under test.
@@ -169,8 +180,8 @@ protected:
     {
         auto fake = std::make_unique<FakeDialogs>();
         dialogs = fake.get();
-        manager = std::make_unique<DocumentManager>(state, host, std::move(fake),
-                                                    std::move(renderer));
+        manager =
+          std::make_unique<DocumentManager>(state, host, std::move(fake), std::move(renderer));
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -179,7 +190,7 @@ protected:
     ShownMessage only_message() const
     {
         EXPECT_EQ(dialogs->messages.size(), 1u);
-        return dialogs->messages.empty() ? ShownMessage{MessageKind::Information, {}, {}}
+        return dialogs->messages.empty() ? ShownMessage{ MessageKind::Information, {}, {} }
                                          : dialogs->messages.front();
     }
 };

@@ -19,9 +19,9 @@ using namespace orvane::testing;
 
 namespace {
 
-const QString LOAD_FAILED_PREFIX = QStringLiteral(
-    "Das Bild konnte nicht geladen werden. Möglicherweise ist das Dateiformat nicht "
-    "unterstützt oder die Datei ist beschädigt.\n\nDetails: ");
+const QString LOAD_FAILED_PREFIX =
+  QStringLiteral("Das Bild konnte nicht geladen werden. Möglicherweise ist das Dateiformat nicht "
+                 "unterstützt oder die Datei ist beschädigt.\n\nDetails: ");
 
 QClipboard &clipboard()
 {
@@ -130,7 +130,7 @@ TEST_F(ClipboardTest, PasteReplacesDocumentWithOpaqueCopy)
 
 TEST_F(ClipboardTest, CopyPutsRenderedImageAndKeepsDirtyFlag)
 {
-    for (const bool dirty : {true, false}) {
+    for (const bool dirty : { true, false }) {
         SCOPED_TRACE(dirty ? "dirty" : "saved");
         load_marked_up(state);
         state.is_dirty = dirty;
@@ -138,7 +138,8 @@ TEST_F(ClipboardTest, CopyPutsRenderedImageAndKeepsDirtyFlag)
         QList<QVariantMap> maps;
         for (const ObjectPtr &o : state.objects)
             maps.append(o->to_field_map());
-        const QImage expected = RenderEngine(test_font).draw_all_objects(state.original_image, maps);
+        const QImage expected =
+          RenderEngine(test_font).draw_all_objects(state.original_image, maps);
         ASSERT_NE(expected, state.original_image);
 
         manager->copy_image_to_clipboard();
@@ -148,7 +149,8 @@ TEST_F(ClipboardTest, CopyPutsRenderedImageAndKeepsDirtyFlag)
         const ShownMessage m = only_message();
         EXPECT_EQ(m.kind, MessageKind::Information);
         EXPECT_EQ(m.title, QStringLiteral("Kopiert"));
-        EXPECT_EQ(m.text, QStringLiteral("Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
+        EXPECT_EQ(m.text,
+                  QStringLiteral("Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
     }
 }
 
@@ -168,8 +170,9 @@ TEST_F(ClipboardTest, RenderFailureOnCopyLeavesClipboardAndDocument)
     const ShownMessage m = only_message();
     EXPECT_EQ(m.kind, MessageKind::Critical);
     EXPECT_EQ(m.title, QStringLiteral("Fehler"));
-    EXPECT_EQ(m.text, QStringLiteral("Bild konnte nicht in die Zwischenablage kopiert werden:\n"
-                                     "Zeichenfehler"));
+    EXPECT_EQ(m.text,
+              QStringLiteral("Bild konnte nicht in die Zwischenablage kopiert werden:\n"
+                             "Zeichenfehler"));
 }
 
 TEST_F(ClipboardTest, ShortcutCopiesNothingWhileTextEntryHasFocus)
@@ -190,14 +193,14 @@ TEST_F(ClipboardTest, ShortcutCopiesNothingWhileTextEntryHasFocus)
         QWidget *focus;
         bool copies;
     } cases[] = {
-        {"line edit", &line, false},
-        {"derived line edit", &derived_line, false},
-        {"plain-text editor", &plain, false},
-        {"rich-text editor", &rich, false},
-        {"text browser", &browser, false},
-        {"spin box editor", spin.findChild<QLineEdit *>(), false},
-        {"button", &button, true},
-        {"nothing", nullptr, true},
+        { "line edit", &line, false },
+        { "derived line edit", &derived_line, false },
+        { "plain-text editor", &plain, false },
+        { "rich-text editor", &rich, false },
+        { "text browser", &browser, false },
+        { "spin box editor", spin.findChild<QLineEdit *>(), false },
+        { "button", &button, true },
+        { "nothing", nullptr, true },
     };
     ASSERT_NE(spin.findChild<QLineEdit *>(), nullptr);
     load_marked_up(state);
@@ -244,9 +247,10 @@ TEST(QtSaveDialog, TypedNameGetsEndingOfSelectedFilter)
         QMetaObject::invokeMethod(dialog, "accept");
     });
     QtDocumentDialogs dialogs;
-    const SaveFileChoice choice = dialogs.get_save_file_name(
-        nullptr, QStringLiteral("Bild speichern unter"),
-        QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png)"));
+    const SaveFileChoice choice =
+      dialogs.get_save_file_name(nullptr,
+                                 QStringLiteral("Bild speichern unter"),
+                                 QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png)"));
     ASSERT_TRUE(answered);
     EXPECT_EQ(choice.path, dir.filePath(QStringLiteral("bild.png")));
     EXPECT_EQ(choice.selected_filter, QStringLiteral("PNG Bild (*.png)"));

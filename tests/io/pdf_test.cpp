@@ -20,8 +20,8 @@ class MarkItem : public QGraphicsRectItem
 {
 public:
     MarkItem(ObjectPtr object, const QRectF &rect)
-        : QGraphicsRectItem(rect)
-        , obj(std::move(object))
+      : QGraphicsRectItem(rect)
+      , obj(std::move(object))
     {
         setFlag(ItemIsSelectable);
     }
@@ -32,7 +32,7 @@ public:
         if (!isSelected())
             return;
         for (const QPointF &corner :
-             {rect().topLeft(), rect().topRight(), rect().bottomLeft(), rect().bottomRight()})
+             { rect().topLeft(), rect().topRight(), rect().bottomLeft(), rect().bottomRight() })
             painter->fillRect(QRectF(corner - QPointF(50, 50), QSizeF(100, 100)), HANDLE_COLOR);
     }
     ObjectPtr obj;
@@ -40,8 +40,9 @@ public:
 
 bool near(QColor a, QColor b, int tolerance = 40)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 int count_near(const QImage &img, QColor color)
@@ -84,7 +85,7 @@ protected:
         picture.fill(IMAGE_COLOR);
         state.load_image_from_memory(picture, QStringLiteral("test"));
         marked = create_object(QStringLiteral("rectangle"),
-                               {{"x1", 1000}, {"y1", 600}, {"x2", 1800}, {"y2", 1200}});
+                               { { "x1", 1000 }, { "y1", 600 }, { "x2", 1800 }, { "y2", 1200 } });
         state.add_object(marked);
 
         QGraphicsScene &scene = host.stub_scene;
@@ -99,9 +100,8 @@ protected:
         text->setBrush(Qt::black);
         text->setPos(200, 1500);
 
-        state.register_listener([this] {
-            mark->setSelected(same_object(state.selected_object, mark->obj));
-        });
+        state.register_listener(
+          [this] { mark->setSelected(same_object(state.selected_object, mark->obj)); });
         state.notify_listeners();
         ASSERT_TRUE(mark->isSelected());
         ASSERT_TRUE(state.is_dirty);
@@ -110,8 +110,13 @@ protected:
     QImage rasterise(const QString &pdf, int dpi)
     {
         const QString prefix = path(QStringLiteral("page"));
-        run_tool("pdftoppm", {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-                              QStringLiteral("-singlefile"), pdf, prefix});
+        run_tool("pdftoppm",
+                 { QStringLiteral("-png"),
+                   QStringLiteral("-r"),
+                   QString::number(dpi),
+                   QStringLiteral("-singlefile"),
+                   pdf,
+                   prefix });
         return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB888);
     }
 };
@@ -131,7 +136,7 @@ TEST_F(PdfExportTest, PageIsImageSizeAt300DpiAndShowsSceneWithoutHandlesOrFrame)
     ASSERT_GT(count_near(preview, BORDER_COLOR), 0);
 
     const QString pdf = path(QStringLiteral("export.pdf"));
-    dialogs->save_answer = {pdf, QStringLiteral("PDF Dokument (*.pdf)")};
+    dialogs->save_answer = { pdf, QStringLiteral("PDF Dokument (*.pdf)") };
     manager->save_pdf();
 
     ASSERT_EQ(dialogs->file_dialogs.size(), 1u);
@@ -140,7 +145,8 @@ TEST_F(PdfExportTest, PageIsImageSizeAt300DpiAndShowsSceneWithoutHandlesOrFrame)
     const ShownMessage m = only_message();
     EXPECT_EQ(m.kind, MessageKind::Information);
     EXPECT_EQ(m.title, QStringLiteral("Gespeichert"));
-    EXPECT_EQ(m.text, QStringLiteral("PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
+    EXPECT_EQ(m.text,
+              QStringLiteral("PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
     EXPECT_FALSE(state.is_dirty);
 
     // 3000 x 2000 px at 300 dpi: 254 mm x 169.33 mm, i.e. 720 x 480 pt.
@@ -155,13 +161,13 @@ TEST_F(PdfExportTest, PageIsImageSizeAt300DpiAndShowsSceneWithoutHandlesOrFrame)
     EXPECT_NEAR(box[3].toDouble() - box[1].toDouble(), 480.0, 0.01);
 
     // Text stays text.
-    const QString text = run_tool("pdftotext", {pdf, QStringLiteral("-")});
+    const QString text = run_tool("pdftotext", { pdf, QStringLiteral("-") });
     EXPECT_TRUE(text.contains(QStringLiteral("Messpunkt Nordwand"))) << text.toStdString();
 
     // At 30 dpi the page is 300 x 200 px, the scale of the preview above.
     const QImage page = rasterise(pdf, 30);
     ASSERT_EQ(page.size(), QSize(300, 200));
-    for (const QPoint corner : {QPoint(1, 1), QPoint(298, 1), QPoint(1, 198), QPoint(298, 198)})
+    for (const QPoint corner : { QPoint(1, 1), QPoint(298, 1), QPoint(1, 198), QPoint(298, 198) })
         EXPECT_TRUE(near(page.pixelColor(corner), IMAGE_COLOR)) << "the picture fills the page";
     EXPECT_TRUE(near(page.pixelColor(140, 90), MARK_COLOR));
     EXPECT_GT(count_near(page, Qt::black), 50) << "the text is drawn";
@@ -177,8 +183,8 @@ TEST_F(PdfExportTest, PageIsImageSizeAt300DpiAndShowsSceneWithoutHandlesOrFrame)
 TEST_F(PdfExportTest, FailureRestoresSelectionAndFrameAndKeepsDirtyFlag)
 {
     ASSERT_TRUE(write_file(path(QStringLiteral("datei")), "x"));
-    dialogs->save_answer = {path(QStringLiteral("datei/export.pdf")),
-                            QStringLiteral("PDF Dokument (*.pdf)")};
+    dialogs->save_answer = { path(QStringLiteral("datei/export.pdf")),
+                             QStringLiteral("PDF Dokument (*.pdf)") };
 
     manager->save_pdf();
 
@@ -206,7 +212,8 @@ TEST_F(PdfExportTest, CancelChangesNothing)
 
 TEST_F(PdfExportTest, NameWithoutEndingGetsPdfEnding)
 {
-    dialogs->save_answer = {path(QStringLiteral("bericht")), QStringLiteral("PDF Dokument (*.pdf)")};
+    dialogs->save_answer = { path(QStringLiteral("bericht")),
+                             QStringLiteral("PDF Dokument (*.pdf)") };
     manager->save_pdf();
     EXPECT_TRUE(read_file(path(QStringLiteral("bericht.pdf"))).startsWith("%PDF"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("bericht"))));

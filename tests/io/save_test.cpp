@@ -20,7 +20,7 @@ const QString SAVE_FILTER = QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png)"
 const QString JPEG_FILTER = QStringLiteral("JPEG Bild (*.jpg)");
 const QString PNG_FILTER = QStringLiteral("PNG Bild (*.png)");
 const QString SAVE_FAILED_PREFIX =
-    QStringLiteral("Das Bild konnte nicht gespeichert werden.\n\nDetails: ");
+  QStringLiteral("Das Bild konnte nicht gespeichert werden.\n\nDetails: ");
 
 // What the save must write: the state's image with every object drawn by the raster renderer.
 QImage rendered_reference(const ProjectState &state)
@@ -96,7 +96,7 @@ struct JpegMarkers
     std::vector<int> frame_markers;      // SOFn marker bytes seen
     std::map<int, std::vector<int>> dqt; // table id -> 64 values in zig-zag order
     std::vector<HuffmanTable> dht;
-    bool complete = false;               // reached the first scan
+    bool complete = false; // reached the first scan
 };
 
 JpegMarkers read_markers(const QByteArray &jpeg)
@@ -117,8 +117,7 @@ JpegMarkers read_markers(const QByteArray &jpeg)
         const qsizetype end = pos + length;
         if (end > jpeg.size())
             return m;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
-            && marker != 0xCC)
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
             m.frame_markers.push_back(marker);
         if (marker == 0xDB) {
             for (qsizetype p = body; p < end;) {
@@ -156,20 +155,21 @@ JpegMarkers read_markers(const QByteArray &jpeg)
 }
 
 // The example tables of the JPEG standard (Annex K), in natural order.
-constexpr int STD_LUMINANCE[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-constexpr int STD_CHROMINANCE[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
-    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+constexpr int STD_LUMINANCE[64] = { 16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
+                                    58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
+                                    22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
+                                    77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
+                                    103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99 };
+constexpr int STD_CHROMINANCE[64] = { 17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99,
+                                      99, 99, 99, 24, 26, 56, 99, 99, 99, 99, 99, 47, 66,
+                                      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99 };
 // Natural position of the k-th coefficient in zig-zag order.
-constexpr int ZIGZAG[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                            12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                            35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                            58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr int ZIGZAG[64] = { 0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
 
 // A standard table scaled for a quality, as stored in a DQT segment (zig-zag order).
 std::vector<int> scaled_table(const int (&natural)[64], int quality)
@@ -185,10 +185,10 @@ std::vector<int> scaled_table(const int (&natural)[64], int quality)
 std::array<int, 16> default_counts(int table_class, int id)
 {
     if (table_class == 0)
-        return id == 0 ? std::array<int, 16>{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}
-                       : std::array<int, 16>{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
-    return id == 0 ? std::array<int, 16>{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d}
-                   : std::array<int, 16>{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77};
+        return id == 0 ? std::array<int, 16>{ 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 }
+                       : std::array<int, 16>{ 0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0 };
+    return id == 0 ? std::array<int, 16>{ 0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d }
+                   : std::array<int, 16>{ 0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77 };
 }
 
 // Lowers the file size limit for the process, so every write beyond it fails as on a full
@@ -225,22 +225,22 @@ class SaveImageTest : public DocumentTest
 
 struct RoundTripCase
 {
-    const char *chosen;   // name typed in the dialog
-    const char *filter;   // filter selected in the dialog
-    const char *written;  // file that must exist afterwards
-    const char *format;   // what its content must be
+    const char *chosen;  // name typed in the dialog
+    const char *filter;  // filter selected in the dialog
+    const char *written; // file that must exist afterwards
+    const char *format;  // what its content must be
 };
 
 TEST_F(SaveImageTest, WritesRenderedCopyInFormatOfEnding)
 {
     const RoundTripCase cases[] = {
-        {"bild.png", "JPEG Bild (*.jpg)", "bild.png", "png"},
-        {"bild.jpg", "PNG Bild (*.png)", "bild.jpg", "jpeg"},
-        {"BILD.JPEG", "JPEG Bild (*.jpg)", "BILD.JPEG", "jpeg"},
-        {"Bild.Png", "PNG Bild (*.png)", "Bild.Png", "png"},
+        { "bild.png", "JPEG Bild (*.jpg)", "bild.png", "png" },
+        { "bild.jpg", "PNG Bild (*.png)", "bild.jpg", "jpeg" },
+        { "BILD.JPEG", "JPEG Bild (*.jpg)", "BILD.JPEG", "jpeg" },
+        { "Bild.Png", "PNG Bild (*.png)", "Bild.Png", "png" },
         // A name without any ending gets the ending of the chosen filter.
-        {"ohne_endung", "PNG Bild (*.png)", "ohne_endung.png", "png"},
-        {"ohne_endung_jpeg", "JPEG Bild (*.jpg)", "ohne_endung_jpeg.jpg", "jpeg"},
+        { "ohne_endung", "PNG Bild (*.png)", "ohne_endung.png", "png" },
+        { "ohne_endung_jpeg", "JPEG Bild (*.jpg)", "ohne_endung_jpeg.jpg", "jpeg" },
     };
     load_marked_up(state);
     const QImage original = state.original_image;
@@ -252,7 +252,7 @@ TEST_F(SaveImageTest, WritesRenderedCopyInFormatOfEnding)
         state.is_dirty = true;
         dialogs->messages.clear();
         dialogs->file_dialogs.clear();
-        dialogs->save_answer = {path(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.filter)};
+        dialogs->save_answer = { path(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.filter) };
 
         manager->save_image();
 
@@ -292,12 +292,12 @@ TEST_F(SaveImageTest, WritesRenderedCopyInFormatOfEnding)
 TEST_F(SaveImageTest, JpegIsBaselineQuality95WithOptimisedHuffmanTables)
 {
     load_marked_up(state, 320, 240);
-    dialogs->save_answer = {path(QStringLiteral("foto.jpg")), JPEG_FILTER};
+    dialogs->save_answer = { path(QStringLiteral("foto.jpg")), JPEG_FILTER };
     manager->save_image();
 
     const JpegMarkers m = read_markers(read_file(path(QStringLiteral("foto.jpg"))));
     ASSERT_TRUE(m.complete);
-    EXPECT_EQ(m.frame_markers, std::vector<int>{0xC0}) << "one baseline frame, not progressive";
+    EXPECT_EQ(m.frame_markers, std::vector<int>{ 0xC0 }) << "one baseline frame, not progressive";
 
     ASSERT_EQ(m.dqt.size(), 2u);
     EXPECT_EQ(m.dqt.at(0), scaled_table(STD_LUMINANCE, 95));
@@ -307,7 +307,7 @@ TEST_F(SaveImageTest, JpegIsBaselineQuality95WithOptimisedHuffmanTables)
     for (const HuffmanTable &t : m.dht) {
         SCOPED_TRACE(::testing::Message() << "class " << t.table_class << " id " << t.id);
         EXPECT_NE(t.counts, default_counts(t.table_class, t.id))
-            << "the default table was written instead of one made for the picture";
+          << "the default table was written instead of one made for the picture";
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(SaveImageTest, CancelWritesNothingAndKeepsDocumentUnsaved)
     dialogs->save_answer = {};
     manager->save_image();
 
-    EXPECT_EQ(order, (std::vector<QString>{"render", "dialog"}));
+    EXPECT_EQ(order, (std::vector<QString>{ "render", "dialog" }));
     EXPECT_TRUE(dir_entries(dir.path()).isEmpty());
     EXPECT_TRUE(state.is_dirty);
     EXPECT_TRUE(dialogs->messages.empty());
@@ -344,30 +344,31 @@ TEST_F(SaveImageTest, FailedWriteKeepsExistingFileAndDirtyFlag)
 {
     const QByteArray old_bytes("previous content that must survive");
     const FailingSave cases[] = {
-        {"parent is a regular file",
-         [&](const QTemporaryDir &d) {
-             write_file(d.filePath(QStringLiteral("datei")), old_bytes);
-             return d.filePath(QStringLiteral("datei/bild.png"));
-         },
-         QStringLiteral("datei")},
-        {"a folder occupies the name",
-         [](const QTemporaryDir &d) {
-             QDir(d.path()).mkdir(QStringLiteral("bild.png"));
-             return d.filePath(QStringLiteral("bild.png"));
-         },
-         {}},
-        {"unknown ending over an existing file",
-         [&](const QTemporaryDir &d) {
-             write_file(d.filePath(QStringLiteral("bild.xyz")), old_bytes);
-             return d.filePath(QStringLiteral("bild.xyz"));
-         },
-         QStringLiteral("bild.xyz")},
-        {"disk full over an existing file",
-         [&](const QTemporaryDir &d) {
-             write_file(d.filePath(QStringLiteral("bild.png")), old_bytes);
-             return d.filePath(QStringLiteral("bild.png"));
-         },
-         QStringLiteral("bild.png"), true},
+        { "parent is a regular file",
+          [&](const QTemporaryDir &d) {
+              write_file(d.filePath(QStringLiteral("datei")), old_bytes);
+              return d.filePath(QStringLiteral("datei/bild.png"));
+          },
+          QStringLiteral("datei") },
+        { "a folder occupies the name",
+          [](const QTemporaryDir &d) {
+              QDir(d.path()).mkdir(QStringLiteral("bild.png"));
+              return d.filePath(QStringLiteral("bild.png"));
+          },
+          {} },
+        { "unknown ending over an existing file",
+          [&](const QTemporaryDir &d) {
+              write_file(d.filePath(QStringLiteral("bild.xyz")), old_bytes);
+              return d.filePath(QStringLiteral("bild.xyz"));
+          },
+          QStringLiteral("bild.xyz") },
+        { "disk full over an existing file",
+          [&](const QTemporaryDir &d) {
+              write_file(d.filePath(QStringLiteral("bild.png")), old_bytes);
+              return d.filePath(QStringLiteral("bild.png"));
+          },
+          QStringLiteral("bild.png"),
+          true },
     };
     // Large enough that its PNG cannot fit under the lowered size limit.
     load_marked_up(state, 400, 300);
@@ -378,7 +379,7 @@ TEST_F(SaveImageTest, FailedWriteKeepsExistingFileAndDirtyFlag)
         QTemporaryDir d;
         ASSERT_TRUE(d.isValid());
         dialogs->messages.clear();
-        dialogs->save_answer = {c.prepare(d), PNG_FILTER};
+        dialogs->save_answer = { c.prepare(d), PNG_FILTER };
         const QStringList before = dir_entries(d.path());
         {
             std::optional<FileSizeLimit> limit;
@@ -414,7 +415,7 @@ TEST_F(SaveImageTest, ReadOnlyFolderKeepsExistingFile)
     ASSERT_TRUE(write_file(target, old_bytes));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     load_marked_up(state);
-    dialogs->save_answer = {target, PNG_FILTER};
+    dialogs->save_answer = { target, PNG_FILTER };
 
     manager->save_image();
 
@@ -426,7 +427,8 @@ TEST_F(SaveImageTest, ReadOnlyFolderKeepsExistingFile)
 
 TEST_F(SaveImageTest, RenderFailureIsReportedBeforeAnyDialog)
 {
-    make_manager([](const QImage &, const QList<QVariantMap> &) -> QImage { throw std::bad_alloc(); });
+    make_manager(
+      [](const QImage &, const QList<QVariantMap> &) -> QImage { throw std::bad_alloc(); });
     load_marked_up(state);
     const QImage original = state.original_image;
 
@@ -439,8 +441,9 @@ TEST_F(SaveImageTest, RenderFailureIsReportedBeforeAnyDialog)
     const ShownMessage m = only_message();
     EXPECT_EQ(m.kind, MessageKind::Critical);
     EXPECT_EQ(m.title, QStringLiteral("Fehler beim Speichern"));
-    EXPECT_EQ(m.text, SAVE_FAILED_PREFIX
-                          + QStringLiteral("Für das Bild ist nicht genügend Arbeitsspeicher vorhanden."));
+    EXPECT_EQ(m.text,
+              SAVE_FAILED_PREFIX +
+                QStringLiteral("Für das Bild ist nicht genügend Arbeitsspeicher vorhanden."));
 }
 
 TEST_F(SaveImageTest, CommandsWithoutImageOnlyWarn)
@@ -450,9 +453,9 @@ TEST_F(SaveImageTest, CommandsWithoutImageOnlyWarn)
         std::function<void(DocumentManager &)> run;
         const char *text;
     } cases[] = {
-        {&DocumentManager::save_image, "Es gibt kein Bild zum Speichern."},
-        {&DocumentManager::save_pdf, "Es gibt kein Bild zum Exportieren."},
-        {&DocumentManager::copy_image_to_clipboard, "Es gibt kein Bild zum Kopieren."},
+        { &DocumentManager::save_image, "Es gibt kein Bild zum Speichern." },
+        { &DocumentManager::save_pdf, "Es gibt kein Bild zum Exportieren." },
+        { &DocumentManager::copy_image_to_clipboard, "Es gibt kein Bild zum Kopieren." },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -474,16 +477,16 @@ TEST(DefaultEnding, AddedOnlyWhenNameHasNoEnding)
         const char *filter;
         const char *expected;
     } cases[] = {
-        {"/tmp/a/bild", "PNG Bild (*.png)", "/tmp/a/bild.png"},
-        {"/tmp/a/bild", "JPEG Bild (*.jpg)", "/tmp/a/bild.jpg"},
-        {"/tmp/a/bild", "", "/tmp/a/bild.jpg"}, // no filter reported: the first one
-        {"/tmp/a.b/bild", "PNG Bild (*.png)", "/tmp/a.b/bild.png"}, // dot in a folder only
-        {"/tmp/a/bild.xyz", "PNG Bild (*.png)", "/tmp/a/bild.xyz"},
-        {"/tmp/a/bild.JPG", "PNG Bild (*.png)", "/tmp/a/bild.JPG"},
+        { "/tmp/a/bild", "PNG Bild (*.png)", "/tmp/a/bild.png" },
+        { "/tmp/a/bild", "JPEG Bild (*.jpg)", "/tmp/a/bild.jpg" },
+        { "/tmp/a/bild", "", "/tmp/a/bild.jpg" }, // no filter reported: the first one
+        { "/tmp/a.b/bild", "PNG Bild (*.png)", "/tmp/a.b/bild.png" }, // dot in a folder only
+        { "/tmp/a/bild.xyz", "PNG Bild (*.png)", "/tmp/a/bild.xyz" },
+        { "/tmp/a/bild.JPG", "PNG Bild (*.png)", "/tmp/a/bild.JPG" },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(with_default_ending(QString::fromUtf8(c.path), QString::fromUtf8(c.filter),
-                                      SAVE_FILTER),
-                  QString::fromUtf8(c.expected))
-            << c.path << " / " << c.filter;
+        EXPECT_EQ(
+          with_default_ending(QString::fromUtf8(c.path), QString::fromUtf8(c.filter), SAVE_FILTER),
+          QString::fromUtf8(c.expected))
+          << c.path << " / " << c.filter;
 }
