@@ -3,7 +3,6 @@
 
 #include "canvas/items/base_item.h"
 #include "canvas/items/crop_item.h"
-#include "canvas/items/placeholder_item.h"
 #include "canvas/items/rectangle_item.h"
 #include "canvas/items/arrow_line_item.h"
 #include "canvas/items/callout_item.h"

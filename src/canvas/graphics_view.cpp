@@ -75,6 +75,7 @@ PhotoGraphicsView::PhotoGraphicsView(ProjectState &state, QWidget *window)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setBackgroundBrush(QBrush(checker_tile()));
 
     m_critical_box = [](QWidget *parent, const QString &title, const QString &text) {

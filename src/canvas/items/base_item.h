@@ -48,7 +48,6 @@ enum ItemTypeId : int {
     SymbolItemType,
     CalloutItemType,
     CropItemType,
-    PlaceholderItemType,
 };
 
 using HandleId = std::optional<QString>;
