@@ -102,8 +102,14 @@ void open_for_saving(QSaveFile &file)
 void finish_saving(QSaveFile &file, const QByteArray &bytes)
 {
     const auto failed = [&file] {
-        return DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
-                               .arg(shown_path(file.fileName()), file.errorString()));
+        QString text = QStringLiteral("Die Datei „%1“ konnte nicht vollständig geschrieben "
+                                      "werden. Ist der Datenträger voll?")
+                         .arg(shown_path(file.fileName()));
+        // A short write leaves Qt without a description of its own.
+        const QString detail = file.errorString();
+        if (file.error() != QFileDevice::NoError && detail != QLatin1String("Unknown error"))
+            text += QStringLiteral(" (%1)").arg(detail);
+        return DocumentError(text);
     };
     qint64 done = 0;
     while (done < bytes.size()) {
