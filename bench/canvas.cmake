@@ -1,0 +1,3 @@
+if(TARGET orvane_canvas)
+    orvane_add_bench(canvas_bench orvane_canvas)
+endif()
