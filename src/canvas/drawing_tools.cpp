@@ -77,7 +77,8 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (is_two_point_kind(tool) || tool == QLatin1String("circle")) {
+    if (is_two_point_kind(tool) || tool == QLatin1String("circle") ||
+        tool == QLatin1String("callout")) {
         start_drag_object(tool, x, y);
         event->accept();
         return;
@@ -137,6 +138,9 @@ void PhotoGraphicsView::start_drag_object(const QString &tool, int x, int y)
         c->width = state.current_width;
         c->line_style = state.current_line_style;
         o = c;
+    } else if (tool == QLatin1String("callout")) {
+        // The press names the target; the drag carries the box.
+        o = make_callout_at(state, x, y);
     } else if (tool == QLatin1String("blur")) {
         auto b = std::make_shared<BlurObject>();
         b->x1 = b->x2 = x;
@@ -179,6 +183,8 @@ void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
         m_temp_item->announce_geometry_change();
     if (auto c = object_cast<CircleObject>(m_temp_obj)) {
         c->r = round_half_even(std::hypot(x - c->cx, y - c->cy));
+    } else if (auto callout = object_cast<CalloutObject>(m_temp_obj)) {
+        place_callout_box(*callout, x, y);
     } else if (m_temp_obj) {
         m_temp_obj->set(QStringLiteral("x2"), x);
         m_temp_obj->set(QStringLiteral("y2"), y);
@@ -215,6 +221,9 @@ void PhotoGraphicsView::finish_drag()
     bool accepted = false;
     if (auto c = object_cast<CircleObject>(o)) {
         accepted = c->r > 4;
+    } else if (object_cast<CalloutObject>(o)) {
+        // A plain click places the box beside the target, so every callout is kept.
+        accepted = true;
     } else if (is_two_point_kind(o->type())) {
         const double dx = o->get(QStringLiteral("x2")).toInt() - o->get(QStringLiteral("x1")).toInt();
         const double dy = o->get(QStringLiteral("y2")).toInt() - o->get(QStringLiteral("y1")).toInt();

@@ -129,7 +129,9 @@ TEST(CircleStepHitTests, CirclePicksByOutlineAndStepByItsBox)
         EXPECT_TRUE(shape.contains(QPointF(200, 300 + half_band - 0.3)));
         EXPECT_FALSE(shape.contains(QPointF(200, 300 + half_band + 0.3)));
         EXPECT_TRUE(shape.contains(QPointF(200, 200 + 14.0 / s - 0.3)));
-        EXPECT_FALSE(shape.contains(QPointF(200, 160)));
+        // Inside, between the centre disc and the band along the outline.
+        const double hollow = (14.0 / s + 100 - half_band) / 2;
+        EXPECT_FALSE(shape.contains(QPointF(200, 200 - hollow)));
         EXPECT_EQ(c.item->get_handle_at(QPointF(300, 13.0 / s - 0.1 + 200)), "resize");
         EXPECT_FALSE(c.item->get_handle_at(QPointF(300, 13.0 / s + 0.1 + 200)));
 
