@@ -399,7 +399,7 @@ TEST(Text, CoverageStaysNearTheMeasuredBoxAndBlendsByCoverage)
 
 // ---- Symbols ----
 
-TEST(Symbols, RecolouringReplacesOnlyTheLowerCasePlaceholder)
+TEST(SymbolPictures, RecolouringReplacesOnlyTheLowerCasePlaceholder)
 {
     const QString svg = QStringLiteral("<a fill=\"#e0e0e6\"/><b stroke=\"#E0E0E6\"/><c fill=\"#e0e0e6\"/>");
     struct Case
@@ -415,7 +415,7 @@ TEST(Symbols, RecolouringReplacesOnlyTheLowerCasePlaceholder)
         EXPECT_EQ(recolor_svg(svg, QString::fromLatin1(c.color)), QString::fromLatin1(c.expect));
 }
 
-TEST(Symbols, PictureIsStretchedToItsBoxAndCentred)
+TEST(SymbolPictures, PictureIsStretchedToItsBoxAndCentred)
 {
     const QByteArray svg =
         "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
@@ -438,12 +438,12 @@ TEST(Symbols, PictureIsStretchedToItsBoxAndCentred)
     EXPECT_GT(turned.image.pixelColor(43, 4).alpha(), 200); // a corner turned to the top
 }
 
-TEST(Symbols, InvalidDocumentIsAnError)
+TEST(SymbolPictures, InvalidDocumentIsAnError)
 {
     EXPECT_THROW(render_symbol_picture("<svg", 0, 0, 10, 10, 0), std::runtime_error);
 }
 
-TEST(Symbols, PasteMixesEveryChannelByThePicturesAlpha)
+TEST(SymbolPictures, PasteMixesEveryChannelByThePicturesAlpha)
 {
     QImage target(2, 1, QImage::Format_RGBA8888);
     target.setPixelColor(0, 0, QColor(0, 0, 255, 255));
