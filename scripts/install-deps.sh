@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins
     libgl-dev
     libgtest-dev googletest libbenchmark-dev
-    fonts-liberation2 fonts-comic-neue fontconfig
+    fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig
     xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
 )

@@ -1,5 +1,6 @@
 #include "ui/fonts.h"
 
+#include <QApplication>
 #include <QFont>
 
 namespace orvane {
@@ -32,6 +33,11 @@ void install_font_substitutions()
         // Qt ignores a substitute that is already listed, so repeated calls are harmless.
         QFont::insertSubstitution(QString::fromLatin1(s.family), QString::fromLatin1(s.face));
     }
+}
+
+void install_application_font()
+{
+    QApplication::setFont(QFont(QStringLiteral("Arial"), 9));
 }
 
 } // namespace orvane

@@ -13,4 +13,9 @@ const QStringList &panel_font_families();
 // Call once at start-up, after the application object exists.
 void install_font_substitutions();
 
+// Makes "Arial" 9 pt the font of every widget, so that the panel's fixed width holds its
+// labels as it does with the desktop font the layout was made for. Call after the
+// substitutions are installed.
+void install_application_font();
+
 } // namespace orvane

@@ -58,6 +58,8 @@ bool is_checked(int state) { return state == Qt::Checked; }
 QWidget *SidebarWidget::build_properties_group()
 {
     auto *group = new QGroupBox(QStringLiteral("Eigenschaften"));
+    // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column.
+    group->setStyleSheet(QStringLiteral("QCheckBox { spacing: 4px; }"));
     auto *grid = new QGridLayout(group);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setSpacing(8);

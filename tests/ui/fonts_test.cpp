@@ -2,6 +2,7 @@
 
 #include "ui/fonts.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFontInfo>
 
@@ -32,4 +33,15 @@ TEST(Fonts, PanelFamiliesResolveToInstalledFaces)
         const QFontInfo info{QFont(family, 12)};
         EXPECT_EQ(info.family(), QString::fromLatin1(c.face)) << c.family;
     }
+}
+
+TEST(Fonts, ApplicationFontIsTheArialSubstitute)
+{
+    const QFont previous = QApplication::font();
+    install_font_substitutions();
+    install_application_font();
+    const QFontInfo info{QApplication::font()};
+    EXPECT_EQ(info.family(), "Liberation Sans");
+    EXPECT_EQ(QApplication::font().pointSize(), 9);
+    QApplication::setFont(previous);
 }

@@ -285,10 +285,19 @@ TEST_F(PanelTest, ValuesOutsideTheRangesAreShownAtTheBoundAndNotWrittenBack)
     EXPECT_EQ(panel->width_spin->value(), 2000);
     EXPECT_EQ(symbol->width, 3000);
 
+    state.select_object(nullptr);
+    state.current_size = 1500; // a text size from a very large image
+    state.current_width = 0;
+    state.notify_listeners();
+    EXPECT_EQ(panel->size_spin->value(), 1000);
+    EXPECT_EQ(panel->width_spin->value(), 1);
+    EXPECT_EQ(state.current_size, 1500);
+    EXPECT_EQ(state.current_width, 0);
+
     auto line = std::make_shared<LineObject>();
     line->line_style = QStringLiteral("wavy");
     state.current_line_style = QStringLiteral("dash");
-    state.select_object(nullptr);
+    state.notify_listeners();
     ASSERT_EQ(panel->line_style_combo->currentData().toString(), "dash");
     state.objects.push_back(line);
     state.select_object(line);
