@@ -107,8 +107,8 @@ void discard_widgets(QLayout *layout)
 } // namespace
 
 SymbolCatalogDialog::SymbolCatalogDialog(const QString &base_dir, QWidget *parent)
-    : QDialog(parent)
-    , base_dir(base_dir)
+  : QDialog(parent)
+  , base_dir(base_dir)
 {
     setWindowTitle(QStringLiteral("Symbolbibliothek"));
     setMinimumSize(750, 500);
@@ -181,15 +181,15 @@ void SymbolCatalogDialog::load_symbols()
     for (SymbolEntry &entry : catalog.entries)
         symbols.push_back(std::move(entry));
     if (!catalog.error.isEmpty())
-        qWarning().noquote() << QStringLiteral("Fehler beim Laden der Symbole im Dialog: %1")
-                                    .arg(catalog.error);
+        qWarning().noquote()
+          << QStringLiteral("Fehler beim Laden der Symbole im Dialog: %1").arg(catalog.error);
 }
 
 void SymbolCatalogDialog::populate_categories()
 {
     cat_list->clear();
     const QString all = QString::fromLatin1(ALL_CATEGORIES);
-    QStringList categories{all};
+    QStringList categories{ all };
     for (const SymbolEntry &entry : symbols)
         if (!categories.contains(entry.category))
             categories.append(entry.category);

@@ -24,10 +24,10 @@ void install_font_substitutions()
         const char *face;
     };
     static const Substitute table[] = {
-        {"Arial", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},
-        {"Comic Sans MS", "Comic Neue"},
+        { "Arial", "Liberation Sans" },
+        { "Times New Roman", "Liberation Serif" },
+        { "Courier New", "Liberation Mono" },
+        { "Comic Sans MS", "Comic Neue" },
     };
     for (const Substitute &s : table) {
         // Qt ignores a substitute that is already listed, so repeated calls are harmless.

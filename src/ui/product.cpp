@@ -2,8 +2,14 @@
 
 namespace orvane {
 
-QString support_email() { return QStringLiteral(ORVANE_SUPPORT_EMAIL); }
+QString support_email()
+{
+    return QStringLiteral(ORVANE_SUPPORT_EMAIL);
+}
 
-QString website_url() { return QStringLiteral(ORVANE_WEBSITE_URL); }
+QString website_url()
+{
+    return QStringLiteral(ORVANE_WEBSITE_URL);
+}
 
 } // namespace orvane

@@ -23,32 +23,35 @@ namespace orvane {
 const std::vector<ToolEntry> &tool_entries()
 {
     static const std::vector<ToolEntry> entries = {
-        {0, "Text", "text"},
-        {1, "Pfeil", "arrow"},
-        {2, "Linie", "line"},
-        {3, "Rechteck", "rectangle"},
-        {4, "Kreis", "circle"},
-        {5, "Maßpfeil", "dimension"},
-        {6, "Symbole", "symbol"},
-        {7, "Schritt-Nummerierung", "step"},
-        {8, "Zuschneiden", "crop"},
+        { 0, "Text", "text" },
+        { 1, "Pfeil", "arrow" },
+        { 2, "Linie", "line" },
+        { 3, "Rechteck", "rectangle" },
+        { 4, "Kreis", "circle" },
+        { 5, "Maßpfeil", "dimension" },
+        { 6, "Symbole", "symbol" },
+        { 7, "Schritt-Nummerierung", "step" },
+        { 8, "Zuschneiden", "crop" },
         // Reach the two kinds that the specified tools do not make.
-        {9, "Legende", "callout"},
-        {10, "Verpixeln", "blur"},
+        { 9, "Legende", "callout" },
+        { 10, "Verpixeln", "blur" },
     };
     return entries;
 }
 
 SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString &program_dir)
-    : QWidget(parent)
-    , state(state)
-    , program_dir(program_dir.isEmpty() ? default_program_dir() : program_dir)
-    , recent_symbols({QStringLiteral("check"), QStringLiteral("cross"),
-                      QStringLiteral("exclamation"), QStringLiteral("first_aid"),
-                      QStringLiteral("assembly_point"), QStringLiteral("construction")})
-    , color_picker([](const QColor &initial, QWidget *parent, const QString &title) {
-        return QColorDialog::getColor(initial, parent, title);
-    })
+  : QWidget(parent)
+  , state(state)
+  , program_dir(program_dir.isEmpty() ? default_program_dir() : program_dir)
+  , recent_symbols({ QStringLiteral("check"),
+                     QStringLiteral("cross"),
+                     QStringLiteral("exclamation"),
+                     QStringLiteral("first_aid"),
+                     QStringLiteral("assembly_point"),
+                     QStringLiteral("construction") })
+  , color_picker([](const QColor &initial, QWidget *parent, const QString &title) {
+      return QColorDialog::getColor(initial, parent, title);
+  })
 {
     setFixedWidth(280);
     auto *outer = new QVBoxLayout(this);
@@ -59,8 +62,7 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea { border: none; background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     outer->addWidget(scroll);
@@ -117,8 +119,7 @@ QWidget *SidebarWidget::build_step_group()
     layout->addLayout(row);
     btn_reset_step = new QPushButton(QStringLiteral("Auf 1 zurücksetzen"), step_group);
     layout->addWidget(btn_reset_step);
-    connect(step_num_spin, &QSpinBox::valueChanged, this,
-            &SidebarWidget::on_next_step_num_changed);
+    connect(step_num_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_next_step_num_changed);
     connect(btn_reset_step, &QPushButton::clicked, this, [this] { reset_step_number(); });
     return step_group;
 }
@@ -129,9 +130,9 @@ QWidget *SidebarWidget::build_crop_group()
     auto *layout = new QVBoxLayout(crop_group);
     layout->setContentsMargins(8, 8, 8, 8);
     btn_apply_crop = new QPushButton(QStringLiteral("✓ Zuschneiden anwenden"), crop_group);
-    btn_apply_crop->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #10b981; color: white; font-weight: bold;"
-        " padding: 8px; }"));
+    btn_apply_crop->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: #10b981; color: white; font-weight: bold;"
+                     " padding: 8px; }"));
     layout->addWidget(btn_apply_crop);
     connect(btn_apply_crop, &QPushButton::clicked, this, [this] { apply_crop(); });
     return crop_group;
@@ -151,15 +152,21 @@ void SidebarWidget::on_tool_changed()
     if (state.current_tool == QLatin1String("symbol") &&
         !recent_symbols.contains(state.current_symbol_name)) {
         state.current_symbol_name =
-            recent_symbols.isEmpty() ? QStringLiteral("check") : recent_symbols.first();
+          recent_symbols.isEmpty() ? QStringLiteral("check") : recent_symbols.first();
     }
     emit deselect_all_requested();
     state.notify_listeners();
 }
 
-void SidebarWidget::apply_crop() { emit apply_crop_requested(); }
+void SidebarWidget::apply_crop()
+{
+    emit apply_crop_requested();
+}
 
-void SidebarWidget::on_next_step_num_changed(int value) { state.next_step_number = value; }
+void SidebarWidget::on_next_step_num_changed(int value)
+{
+    state.next_step_number = value;
+}
 
 void SidebarWidget::reset_step_number()
 {
@@ -185,15 +192,17 @@ void SidebarWidget::on_state_changed()
     const QString kind = selected ? selected->type() : tool;
 
     const bool text_like = kind == QLatin1String("text") || kind == QLatin1String("callout");
-    for (QWidget *w : std::initializer_list<QWidget *>{bg_combo, font_combo, bold_check,
-                                                         underline_check, shadow_check})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+           bg_combo, font_combo, bold_check, underline_check, shadow_check })
         w->setEnabled(text_like);
 
     update_bg_combo_from_state();
 
-    static const QStringList stroked = {QStringLiteral("line"), QStringLiteral("arrow"),
-                                        QStringLiteral("rectangle"), QStringLiteral("circle"),
-                                        QStringLiteral("dimension")};
+    static const QStringList stroked = { QStringLiteral("line"),
+                                         QStringLiteral("arrow"),
+                                         QStringLiteral("rectangle"),
+                                         QStringLiteral("circle"),
+                                         QStringLiteral("dimension") };
     const bool show_line_style = stroked.contains(kind);
     line_style_label->setVisible(show_line_style);
     line_style_combo->setVisible(show_line_style);

@@ -45,11 +45,12 @@ class SidebarWidget : public QWidget
 public:
     // Opens a colour chooser starting at `initial`; returns an invalid colour on cancel.
     using ColorPicker =
-        std::function<QColor(const QColor &initial, QWidget *parent, const QString &title)>;
+      std::function<QColor(const QColor &initial, QWidget *parent, const QString &title)>;
 
     // `program_dir` holds icons/symbols.json and icons/symbols/; empty means the directory of
     // the running program.
-    explicit SidebarWidget(ProjectState &state, QWidget *parent = nullptr,
+    explicit SidebarWidget(ProjectState &state,
+                           QWidget *parent = nullptr,
                            const QString &program_dir = QString());
 
     ProjectState &state;

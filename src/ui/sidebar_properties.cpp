@@ -30,13 +30,13 @@ struct BackgroundChoice
     bool bg_border;
 };
 
-const std::array<BackgroundChoice, 5> BACKGROUNDS = {{
-    {"Transparent", "none", false},
-    {"Weiß", "white", false},
-    {"Weiß mit Rahmen", "white", true},
-    {"Halbtransparent (Dunkel)", "semi_dark", false},
-    {"Halbtransparent (Hell)", "semi_light", false},
-}};
+const std::array<BackgroundChoice, 5> BACKGROUNDS = { {
+  { "Transparent", "none", false },
+  { "Weiß", "white", false },
+  { "Weiß mit Rahmen", "white", true },
+  { "Halbtransparent (Dunkel)", "semi_dark", false },
+  { "Halbtransparent (Hell)", "semi_light", false },
+} };
 
 struct LineStyleChoice
 {
@@ -44,14 +44,17 @@ struct LineStyleChoice
     const char *value;
 };
 
-const std::array<LineStyleChoice, 4> LINE_STYLES = {{
-    {"Durchgezogen", "solid"},
-    {"Gestrichelt", "dash"},
-    {"Gepunktet", "dot"},
-    {"Strich-Punkt", "dashdot"},
-}};
+const std::array<LineStyleChoice, 4> LINE_STYLES = { {
+  { "Durchgezogen", "solid" },
+  { "Gestrichelt", "dash" },
+  { "Gepunktet", "dot" },
+  { "Strich-Punkt", "dashdot" },
+} };
 
-bool is_checked(int state) { return state == Qt::Checked; }
+bool is_checked(int state)
+{
+    return state == Qt::Checked;
+}
 
 } // namespace
 
@@ -69,9 +72,7 @@ QWidget *SidebarWidget::build_properties_group()
         grid->addWidget(control, row, 1);
         ++row;
     };
-    auto label = [group](const char *text) {
-        return new QLabel(QString::fromUtf8(text), group);
-    };
+    auto label = [group](const char *text) { return new QLabel(QString::fromUtf8(text), group); };
 
     text_entry = new QPlainTextEdit(group);
     text_entry->setFixedHeight(65);
@@ -145,22 +146,23 @@ QWidget *SidebarWidget::build_properties_group()
     connect(bg_combo, &QComboBox::currentIndexChanged, this, &SidebarWidget::on_bg_changed);
     connect(font_combo, &QComboBox::currentIndexChanged, this, &SidebarWidget::on_font_changed);
     connect(bold_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_bold_changed);
-    connect(underline_check, &QCheckBox::stateChanged, this,
-            &SidebarWidget::on_underline_changed);
+    connect(underline_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_underline_changed);
     connect(shadow_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_shadow_changed);
-    connect(line_style_combo, &QComboBox::currentIndexChanged, this,
+    connect(line_style_combo,
+            &QComboBox::currentIndexChanged,
+            this,
             &SidebarWidget::on_line_style_changed);
     connect(rotation_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_rotation_changed);
-    connect(rotation_slider, &QSlider::valueChanged, this,
-            &SidebarWidget::on_rotation_slider_changed);
+    connect(
+      rotation_slider, &QSlider::valueChanged, this, &SidebarWidget::on_rotation_slider_changed);
     return group;
 }
 
 void SidebarWidget::update_color_preview(const QString &color)
 {
     btn_color->setStyleSheet(
-        QStringLiteral("background-color: %1; border: 1px solid #3d3d4a; border-radius: 4px;")
-            .arg(color));
+      QStringLiteral("background-color: %1; border: 1px solid #3d3d4a; border-radius: 4px;")
+        .arg(color));
 }
 
 void SidebarWidget::update_bg_combo_from_state()
@@ -214,7 +216,7 @@ void SidebarWidget::on_width_changed(int value)
 void SidebarWidget::choose_color()
 {
     const QColor chosen =
-        color_picker(QColor(state.current_color), window(), QStringLiteral("Farbe wählen"));
+      color_picker(QColor(state.current_color), window(), QStringLiteral("Farbe wählen"));
     if (!chosen.isValid())
         return;
     const QString name = chosen.name(QColor::HexRgb);
@@ -324,15 +326,15 @@ void SidebarWidget::on_rotation_slider_changed(int value)
 void SidebarWidget::fill_from_object(const BaseObject &object)
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
-        b5(rotation_spin), b6(rotation_slider), b7(font_combo), b8(bold_check),
-        b9(underline_check), b10(shadow_check);
+      b5(rotation_spin), b6(rotation_slider), b7(font_combo), b8(bold_check), b9(underline_check),
+      b10(shadow_check);
 
     if (object.has_field(QStringLiteral("text"))) {
         const QString text = object.get(QStringLiteral("text")).toString();
         if (text_entry->toPlainText() != text)
             text_entry->setPlainText(text);
         const bool newly_selected =
-            !_last_selected_object || _last_selected_object->id != object.id;
+          !_last_selected_object || _last_selected_object->id != object.id;
         if (object.type() == QLatin1String("text") && newly_selected) {
             text_entry->setFocus(Qt::OtherFocusReason);
             text_entry->selectAll();
@@ -353,7 +355,8 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
         rotation_slider->setValue(rotation);
     }
     if (object.has_field(QStringLiteral("font_family"))) {
-        const int index = font_combo->findText(object.get(QStringLiteral("font_family")).toString());
+        const int index =
+          font_combo->findText(object.get(QStringLiteral("font_family")).toString());
         if (index >= 0)
             font_combo->setCurrentIndex(index);
     }
@@ -369,7 +372,7 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
 void SidebarWidget::fill_from_settings()
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
-        b7(font_combo), b8(bold_check), b9(underline_check), b10(shadow_check);
+      b7(font_combo), b8(bold_check), b9(underline_check), b10(shadow_check);
 
     if (text_entry->toPlainText() != state.current_text)
         text_entry->setPlainText(state.current_text);

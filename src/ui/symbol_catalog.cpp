@@ -42,9 +42,8 @@ SymbolCatalog read_symbol_catalog(const QString &program_dir)
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse_error);
     if (parse_error.error != QJsonParseError::NoError) {
-        catalog.error = QStringLiteral("%1 (Position %2)")
-                            .arg(parse_error.errorString())
-                            .arg(parse_error.offset);
+        catalog.error =
+          QStringLiteral("%1 (Position %2)").arg(parse_error.errorString()).arg(parse_error.offset);
         return catalog;
     }
     if (!doc.isObject()) {
@@ -53,7 +52,7 @@ SymbolCatalog read_symbol_catalog(const QString &program_dir)
     }
 
     const QJsonObject root = doc.object();
-    for (const char *key : {"free", CATALOG_SECOND_ARRAY_KEY}) {
+    for (const char *key : { "free", CATALOG_SECOND_ARRAY_KEY }) {
         const QString name = QString::fromLatin1(key);
         if (!root.contains(name))
             continue;
@@ -69,16 +68,17 @@ SymbolCatalog read_symbol_catalog(const QString &program_dir)
             const QJsonValue label = entry.value(QStringLiteral("label"));
             if (!array.at(i).isObject() || !id.isString() || !label.isString()) {
                 catalog.error =
-                    QStringLiteral("Eintrag %1 in \"%2\" hat kein \"id\" oder \"label\"")
-                        .arg(i + 1)
-                        .arg(name);
+                  QStringLiteral("Eintrag %1 in \"%2\" hat kein \"id\" oder \"label\"")
+                    .arg(i + 1)
+                    .arg(name);
                 return catalog;
             }
             const QJsonValue category = entry.value(QStringLiteral("category"));
-            catalog.entries.push_back(
-                {id.toString(), label.toString(),
-                 category.isString() ? category.toString()
-                                     : QString::fromLatin1(DEFAULT_SYMBOL_CATEGORY)});
+            catalog.entries.push_back({ id.toString(),
+                                        label.toString(),
+                                        category.isString()
+                                          ? category.toString()
+                                          : QString::fromLatin1(DEFAULT_SYMBOL_CATEGORY) });
         }
     }
     return catalog;

@@ -34,15 +34,18 @@ QWidget *SidebarWidget::build_symbol_group()
     layout->addWidget(fav_grid_widget);
 
     btn_open_catalog = new QPushButton(QStringLiteral("🔍 Symbolbibliothek..."), symbol_group);
-    btn_open_catalog->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #007acc; color: white; font-weight: bold;"
-        " margin-top: 5px; }"));
+    btn_open_catalog->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: #007acc; color: white; font-weight: bold;"
+                     " margin-top: 5px; }"));
     layout->addWidget(btn_open_catalog);
     connect(btn_open_catalog, &QPushButton::clicked, this, [this] { open_symbol_catalog(); });
     return symbol_group;
 }
 
-void SidebarWidget::update_symbol_buttons_ui() { rebuild_sidebar_symbol_grid(); }
+void SidebarWidget::update_symbol_buttons_ui()
+{
+    rebuild_sidebar_symbol_grid();
+}
 
 void SidebarWidget::rebuild_sidebar_symbol_grid()
 {
@@ -74,7 +77,7 @@ void SidebarWidget::rebuild_sidebar_symbol_grid()
         button->setChecked(current);
         if (current)
             button->setStyleSheet(
-                QStringLiteral("border: 2px solid #007acc; background-color: #2b2b36;"));
+              QStringLiteral("border: 2px solid #007acc; background-color: #2b2b36;"));
         fav_grid_layout->addWidget(button, i / RECENT_GRID_COLUMNS, i % RECENT_GRID_COLUMNS);
         connect(button, &QPushButton::clicked, this, [this, id] { select_symbol(id); });
     }

@@ -19,11 +19,12 @@ QIcon symbol_icon(const QString &path, const QSize &size)
     QPixmap pixmap(size * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
-    QSizeF drawn = renderer.defaultSize().isEmpty() ? QSizeF(size)
-                                                    : QSizeF(renderer.defaultSize());
+    QSizeF drawn = renderer.defaultSize().isEmpty() ? QSizeF(size) : QSizeF(renderer.defaultSize());
     drawn.scale(QSizeF(size), Qt::KeepAspectRatio);
     const QRectF target((size.width() - drawn.width()) / 2.0,
-                        (size.height() - drawn.height()) / 2.0, drawn.width(), drawn.height());
+                        (size.height() - drawn.height()) / 2.0,
+                        drawn.width(),
+                        drawn.height());
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, target);

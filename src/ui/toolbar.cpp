@@ -78,8 +78,8 @@ QMenu::item:selected {
 } // namespace
 
 ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
-    : QWidget(parent)
-    , state(state)
+  : QWidget(parent)
+  , state(state)
 {
     setObjectName(QStringLiteral("top_toolbar"));
     // A plain QWidget paints its style-sheet background only with this attribute.
@@ -92,8 +92,8 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
     layout->setSpacing(8);
 
     auto *title = new QLabel(QStringLiteral("Orvane"), this);
-    title->setStyleSheet(QStringLiteral(
-        "font-size: 16px; font-weight: bold; color: #007acc; margin-right: 10px;"));
+    title->setStyleSheet(
+      QStringLiteral("font-size: 16px; font-weight: bold; color: #007acc; margin-right: 10px;"));
     layout->addWidget(title);
 
     auto add_button = [&](const QString &text, void (ToolbarWidget::*sig)()) {
@@ -104,17 +104,17 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
         return button;
     };
     btn_open = add_button(QStringLiteral("📂 Bild öffnen"), &ToolbarWidget::open_image_requested);
-    btn_save = add_button(QStringLiteral("💾 Speichern unter"),
-                          &ToolbarWidget::save_image_requested);
-    btn_save_pdf = add_button(QStringLiteral("🖨\uFE0F PDF speichern"),
-                              &ToolbarWidget::save_pdf_requested);
+    btn_save =
+      add_button(QStringLiteral("💾 Speichern unter"), &ToolbarWidget::save_image_requested);
+    btn_save_pdf =
+      add_button(QStringLiteral("🖨\uFE0F PDF speichern"), &ToolbarWidget::save_pdf_requested);
     btn_copy_image = add_button(QStringLiteral("📋 Bild kopieren"),
                                 &ToolbarWidget::copy_image_to_clipboard_requested);
-    btn_rotate = add_button(QStringLiteral("🔄 Bild drehen"),
-                            &ToolbarWidget::rotate_image_requested);
+    btn_rotate =
+      add_button(QStringLiteral("🔄 Bild drehen"), &ToolbarWidget::rotate_image_requested);
     btn_undo = add_button(QStringLiteral("↩\uFE0F Rückgängig"), &ToolbarWidget::undo_requested);
-    btn_delete = add_button(QStringLiteral("🗑\uFE0F Löschen"),
-                            &ToolbarWidget::delete_selected_requested);
+    btn_delete =
+      add_button(QStringLiteral("🗑\uFE0F Löschen"), &ToolbarWidget::delete_selected_requested);
 
     layout->addStretch();
 
@@ -124,12 +124,18 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
     btn_menu->setPopupMode(QToolButton::InstantPopup);
     menu = new QMenu(btn_menu);
     menu->setStyleSheet(QString::fromLatin1(MENU_STYLE));
-    connect(menu->addAction(QStringLiteral("Über Orvane")), &QAction::triggered, this,
+    connect(menu->addAction(QStringLiteral("Über Orvane")),
+            &QAction::triggered,
+            this,
             &ToolbarWidget::show_about_requested);
-    connect(menu->addAction(QStringLiteral("Auf Updates prüfen...")), &QAction::triggered, this,
+    connect(menu->addAction(QStringLiteral("Auf Updates prüfen...")),
+            &QAction::triggered,
+            this,
             &ToolbarWidget::check_updates_manually_requested);
     connect(menu->addAction(QStringLiteral("Support: %1").arg(support_email())),
-            &QAction::triggered, this, &ToolbarWidget::open_contact_requested);
+            &QAction::triggered,
+            this,
+            &ToolbarWidget::open_contact_requested);
     btn_menu->setMenu(menu);
     layout->addWidget(btn_menu);
 }

@@ -32,7 +32,10 @@ void use_sentinel_settings(ProjectState &s)
     s.current_line_style = QStringLiteral("dot");
 }
 
-bool shown(const QWidget *w, const QWidget *panel) { return w->isVisibleTo(panel); }
+bool shown(const QWidget *w, const QWidget *panel)
+{
+    return w->isVisibleTo(panel);
+}
 
 QString swatch_color(const SidebarWidget &p)
 {
@@ -70,10 +73,10 @@ TEST_F(PanelTest, BuildsFromCurrentSettingsWithoutNotifying)
     {
         QSpinBox *spin;
         int min, max;
-    } ranges[] = {{panel->size_spin, 8, 1000},
-                  {panel->width_spin, 1, 2000},
-                  {panel->step_num_spin, 1, 9999},
-                  {panel->rotation_spin, 0, 359}};
+    } ranges[] = { { panel->size_spin, 8, 1000 },
+                   { panel->width_spin, 1, 2000 },
+                   { panel->step_num_spin, 1, 9999 },
+                   { panel->rotation_spin, 0, 359 } };
     for (const auto &r : ranges) {
         EXPECT_EQ(r.spin->minimum(), r.min);
         EXPECT_EQ(r.spin->maximum(), r.max);
@@ -86,18 +89,19 @@ TEST_F(PanelTest, AtStartOnlyTheTextControlsAreOffered)
 {
     build_panel();
     EXPECT_TRUE(tool(0)->isChecked());
-    for (QWidget *hidden :
-         {static_cast<QWidget *>(panel->symbol_group), static_cast<QWidget *>(panel->step_group),
-          static_cast<QWidget *>(panel->crop_group),
-          static_cast<QWidget *>(panel->line_style_label),
-          static_cast<QWidget *>(panel->line_style_combo),
-          static_cast<QWidget *>(panel->rotation_label), panel->rotation_container})
+    for (QWidget *hidden : { static_cast<QWidget *>(panel->symbol_group),
+                             static_cast<QWidget *>(panel->step_group),
+                             static_cast<QWidget *>(panel->crop_group),
+                             static_cast<QWidget *>(panel->line_style_label),
+                             static_cast<QWidget *>(panel->line_style_combo),
+                             static_cast<QWidget *>(panel->rotation_label),
+                             panel->rotation_container })
         EXPECT_FALSE(shown(hidden, panel.get())) << hidden->metaObject()->className();
-    for (QWidget *enabled :
-         {static_cast<QWidget *>(panel->bg_combo), static_cast<QWidget *>(panel->font_combo),
-          static_cast<QWidget *>(panel->bold_check),
-          static_cast<QWidget *>(panel->underline_check),
-          static_cast<QWidget *>(panel->shadow_check)})
+    for (QWidget *enabled : { static_cast<QWidget *>(panel->bg_combo),
+                              static_cast<QWidget *>(panel->font_combo),
+                              static_cast<QWidget *>(panel->bold_check),
+                              static_cast<QWidget *>(panel->underline_check),
+                              static_cast<QWidget *>(panel->shadow_check) })
         EXPECT_TRUE(enabled->isEnabled());
 }
 
@@ -110,17 +114,17 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         const char *tool;
         bool symbol_group, step_group, crop_group, text_only, line_style, rotation;
     } cases[] = {
-        {"Text", "text", false, false, false, true, false, false},
-        {"Pfeil", "arrow", false, false, false, false, true, false},
-        {"Linie", "line", false, false, false, false, true, false},
-        {"Rechteck", "rectangle", false, false, false, false, true, false},
-        {"Kreis", "circle", false, false, false, false, true, false},
-        {"Maßpfeil", "dimension", false, false, false, false, true, false},
-        {"Symbole", "symbol", true, false, false, false, false, true},
-        {"Schritt-Nummerierung", "step", false, true, false, false, false, false},
-        {"Zuschneiden", "crop", false, false, true, false, false, false},
-        {"Legende", "callout", false, false, false, true, false, false},
-        {"Verpixeln", "blur", false, false, false, false, false, false},
+        { "Text", "text", false, false, false, true, false, false },
+        { "Pfeil", "arrow", false, false, false, false, true, false },
+        { "Linie", "line", false, false, false, false, true, false },
+        { "Rechteck", "rectangle", false, false, false, false, true, false },
+        { "Kreis", "circle", false, false, false, false, true, false },
+        { "Maßpfeil", "dimension", false, false, false, false, true, false },
+        { "Symbole", "symbol", true, false, false, false, false, true },
+        { "Schritt-Nummerierung", "step", false, true, false, false, false, false },
+        { "Zuschneiden", "crop", false, false, true, false, false, false },
+        { "Legende", "callout", false, false, false, true, false, false },
+        { "Verpixeln", "blur", false, false, false, false, false, false },
     };
     ASSERT_EQ(panel->tool_button_group->buttons().size(), qsizetype(std::size(cases)));
     // Reverse order so that every click is a real change, "Text" last.
@@ -204,22 +208,50 @@ TEST_F(PanelTest, ReReadShowsEachSelectedKind)
     };
     const QString keep_text = QStringLiteral("Einstellung");
     const std::vector<Case> cases = {
-        {make("text", {{"text", "T"}, {"size", 61}, {"font_family", "Comic Sans MS"},
-                       {"underline", true}}),
-         "T", 61, 7, true, false, false},
-        {make("callout", {{"text", "C"}, {"size", 62}}), "C", 62, 7, true, false, false},
-        {make("arrow", {{"width", 11}, {"line_style", "dash"}}), keep_text, 44, 11, false,
-         true, false},
-        {make("line", {{"width", 12}, {"line_style", "dashdot"}}), keep_text, 44, 12, false,
-         true, false},
-        {make("rectangle", {{"width", 13}}), keep_text, 44, 13, false, true, false},
-        {make("circle", {{"width", 14}}), keep_text, 44, 14, false, true, false},
-        {make("dimension", {{"text", "D"}, {"size", 63}, {"width", 15}}), "D", 63, 15, false,
-         true, false},
-        {make("symbol", {{"width", 80}, {"rotation", 45}}), keep_text, 44, 80, false, false,
-         true},
-        {make("step", {{"text", "3"}, {"size", 25}}), "3", 25, 7, false, false, false},
-        {make("blur", {}), keep_text, 44, 7, false, false, false},
+        { make("text",
+               { { "text", "T" },
+                 { "size", 61 },
+                 { "font_family", "Comic Sans MS" },
+                 { "underline", true } }),
+          "T",
+          61,
+          7,
+          true,
+          false,
+          false },
+        { make("callout", { { "text", "C" }, { "size", 62 } }), "C", 62, 7, true, false, false },
+        { make("arrow", { { "width", 11 }, { "line_style", "dash" } }),
+          keep_text,
+          44,
+          11,
+          false,
+          true,
+          false },
+        { make("line", { { "width", 12 }, { "line_style", "dashdot" } }),
+          keep_text,
+          44,
+          12,
+          false,
+          true,
+          false },
+        { make("rectangle", { { "width", 13 } }), keep_text, 44, 13, false, true, false },
+        { make("circle", { { "width", 14 } }), keep_text, 44, 14, false, true, false },
+        { make("dimension", { { "text", "D" }, { "size", 63 }, { "width", 15 } }),
+          "D",
+          63,
+          15,
+          false,
+          true,
+          false },
+        { make("symbol", { { "width", 80 }, { "rotation", 45 } }),
+          keep_text,
+          44,
+          80,
+          false,
+          false,
+          true },
+        { make("step", { { "text", "3" }, { "size", 25 } }), "3", 25, 7, false, false, false },
+        { make("blur", {}), keep_text, 44, 7, false, false, false },
     };
     for (const Case &c : cases) {
         const QString kind = c.object->type();
@@ -241,15 +273,12 @@ TEST_F(PanelTest, ReReadShowsEachSelectedKind)
         EXPECT_EQ(panel->font_combo->isEnabled(), c.text_only) << kind.toStdString();
         EXPECT_EQ(panel->bold_check->isEnabled(), c.text_only) << kind.toStdString();
         EXPECT_EQ(shown(panel->line_style_label, panel.get()), c.line_style);
-        EXPECT_EQ(shown(panel->line_style_combo, panel.get()), c.line_style)
-            << kind.toStdString();
+        EXPECT_EQ(shown(panel->line_style_combo, panel.get()), c.line_style) << kind.toStdString();
         EXPECT_EQ(shown(panel->rotation_label, panel.get()), c.rotation);
-        EXPECT_EQ(shown(panel->rotation_container, panel.get()), c.rotation)
-            << kind.toStdString();
+        EXPECT_EQ(shown(panel->rotation_container, panel.get()), c.rotation) << kind.toStdString();
         if (c.line_style) {
-            EXPECT_EQ(panel->line_style_combo->currentData().toString(),
-                      c.object->line_style)
-                << kind.toStdString();
+            EXPECT_EQ(panel->line_style_combo->currentData().toString(), c.object->line_style)
+              << kind.toStdString();
         }
         if (kind == "text") {
             EXPECT_EQ(panel->font_combo->currentText(), "Comic Sans MS");
@@ -302,7 +331,7 @@ TEST_F(PanelTest, ValuesOutsideTheRangesAreShownAtTheBoundAndNotWrittenBack)
     state.objects.push_back(line);
     state.select_object(line);
     EXPECT_EQ(panel->line_style_combo->currentData().toString(), "dash")
-        << "an unknown line style leaves the list as it was";
+      << "an unknown line style leaves the list as it was";
     EXPECT_EQ(line->line_style, "wavy");
 }
 
@@ -358,32 +387,66 @@ TEST_F(PanelTest, EachEditIsOneStepAndRepeatingItIsNone)
         std::function<QVariant(const ProjectState &)> setting;
     };
     const std::vector<Case> cases = {
-        {"text", "text", [](SidebarWidget &p) { p.text_entry->setPlainText("abc"); }, "abc",
-         [](const ProjectState &s) { return QVariant(s.current_text); }},
-        {"text", "size", [](SidebarWidget &p) { p.size_spin->setValue(99); }, 99,
-         [](const ProjectState &s) { return QVariant(s.current_size); }},
-        {"arrow", "width", [](SidebarWidget &p) { p.width_spin->setValue(17); }, 17,
-         [](const ProjectState &s) { return QVariant(s.current_width); }},
-        {"circle", "color", [](SidebarWidget &p) { p.choose_color(); }, "#12abef",
-         [](const ProjectState &s) { return QVariant(s.current_color); }},
-        {"text", "font_family",
-         [](SidebarWidget &p) { p.font_combo->setCurrentText("Times New Roman"); },
-         "Times New Roman", [](const ProjectState &s) { return QVariant(s.current_font_family); }},
-        {"text", "bold", [](SidebarWidget &p) { p.bold_check->setChecked(true); }, true,
-         [](const ProjectState &s) { return QVariant(s.current_bold); }},
-        {"text", "underline", [](SidebarWidget &p) { p.underline_check->setChecked(true); },
-         true, [](const ProjectState &s) { return QVariant(s.current_underline); }},
-        {"text", "shadow", [](SidebarWidget &p) { p.shadow_check->setChecked(true); }, true,
-         [](const ProjectState &s) { return QVariant(s.current_shadow); }},
-        {"rectangle", "line_style",
-         [](SidebarWidget &p) { p.line_style_combo->setCurrentIndex(3); }, "dashdot",
-         [](const ProjectState &s) { return QVariant(s.current_line_style); }},
-        {"symbol", "rotation", [](SidebarWidget &p) { p.rotation_spin->setValue(30); }, 30,
-         nullptr},
-        {"symbol", "rotation", [](SidebarWidget &p) { p.rotation_slider->setValue(200); }, 200,
-         nullptr},
-        {"step", "text", [](SidebarWidget &p) { p.text_entry->setPlainText("7"); }, "7",
-         [](const ProjectState &s) { return QVariant(s.current_text); }},
+        { "text",
+          "text",
+          [](SidebarWidget &p) { p.text_entry->setPlainText("abc"); },
+          "abc",
+          [](const ProjectState &s) { return QVariant(s.current_text); } },
+        { "text",
+          "size",
+          [](SidebarWidget &p) { p.size_spin->setValue(99); },
+          99,
+          [](const ProjectState &s) { return QVariant(s.current_size); } },
+        { "arrow",
+          "width",
+          [](SidebarWidget &p) { p.width_spin->setValue(17); },
+          17,
+          [](const ProjectState &s) { return QVariant(s.current_width); } },
+        { "circle",
+          "color",
+          [](SidebarWidget &p) { p.choose_color(); },
+          "#12abef",
+          [](const ProjectState &s) { return QVariant(s.current_color); } },
+        { "text",
+          "font_family",
+          [](SidebarWidget &p) { p.font_combo->setCurrentText("Times New Roman"); },
+          "Times New Roman",
+          [](const ProjectState &s) { return QVariant(s.current_font_family); } },
+        { "text",
+          "bold",
+          [](SidebarWidget &p) { p.bold_check->setChecked(true); },
+          true,
+          [](const ProjectState &s) { return QVariant(s.current_bold); } },
+        { "text",
+          "underline",
+          [](SidebarWidget &p) { p.underline_check->setChecked(true); },
+          true,
+          [](const ProjectState &s) { return QVariant(s.current_underline); } },
+        { "text",
+          "shadow",
+          [](SidebarWidget &p) { p.shadow_check->setChecked(true); },
+          true,
+          [](const ProjectState &s) { return QVariant(s.current_shadow); } },
+        { "rectangle",
+          "line_style",
+          [](SidebarWidget &p) { p.line_style_combo->setCurrentIndex(3); },
+          "dashdot",
+          [](const ProjectState &s) { return QVariant(s.current_line_style); } },
+        { "symbol",
+          "rotation",
+          [](SidebarWidget &p) { p.rotation_spin->setValue(30); },
+          30,
+          nullptr },
+        { "symbol",
+          "rotation",
+          [](SidebarWidget &p) { p.rotation_slider->setValue(200); },
+          200,
+          nullptr },
+        { "step",
+          "text",
+          [](SidebarWidget &p) { p.text_entry->setPlainText("7"); },
+          "7",
+          [](const ProjectState &s) { return QVariant(s.current_text); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.kind) + "." + c.field);
@@ -445,11 +508,11 @@ TEST_F(PanelTest, BackgroundEntriesMapBothWays)
         const char *label;
         const char *bg;
         bool border;
-    } entries[] = {{"Transparent", "none", false},
-                   {"Weiß", "white", false},
-                   {"Weiß mit Rahmen", "white", true},
-                   {"Halbtransparent (Dunkel)", "semi_dark", false},
-                   {"Halbtransparent (Hell)", "semi_light", false}};
+    } entries[] = { { "Transparent", "none", false },
+                    { "Weiß", "white", false },
+                    { "Weiß mit Rahmen", "white", true },
+                    { "Halbtransparent (Dunkel)", "semi_dark", false },
+                    { "Halbtransparent (Hell)", "semi_light", false } };
     ASSERT_EQ(panel->bg_combo->count(), 5);
     for (int i = 4; i >= 0; --i) {
         EXPECT_EQ(panel->bg_combo->itemText(i), QString::fromUtf8(entries[i].label));

@@ -60,11 +60,11 @@ struct WarningCapture
     WarningCapture()
     {
         lines.clear();
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &,
-                                             const QString &msg) {
-            if (type == QtWarningMsg)
-                lines << msg;
-        });
+        previous = qInstallMessageHandler(
+          [](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+              if (type == QtWarningMsg)
+                  lines << msg;
+          });
     }
     ~WarningCapture() { qInstallMessageHandler(previous); }
 };
@@ -80,21 +80,25 @@ TEST(SymbolCatalogReader, ReadsBothArraysInOrderUntilTheFirstFailure)
         QStringList ids;
         bool error;
     } cases[] = {
-        {"missing file", nullptr, {}, false},
-        {"both arrays", SAMPLE_CATALOG,
-         {"check", "cross", "first_aid", "warning", "exit_door"}, false},
-        {"only the second array", R"({"extended": [{"id": "a", "label": "A"}]})", {"a"}, false},
-        {"no arrays", R"({"other": 1})", {}, false},
-        {"not JSON", "{\"free\": [", {}, true},
-        {"not an object", R"([{"id": "a", "label": "A"}])", {}, true},
-        {"entry without label",
-         R"({"free": [{"id": "a", "label": "A"}, {"id": "b"}, {"id": "c", "label": "C"}],
+        { "missing file", nullptr, {}, false },
+        { "both arrays",
+          SAMPLE_CATALOG,
+          { "check", "cross", "first_aid", "warning", "exit_door" },
+          false },
+        { "only the second array", R"({"extended": [{"id": "a", "label": "A"}]})", { "a" }, false },
+        { "no arrays", R"({"other": 1})", {}, false },
+        { "not JSON", "{\"free\": [", {}, true },
+        { "not an object", R"([{"id": "a", "label": "A"}])", {}, true },
+        { "entry without label",
+          R"({"free": [{"id": "a", "label": "A"}, {"id": "b"}, {"id": "c", "label": "C"}],
              "extended": [{"id": "d", "label": "D"}]})",
-         {"a"}, true},
-        {"failure in second array",
-         R"({"free": [{"id": "a", "label": "A"}], "extended": ["b", {"id": "c", "label": "C"}]})",
-         {"a"}, true},
-        {"array member not a list", R"({"free": {"id": "a", "label": "A"}})", {}, true},
+          { "a" },
+          true },
+        { "failure in second array",
+          R"({"free": [{"id": "a", "label": "A"}], "extended": ["b", {"id": "c", "label": "C"}]})",
+          { "a" },
+          true },
+        { "array member not a list", R"({"free": {"id": "a", "label": "A"}})", {}, true },
     };
     for (const auto &c : cases) {
         ProgramDir dir(c.json, {});
@@ -121,8 +125,11 @@ TEST(SymbolCatalogReader, LaterDuplicateLabelWinsAndIdsMakeFallbackLabels)
     const struct
     {
         const char *id, *label;
-    } cases[] = {{"first_aid", "First aid"}, {"CHECK", "Check"}, {"x", "X"}, {"", ""},
-                 {"assembly_point_2", "Assembly point 2"}};
+    } cases[] = { { "first_aid", "First aid" },
+                  { "CHECK", "Check" },
+                  { "x", "X" },
+                  { "", "" },
+                  { "assembly_point_2", "Assembly point 2" } };
     for (const auto &c : cases)
         EXPECT_EQ(label_from_id(QString::fromLatin1(c.id)), c.label) << c.id;
 }
@@ -134,7 +141,7 @@ TEST(SymbolCatalogReader, ShippedCatalogIsReadWhole)
     EXPECT_TRUE(catalog.error.isEmpty()) << catalog.error.toStdString();
     const QStringList ids = ids_of(catalog.entries);
     for (const char *id :
-         {"check", "cross", "exclamation", "first_aid", "assembly_point", "construction"})
+         { "check", "cross", "exclamation", "first_aid", "assembly_point", "construction" })
         EXPECT_TRUE(ids.contains(QString::fromLatin1(id))) << id;
     SymbolCatalogDialog dialog(dir);
     const auto buttons = dialog_buttons(dialog);
@@ -147,12 +154,15 @@ TEST_F(PanelTest, RecentGridShowsSixSymbolsInThreeColumns)
 {
     state.current_symbol_name = QStringLiteral("cross");
     build_panel();
-    EXPECT_EQ(panel->recent_symbols,
-              QStringList({"check", "cross", "exclamation", "first_aid", "assembly_point",
-                           "construction"}));
+    EXPECT_EQ(
+      panel->recent_symbols,
+      QStringList(
+        { "check", "cross", "exclamation", "first_aid", "assembly_point", "construction" }));
     ASSERT_EQ(panel->fav_grid_layout->count(), 6);
-    EXPECT_EQ(recent_tooltips(), QStringList({"Häkchen", "Kreuz", "Exclamation", "Erste Hilfe",
-                                              "Assembly point", "Construction"}));
+    EXPECT_EQ(
+      recent_tooltips(),
+      QStringList(
+        { "Häkchen", "Kreuz", "Exclamation", "Erste Hilfe", "Assembly point", "Construction" }));
     for (int i = 0; i < 6; ++i) {
         int row, column, rs, cs;
         panel->fav_grid_layout->getItemPosition(i, &row, &column, &rs, &cs);
@@ -172,8 +182,10 @@ TEST_F(PanelTest, RecentGridShowsSixSymbolsInThreeColumns)
 TEST_F(PanelTest, RecentGridWithoutCatalogUsesIdsForTooltips)
 {
     build_panel(nullptr, {});
-    EXPECT_EQ(recent_tooltips(), QStringList({"Check", "Cross", "Exclamation", "First aid",
-                                              "Assembly point", "Construction"}));
+    EXPECT_EQ(
+      recent_tooltips(),
+      QStringList(
+        { "Check", "Cross", "Exclamation", "First aid", "Assembly point", "Construction" }));
 }
 
 TEST_F(PanelTest, RecentGridKeepsLabelsReadBeforeABrokenEntry)
@@ -181,7 +193,7 @@ TEST_F(PanelTest, RecentGridKeepsLabelsReadBeforeABrokenEntry)
     build_panel(R"({"free": [{"id": "check", "label": "Häkchen"}, {"id": "cross"},
                              {"id": "first_aid", "label": "Erste Hilfe"}]})");
     EXPECT_EQ(recent_tooltips().mid(0, 4),
-              QStringList({"Häkchen", "Cross", "Exclamation", "First aid"}));
+              QStringList({ "Häkchen", "Cross", "Exclamation", "First aid" }));
 }
 
 TEST_F(PanelTest, PickingANewSymbolSwitchesToolAndDropsTheOldest)
@@ -196,8 +208,9 @@ TEST_F(PanelTest, PickingANewSymbolSwitchesToolAndDropsTheOldest)
     EXPECT_EQ(state.current_tool, "symbol");
     EXPECT_TRUE(tool(6)->isChecked());
     EXPECT_FALSE(state.selected_object) << "the tool change clears the selection";
-    EXPECT_EQ(panel->recent_symbols, QStringList({"warning", "check", "cross", "exclamation",
-                                                  "first_aid", "assembly_point"}));
+    EXPECT_EQ(
+      panel->recent_symbols,
+      QStringList({ "warning", "check", "cross", "exclamation", "first_aid", "assembly_point" }));
     EXPECT_TRUE(panel->symbol_group->isVisibleTo(panel.get()));
     ASSERT_EQ(panel->fav_grid_layout->count(), 6);
     auto *first = qobject_cast<QPushButton *>(panel->fav_grid_layout->itemAt(0)->widget());
@@ -215,8 +228,10 @@ TEST_F(PanelTest, ClickingAGridButtonMovesItToTheFront)
     // The clicked button was replaced while handling its own click; it is deleted only now.
     test::flush_deferred_deletes();
 
-    EXPECT_EQ(panel->recent_symbols, QStringList({"first_aid", "check", "cross", "exclamation",
-                                                  "assembly_point", "construction"}));
+    EXPECT_EQ(
+      panel->recent_symbols,
+      QStringList(
+        { "first_aid", "check", "cross", "exclamation", "assembly_point", "construction" }));
     EXPECT_EQ(state.current_symbol_name, "first_aid");
     ASSERT_EQ(panel->fav_grid_layout->count(), 6);
     auto *first = qobject_cast<QPushButton *>(panel->fav_grid_layout->itemAt(0)->widget());
@@ -224,11 +239,11 @@ TEST_F(PanelTest, ClickingAGridButtonMovesItToTheFront)
     EXPECT_TRUE(first->isChecked());
     int checked = 0;
     for (int i = 0; i < 6; ++i)
-        checked += qobject_cast<QPushButton *>(panel->fav_grid_layout->itemAt(i)->widget())
-                       ->isChecked();
+        checked +=
+          qobject_cast<QPushButton *>(panel->fav_grid_layout->itemAt(i)->widget())->isChecked();
     EXPECT_EQ(checked, 1);
     EXPECT_EQ(panel->fav_grid_widget->findChildren<QPushButton *>().size(), 6)
-        << "replaced buttons are gone after the event";
+      << "replaced buttons are gone after the event";
 }
 
 TEST_F(PanelTest, PickingWithSymbolToolActiveKeepsTheSelection)
@@ -246,17 +261,16 @@ TEST_F(PanelTest, PickingWithSymbolToolActiveKeepsTheSelection)
 
 TEST(SymbolCatalogDialog, ListsEveryEntryWithCategoriesInFirstAppearanceOrder)
 {
-    ProgramDir dir(SAMPLE_CATALOG, {"check", "warning"});
+    ProgramDir dir(SAMPLE_CATALOG, { "check", "warning" });
     SymbolCatalogDialog dialog(dir.path());
     EXPECT_EQ(dialog.windowTitle(), "Symbolbibliothek");
     EXPECT_EQ(dialog.minimumSize(), QSize(750, 500));
     EXPECT_TRUE(dialog.isModal());
     EXPECT_EQ(dialog.search_entry->placeholderText(), "Name oder ID eintippen...");
-    EXPECT_EQ(categories(dialog),
-              QStringList({"Alle", "Allgemein", "Sicherheit", "Hinweise"}));
+    EXPECT_EQ(categories(dialog), QStringList({ "Alle", "Allgemein", "Sicherheit", "Hinweise" }));
     EXPECT_EQ(dialog.cat_list->currentRow(), 0);
     EXPECT_EQ(captions(dialog),
-              QStringList({"Häkchen", "Kreuz", "Erste Hilfe", "Warnung", "Notausgang"}));
+              QStringList({ "Häkchen", "Kreuz", "Erste Hilfe", "Warnung", "Notausgang" }));
     const auto buttons = dialog_buttons(dialog);
     for (size_t i = 0; i < buttons.size(); ++i) {
         int row, column, rs, cs;
@@ -283,14 +297,14 @@ TEST(SymbolCatalogDialog, FiltersByCategoryAndSearchAndDropsTheChoice)
         const char *search;
         QStringList expected;
     } cases[] = {
-        {0, "", {"Häkchen", "Kreuz", "Erste Hilfe", "Warnung", "Notausgang"}},
-        {1, "", {"Häkchen", "Kreuz", "Notausgang"}},
-        {2, "", {"Erste Hilfe"}},
-        {0, "  KREUZ ", {"Kreuz"}},
-        {0, "first", {"Erste Hilfe"}}, // matches the id
-        {0, "e", {"Häkchen", "Kreuz", "Erste Hilfe", "Notausgang"}}, // exit_door by its id
-        {1, "e", {"Häkchen", "Kreuz", "Notausgang"}},
-        {3, "kreuz", {}},
+        { 0, "", { "Häkchen", "Kreuz", "Erste Hilfe", "Warnung", "Notausgang" } },
+        { 1, "", { "Häkchen", "Kreuz", "Notausgang" } },
+        { 2, "", { "Erste Hilfe" } },
+        { 0, "  KREUZ ", { "Kreuz" } },
+        { 0, "first", { "Erste Hilfe" } },                               // matches the id
+        { 0, "e", { "Häkchen", "Kreuz", "Erste Hilfe", "Notausgang" } }, // exit_door by its id
+        { 1, "e", { "Häkchen", "Kreuz", "Notausgang" } },
+        { 3, "kreuz", {} },
     };
     for (const auto &c : cases) {
         dialog.cat_list->setCurrentRow(c.category_row);
@@ -371,7 +385,7 @@ TEST(SymbolCatalogDialog, MissingOrBrokenCatalog)
         WarningCapture warnings;
         ProgramDir dir(nullptr, {});
         SymbolCatalogDialog dialog(dir.path());
-        EXPECT_EQ(categories(dialog), QStringList({"Alle"}));
+        EXPECT_EQ(categories(dialog), QStringList({ "Alle" }));
         EXPECT_TRUE(captions(dialog).isEmpty());
         EXPECT_FALSE(dialog.btn_select->isEnabled());
         EXPECT_TRUE(WarningCapture::lines.isEmpty()) << "a missing catalog is not reported";
@@ -383,13 +397,13 @@ TEST(SymbolCatalogDialog, MissingOrBrokenCatalog)
                                    {"label": "ohne id"}, {"id": "d", "label": "D"}]})",
                        {});
         SymbolCatalogDialog dialog(dir.path());
-        EXPECT_EQ(captions(dialog), QStringList({"A", "B"}));
-        EXPECT_EQ(categories(dialog), QStringList({"Alle", "Technik"}))
-            << "a category named Alle is not listed twice";
+        EXPECT_EQ(captions(dialog), QStringList({ "A", "B" }));
+        EXPECT_EQ(categories(dialog), QStringList({ "Alle", "Technik" }))
+          << "a category named Alle is not listed twice";
         ASSERT_EQ(WarningCapture::lines.size(), 1);
         EXPECT_TRUE(
-            WarningCapture::lines[0].startsWith("Fehler beim Laden der Symbole im Dialog: "))
-            << WarningCapture::lines[0].toStdString();
+          WarningCapture::lines[0].startsWith("Fehler beim Laden der Symbole im Dialog: "))
+          << WarningCapture::lines[0].toStdString();
     }
     {
         WarningCapture warnings;

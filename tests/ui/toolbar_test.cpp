@@ -22,7 +22,7 @@ namespace {
 struct ToolbarTest : ::testing::Test
 {
     ProjectState state;
-    ToolbarWidget bar{state};
+    ToolbarWidget bar{ state };
 };
 
 } // namespace
@@ -42,13 +42,16 @@ TEST_F(ToolbarTest, LayoutHoldsTitleSevenButtonsStretchAndMenu)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "Orvane");
 
-    const QPushButton *expected[] = {bar.btn_open,       bar.btn_save,   bar.btn_save_pdf,
-                                     bar.btn_copy_image, bar.btn_rotate, bar.btn_undo,
-                                     bar.btn_delete};
+    const QPushButton *expected[] = { bar.btn_open,       bar.btn_save,   bar.btn_save_pdf,
+                                      bar.btn_copy_image, bar.btn_rotate, bar.btn_undo,
+                                      bar.btn_delete };
     const QString texts[] = {
-        QStringLiteral("📂 Bild öffnen"),     QStringLiteral("💾 Speichern unter"),
-        QStringLiteral("🖨\uFE0F PDF speichern"), QStringLiteral("📋 Bild kopieren"),
-        QStringLiteral("🔄 Bild drehen"),     QStringLiteral("↩\uFE0F Rückgängig"),
+        QStringLiteral("📂 Bild öffnen"),
+        QStringLiteral("💾 Speichern unter"),
+        QStringLiteral("🖨\uFE0F PDF speichern"),
+        QStringLiteral("📋 Bild kopieren"),
+        QStringLiteral("🔄 Bild drehen"),
+        QStringLiteral("↩\uFE0F Rückgängig"),
         QStringLiteral("🗑\uFE0F Löschen"),
     };
     for (int i = 0; i < 7; ++i) {
@@ -79,11 +82,16 @@ TEST_F(ToolbarTest, EachButtonAndMenuEntryRequestsExactlyItsOperation)
 
     using Signal = void (ToolbarWidget::*)();
     const Signal signals_in_order[] = {
-        &ToolbarWidget::open_image_requested,     &ToolbarWidget::save_image_requested,
-        &ToolbarWidget::save_pdf_requested,       &ToolbarWidget::copy_image_to_clipboard_requested,
-        &ToolbarWidget::rotate_image_requested,   &ToolbarWidget::undo_requested,
-        &ToolbarWidget::delete_selected_requested, &ToolbarWidget::show_about_requested,
-        &ToolbarWidget::check_updates_manually_requested, &ToolbarWidget::open_contact_requested,
+        &ToolbarWidget::open_image_requested,
+        &ToolbarWidget::save_image_requested,
+        &ToolbarWidget::save_pdf_requested,
+        &ToolbarWidget::copy_image_to_clipboard_requested,
+        &ToolbarWidget::rotate_image_requested,
+        &ToolbarWidget::undo_requested,
+        &ToolbarWidget::delete_selected_requested,
+        &ToolbarWidget::show_about_requested,
+        &ToolbarWidget::check_updates_manually_requested,
+        &ToolbarWidget::open_contact_requested,
     };
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (Signal s : signals_in_order)
@@ -118,8 +126,7 @@ TEST_F(ToolbarTest, MenuOpensOnFirstClickAndClosesAfterChoosing)
     QTimer::singleShot(0, &bar, [&] {
         was_open = bar.menu->isVisible();
         QAction *entry = bar.menu->actions().at(0);
-        QTest::mouseClick(bar.menu, Qt::LeftButton, {},
-                          bar.menu->actionGeometry(entry).center());
+        QTest::mouseClick(bar.menu, Qt::LeftButton, {}, bar.menu->actionGeometry(entry).center());
     });
     QTest::mouseClick(bar.btn_menu, Qt::LeftButton);
     EXPECT_TRUE(was_open);

@@ -26,8 +26,8 @@ const char *const SAMPLE_CATALOG = R"({
 QString tiny_svg()
 {
     return QStringLiteral(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" "
-        "viewBox=\"0 0 64 64\"><circle cx=\"32\" cy=\"32\" r=\"28\" fill=\"#e0e0e6\"/></svg>");
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\" "
+      "viewBox=\"0 0 64 64\"><circle cx=\"32\" cy=\"32\" r=\"28\" fill=\"#e0e0e6\"/></svg>");
 }
 
 ProgramDir::ProgramDir(const char *catalog, const QStringList &svg_ids)
@@ -66,8 +66,9 @@ void PanelTest::build_panel(const char *catalog, const QStringList &svg_ids)
 {
     program = std::make_unique<ProgramDir>(catalog, svg_ids);
     panel = std::make_unique<SidebarWidget>(state, nullptr, program->path());
-    QObject::connect(panel.get(), &SidebarWidget::deselect_all_requested, panel.get(),
-                     [this] { state.select_object(nullptr); });
+    QObject::connect(panel.get(), &SidebarWidget::deselect_all_requested, panel.get(), [this] {
+        state.select_object(nullptr);
+    });
     panel->resize(280, 1400);
     panel->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -78,7 +79,10 @@ void PanelTest::build_panel(const char *catalog, const QStringList &svg_ids)
     });
 }
 
-QAbstractButton *PanelTest::tool(int id) const { return panel->tool_button_group->button(id); }
+QAbstractButton *PanelTest::tool(int id) const
+{
+    return panel->tool_button_group->button(id);
+}
 
 void PanelTest::click_tool(int id)
 {

@@ -7,9 +7,9 @@
 #include "model/project_state.h"
 #include "ui/sidebar.h"
 
+#include <QAbstractButton>
 #include <QString>
 #include <QStringList>
-#include <QAbstractButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,9 +53,9 @@ struct PanelTest : ::testing::Test
     // Builds and shows the panel and registers a listener that re-reads it, as the window
     // does.
     void build_panel(const char *catalog = SAMPLE_CATALOG,
-                     const QStringList &svg_ids = {QStringLiteral("check"),
-                                                   QStringLiteral("cross"),
-                                                   QStringLiteral("first_aid")});
+                     const QStringList &svg_ids = { QStringLiteral("check"),
+                                                    QStringLiteral("cross"),
+                                                    QStringLiteral("first_aid") });
     QAbstractButton *tool(int id) const;
     // Clicks the entry's indicator, as a user does; the entry's centre may lie beyond its label.
     void click_tool(int id);
