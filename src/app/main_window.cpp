@@ -1,0 +1,339 @@
+#include "app/main_window.h"
+
+#include "canvas/graphics_view.h"
+#include "io/document_manager.h"
+#include "ui/product.h"
+#include "ui/sidebar.h"
+#include "ui/toolbar.h"
+#include "update/update_controller.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace orvane {
+
+namespace {
+
+bool has_image_ending(const QString &path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
+           lower.endsWith(QLatin1String(".jpeg"));
+}
+
+MainWindow::CloseAnswer ask_with_message_box(QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Änderungen speichern?"),
+                    QStringLiteral("Du hast ungespeicherte Änderungen am Bild. Möchtest du diese "
+                                   "vor dem Schließen speichern?"),
+                    QMessageBox::NoButton, parent);
+    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.exec();
+    if (box.clickedButton() == yes)
+        return MainWindow::CloseAnswer::Save;
+    if (box.clickedButton() == no)
+        return MainWindow::CloseAnswer::Discard;
+    return MainWindow::CloseAnswer::Cancel;
+}
+
+} // namespace
+
+MainWindow::MainWindow(ProjectState &state_) : MainWindow(state_, Options{}) {}
+
+MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
+{
+    ask_close_question = [this] { return ask_with_message_box(this); };
+    show_critical = [this](const QString &title, const QString &text) {
+        QMessageBox::critical(this, title, text);
+    };
+
+    show_about_box = [this](const QString &title, const QString &text) {
+        QMessageBox::about(this, title, text);
+    };
+
+    if (options.document_dialogs)
+        document_manager = std::make_unique<DocumentManager>(state, *this,
+                                                             std::move(options.document_dialogs));
+    else
+        document_manager = std::make_unique<DocumentManager>(state, *this);
+
+    setWindowTitle(QStringLiteral("Orvane"));
+    setGeometry(100, 100, 1200, 800);
+    setAcceptDrops(true);
+
+    const QString dir = program_directory();
+    const QString icon_path = dir + QStringLiteral("/app_icon.ico");
+    if (QFileInfo::exists(icon_path))
+        setWindowIcon(QIcon(icon_path));
+    setStyleSheet(load_style_sheet(dir));
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    top_toolbar = new ToolbarWidget(state, this);
+    column->addWidget(top_toolbar);
+
+    auto *work_area = new QWidget(central);
+    auto *row = new QHBoxLayout(work_area);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    view = new PhotoGraphicsView(state, this); // registers as the first state listener
+    row->addWidget(view, 4);
+    sidebar = new SidebarWidget(state, this);
+    row->addWidget(sidebar);
+    column->addWidget(work_area, 1);
+    setCentralWidget(central);
+
+    connect(top_toolbar, &ToolbarWidget::open_image_requested, this, &MainWindow::open_image);
+    connect(top_toolbar, &ToolbarWidget::save_image_requested, this, &MainWindow::save_image);
+    connect(top_toolbar, &ToolbarWidget::save_pdf_requested, this, &MainWindow::save_pdf);
+    connect(top_toolbar, &ToolbarWidget::copy_image_to_clipboard_requested, this,
+            &MainWindow::copy_image_to_clipboard);
+    connect(top_toolbar, &ToolbarWidget::rotate_image_requested, this, &MainWindow::rotate_image);
+    connect(top_toolbar, &ToolbarWidget::undo_requested, this, &MainWindow::undo);
+    connect(top_toolbar, &ToolbarWidget::delete_selected_requested, this,
+            &MainWindow::delete_selected);
+    connect(top_toolbar, &ToolbarWidget::show_about_requested, this, &MainWindow::show_about);
+    connect(top_toolbar, &ToolbarWidget::check_updates_manually_requested, this,
+            &MainWindow::check_updates_manually);
+    connect(top_toolbar, &ToolbarWidget::open_contact_requested, this, &MainWindow::open_contact);
+    connect(sidebar, &SidebarWidget::deselect_all_requested, this, &MainWindow::deselect_all);
+    connect(sidebar, &SidebarWidget::apply_crop_requested, this, &MainWindow::apply_crop);
+
+    install_shortcuts();
+
+    state.register_listener([this] { on_state_changed(); });
+    on_state_changed();
+
+    update_controller =
+        new UpdateController(this, QString::fromLatin1(APP_VERSION), UpdateSettings{}, this);
+    if (options.start_update_timer)
+        QTimer::singleShot(1000, this, [this] { start_update_check(false); });
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::program_directory()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    return dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString MainWindow::load_style_sheet(const QString &program_dir)
+{
+    QString dir = program_dir;
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString text;
+    QFile file(dir + QStringLiteral("/style.qss"));
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(file.readAll());
+        else
+            std::fprintf(stderr, "Fehler beim Laden von style.qss: %s\n",
+                         qPrintable(file.errorString()));
+    }
+    text.replace(QStringLiteral("__UP_ARROW_PATH__"), dir + QStringLiteral("/icons/up_arrow.svg"));
+    text.replace(QStringLiteral("__DOWN_ARROW_PATH__"),
+                 dir + QStringLiteral("/icons/down_arrow.svg"));
+    return text;
+}
+
+void MainWindow::install_shortcuts()
+{
+    const std::pair<QKeySequence, void (MainWindow::*)()> table[] = {
+        {QKeySequence(QStringLiteral("Ctrl+Z")), &MainWindow::undo},
+        {QKeySequence(QStringLiteral("Ctrl+Y")), &MainWindow::redo},
+        {QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::open_image},
+        {QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save_image},
+        {QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf},
+        {QKeySequence(Qt::Key_Escape), &MainWindow::deselect_all},
+        {QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard},
+        {QKeySequence(QStringLiteral("Ctrl+C")), &MainWindow::copy_image_to_clipboard_from_shortcut},
+    };
+    for (const auto &[keys, action] : table) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+}
+
+void MainWindow::open_image() { document_manager->open_image(); }
+void MainWindow::save_image() { document_manager->save_image(); }
+void MainWindow::save_pdf() { document_manager->save_pdf(); }
+void MainWindow::paste_image_from_clipboard() { document_manager->paste_image_from_clipboard(); }
+void MainWindow::copy_image_to_clipboard() { document_manager->copy_image_to_clipboard(); }
+void MainWindow::copy_image_to_clipboard_from_shortcut()
+{
+    document_manager->copy_image_to_clipboard_from_shortcut();
+}
+void MainWindow::undo() { state.undo(); }
+void MainWindow::redo() { state.redo(); }
+void MainWindow::delete_selected() { state.delete_selected(); }
+void MainWindow::deselect_all() { state.select_object(nullptr); }
+void MainWindow::rotate_image() { state.rotate_image_90(); }
+void MainWindow::start_update_check(bool manual) { update_controller->start_update_check(manual); }
+void MainWindow::check_updates_manually() { update_controller->check_updates_manually(); }
+
+void MainWindow::apply_crop()
+{
+    const CropGraphicsItem *crop = view->crop_item();
+    if (!crop)
+        return;
+    const int x1 = crop->x1, y1 = crop->y1, x2 = crop->x2, y2 = crop->y2;
+    state.apply_crop(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    for (QAbstractButton *button : sidebar->tool_button_group->buttons()) {
+        if (button->text() == QLatin1String("Text")) {
+            button->setChecked(true);
+            break;
+        }
+    }
+}
+
+void MainWindow::on_state_changed()
+{
+    top_toolbar->btn_undo->setEnabled(!state.undo_stack.empty());
+    sidebar->on_state_changed();
+}
+
+QFont MainWindow::get_font(int size)
+{
+    // "Arial" resolves to its metric-compatible stand-in where it is missing; the style hint
+    // keeps the fallback a sans-serif face at the requested size.
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, size));
+    return font;
+}
+
+QGraphicsScene *MainWindow::scene() { return view->scene(); }
+QGraphicsItem *MainWindow::border_item() { return view->border_item(); }
+QWidget *MainWindow::focus_widget() { return QApplication::focusWidget(); }
+
+void MainWindow::show_about()
+{
+    const QString site = website_url();
+    const QString host = QUrl(site).host();
+    const QString mail = support_email();
+    const QString text =
+        QStringLiteral("<h3>Orvane v%1</h3>"
+                       "<p>Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und "
+                       "Fotos.</p>"
+                       "<p><b>Website:</b> <a href=\"%2\" style=\"color: #007acc;\">%3</a></p>"
+                       "<p><b>Support-E-Mail:</b> <a href=\"mailto:%4\" "
+                       "style=\"color: #007acc;\">%4</a></p>")
+            .arg(QString::fromLatin1(APP_VERSION), site.toHtmlEscaped(), host.toHtmlEscaped(),
+                 mail.toHtmlEscaped());
+    show_about_box(QStringLiteral("Über Orvane"), text);
+}
+
+void MainWindow::open_contact()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1?subject=Orvane%20Support")
+                                       .arg(support_email()),
+                                   QUrl::TolerantMode));
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    deselect_all();
+    QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && !is_text_entry_widget(QApplication::focusWidget())) {
+        delete_selected();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+QString MainWindow::first_image_path(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && has_image_ending(path))
+            return path;
+    }
+    return {};
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && !first_image_path(event->mimeData()->urls()).isEmpty()) {
+        event->acceptProposedAction();
+        return;
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path =
+        event->mimeData()->hasUrls() ? first_image_path(event->mimeData()->urls()) : QString();
+    if (path.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    try {
+        state.load_image(path);
+        event->acceptProposedAction();
+    } catch (const std::exception &e) {
+        show_critical(QStringLiteral("Fehler beim Laden"),
+                      QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. "
+                                     "Möglicherweise ist das Dateiformat nicht unterstützt oder "
+                                     "die Datei ist beschädigt.\n\nDetails: %1")
+                          .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!state.is_dirty) {
+        event->accept();
+        return;
+    }
+    switch (ask_close_question()) {
+    case CloseAnswer::Save:
+        save_image();
+        if (state.is_dirty)
+            event->ignore();
+        else
+            event->accept();
+        return;
+    case CloseAnswer::Discard:
+        event->accept();
+        return;
+    case CloseAnswer::Cancel:
+        event->ignore();
+        return;
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,94 @@
+#pragma once
+// The top-level window: lays out toolbar, canvas and property panel, owns the document
+// manager and the update service, and handles what is window-wide (shortcuts, Delete,
+// drops, about box, contact, the close question).
+
+#include "io/document_host.h"
+#include "model/project_state.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+namespace orvane {
+
+class DocumentManager;
+class PhotoGraphicsView;
+class SidebarWidget;
+class ToolbarWidget;
+class UpdateController;
+
+class MainWindow : public QMainWindow, public DocumentHost
+{
+    Q_OBJECT
+public:
+    enum class CloseAnswer { Save, Discard, Cancel };
+
+    struct Options
+    {
+        // The silent update check one second after start.
+        bool start_update_timer = true;
+        // Replaces the file dialogs and boxes of the document commands (tests).
+        std::unique_ptr<DocumentDialogs> document_dialogs;
+    };
+
+    explicit MainWindow(ProjectState &state);
+    MainWindow(ProjectState &state, Options options);
+    ~MainWindow() override;
+
+    ProjectState &state;
+    std::unique_ptr<DocumentManager> document_manager;
+    ToolbarWidget *top_toolbar = nullptr;
+    PhotoGraphicsView *view = nullptr;
+    SidebarWidget *sidebar = nullptr;
+    UpdateController *update_controller = nullptr;
+
+    // Seams for the modal boxes of this window (tests replace them).
+    std::function<CloseAnswer()> ask_close_question;
+    std::function<void(const QString &title, const QString &text)> show_critical;
+    std::function<void(const QString &title, const QString &text)> show_about_box;
+
+    void open_image();
+    void save_image();
+    void save_pdf();
+    void paste_image_from_clipboard();
+    void copy_image_to_clipboard_from_shortcut();
+    void copy_image_to_clipboard();
+    void apply_crop();
+    void undo();
+    void redo();
+    void delete_selected();
+    void deselect_all();
+    void rotate_image();
+    void show_about();
+    void open_contact();
+    void start_update_check(bool manual);
+    void check_updates_manually();
+    void on_state_changed();
+
+    // DocumentHost
+    QWidget *dialog_parent() override { return this; }
+    QFont get_font(int size) override;
+    QGraphicsScene *scene() override;
+    QGraphicsItem *border_item() override;
+    QWidget *focus_widget() override;
+
+    // The style sheet text with both arrow placeholders replaced; empty when unreadable.
+    static QString load_style_sheet(const QString &program_dir);
+    static QString program_directory();
+    // The first local path among the URLs with an image ending, or an empty text.
+    static QString first_image_path(const QList<QUrl> &urls);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void install_shortcuts();
+};
+
+} // namespace orvane
