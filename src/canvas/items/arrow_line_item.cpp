@@ -92,6 +92,20 @@ QPainterPath SegmentItem::segment_shape(const QList<QPolygonF> &heads) const
     return path;
 }
 
+void SegmentItem::paint_stroke_and_heads(QPainter *painter, const QPointF &from,
+                                         const QPointF &to, Qt::PenJoinStyle join,
+                                         const QList<QPolygonF> &heads) const
+{
+    const QString color = obj ? obj->color : QString();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(outline_pen(color, stroke_width(), get_pen_style(), Qt::RoundCap, join));
+    painter->drawLine(from, to);
+    for (const QPolygonF &head : heads)
+        fill_polygon(painter, head, QColor(color));
+    painter->restore();
+}
+
 HandleId SegmentItem::get_handle_at(const QPointF &pos) const
 {
     if (!point_field(0))
@@ -156,18 +170,9 @@ QPainterPath ArrowGraphicsItem::shape() const
 
 void ArrowGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    const auto arrow = obj_as<ArrowObject>();
-    if (!arrow)
+    if (!obj_as<ArrowObject>())
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(
-        outline_pen(arrow->color, arrow->width, get_pen_style(), Qt::RoundCap, Qt::MiterJoin));
-    painter->drawLine(start_point(), shaft_end());
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(arrow->color));
-    painter->drawPolygon(head());
-    painter->restore();
+    paint_stroke_and_heads(painter, start_point(), shaft_end(), Qt::MiterJoin, {head()});
     draw_handles(painter, {start_point(), end_point()});
 }
 
@@ -185,15 +190,9 @@ QPainterPath LineGraphicsItem::shape() const
 
 void LineGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    const auto line = obj_as<LineObject>();
-    if (!line)
+    if (!obj_as<LineObject>())
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(
-        outline_pen(line->color, line->width, get_pen_style(), Qt::RoundCap, Qt::MiterJoin));
-    painter->drawLine(start_point(), end_point());
-    painter->restore();
+    paint_stroke_and_heads(painter, start_point(), end_point(), Qt::MiterJoin, {});
     draw_handles(painter, {start_point(), end_point()});
 }
 

@@ -32,6 +32,10 @@ protected:
     // The segment plus the given closed triangles, stroked into the round pick band,
     // with the end discs.
     QPainterPath segment_shape(const QList<QPolygonF> &heads) const;
+    // Strokes from -> to in the record's colour, width and line style with a round cap,
+    // then fills the heads solid whatever the line style.
+    void paint_stroke_and_heads(QPainter *painter, const QPointF &from, const QPointF &to,
+                                Qt::PenJoinStyle join, const QList<QPolygonF> &heads) const;
 
 private:
     int *point_field(int index) const; // x1, y1, x2, y2

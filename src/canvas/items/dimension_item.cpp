@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numbers>
 
 namespace orvane {
 
@@ -27,7 +28,7 @@ double DimensionGraphicsItem::head_length() const
 
 QPointF DimensionGraphicsItem::shaft_start() const
 {
-    return point_behind(start_point(), angle() + PI, 0.45 * head_length());
+    return point_behind(start_point(), angle() + std::numbers::pi, 0.45 * head_length());
 }
 
 QPointF DimensionGraphicsItem::shaft_end() const
@@ -42,12 +43,12 @@ QPolygonF DimensionGraphicsItem::end_head() const
 
 QPolygonF DimensionGraphicsItem::start_head() const
 {
-    return head_triangle(start_point(), angle() + PI, head_length(), DIMENSION_HEAD_HALF_ANGLE);
+    return head_triangle(start_point(), angle() + std::numbers::pi, head_length(), DIMENSION_HEAD_HALF_ANGLE);
 }
 
 double DimensionGraphicsItem::label_angle() const
 {
-    double g = angle() * 180.0 / PI;
+    double g = angle() * 180.0 / std::numbers::pi;
     if (g > 90.0)
         g -= 180.0;
     else if (g < -90.0)
@@ -111,12 +112,9 @@ void DimensionGraphicsItem::_draw_arrow_head(QPainter *painter, double tip_x, do
                                              double direction, double head_length,
                                              double half_angle_deg, const QColor &color) const
 {
-    painter->save();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(color);
-    painter->drawPolygon(
-        head_triangle(QPointF(tip_x, tip_y), direction, head_length, half_angle_deg));
-    painter->restore();
+    fill_polygon(painter,
+                 head_triangle(QPointF(tip_x, tip_y), direction, head_length, half_angle_deg),
+                 color);
 }
 
 void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -124,17 +122,15 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     const auto dim = obj_as<DimensionObject>();
     if (!dim || length() < 1.0)
         return;
+    // Qt's default join for the shaft; the heads go through _draw_arrow_head below.
+    paint_stroke_and_heads(painter, shaft_start(), shaft_end(), Qt::BevelJoin, {});
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(
-        outline_pen(dim->color, dim->width, get_pen_style(), Qt::RoundCap, Qt::BevelJoin));
-    painter->drawLine(shaft_start(), shaft_end());
-
     const QColor color(dim->color);
     const double a = angle();
     const double l = head_length();
     _draw_arrow_head(painter, dim->x2, dim->y2, a, l, DIMENSION_HEAD_HALF_ANGLE, color);
-    _draw_arrow_head(painter, dim->x1, dim->y1, a + PI, l, DIMENSION_HEAD_HALF_ANGLE, color);
+    _draw_arrow_head(painter, dim->x1, dim->y1, a + std::numbers::pi, l, DIMENSION_HEAD_HALF_ANGLE, color);
 
     if (has_label()) {
         painter->setFont(label_font());

@@ -25,6 +25,15 @@ QPointF point_behind(const QPointF &tip, double direction, double distance)
     return {tip.x() - distance * std::cos(direction), tip.y() - distance * std::sin(direction)};
 }
 
+void fill_polygon(QPainter *painter, const QPolygonF &polygon, const QColor &color)
+{
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color);
+    painter->drawPolygon(polygon);
+    painter->restore();
+}
+
 QPainterPath pick_band(const QPainterPath &outline, double band_width, bool round_ends)
 {
     QPainterPathStroker stroker;

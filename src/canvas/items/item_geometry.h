@@ -14,17 +14,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <numbers>
 #include <optional>
 
 class QPainter;
 
 namespace orvane {
 
-inline constexpr double PI = 3.14159265358979323846;
-
 inline double degrees_to_radians(double degrees)
 {
-    return degrees * PI / 180.0;
+    return degrees * std::numbers::pi / 180.0;
 }
 
 // Filled head of an arrow: the tip and the two base corners, each `length` away from the
@@ -34,6 +33,9 @@ QPolygonF head_triangle(const QPointF &tip, double direction, double length,
 
 // The point `distance` behind `tip` along `direction` (radians).
 QPointF point_behind(const QPointF &tip, double direction, double distance);
+
+// Fills a polygon in the colour with no outline.
+void fill_polygon(QPainter *painter, const QPolygonF &polygon, const QColor &color);
 
 // Outline stroked into a pick band of the given width. Round cap and join where the
 // kind asks for them; Qt's defaults otherwise.
