@@ -32,7 +32,7 @@ const std::vector<ToolEntry> &tool_entries()
         { 6, "Symbole", "symbol" },
         { 7, "Schritt-Nummerierung", "step" },
         { 8, "Zuschneiden", "crop" },
-        // Reach the two kinds that the specified tools do not make.
+        // Callouts and blur regions, which none of the tools above makes.
         { 9, "Legende", "callout" },
         { 10, "Verpixeln", "blur" },
     };
