@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     orvane::install_font_substitutions();
+    orvane::install_application_font();
     orvane::configure_image_limits();
     orvane::ProjectState state;
     orvane::MainWindow window(state);
