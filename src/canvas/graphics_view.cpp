@@ -315,6 +315,15 @@ void PhotoGraphicsView::fit_to_image()
         fitInView(m_bg_item, Qt::KeepAspectRatio);
 }
 
+bool PhotoGraphicsView::apply_crop_frame()
+{
+    if (!m_crop_item)
+        return false;
+    const CornerRect f = m_crop_item->frame();
+    state.apply_crop(f.left, f.top, f.right, f.bottom);
+    return true;
+}
+
 void PhotoGraphicsView::wheelEvent(QWheelEvent *event)
 {
     const double factor = event->angleDelta().y() > 0 ? ZOOM_STEP : 1.0 / ZOOM_STEP;

@@ -37,6 +37,9 @@ public:
     void on_state_changed();
     void on_scene_selection_changed();
     void fit_to_image();
+    // Hands the crop frame's normalised corners to the state's crop; false without a frame
+    // (the crop tool is not current). The state may still refuse a too small frame.
+    bool apply_crop_frame();
 
     // Items read by the window and the export: absent (nullptr) when not shown.
     QGraphicsPixmapItem *bg_item() const { return m_bg_item; }

@@ -154,8 +154,14 @@ TEST_F(CanvasView, UndoOfCropRebuildsAndRefits)
     CropGraphicsItem *first_frame = view->crop_item();
     ASSERT_TRUE(first_frame);
 
-    state.apply_crop(50, 50, 250, 250);
+    first_frame->x1 = 250; // corners in any order
+    first_frame->y1 = 250;
+    first_frame->x2 = 50;
+    first_frame->y2 = 50;
+    ASSERT_TRUE(view->apply_crop_frame());
     ASSERT_EQ(state.original_image.size(), QSize(200, 200));
+    EXPECT_EQ(object_cast<RectangleObject>(state.objects[0])->x1, 50);
+    EXPECT_NE(view->item_for(state.objects[0]), before) << "a new picture rebuilds the items";
     EXPECT_EQ(view->scene()->sceneRect(), QRectF(0, 0, 200, 200));
     // Still the crop tool: a fresh frame on the new picture.
     ASSERT_TRUE(view->crop_item());
@@ -169,7 +175,9 @@ TEST_F(CanvasView, UndoOfCropRebuildsAndRefits)
     EXPECT_NE(view->item_for(r), nullptr);
     EXPECT_EQ(view->item_map().size(), 1);
     EXPECT_EQ(view->crop_item()->frame().right, 360);
-    (void)before;
+
+    set_tool(QStringLiteral("text"));
+    EXPECT_FALSE(view->apply_crop_frame());
 }
 
 TEST_F(CanvasView, EqualPictureDoesNotRebuild)
