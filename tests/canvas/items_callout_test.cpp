@@ -196,5 +196,22 @@ TEST_F(CalloutTool, PlainClickPlacesTheBoxAboveRightOfTheTarget)
     EXPECT_LT(250 - box.bottom(), 100);
 }
 
+TEST_F(CalloutTool, DraggingTheBoxBodyMovesTheBoxAndLeavesTheTarget)
+{
+    auto c = callout(100, 100, 60, 300, QStringLiteral("Ein Hinweis"));
+    state.add_object(c);
+    state.select_object(nullptr);
+    const QRectF box = callout_box(*c);
+    // Inside the box, well away from the box handle at its centre.
+    const QPointF grab(box.left() + 6, box.top() + 6);
+    ASSERT_GT(std::hypot(grab.x() - box.center().x(), grab.y() - box.center().y()), 20);
+    const size_t snapshots = state.undo_stack.size();
+    drag(at(grab.x(), grab.y()), at(grab.x() + 40, grab.y()));
+    EXPECT_EQ(QPoint(c->x, c->y), QPoint(140, 100));
+    EXPECT_EQ(QPoint(c->target_x, c->target_y), QPoint(60, 300));
+    EXPECT_EQ(state.undo_stack.size(), snapshots + 1);
+    EXPECT_EQ(view->item_for(c)->pos(), QPointF(0, 0));
+}
+
 } // namespace
 } // namespace orvane::test

@@ -122,6 +122,8 @@ void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
 void StepGraphicsItem::resize_to(double distance)
 {
     const auto step = obj_as<StepObject>();
+    if (!step)
+        return;
     step->r = std::max(5, round_half_even(distance));
     step->size = std::max(8, step->r);
     state.current_step_size = step->size;
