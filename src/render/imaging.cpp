@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace orvane {
 
@@ -102,6 +105,45 @@ void require_allocated(const QImage &image, int width, int height)
                 .toStdString());
 }
 
+int worker_threads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+QImage copy_rgb888(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    if (image.format() != QImage::Format_RGB888) {
+        QImage converted = image.convertToFormat(QImage::Format_RGB888);
+        require_allocated(converted, image.width(), image.height());
+        return converted;
+    }
+    QImage copy(image.size(), QImage::Format_RGB888);
+    require_allocated(copy, image.width(), image.height());
+    const int h = image.height();
+    const std::size_t row_bytes = std::size_t(image.width()) * 3;
+    uchar *dst = copy.bits();
+    const qsizetype dst_stride = copy.bytesPerLine();
+    const uchar *src = image.constBits();
+    const qsizetype src_stride = image.bytesPerLine();
+    auto copy_rows = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(dst + y * dst_stride, src + y * src_stride, row_bytes);
+    };
+    const int threads = std::min(worker_threads(), std::max(1, int(copy.sizeInBytes() >> 22)));
+    if (threads <= 1) {
+        copy_rows(0, h);
+        return copy;
+    }
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(copy_rows, int(qint64(h) * t / threads), int(qint64(h) * (t + 1) / threads));
+    for (std::thread &t : pool)
+        t.join();
+    return copy;
+}
+
 // ---- Resampling ----
 
 QImage shrink_triangle(const QImage &source, int width, int height)
@@ -193,19 +235,32 @@ HalfTaps half_lanczos_taps(int out_size)
     taps.first.resize(out_size);
     taps.count.resize(out_size);
     taps.weights.assign(std::size_t(out_size) * HalfTaps::MAX_TAPS, 0.0f);
+    // Away from the edges every output index sees the same twelve tap distances.
+    float interior[HalfTaps::MAX_TAPS] = {};
+    bool have_interior = false;
     for (int x = 0; x < out_size; ++x) {
         const double centre = (x + 0.5) * scale;
         const int lo = std::max(static_cast<int>(std::floor(centre - support + 0.5)), 0);
         const int hi = std::min(static_cast<int>(std::floor(centre + support + 0.5)), in_size);
         const int n = std::min(hi - lo, HalfTaps::MAX_TAPS);
-        double w[HalfTaps::MAX_TAPS] = {};
-        double sum = 0.0;
-        for (int i = 0; i < n; ++i) {
-            w[i] = lanczos3((lo + i + 0.5 - centre) / scale);
-            sum += w[i];
+        float *dst = &taps.weights[std::size_t(x) * HalfTaps::MAX_TAPS];
+        const bool is_interior = n == HalfTaps::MAX_TAPS && lo == 2 * x - 5;
+        if (is_interior && have_interior) {
+            std::copy_n(interior, n, dst);
+        } else {
+            double w[HalfTaps::MAX_TAPS] = {};
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i) {
+                w[i] = lanczos3((lo + i + 0.5 - centre) / scale);
+                sum += w[i];
+            }
+            for (int i = 0; i < n; ++i)
+                dst[i] = float(w[i] / sum);
+            if (is_interior) {
+                std::copy_n(dst, n, interior);
+                have_interior = true;
+            }
         }
-        for (int i = 0; i < n; ++i)
-            taps.weights[std::size_t(x) * HalfTaps::MAX_TAPS + i] = float(w[i] / sum);
         taps.first[x] = lo;
         taps.count[x] = n;
     }
@@ -221,14 +276,34 @@ void reduce_window(const PremulWindow &window, const HalfTaps &tx, const HalfTap
     // Source rows needed by this output range.
     const int ry0 = ty.first[oy0];
     const int ry1 = ty.first[oy1 - 1] + ty.count[oy1 - 1];
-    std::vector<float> tmp(std::size_t(ry1 - ry0) * ow * 4);
+    const int rows = ry1 - ry0;
+    std::vector<float> tmp(std::size_t(rows) * ow * 4, 0.0f);
+    // Output columns of each intermediate row that may be non-zero; empty when lo > hi.
+    // Skipped work would only have summed zeros, so the result does not depend on it.
+    std::vector<int> row_lo(rows, ow), row_hi(rows, -1);
     for (int r = ry0; r < ry1; ++r) {
-        const float *row =
-            &window.pixels[(std::size_t(r - window.y0) * window.width) * 4];
+        const float *row = &window.pixels[(std::size_t(r - window.y0) * window.width) * 4];
+        int lo = window.width, hi = -1;
+        for (int i = 0; i < window.width; ++i)
+            if (row[i * 4 + 3] != 0.0f) {
+                lo = std::min(lo, i);
+                hi = i;
+            }
+        if (hi < 0)
+            continue;
+        lo += window.x0;
+        hi += window.x0;
         float *out = &tmp[std::size_t(r - ry0) * ow * 4];
+        int &olo = row_lo[r - ry0];
+        int &ohi = row_hi[r - ry0];
         for (int x = ox0; x < ox1; ++x) {
+            const int f = tx.first[x];
+            if (f > hi || f + tx.count[x] <= lo)
+                continue;
+            olo = std::min(olo, x - ox0);
+            ohi = x - ox0;
             const float *w = &tx.weights[std::size_t(x) * HalfTaps::MAX_TAPS];
-            const float *p = row + std::size_t(tx.first[x] - window.x0) * 4;
+            const float *p = row + std::size_t(f - window.x0) * 4;
             float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
             for (int i = 0; i < tx.count[x]; ++i) {
                 a0 += w[i] * p[i * 4 + 0];
@@ -248,7 +323,13 @@ void reduce_window(const PremulWindow &window, const HalfTaps &tx, const HalfTap
         const int first = ty.first[y] - ry0;
         const int n = ty.count[y];
         uchar *out = dst + (y - oy0) * dst_stride;
-        for (int x = 0; x < ow; ++x) {
+        std::fill_n(out, std::size_t(ow) * 4, uchar(0));
+        int lo = ow, hi = -1;
+        for (int i = 0; i < n; ++i) {
+            lo = std::min(lo, row_lo[first + i]);
+            hi = std::max(hi, row_hi[first + i]);
+        }
+        for (int x = lo; x <= hi; ++x) {
             float acc[4] = {0, 0, 0, 0};
             for (int i = 0; i < n; ++i) {
                 const float *p = &tmp[(std::size_t(first + i) * ow + x) * 4];
@@ -258,10 +339,8 @@ void reduce_window(const PremulWindow &window, const HalfTaps &tx, const HalfTap
             uchar *o = out + std::size_t(x) * 4;
             const float alpha = std::clamp(acc[3], 0.0f, 255.0f);
             const int a8 = clamp_byte(alpha);
-            if (a8 == 0) {
-                o[0] = o[1] = o[2] = o[3] = 0;
+            if (a8 == 0)
                 continue;
-            }
             for (int c = 0; c < 3; ++c)
                 o[c] = uchar(clamp_byte(double(std::max(acc[c], 0.0f)) * 255.0 / alpha));
             o[3] = uchar(a8);

@@ -27,6 +27,14 @@ QColor parse_color(const QString &text);
 // Throws std::runtime_error when an image allocation failed (QImage is null).
 void require_allocated(const QImage &image, int width, int height);
 
+// Threads worth starting for pixel work on this machine (1 to 8).
+int worker_threads();
+
+// A deep RGB888 copy of an image, made in parallel: a plain copy of a large photo is
+// dominated by page faults, which spread well over threads. Throws std::runtime_error when
+// the copy cannot be allocated.
+QImage copy_rgb888(const QImage &image);
+
 // ---- Resampling ----
 
 // Shrinks with a triangle (bilinear) filter whose support widens with the shrink factor,

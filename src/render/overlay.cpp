@@ -262,7 +262,7 @@ void Overlay::composite_onto(QImage &rgb, int threads) const
             }
     }
     if (threads <= 0)
-        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        threads = worker_threads();
     threads = std::min<int>(threads, int(work.size()));
 
     std::atomic<std::size_t> next{0};

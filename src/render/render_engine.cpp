@@ -144,13 +144,7 @@ QImage RenderEngine::draw_all_objects(const QImage &image, const QList<QVariantM
     if (!any_blur && !any_overlay && !any_text)
         return image;
 
-    QImage result = image.format() == QImage::Format_RGB888
-                        ? image
-                        : image.convertToFormat(QImage::Format_RGB888);
-    require_allocated(result, image.width(), image.height());
-    // Detach from the caller's pixels now, so that a failed allocation surfaces as an error.
-    if (!result.bits())
-        require_allocated(QImage(), image.width(), image.height());
+    QImage result = copy_rgb888(image);
 
     for (qsizetype i = 0; i < objects.size(); ++i)
         if (groups[i] == Group::Blur)

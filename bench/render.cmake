@@ -1,0 +1,3 @@
+if(TARGET orvane_render)
+    orvane_add_bench(render_bench orvane_render)
+endif()
