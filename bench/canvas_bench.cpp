@@ -34,13 +34,18 @@ void add_objects(ProjectState &state, int w, int h)
     for (int i = 0; i < 200; ++i) {
         const int x = (i * 37) % std::max(1, w - 60);
         const int y = (i * 53) % std::max(1, h - 60);
-        QVariantMap f{{QStringLiteral("x"), x},       {QStringLiteral("y"), y},
-                      {QStringLiteral("x1"), x},      {QStringLiteral("y1"), y},
-                      {QStringLiteral("x2"), x + 50}, {QStringLiteral("y2"), y + 40},
-                      {QStringLiteral("cx"), x},      {QStringLiteral("cy"), y},
-                      {QStringLiteral("r"), 20},      {QStringLiteral("text"), QStringLiteral("12")},
-                      {QStringLiteral("target_x"), x + 80},
-                      {QStringLiteral("target_y"), y + 80}};
+        QVariantMap f{ { QStringLiteral("x"), x },
+                       { QStringLiteral("y"), y },
+                       { QStringLiteral("x1"), x },
+                       { QStringLiteral("y1"), y },
+                       { QStringLiteral("x2"), x + 50 },
+                       { QStringLiteral("y2"), y + 40 },
+                       { QStringLiteral("cx"), x },
+                       { QStringLiteral("cy"), y },
+                       { QStringLiteral("r"), 20 },
+                       { QStringLiteral("text"), QStringLiteral("12") },
+                       { QStringLiteral("target_x"), x + 80 },
+                       { QStringLiteral("target_y"), y + 80 } };
         state.objects.push_back(create_object(kinds[i % kinds.size()], f));
     }
 }
@@ -63,7 +68,7 @@ void BM_Notification(benchmark::State &bs)
         state.notify_listeners();
     bs.counters["items"] = double(view.item_map().size());
 }
-BENCHMARK(BM_Notification)->Args({6000, 4000})->Args({600, 400})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Notification)->Args({ 6000, 4000 })->Args({ 600, 400 })->Unit(benchmark::kMicrosecond);
 
 void BM_BlurRepaint(benchmark::State &bs)
 {
@@ -114,7 +119,8 @@ int main(int argc, char **argv)
     if (big != reporter.times.end() && small != reporter.times.end() && small->second > 0) {
         const double ratio = big->second / small->second;
         std::printf("notification cost ratio 6000x4000 / 600x400: %.2f (goal: below 2) %s\n",
-                    ratio, ratio < 2.0 ? "OK" : "TOO SLOW");
+                    ratio,
+                    ratio < 2.0 ? "OK" : "TOO SLOW");
     }
     benchmark::Shutdown();
     return 0;

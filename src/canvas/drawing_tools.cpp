@@ -35,8 +35,8 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::MiddleButton || dragMode() == ScrollHandDrag ||
-        !state.has_image() || state.current_tool == QLatin1String("crop")) {
+    if (event->button() == Qt::MiddleButton || dragMode() == ScrollHandDrag || !state.has_image() ||
+        state.current_tool == QLatin1String("crop")) {
         QGraphicsView::mousePressEvent(event);
         return;
     }
@@ -52,8 +52,8 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         }
     }
 
-    const QRect pick(vp.x() - PICK_HALF_SIZE, vp.y() - PICK_HALF_SIZE, 2 * PICK_HALF_SIZE,
-                     2 * PICK_HALF_SIZE);
+    const QRect pick(
+      vp.x() - PICK_HALF_SIZE, vp.y() - PICK_HALF_SIZE, 2 * PICK_HALF_SIZE, 2 * PICK_HALF_SIZE);
     for (QGraphicsItem *candidate : items(pick)) {
         BaseGraphicsItem *item = as_annotation_item(candidate);
         if (!is_regular_item(item))
@@ -147,13 +147,13 @@ void PhotoGraphicsView::start_drag_object(const QString &tool, int x, int y)
         b->y1 = b->y2 = y;
         o = b;
     } else {
-        QVariantMap fields{{QStringLiteral("x1"), x},
-                           {QStringLiteral("y1"), y},
-                           {QStringLiteral("x2"), x},
-                           {QStringLiteral("y2"), y},
-                           {QStringLiteral("color"), state.current_color},
-                           {QStringLiteral("width"), state.current_width},
-                           {QStringLiteral("line_style"), state.current_line_style}};
+        QVariantMap fields{ { QStringLiteral("x1"), x },
+                            { QStringLiteral("y1"), y },
+                            { QStringLiteral("x2"), x },
+                            { QStringLiteral("y2"), y },
+                            { QStringLiteral("color"), state.current_color },
+                            { QStringLiteral("width"), state.current_width },
+                            { QStringLiteral("line_style"), state.current_line_style } };
         if (tool == QLatin1String("dimension")) {
             fields.insert(QStringLiteral("text"),
                           trimmed_or(state.current_text, QStringLiteral("0 mm")));
@@ -225,8 +225,10 @@ void PhotoGraphicsView::finish_drag()
         // A plain click places the box beside the target, so every callout is kept.
         accepted = true;
     } else if (is_two_point_kind(o->type())) {
-        const double dx = o->get(QStringLiteral("x2")).toInt() - o->get(QStringLiteral("x1")).toInt();
-        const double dy = o->get(QStringLiteral("y2")).toInt() - o->get(QStringLiteral("y1")).toInt();
+        const double dx =
+          o->get(QStringLiteral("x2")).toInt() - o->get(QStringLiteral("x1")).toInt();
+        const double dy =
+          o->get(QStringLiteral("y2")).toInt() - o->get(QStringLiteral("y1")).toInt();
         accepted = std::hypot(dx, dy) > 8.0;
     }
     if (accepted)

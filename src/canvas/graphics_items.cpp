@@ -4,11 +4,10 @@ namespace orvane {
 
 namespace {
 
-template <class Item> ItemFactory factory()
+template<class Item>
+ItemFactory factory()
 {
-    return [](const ObjectPtr &o, ProjectState &s) -> BaseGraphicsItem * {
-        return new Item(o, s);
-    };
+    return [](const ObjectPtr &o, ProjectState &s) -> BaseGraphicsItem * { return new Item(o, s); };
 }
 
 QHash<QString, ItemFactory> build_table()

@@ -1,13 +1,13 @@
 #pragma once
 // All canvas items, and the table that picks the item class for an object kind.
 
-#include "canvas/items/base_item.h"
-#include "canvas/items/crop_item.h"
-#include "canvas/items/rectangle_item.h"
 #include "canvas/items/arrow_line_item.h"
+#include "canvas/items/base_item.h"
 #include "canvas/items/callout_item.h"
 #include "canvas/items/circle_step_item.h"
+#include "canvas/items/crop_item.h"
 #include "canvas/items/dimension_item.h"
+#include "canvas/items/rectangle_item.h"
 #include "canvas/items/symbol_item.h"
 #include "canvas/items/text_item.h"
 

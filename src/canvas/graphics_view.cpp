@@ -62,9 +62,9 @@ std::optional<QString> first_image_path(const QMimeData *mime)
 } // namespace
 
 PhotoGraphicsView::PhotoGraphicsView(ProjectState &state, QWidget *window)
-    : QGraphicsView(window)
-    , state(state)
-    , m_window(window)
+  : QGraphicsView(window)
+  , state(state)
+  , m_window(window)
 {
     m_scene = new QGraphicsScene(this);
     setScene(m_scene);
@@ -87,7 +87,9 @@ PhotoGraphicsView::PhotoGraphicsView(ProjectState &state, QWidget *window)
         if (view)
             view->on_state_changed();
     });
-    connect(m_scene, &QGraphicsScene::selectionChanged, this,
+    connect(m_scene,
+            &QGraphicsScene::selectionChanged,
+            this,
             &PhotoGraphicsView::on_scene_selection_changed);
 }
 
@@ -205,10 +207,10 @@ void PhotoGraphicsView::rebuild_scene()
         build_picture();
     } catch (const std::exception &e) {
         show_critical(
-            QStringLiteral("Fehler bei der Anzeige"),
-            QStringLiteral("Das geladene Bild konnte in der Zeichenfläche nicht dargestellt "
-                           "werden.\n\nDetails: %1")
-                .arg(QString::fromUtf8(e.what())));
+          QStringLiteral("Fehler bei der Anzeige"),
+          QStringLiteral("Das geladene Bild konnte in der Zeichenfläche nicht dargestellt "
+                         "werden.\n\nDetails: %1")
+            .arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -248,8 +250,8 @@ void PhotoGraphicsView::build_picture()
     if (picture.isNull())
         throw DocumentError(QStringLiteral("Für das Bild mit %1 × %2 Pixeln konnte keine "
                                            "Anzeige erzeugt werden.")
-                                .arg(image.width())
-                                .arg(image.height()));
+                              .arg(image.width())
+                              .arg(image.height()));
     m_bg_item = m_scene->addPixmap(picture);
     m_bg_item->setZValue(-1);
     m_bg_item->setTransformationMode(Qt::SmoothTransformation);
@@ -258,7 +260,7 @@ void PhotoGraphicsView::build_picture()
     pen.setWidthF(1.0);
     pen.setStyle(Qt::SolidLine);
     m_border_item =
-        m_scene->addRect(QRectF(0, 0, picture.width(), picture.height()), pen, Qt::NoBrush);
+      m_scene->addRect(QRectF(0, 0, picture.width(), picture.height()), pen, Qt::NoBrush);
     m_border_item->setZValue(-0.5);
     m_border_item->setAcceptedMouseButtons(Qt::NoButton);
 
@@ -369,7 +371,8 @@ void PhotoGraphicsView::paintEvent(QPaintEvent *event)
     font.setBold(false);
     p.setFont(font);
     p.setPen(QColor(QStringLiteral("#7e7e8a")));
-    p.drawText(rect.translated(0, 80), Qt::AlignCenter,
+    p.drawText(rect.translated(0, 80),
+               Qt::AlignCenter,
                QStringLiteral("oder oben auf 'Bild öffnen' klicken"));
 }
 
@@ -406,7 +409,7 @@ void PhotoGraphicsView::dropEvent(QDropEvent *event)
                       QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. "
                                      "Möglicherweise ist das Dateiformat nicht unterstützt "
                                      "oder die Datei ist beschädigt.\n\nDetails: %1")
-                          .arg(QString::fromUtf8(e.what())));
+                        .arg(QString::fromUtf8(e.what())));
     }
 }
 

@@ -28,7 +28,7 @@ class PhotoGraphicsView : public QGraphicsView
 public:
     // Shows a critical message box; replaceable so tests need no modal dialog.
     using CriticalBox =
-        std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+      std::function<void(QWidget *parent, const QString &title, const QString &text)>;
 
     // `window` is the parent of the view and of its message boxes.
     PhotoGraphicsView(ProjectState &state, QWidget *window = nullptr);

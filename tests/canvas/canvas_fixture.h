@@ -50,7 +50,7 @@ protected:
     {
         view = std::make_unique<PhotoGraphicsView>(state);
         view->set_critical_box([this](QWidget *, const QString &title, const QString &text) {
-            boxes.push_back({title, text});
+            boxes.push_back({ title, text });
         });
         state.register_listener([this] { ++notifications; });
         view->resize(640, 480);

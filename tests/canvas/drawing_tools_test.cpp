@@ -73,7 +73,7 @@ TEST_F(DrawingTools, StepToolNumbersMarkersAndUndoKeepsCounter)
         EXPECT_EQ(step->size, 22);
     }
     EXPECT_EQ(state.next_step_number, 4);
-    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(seen, (std::vector<int>{ 1, 2, 3 }));
     state.undo();
     state.undo();
     state.undo();
@@ -91,10 +91,11 @@ struct DragCase
 TEST_F(DrawingTools, DragToolsKeepOnlyObjectsAboveThreshold)
 {
     const DragCase cases[] = {
-        {"rectangle", {6, 6}, true},  {"rectangle", {5, 6}, false}, {"blur", {6, 6}, true},
-        {"blur", {-5, -6}, false},    {"arrow", {8, 0}, false},     {"arrow", {9, 0}, true},
-        {"line", {0, -9}, true},      {"dimension", {3, 8}, true},  {"circle", {4, 0}, false},
-        {"circle", {0, 5}, true},
+        { "rectangle", { 6, 6 }, true }, { "rectangle", { 5, 6 }, false },
+        { "blur", { 6, 6 }, true },      { "blur", { -5, -6 }, false },
+        { "arrow", { 8, 0 }, false },    { "arrow", { 9, 0 }, true },
+        { "line", { 0, -9 }, true },     { "dimension", { 3, 8 }, true },
+        { "circle", { 4, 0 }, false },   { "circle", { 0, 5 }, true },
     };
     for (const DragCase &c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + std::to_string(c.delta.x()) + "," +
@@ -171,8 +172,9 @@ struct PickCase
 
 TEST_F(DrawingTools, PickSquareIsTwelveScreenPixelsAtAnyZoom)
 {
-    const PickCase cases[] = {{1.0, 11, true}, {1.0, 16, false}, {4.0, 11, true},
-                              {4.0, 16, false}};
+    const PickCase cases[] = {
+        { 1.0, 11, true }, { 1.0, 16, false }, { 4.0, 11, true }, { 4.0, 16, false }
+    };
     for (const PickCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.zoom) + " / " + std::to_string(c.offset_px));
         state.objects.clear();
@@ -239,8 +241,8 @@ TEST_F(DrawingTools, CropToolPressesMakeNothing)
     set_tool(QStringLiteral("crop"));
     ASSERT_TRUE(view->crop_item());
     notifications = 0;
-    click(at(200, 150));                  // inside the frame
-    drag(at(200, 150), at(230, 170));     // moves the frame
+    click(at(200, 150));              // inside the frame
+    drag(at(200, 150), at(230, 170)); // moves the frame
     EXPECT_EQ(state.objects.size(), 1u);
     EXPECT_TRUE(state.undo_stack.size() == 1u);
     EXPECT_EQ(notifications, 0);
@@ -271,8 +273,14 @@ TEST_F(DrawingTools, WheelZoomsBySteps)
 {
     const double s0 = view->transform().m11();
     auto wheel = [&](QPoint delta) {
-        QWheelEvent e(QPointF(320, 240), view->viewport()->mapToGlobal(QPointF(320, 240)),
-                      QPoint(), delta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(320, 240),
+                      view->viewport()->mapToGlobal(QPointF(320, 240)),
+                      QPoint(),
+                      delta,
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
         QApplication::sendEvent(vp(), &e);
     };
     wheel(QPoint(0, 120));

@@ -125,7 +125,7 @@ TEST_F(CanvasView, UndoOfMoveKeepsZoomScrollAndItems)
     const QTransform zoom = view->transform();
     const int h = view->horizontalScrollBar()->value();
     const int v = view->verticalScrollBar()->value();
-    const std::set<BaseGraphicsItem *> items{view->item_for(a), view->item_for(b)};
+    const std::set<BaseGraphicsItem *> items{ view->item_for(a), view->item_for(b) };
     QGraphicsPixmapItem *picture = view->bg_item();
 
     drag(at(50, 80), at(60, 90)); // body drag on the left edge of a
@@ -136,7 +136,7 @@ TEST_F(CanvasView, UndoOfMoveKeepsZoomScrollAndItems)
     EXPECT_EQ(view->horizontalScrollBar()->value(), h);
     EXPECT_EQ(view->verticalScrollBar()->value(), v);
     EXPECT_EQ(view->bg_item(), picture);
-    const std::set<BaseGraphicsItem *> after{view->item_for(a), view->item_for(b)};
+    const std::set<BaseGraphicsItem *> after{ view->item_for(a), view->item_for(b) };
     EXPECT_EQ(after, items);
     // The items now show the restored copies.
     for (const ObjectPtr &o : state.objects)
@@ -241,31 +241,31 @@ TEST_F(CanvasView, DropLoadsFirstImageAndReportsFailure)
         QMimeData mime;
         mime.setUrls(urls);
         // The toolkit delivers a drop only after an accepted enter.
-        QDragEnterEvent enter_event(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton,
-                                    Qt::NoModifier);
+        QDragEnterEvent enter_event(
+          QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(vp(), &enter_event);
         QDropEvent e(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(vp(), &e);
         return e.isAccepted() && e.dropAction() == Qt::CopyAction;
     };
 
-    drop({QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt")))});
+    drop({ QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt"))) });
     EXPECT_FALSE(state.has_image());
     EXPECT_TRUE(boxes.empty());
 
-    EXPECT_TRUE(drop({QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt"))),
-                      QUrl::fromLocalFile(good)}));
+    EXPECT_TRUE(drop({ QUrl::fromLocalFile(dir.filePath(QStringLiteral("notes.txt"))),
+                       QUrl::fromLocalFile(good) }));
     EXPECT_EQ(state.original_image.size(), QSize(60, 40));
     EXPECT_EQ(state.image_path, good);
     EXPECT_TRUE(boxes.empty());
 
-    drop({QUrl::fromLocalFile(broken), QUrl::fromLocalFile(good)});
+    drop({ QUrl::fromLocalFile(broken), QUrl::fromLocalFile(good) });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("Fehler beim Laden"));
     EXPECT_TRUE(boxes[0].text.startsWith(
-        QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. Möglicherweise ist "
-                       "das Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
-                       "Details: ")));
+      QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. Möglicherweise ist "
+                     "das Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
+                     "Details: ")));
     EXPECT_GT(boxes[0].text.size(), boxes[0].text.indexOf(QStringLiteral("Details: ")) + 9);
     EXPECT_EQ(state.image_path, good) << "the state is unchanged and no later URL is tried";
 }

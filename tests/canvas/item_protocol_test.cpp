@@ -13,8 +13,9 @@ using ItemProtocol = CanvasFixture;
 TEST(ItemBase, PenStyleTable)
 {
     const std::pair<const char *, Qt::PenStyle> cases[] = {
-        {"solid", Qt::SolidLine},   {"dash", Qt::DashLine},       {"dot", Qt::DotLine},
-        {"dashdot", Qt::DashDotLine}, {"", Qt::SolidLine},        {"wavy", Qt::SolidLine}};
+        { "solid", Qt::SolidLine },     { "dash", Qt::DashLine }, { "dot", Qt::DotLine },
+        { "dashdot", Qt::DashDotLine }, { "", Qt::SolidLine },    { "wavy", Qt::SolidLine }
+    };
     ProjectState state;
     for (const auto &[style, expected] : cases) {
         auto r = std::make_shared<RectangleObject>();
@@ -34,7 +35,7 @@ TEST_F(ItemProtocol, ScreenSizedMeasuresFollowViewScale)
     {
         double scale, tolerance, padding;
     };
-    for (const Case c : {Case{2.0, 6.5, 15.0}, Case{0.25, 52.0, 52.0}}) {
+    for (const Case c : { Case{ 2.0, 6.5, 15.0 }, Case{ 0.25, 52.0, 52.0 } }) {
         view->setTransform(QTransform::fromScale(c.scale, c.scale));
         EXPECT_DOUBLE_EQ(item->get_view_scale_factor(), c.scale);
         EXPECT_DOUBLE_EQ(item->handle_tolerance(), c.tolerance);
@@ -59,9 +60,9 @@ TEST(RectangleItem, ReversedCornersBehaveAsNormalised)
     EXPECT_EQ(item.get_handle_at(QPointF(101, 52)), QStringLiteral("top_left"));
     EXPECT_EQ(item.get_handle_at(QPointF(200, 150)), QStringLiteral("bottom_right"));
     EXPECT_FALSE(item.get_handle_at(QPointF(150, 100)));
-    EXPECT_TRUE(item.shape().contains(QPointF(100, 100)));   // on the left edge
-    EXPECT_FALSE(item.shape().contains(QPointF(150, 100)));  // inside, away from edges
-    EXPECT_FALSE(item.shape().contains(QPointF(75, 100)));   // 25 outside the edge
+    EXPECT_TRUE(item.shape().contains(QPointF(100, 100)));  // on the left edge
+    EXPECT_FALSE(item.shape().contains(QPointF(150, 100))); // inside, away from edges
+    EXPECT_FALSE(item.shape().contains(QPointF(75, 100)));  // 25 outside the edge
     item.move_handle(QStringLiteral("bottom_right"), 210.5, 160.5);
     EXPECT_EQ(QRect(QPoint(r->x1, r->y1), QPoint(r->x2, r->y2)),
               QRect(QPoint(100, 50), QPoint(210, 160)));
@@ -137,10 +138,10 @@ TEST_F(ItemProtocol, BodyDragRoundsOffsetHalfToEven)
 {
     load(400, 300);
     const BodyCase cases[] = {
-        {{5, 7}, {2, 4}, true},   // 2.5 -> 2, 3.5 -> 4
-        {{-5, -3}, {-2, -2}, true}, // -2.5 -> -2, -1.5 -> -2
-        {{1, 0}, {0, 0}, true},   // half a unit: recorded, rounds to nothing
-        {{0, 0}, {0, 0}, false},  // released where it started
+        { { 5, 7 }, { 2, 4 }, true },     // 2.5 -> 2, 3.5 -> 4
+        { { -5, -3 }, { -2, -2 }, true }, // -2.5 -> -2, -1.5 -> -2
+        { { 1, 0 }, { 0, 0 }, true },     // half a unit: recorded, rounds to nothing
+        { { 0, 0 }, { 0, 0 }, false },    // released where it started
     };
     for (const BodyCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.drag_px.x()) + "," + std::to_string(c.drag_px.y()));

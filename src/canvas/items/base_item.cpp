@@ -43,8 +43,8 @@ Qt::PenStyle pen_style_for(const QString &line_style)
 }
 
 BaseGraphicsItem::BaseGraphicsItem(ObjectPtr object, ProjectState &state)
-    : obj(std::move(object))
-    , state(state)
+  : obj(std::move(object))
+  , state(state)
 {
     setFlag(ItemIsSelectable, true);
     setFlag(ItemIsMovable, true);

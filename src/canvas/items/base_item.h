@@ -35,7 +35,8 @@ class QPainter;
 namespace orvane {
 
 // Item type ids (QGraphicsItem::type()), one per class.
-enum ItemTypeId : int {
+enum ItemTypeId : int
+{
     BaseItemType = QGraphicsItem::UserType + 1,
     RectangleItemType,
     BlurItemType,
@@ -63,8 +64,7 @@ inline int round_half_even(double v)
 double view_scale_of(const QGraphicsItem *item, const QPainter *painter = nullptr);
 
 // One handle mark: white disc with an accent outline, sized in viewport pixels.
-void paint_handle_mark(QPainter *painter, const QPointF &center, double scale,
-                       double radius = 8.0);
+void paint_handle_mark(QPainter *painter, const QPointF &center, double scale, double radius = 8.0);
 
 // Qt pen style for a record's line_style; unknown and empty values are solid.
 Qt::PenStyle pen_style_for(const QString &line_style);
@@ -72,7 +72,10 @@ Qt::PenStyle pen_style_for(const QString &line_style);
 class BaseGraphicsItem : public QGraphicsItem
 {
 public:
-    enum { Type = BaseItemType };
+    enum
+    {
+        Type = BaseItemType
+    };
 
     BaseGraphicsItem(ObjectPtr object, ProjectState &state);
 
@@ -100,7 +103,11 @@ public:
     // Adds a disc of 14 viewport pixels around each point to a shape.
     void add_handle_discs(QPainterPath &path, const QList<QPointF> &points) const;
 
-    template <class T> T *obj_as() const { return dynamic_cast<T *>(obj.get()); }
+    template<class T>
+    T *obj_as() const
+    {
+        return dynamic_cast<T *>(obj.get());
+    }
 
     ObjectPtr obj;
     ProjectState &state;
@@ -124,21 +131,23 @@ struct CornerRect
     int height() const { return bottom - top; }
     static CornerRect of(int x1, int y1, int x2, int y2)
     {
-        return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+        return { std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2) };
     }
     QList<QPointF> corners() const
     {
-        return {QPointF(left, top), QPointF(right, top), QPointF(left, bottom),
-                QPointF(right, bottom)};
+        return {
+            QPointF(left, top), QPointF(right, top), QPointF(left, bottom), QPointF(right, bottom)
+        };
     }
 };
 
 // The four corner handles, tested in this order.
 inline const QStringList &corner_handle_names()
 {
-    static const QStringList names = {QStringLiteral("top_left"), QStringLiteral("top_right"),
-                                      QStringLiteral("bottom_left"),
-                                      QStringLiteral("bottom_right")};
+    static const QStringList names = { QStringLiteral("top_left"),
+                                       QStringLiteral("top_right"),
+                                       QStringLiteral("bottom_left"),
+                                       QStringLiteral("bottom_right") };
     return names;
 }
 

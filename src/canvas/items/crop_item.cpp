@@ -6,7 +6,7 @@
 namespace orvane {
 
 CropGraphicsItem::CropGraphicsItem(ProjectState &state)
-    : state(state)
+  : state(state)
 {
     const QSize s = image_size();
     // Integer conversion drops the fraction: 10 % in from every edge.
@@ -104,8 +104,8 @@ void CropGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     if (h == QLatin1String("body")) {
         const int dx = round_half_even(p.x() - drag_start_pos.x());
         const int dy = round_half_even(p.y() - drag_start_pos.y());
-        const CornerRect start = CornerRect::of(drag_start_coords[0], drag_start_coords[1],
-                                                drag_start_coords[2], drag_start_coords[3]);
+        const CornerRect start = CornerRect::of(
+          drag_start_coords[0], drag_start_coords[1], drag_start_coords[2], drag_start_coords[3]);
         const int w = start.width();
         const int hh = start.height();
         const int left = std::max(0, std::min(start.left + dx, W - w));

@@ -10,14 +10,16 @@ namespace orvane {
 class CropGraphicsItem : public QGraphicsItem
 {
 public:
-    enum { Type = CropItemType };
+    enum
+    {
+        Type = CropItemType
+    };
 
     explicit CropGraphicsItem(ProjectState &state);
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     double get_view_scale_factor(const QPainter *painter = nullptr) const;
 
     // The frame normalised, as the crop operation takes it.
@@ -28,7 +30,7 @@ public:
     double handle_radius = 8.0;
     HandleId drag_handle;
     QPointF drag_start_pos;
-    int drag_start_coords[4] = {0, 0, 0, 0};
+    int drag_start_coords[4] = { 0, 0, 0, 0 };
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

@@ -13,11 +13,11 @@ namespace orvane {
 int *CornerRegionItem::corner_fields(int index) const
 {
     if (auto r = obj_as<RectangleObject>()) {
-        int *f[] = {&r->x1, &r->y1, &r->x2, &r->y2};
+        int *f[] = { &r->x1, &r->y1, &r->x2, &r->y2 };
         return f[index];
     }
     if (auto b = obj_as<BlurObject>()) {
-        int *f[] = {&b->x1, &b->y1, &b->x2, &b->y2};
+        int *f[] = { &b->x1, &b->y1, &b->x2, &b->y2 };
         return f[index];
     }
     return nullptr;
@@ -26,9 +26,9 @@ int *CornerRegionItem::corner_fields(int index) const
 CornerRect CornerRegionItem::corner_rect() const
 {
     if (!corner_fields(0))
-        return {0, 0, 0, 0};
-    return CornerRect::of(*corner_fields(0), *corner_fields(1), *corner_fields(2),
-                          *corner_fields(3));
+        return { 0, 0, 0, 0 };
+    return CornerRect::of(
+      *corner_fields(0), *corner_fields(1), *corner_fields(2), *corner_fields(3));
 }
 
 HandleId CornerRegionItem::get_handle_at(const QPointF &pos) const
@@ -115,7 +115,7 @@ void RectangleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     const CornerRect r = corner_rect();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    QPen pen{QColor(rect->color)};
+    QPen pen{ QColor(rect->color) };
     pen.setWidthF(rect->width);
     pen.setStyle(get_pen_style());
     painter->setPen(pen);
@@ -169,7 +169,7 @@ void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    QPen pen{QColor(Qt::gray)};
+    QPen pen{ QColor(Qt::gray) };
     pen.setWidthF(1.0);
     pen.setStyle(Qt::DashLine);
     painter->setPen(pen);

@@ -25,26 +25,30 @@ protected:
 class RectangleGraphicsItem : public CornerRegionItem
 {
 public:
-    enum { Type = RectangleItemType };
+    enum
+    {
+        Type = RectangleItemType
+    };
     using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 };
 
 class BlurGraphicsItem : public CornerRegionItem
 {
 public:
-    enum { Type = BlurItemType };
+    enum
+    {
+        Type = BlurItemType
+    };
     using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // The pixelated part of the region that lies inside the image and its top-left corner;
     // a null image when nothing is to be pixelated.
