@@ -42,7 +42,7 @@ TEST(ArrowGeometry, HeadAndShaftFollowTheWidth)
         double length;
     };
     // 28 up to width 5, then five units of head per unit of width.
-    for (const Case c : {Case{1, 28.0}, Case{5, 28.0}, Case{6, 30.0}, Case{10, 50.0}}) {
+    for (const Case c : { Case{ 1, 28.0 }, Case{ 5, 28.0 }, Case{ 6, 30.0 }, Case{ 10, 50.0 } }) {
         SCOPED_TRACE(c.width);
         ProjectState state;
         // A diagonal arrow, so that sine and cosine both take part.
@@ -75,7 +75,7 @@ TEST(ArrowGeometry, CoincidingPointsPointAlongPositiveX)
     EXPECT_EQ(item.angle(), 0.0);
     const QPolygonF head = item.head();
     EXPECT_EQ(head[0], QPointF(50, 60));
-    for (const QPointF &corner : {head[1], head[2]})
+    for (const QPointF &corner : { head[1], head[2] })
         EXPECT_NEAR(corner.x(), 50 - 28 * std::cos(22 * DEG), 1e-9);
     EXPECT_NEAR(head[1].y() + head[2].y(), 120.0, 1e-9);
     // An arrow shorter than 0.45 L ends its shaft behind the start point.
@@ -130,8 +130,8 @@ TEST(ArrowLineHitTests, BandDiscsAndHandlesScaleWithTheView)
         ScaledItem<ArrowGraphicsItem> a(arrow(100, 100, 300, 100), state, s);
         const double half_band = std::max(9.0 / s, 6.5);
         const double disc = 14.0 / s;
-        for (QGraphicsItem *item : {static_cast<QGraphicsItem *>(l.item),
-                                    static_cast<QGraphicsItem *>(a.item)}) {
+        for (QGraphicsItem *item :
+             { static_cast<QGraphicsItem *>(l.item), static_cast<QGraphicsItem *>(a.item) }) {
             const QPainterPath shape = item->shape();
             EXPECT_TRUE(shape.contains(QPointF(200, 100 + half_band - 0.3)));
             EXPECT_FALSE(shape.contains(QPointF(200, 100 + half_band + 0.3)));

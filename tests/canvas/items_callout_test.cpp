@@ -55,9 +55,9 @@ TEST(CalloutGeometry, BoundingRectangleHoldsBoxAndTargetWithAFixedMargin)
     for (double s : VIEW_SCALES) {
         ScaledItem<CalloutGraphicsItem> scaled(c->clone(), state, s);
         scaled.item->setSelected(true);
-        EXPECT_EQ(scaled.item->boundingRect(),
-                  QRectF(box.left() - 15, box.top() - 15, box.width() + 300 + 30,
-                         box.height() + 30));
+        EXPECT_EQ(
+          scaled.item->boundingRect(),
+          QRectF(box.left() - 15, box.top() - 15, box.width() + 300 + 30, box.height() + 30));
     }
     // Picked by its bounding rectangle: the leader line's surroundings count too.
     EXPECT_TRUE(item.shape().contains(QPointF(box.right() + 150, box.top() - 10)));

@@ -36,13 +36,13 @@ TEST(StepItem, NumberColourFollowsTheBrightnessOfTheDisc)
         const char *number;
     };
     // Exactly 128 counts as dark.
-    const Case cases[] = {{"red", "white"},     {"#ffff00", "black"}, {"#808080", "white"},
-                          {"#818181", "black"}, {"#ffffff", "black"}, {"#000000", "white"},
-                          {"#0000ff", "white"}};
+    const Case cases[] = { { "red", "white" },     { "#ffff00", "black" }, { "#808080", "white" },
+                           { "#818181", "black" }, { "#ffffff", "black" }, { "#000000", "white" },
+                           { "#0000ff", "white" } };
     for (const Case &c : cases)
         EXPECT_EQ(StepGraphicsItem::number_color(QString::fromLatin1(c.color)),
                   QString::fromLatin1(c.number))
-            << c.color;
+          << c.color;
 }
 
 TEST(StepItem, NumberIsCentredOnTheDisc)
@@ -59,7 +59,7 @@ TEST(StepItem, NumberIsCentredOnTheDisc)
     EXPECT_NEAR(drawn.center().y(), 80, 0.01);
 
     // Painted: a yellow disc shows dark digits, a red one light digits.
-    for (const char *color : {"#ffff00", "red"}) {
+    for (const char *color : { "#ffff00", "red" }) {
         s->color = QString::fromLatin1(color);
         const QImage image = render_item(item, QSize(200, 160));
         int dark = 0, light = 0;
@@ -138,8 +138,7 @@ TEST(CircleStepHitTests, CirclePicksByOutlineAndStepByItsBox)
         ScaledItem<StepGraphicsItem> st(step(200, 200, 20), state, s);
         EXPECT_TRUE(st.item->shape().contains(QPointF(200, 200 + 20 + 25)));
         // 1 unit inside the rim: zoomed out, the centre is within reach too and wins.
-        EXPECT_EQ(st.item->get_handle_at(QPointF(219, 200)),
-                  19 <= 13.0 / s ? "center" : "resize");
+        EXPECT_EQ(st.item->get_handle_at(QPointF(219, 200)), 19 <= 13.0 / s ? "center" : "resize");
         EXPECT_EQ(st.item->boundingRect(), QRectF(150, 150, 100, 100));
         st.item->setSelected(true);
         const double ps = std::max(30.0, std::max(15.0, 13.0 / s));

@@ -5,8 +5,12 @@
 namespace orvane::test {
 namespace {
 
-std::shared_ptr<DimensionObject> dimension(int x1, int y1, int x2, int y2,
-                                           const QString &text = "12 mm", int width = 5)
+std::shared_ptr<DimensionObject> dimension(int x1,
+                                           int y1,
+                                           int x2,
+                                           int y2,
+                                           const QString &text = "12 mm",
+                                           int width = 5)
 {
     auto d = std::make_shared<DimensionObject>();
     d->x1 = x1;
@@ -25,7 +29,7 @@ TEST(DimensionGeometry, HeadsAndShaftEndsFollowTheWidth)
         int width;
         double head;
     };
-    for (const Case c : {Case{1, 20.0}, Case{4, 20.0}, Case{5, 25.0}, Case{8, 40.0}}) {
+    for (const Case c : { Case{ 1, 20.0 }, Case{ 4, 20.0 }, Case{ 5, 25.0 }, Case{ 8, 40.0 } }) {
         SCOPED_TRACE(c.width);
         ProjectState state;
         DimensionGraphicsItem item(dimension(100, 50, 400, 50, "", c.width), state);
@@ -41,7 +45,8 @@ TEST(DimensionGeometry, HeadsAndShaftEndsFollowTheWidth)
         EXPECT_NEAR(end[1].x(), 400 - back, 1e-9);
         EXPECT_NEAR(start[1].x(), 100 + back, 1e-9);
         EXPECT_NEAR(std::abs(end[1].y() - end[2].y()),
-                    2 * c.head * std::sin(24 * 3.14159265358979323846 / 180), 1e-9);
+                    2 * c.head * std::sin(24 * 3.14159265358979323846 / 180),
+                    1e-9);
     }
     ProjectState state;
     DimensionGraphicsItem width5(dimension(0, 0, 100, 0), state);
@@ -58,11 +63,11 @@ TEST(DimensionGeometry, LabelStaysUprightOnTheSideOfTheTurnedFrame)
         QPointF side; // direction from the midpoint to the label's centre
     };
     const Case cases[] = {
-        {{100, 200}, {300, 200}, 0.0, {0, -1}},  // left to right: above
-        {{300, 200}, {100, 200}, 0.0, {0, -1}},  // right to left: folded, still above
-        {{200, 100}, {200, 300}, 90.0, {1, 0}},  // downwards: on the right
-        {{200, 300}, {200, 100}, -90.0, {-1, 0}}, // upwards: on the left
-        {{300, 100}, {100, 300}, -45.0, {-1, -1}}, // down to the left: 135 folds to -45
+        { { 100, 200 }, { 300, 200 }, 0.0, { 0, -1 } },    // left to right: above
+        { { 300, 200 }, { 100, 200 }, 0.0, { 0, -1 } },    // right to left: folded, still above
+        { { 200, 100 }, { 200, 300 }, 90.0, { 1, 0 } },    // downwards: on the right
+        { { 200, 300 }, { 200, 100 }, -90.0, { -1, 0 } },  // upwards: on the left
+        { { 300, 100 }, { 100, 300 }, -45.0, { -1, -1 } }, // down to the left: 135 folds to -45
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.angle);

@@ -25,13 +25,14 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace orvane::test {
 
-inline constexpr std::array<double, 4> VIEW_SCALES = {0.25, 1.0, 2.0, 4.0};
+inline constexpr std::array<double, 4> VIEW_SCALES = { 0.25, 1.0, 2.0, 4.0 };
 
 // One item in a scene whose only view is zoomed by `scale`.
-template <class Item> struct ScaledItem
+template<class Item>
+struct ScaledItem
 {
     QGraphicsScene scene;
-    QGraphicsView view{&scene};
+    QGraphicsView view{ &scene };
     Item *item = nullptr;
 
     ScaledItem(ObjectPtr object, ProjectState &state, double scale = 1.0)
@@ -43,7 +44,9 @@ template <class Item> struct ScaledItem
 };
 
 // Paints the item alone at scale 1 onto a picture filled with `background`.
-inline QImage render_item(QGraphicsItem &item, QSize size, bool selected = false,
+inline QImage render_item(QGraphicsItem &item,
+                          QSize size,
+                          bool selected = false,
                           QColor background = QColor(128, 128, 128))
 {
     item.setSelected(selected);

@@ -39,8 +39,12 @@ protected:
         f.write(bytes);
     }
 
-    static std::shared_ptr<SymbolObject> symbol(const QString &name, int x = 100, int y = 100,
-                                                int w = 60, int h = 60, int rotation = 0)
+    static std::shared_ptr<SymbolObject> symbol(const QString &name,
+                                                int x = 100,
+                                                int y = 100,
+                                                int w = 60,
+                                                int h = 60,
+                                                int rotation = 0)
     {
         auto s = std::make_shared<SymbolObject>();
         s->symbol_name = name;
@@ -60,16 +64,19 @@ TEST(SymbolRecolouring, PlaceholderBecomesTheColourInLowerCase)
         const char *color;
         const char *expected;
     };
-    const Case cases[] = {{"red", "#ff0000"}, {"#00AAFF", "#00aaff"}, {"#123456", "#123456"}};
+    const Case cases[] = { { "red", "#ff0000" },
+                           { "#00AAFF", "#00aaff" },
+                           { "#123456", "#123456" } };
     const QString doc = QStringLiteral(
-        "<g fill=\"#e0e0e6\" stroke=\"#e0e0e6\"/><g fill=\"#E0E0E6\"/><g fill=\"#222222\"/>");
+      "<g fill=\"#e0e0e6\" stroke=\"#e0e0e6\"/><g fill=\"#E0E0E6\"/><g fill=\"#222222\"/>");
     for (const Case &c : cases) {
         const QString out = QString::fromUtf8(recolor_symbol_document(doc, c.color));
         const QString e = QString::fromLatin1(c.expected);
-        EXPECT_EQ(out, QStringLiteral("<g fill=\"%1\" stroke=\"%1\"/><g fill=\"#E0E0E6\"/>"
-                                      "<g fill=\"#222222\"/>")
-                           .arg(e))
-            << c.color;
+        EXPECT_EQ(out,
+                  QStringLiteral("<g fill=\"%1\" stroke=\"%1\"/><g fill=\"#E0E0E6\"/>"
+                                 "<g fill=\"#222222\"/>")
+                    .arg(e))
+          << c.color;
     }
 }
 
@@ -145,7 +152,7 @@ TEST_F(SymbolItemTest, UnreadableAndUnparsableFiles)
     EXPECT_FALSE(latin1.renderer);
     EXPECT_NE(err.find("Error loading SVG " + folder.filePath("latin1.svg").toStdString() + ": "),
               std::string::npos)
-        << err;
+      << err;
 
     // A document the renderer cannot parse draws no picture, but the frame and the marks.
     SymbolGraphicsItem broken(symbol("broken"), state);

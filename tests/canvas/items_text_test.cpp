@@ -25,14 +25,12 @@ TEST(TextItemGeometry, BoundingRectangleKeepsItsMinimumsAroundTheBlock)
     ASSERT_GT(block.width(), 0);
     ASSERT_LT(block.width() + 20, 120);
     EXPECT_EQ(block.topLeft(), QPointF(100, 50));
-    EXPECT_EQ(short_text.boundingRect(),
-              QRectF(90, 40, 120, std::max(40.0, block.height() + 20)));
+    EXPECT_EQ(short_text.boundingRect(), QRectF(90, 40, 120, std::max(40.0, block.height() + 20)));
 
     TextGraphicsItem tiny(text_at(0, 0, QStringLiteral("."), 8), state);
     EXPECT_EQ(tiny.boundingRect().size(), QSizeF(120, 40));
 
-    TextGraphicsItem long_text(text_at(0, 0, QStringLiteral("Ein deutlich längerer Text")),
-                               state);
+    TextGraphicsItem long_text(text_at(0, 0, QStringLiteral("Ein deutlich längerer Text")), state);
     const QRectF long_block = long_text.text_block();
     ASSERT_GT(long_block.width() + 20, 120);
     EXPECT_EQ(long_text.boundingRect().width(), long_block.width() + 20);
@@ -71,10 +69,10 @@ TEST(TextItemHandles, CornerDragScalesSizeAboutTheOppositeCorner)
         const char *handle;
         QPointF corner; // of the block, in units of (w, h)
     };
-    const Case cases[] = {{"bottom_right", {1, 1}},
-                          {"bottom_left", {0, 1}},
-                          {"top_right", {1, 0}},
-                          {"top_left", {0, 0}}};
+    const Case cases[] = { { "bottom_right", { 1, 1 } },
+                           { "bottom_left", { 0, 1 } },
+                           { "top_right", { 1, 0 } },
+                           { "top_left", { 0, 0 } } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.handle);
         ProjectState state;
@@ -153,9 +151,11 @@ TEST(TextItemPainting, BackgroundBorderColourFollowsTheBackground)
         int inside; // grey level inside the box, left of the text
     };
     // On the grey 128 background: a black frame darkens the edge row, a white one lights it.
-    const Case cases[] = {{"white", true, 32, 255},  {"white", false, 128, 255},
-                          {"semi_dark", true, 223, 48}, {"semi_light", false, 128, 208},
-                          {"none", true, 128, 128}};
+    const Case cases[] = { { "white", true, 32, 255 },
+                           { "white", false, 128, 255 },
+                           { "semi_dark", true, 223, 48 },
+                           { "semi_light", false, 128, 208 },
+                           { "none", true, 128, 128 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bg);
         ProjectState state;

@@ -12,7 +12,7 @@ namespace {
 
 const QStringList &segment_handle_names()
 {
-    static const QStringList names = {QStringLiteral("start"), QStringLiteral("end")};
+    static const QStringList names = { QStringLiteral("start"), QStringLiteral("end") };
     return names;
 }
 
@@ -23,15 +23,15 @@ constexpr double ARROW_HEAD_HALF_ANGLE = 22.0;
 int *SegmentItem::point_field(int index) const
 {
     if (auto a = obj_as<ArrowObject>()) {
-        int *f[] = {&a->x1, &a->y1, &a->x2, &a->y2};
+        int *f[] = { &a->x1, &a->y1, &a->x2, &a->y2 };
         return f[index];
     }
     if (auto l = obj_as<LineObject>()) {
-        int *f[] = {&l->x1, &l->y1, &l->x2, &l->y2};
+        int *f[] = { &l->x1, &l->y1, &l->x2, &l->y2 };
         return f[index];
     }
     if (auto d = obj_as<DimensionObject>()) {
-        int *f[] = {&d->x1, &d->y1, &d->x2, &d->y2};
+        int *f[] = { &d->x1, &d->y1, &d->x2, &d->y2 };
         return f[index];
     }
     return nullptr;
@@ -74,8 +74,10 @@ QRectF SegmentItem::padded_box(double padding) const
 {
     const QPointF a = start_point();
     const QPointF b = end_point();
-    return QRectF(std::min(a.x(), b.x()) - padding, std::min(a.y(), b.y()) - padding,
-                  std::abs(b.x() - a.x()) + 2 * padding, std::abs(b.y() - a.y()) + 2 * padding);
+    return QRectF(std::min(a.x(), b.x()) - padding,
+                  std::min(a.y(), b.y()) - padding,
+                  std::abs(b.x() - a.x()) + 2 * padding,
+                  std::abs(b.y() - a.y()) + 2 * padding);
 }
 
 QPainterPath SegmentItem::segment_shape(const QList<QPolygonF> &heads) const
@@ -88,12 +90,14 @@ QPainterPath SegmentItem::segment_shape(const QList<QPolygonF> &heads) const
         outline.closeSubpath();
     }
     QPainterPath path = pick_band(outline, pick_band_width(stroke_width()), true);
-    add_handle_discs(path, {start_point(), end_point()});
+    add_handle_discs(path, { start_point(), end_point() });
     return path;
 }
 
-void SegmentItem::paint_stroke_and_heads(QPainter *painter, const QPointF &from,
-                                         const QPointF &to, Qt::PenJoinStyle join,
+void SegmentItem::paint_stroke_and_heads(QPainter *painter,
+                                         const QPointF &from,
+                                         const QPointF &to,
+                                         Qt::PenJoinStyle join,
                                          const QList<QPolygonF> &heads) const
 {
     const QString color = obj ? obj->color : QString();
@@ -110,8 +114,8 @@ HandleId SegmentItem::get_handle_at(const QPointF &pos) const
 {
     if (!point_field(0))
         return std::nullopt;
-    return first_handle_within(pos, {start_point(), end_point()}, segment_handle_names(),
-                               handle_tolerance());
+    return first_handle_within(
+      pos, { start_point(), end_point() }, segment_handle_names(), handle_tolerance());
 }
 
 void SegmentItem::move_handle(const QString &handle, double x, double y)
@@ -165,15 +169,15 @@ QPainterPath ArrowGraphicsItem::shape() const
 {
     if (!obj_as<ArrowObject>())
         return {};
-    return segment_shape({head()});
+    return segment_shape({ head() });
 }
 
 void ArrowGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (!obj_as<ArrowObject>())
         return;
-    paint_stroke_and_heads(painter, start_point(), shaft_end(), Qt::MiterJoin, {head()});
-    draw_handles(painter, {start_point(), end_point()});
+    paint_stroke_and_heads(painter, start_point(), shaft_end(), Qt::MiterJoin, { head() });
+    draw_handles(painter, { start_point(), end_point() });
 }
 
 QRectF LineGraphicsItem::boundingRect() const
@@ -193,7 +197,7 @@ void LineGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     if (!obj_as<LineObject>())
         return;
     paint_stroke_and_heads(painter, start_point(), end_point(), Qt::MiterJoin, {});
-    draw_handles(painter, {start_point(), end_point()});
+    draw_handles(painter, { start_point(), end_point() });
 }
 
 } // namespace orvane

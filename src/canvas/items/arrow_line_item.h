@@ -34,8 +34,11 @@ protected:
     QPainterPath segment_shape(const QList<QPolygonF> &heads) const;
     // Strokes from -> to in the record's colour, width and line style with a round cap,
     // then fills the heads solid whatever the line style.
-    void paint_stroke_and_heads(QPainter *painter, const QPointF &from, const QPointF &to,
-                                Qt::PenJoinStyle join, const QList<QPolygonF> &heads) const;
+    void paint_stroke_and_heads(QPainter *painter,
+                                const QPointF &from,
+                                const QPointF &to,
+                                Qt::PenJoinStyle join,
+                                const QList<QPolygonF> &heads) const;
 
 private:
     int *point_field(int index) const; // x1, y1, x2, y2
@@ -44,14 +47,16 @@ private:
 class ArrowGraphicsItem : public SegmentItem
 {
 public:
-    enum { Type = ArrowItemType };
+    enum
+    {
+        Type = ArrowItemType
+    };
     using SegmentItem::SegmentItem;
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // Head length: max(28, 5 * width).
     double head_length() const;
@@ -64,14 +69,16 @@ public:
 class LineGraphicsItem : public SegmentItem
 {
 public:
-    enum { Type = LineItemType };
+    enum
+    {
+        Type = LineItemType
+    };
     using SegmentItem::SegmentItem;
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 };
 
 } // namespace orvane

@@ -45,11 +45,12 @@ QSize callout_text_size(const CalloutObject &callout)
 QRectF callout_box(const CalloutObject &callout)
 {
     const QSize t = callout_text_size(callout);
-    return QRectF(callout.x - 8, callout.y - 5, std::max(120, t.width() + 16),
-                  std::max(40, t.height() + 10));
+    return QRectF(
+      callout.x - 8, callout.y - 5, std::max(120, t.width() + 16), std::max(40, t.height() + 10));
 }
 
-std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state, int target_x,
+std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state,
+                                               int target_x,
                                                int target_y)
 {
     auto callout = std::make_shared<CalloutObject>();
@@ -65,8 +66,7 @@ std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state, int ta
 
 void place_callout_box(CalloutObject &callout, double pointer_x, double pointer_y)
 {
-    const double distance =
-        std::hypot(pointer_x - callout.target_x, pointer_y - callout.target_y);
+    const double distance = std::hypot(pointer_x - callout.target_x, pointer_y - callout.target_y);
     if (distance > CALLOUT_CLICK_DISTANCE)
         center_box_on(callout, QPointF(pointer_x, pointer_y));
     else
@@ -124,8 +124,7 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     painter->setFont(callout_font(*callout));
 
     painter->save();
-    painter->setPen(
-        outline_pen(callout->color, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setPen(outline_pen(callout->color, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter->drawLine(target(), b.center());
     painter->restore();
 
@@ -134,11 +133,12 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
 
     painter->setPen(QColor(callout->color));
     painter->drawText(QRectF(callout->x, callout->y, t.width() + 10, t.height() + 10),
-                      Qt::AlignLeft | Qt::AlignTop, callout->text);
+                      Qt::AlignLeft | Qt::AlignTop,
+                      callout->text);
     if (isSelected())
         paint_selection_frame(painter, b);
     painter->restore();
-    draw_handles(painter, {b.center(), target()});
+    draw_handles(painter, { b.center(), target() });
 }
 
 HandleId CalloutGraphicsItem::get_handle_at(const QPointF &pos) const

@@ -19,7 +19,8 @@ QRectF callout_box(const CalloutObject &callout);
 
 // A new callout pointing at the target, with the current text (trimmed, or "Text"), colour
 // and size, its box placed a little above and right of the target.
-std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state, int target_x,
+std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state,
+                                               int target_x,
                                                int target_y);
 // Puts the box where the pointer of the creating drag is: centred on the pointer once it is
 // more than 8 pixels from the target, above right of the target before that.
@@ -32,13 +33,15 @@ std::shared_ptr<CalloutObject> make_callout_from_drag(const ProjectState &state,
 class CalloutGraphicsItem : public BaseGraphicsItem
 {
 public:
-    enum { Type = CalloutItemType };
+    enum
+    {
+        Type = CalloutItemType
+    };
     using BaseGraphicsItem::BaseGraphicsItem;
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;

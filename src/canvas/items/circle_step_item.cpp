@@ -12,7 +12,7 @@ namespace {
 
 const QStringList &round_handle_names()
 {
-    static const QStringList names = {QStringLiteral("center"), QStringLiteral("resize")};
+    static const QStringList names = { QStringLiteral("center"), QStringLiteral("resize") };
     return names;
 }
 
@@ -26,11 +26,11 @@ QFont step_font(int size)
 int *RoundItem::field(int index) const
 {
     if (auto c = obj_as<CircleObject>()) {
-        int *f[] = {&c->cx, &c->cy, &c->r};
+        int *f[] = { &c->cx, &c->cy, &c->r };
         return f[index];
     }
     if (auto s = obj_as<StepObject>()) {
-        int *f[] = {&s->cx, &s->cy, &s->r};
+        int *f[] = { &s->cx, &s->cy, &s->r };
         return f[index];
     }
     return nullptr;
@@ -48,7 +48,7 @@ int RoundItem::radius() const
 
 QList<QPointF> RoundItem::handle_points() const
 {
-    return {center(), center() + QPointF(radius(), 0)};
+    return { center(), center() + QPointF(radius(), 0) };
 }
 
 QRectF RoundItem::boundingRect() const
@@ -111,8 +111,8 @@ void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(outline_pen(circle->color, circle->width, get_pen_style(), Qt::SquareCap,
-                                Qt::BevelJoin));
+    painter->setPen(
+      outline_pen(circle->color, circle->width, get_pen_style(), Qt::SquareCap, Qt::BevelJoin));
     painter->setBrush(Qt::NoBrush);
     painter->drawEllipse(center(), circle->r, circle->r);
     painter->restore();

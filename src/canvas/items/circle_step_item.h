@@ -30,13 +30,15 @@ protected:
 class CircleGraphicsItem : public RoundItem
 {
 public:
-    enum { Type = CircleItemType };
+    enum
+    {
+        Type = CircleItemType
+    };
     using RoundItem::RoundItem;
     int type() const override { return Type; }
 
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:
     void resize_to(double distance) override;
@@ -45,12 +47,14 @@ protected:
 class StepGraphicsItem : public RoundItem
 {
 public:
-    enum { Type = StepItemType };
+    enum
+    {
+        Type = StepItemType
+    };
     using RoundItem::RoundItem;
     int type() const override { return Type; }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // "black" on bright colours (brightness above 128), "white" otherwise.
     static QString number_color(const QString &color);

@@ -43,7 +43,8 @@ QPolygonF DimensionGraphicsItem::end_head() const
 
 QPolygonF DimensionGraphicsItem::start_head() const
 {
-    return head_triangle(start_point(), angle() + std::numbers::pi, head_length(), DIMENSION_HEAD_HALF_ANGLE);
+    return head_triangle(
+      start_point(), angle() + std::numbers::pi, head_length(), DIMENSION_HEAD_HALF_ANGLE);
 }
 
 double DimensionGraphicsItem::label_angle() const
@@ -99,7 +100,7 @@ QPainterPath DimensionGraphicsItem::shape() const
 {
     if (!obj_as<DimensionObject>() || length() < 1.0)
         return {};
-    QPainterPath path = segment_shape({end_head(), start_head()});
+    QPainterPath path = segment_shape({ end_head(), start_head() });
     if (has_label()) {
         QPainterPath label;
         label.addRect(label_rect().adjusted(-5, -5, 5, 5));
@@ -108,13 +109,16 @@ QPainterPath DimensionGraphicsItem::shape() const
     return path;
 }
 
-void DimensionGraphicsItem::_draw_arrow_head(QPainter *painter, double tip_x, double tip_y,
-                                             double direction, double head_length,
-                                             double half_angle_deg, const QColor &color) const
+void DimensionGraphicsItem::_draw_arrow_head(QPainter *painter,
+                                             double tip_x,
+                                             double tip_y,
+                                             double direction,
+                                             double head_length,
+                                             double half_angle_deg,
+                                             const QColor &color) const
 {
-    fill_polygon(painter,
-                 head_triangle(QPointF(tip_x, tip_y), direction, head_length, half_angle_deg),
-                 color);
+    fill_polygon(
+      painter, head_triangle(QPointF(tip_x, tip_y), direction, head_length, half_angle_deg), color);
 }
 
 void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -130,7 +134,8 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     const double a = angle();
     const double l = head_length();
     _draw_arrow_head(painter, dim->x2, dim->y2, a, l, DIMENSION_HEAD_HALF_ANGLE, color);
-    _draw_arrow_head(painter, dim->x1, dim->y1, a + std::numbers::pi, l, DIMENSION_HEAD_HALF_ANGLE, color);
+    _draw_arrow_head(
+      painter, dim->x1, dim->y1, a + std::numbers::pi, l, DIMENSION_HEAD_HALF_ANGLE, color);
 
     if (has_label()) {
         painter->setFont(label_font());
@@ -141,7 +146,7 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
         painter->restore();
     }
     painter->restore();
-    draw_handles(painter, {start_point(), end_point()});
+    draw_handles(painter, { start_point(), end_point() });
 }
 
 } // namespace orvane

@@ -11,14 +11,16 @@ namespace orvane {
 class DimensionGraphicsItem : public SegmentItem
 {
 public:
-    enum { Type = DimensionItemType };
+    enum
+    {
+        Type = DimensionItemType
+    };
     using SegmentItem::SegmentItem;
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     double length() const;
     // Head length: max(20, 5 * width).
@@ -37,8 +39,13 @@ public:
     // From the label's frame into the scene.
     QTransform label_transform() const;
 
-    void _draw_arrow_head(QPainter *painter, double tip_x, double tip_y, double direction,
-                          double head_length, double half_angle_deg, const QColor &color) const;
+    void _draw_arrow_head(QPainter *painter,
+                          double tip_x,
+                          double tip_y,
+                          double direction,
+                          double head_length,
+                          double half_angle_deg,
+                          const QColor &color) const;
 
 private:
     QFont label_font() const;

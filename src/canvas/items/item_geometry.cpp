@@ -9,20 +9,19 @@
 
 namespace orvane {
 
-QPolygonF head_triangle(const QPointF &tip, double direction, double length,
-                        double half_angle_deg)
+QPolygonF head_triangle(const QPointF &tip, double direction, double length, double half_angle_deg)
 {
     const double half = degrees_to_radians(half_angle_deg);
     const QPointF p1(tip.x() - length * std::cos(direction - half),
                      tip.y() - length * std::sin(direction - half));
     const QPointF p2(tip.x() - length * std::cos(direction + half),
                      tip.y() - length * std::sin(direction + half));
-    return QPolygonF({tip, p1, p2});
+    return QPolygonF({ tip, p1, p2 });
 }
 
 QPointF point_behind(const QPointF &tip, double direction, double distance)
 {
-    return {tip.x() - distance * std::cos(direction), tip.y() - distance * std::sin(direction)};
+    return { tip.x() - distance * std::cos(direction), tip.y() - distance * std::sin(direction) };
 }
 
 void fill_polygon(QPainter *painter, const QPolygonF &polygon, const QColor &color)
@@ -54,7 +53,8 @@ QPainterPath united_area(const QPainterPath &a, const QPainterPath &b)
     return a.united(b);
 }
 
-std::optional<int> first_point_within(const QPointF &pos, const QList<QPointF> &points,
+std::optional<int> first_point_within(const QPointF &pos,
+                                      const QList<QPointF> &points,
                                       double tolerance)
 {
     for (int i = 0; i < points.size(); ++i) {
@@ -65,8 +65,10 @@ std::optional<int> first_point_within(const QPointF &pos, const QList<QPointF> &
     return std::nullopt;
 }
 
-std::optional<QString> first_handle_within(const QPointF &pos, const QList<QPointF> &points,
-                                           const QStringList &names, double tolerance)
+std::optional<QString> first_handle_within(const QPointF &pos,
+                                           const QList<QPointF> &points,
+                                           const QStringList &names,
+                                           double tolerance)
 {
     const std::optional<int> i = first_point_within(pos, points, tolerance);
     if (!i || *i >= names.size())
@@ -74,10 +76,13 @@ std::optional<QString> first_handle_within(const QPointF &pos, const QList<QPoin
     return names[*i];
 }
 
-QPen outline_pen(const QString &color, double width, Qt::PenStyle style,
-                 Qt::PenCapStyle cap, Qt::PenJoinStyle join)
+QPen outline_pen(const QString &color,
+                 double width,
+                 Qt::PenStyle style,
+                 Qt::PenCapStyle cap,
+                 Qt::PenJoinStyle join)
 {
-    QPen pen{QColor(color)};
+    QPen pen{ QColor(color) };
     pen.setWidthF(width);
     pen.setStyle(style);
     pen.setCapStyle(cap);
@@ -105,7 +110,9 @@ double color_brightness(const QString &color)
     return (299.0 * c.red() + 587.0 * c.green() + 114.0 * c.blue()) / 1000.0;
 }
 
-void paint_background_box(QPainter *painter, const QRectF &box, const QString &bg_color,
+void paint_background_box(QPainter *painter,
+                          const QRectF &box,
+                          const QString &bg_color,
                           bool border)
 {
     QColor fill;

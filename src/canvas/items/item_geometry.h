@@ -28,8 +28,7 @@ inline double degrees_to_radians(double degrees)
 
 // Filled head of an arrow: the tip and the two base corners, each `length` away from the
 // tip at `half_angle_deg` either side of the reversed direction.
-QPolygonF head_triangle(const QPointF &tip, double direction, double length,
-                        double half_angle_deg);
+QPolygonF head_triangle(const QPointF &tip, double direction, double length, double half_angle_deg);
 
 // The point `distance` behind `tip` along `direction` (radians).
 QPointF point_behind(const QPointF &tip, double direction, double distance);
@@ -45,20 +44,25 @@ QPainterPath pick_band(const QPainterPath &outline, double band_width, bool roun
 QPainterPath united_area(const QPainterPath &a, const QPainterPath &b);
 
 // Index of the first point within `tolerance` of `pos`, tested in list order.
-std::optional<int> first_point_within(const QPointF &pos, const QList<QPointF> &points,
+std::optional<int> first_point_within(const QPointF &pos,
+                                      const QList<QPointF> &points,
                                       double tolerance);
 
 // Handle name of the first point within tolerance, or absent.
-std::optional<QString> first_handle_within(const QPointF &pos, const QList<QPointF> &points,
-                                           const QStringList &names, double tolerance);
+std::optional<QString> first_handle_within(const QPointF &pos,
+                                           const QList<QPointF> &points,
+                                           const QStringList &names,
+                                           double tolerance);
 
 // A pen of the record's colour and width with the given style, cap and join.
-QPen outline_pen(const QString &color, double width, Qt::PenStyle style,
-                 Qt::PenCapStyle cap, Qt::PenJoinStyle join);
+QPen outline_pen(const QString &color,
+                 double width,
+                 Qt::PenStyle style,
+                 Qt::PenCapStyle cap,
+                 Qt::PenJoinStyle join);
 
 // Plain font of a family at a pixel size (guarded against sizes below 1).
-QFont pixel_font(const QString &family, int pixel_size, bool bold = false,
-                 bool underline = false);
+QFont pixel_font(const QString &family, int pixel_size, bool bold = false, bool underline = false);
 
 // Bounding rectangle of the text laid out as one line, relative to the baseline origin.
 QRect single_line_bounds(const QFont &font, const QString &text);
@@ -68,7 +72,9 @@ double color_brightness(const QString &color);
 
 // Background box behind a text: fill by bg_color ("white", "semi_dark", "semi_light";
 // "none" draws nothing), then the thin frame when `border` is set.
-void paint_background_box(QPainter *painter, const QRectF &box, const QString &bg_color,
+void paint_background_box(QPainter *painter,
+                          const QRectF &box,
+                          const QString &bg_color,
                           bool border);
 
 // Dashed accent frame of a selected text, symbol or callout; 1.5 scene units wide.

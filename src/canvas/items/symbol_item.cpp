@@ -41,7 +41,7 @@ QByteArray recolor_symbol_document(const QString &document, const QString &color
 }
 
 SymbolGraphicsItem::SymbolGraphicsItem(ObjectPtr object, ProjectState &state)
-    : BaseGraphicsItem(std::move(object), state)
+  : BaseGraphicsItem(std::move(object), state)
 {
     update_renderer();
 }
@@ -128,8 +128,9 @@ QList<QPointF> SymbolGraphicsItem::turned_corners() const
 {
     const QRectF b = local_box();
     const QTransform t = symbol_transform();
-    return {t.map(b.topLeft()), t.map(b.topRight()), t.map(b.bottomLeft()),
-            t.map(b.bottomRight())};
+    return {
+        t.map(b.topLeft()), t.map(b.topRight()), t.map(b.bottomLeft()), t.map(b.bottomRight())
+    };
 }
 
 QRectF SymbolGraphicsItem::boundingRect() const
@@ -185,8 +186,7 @@ HandleId SymbolGraphicsItem::get_handle_at(const QPointF &pos) const
 {
     if (!obj_as<SymbolObject>())
         return std::nullopt;
-    return first_handle_within(pos, turned_corners(), corner_handle_names(),
-                               handle_tolerance());
+    return first_handle_within(pos, turned_corners(), corner_handle_names(), handle_tolerance());
 }
 
 void SymbolGraphicsItem::move_handle(const QString &handle, double x, double y)

@@ -21,7 +21,10 @@ QByteArray recolor_symbol_document(const QString &document, const QString &color
 class SymbolGraphicsItem : public BaseGraphicsItem
 {
 public:
-    enum { Type = SymbolItemType };
+    enum
+    {
+        Type = SymbolItemType
+    };
     SymbolGraphicsItem(ObjectPtr object, ProjectState &state);
     ~SymbolGraphicsItem() override;
     int type() const override { return Type; }
@@ -38,8 +41,7 @@ public:
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;

@@ -28,8 +28,7 @@ QFont TextGraphicsItem::get_font_from_object(std::optional<int> size) const
     const auto text = obj_as<TextObject>();
     if (!text)
         return QFont();
-    return pixel_font(text->font_family, size.value_or(text->size), text->bold,
-                      text->underline);
+    return pixel_font(text->font_family, size.value_or(text->size), text->bold, text->underline);
 }
 
 QSize TextGraphicsItem::text_block_size(std::optional<int> size) const
@@ -38,8 +37,8 @@ QSize TextGraphicsItem::text_block_size(std::optional<int> size) const
     if (!text)
         return {};
     const QFontMetrics metrics(get_font_from_object(size));
-    const QRect r = metrics.boundingRect(QRect(0, 0, TEXT_LAYOUT_WIDTH, TEXT_LAYOUT_HEIGHT),
-                                         Qt::AlignLeft | Qt::AlignTop, text->text);
+    const QRect r = metrics.boundingRect(
+      QRect(0, 0, TEXT_LAYOUT_WIDTH, TEXT_LAYOUT_HEIGHT), Qt::AlignLeft | Qt::AlignTop, text->text);
     return r.size();
 }
 
@@ -55,14 +54,14 @@ QRectF TextGraphicsItem::text_block() const
 QList<QPointF> TextGraphicsItem::block_corners() const
 {
     const QRectF b = text_block();
-    return {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()};
+    return { b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight() };
 }
 
 QRectF TextGraphicsItem::boundingRect() const
 {
     const QRectF b = text_block();
-    return QRectF(b.x() - 10, b.y() - 10, std::max(120.0, b.width() + 20),
-                  std::max(40.0, b.height() + 20));
+    return QRectF(
+      b.x() - 10, b.y() - 10, std::max(120.0, b.width() + 20), std::max(40.0, b.height() + 20));
 }
 
 QPainterPath TextGraphicsItem::shape() const
@@ -87,15 +86,15 @@ void TextGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     painter->setFont(get_font_from_object());
 
     if (text->bg_color != QLatin1String("none"))
-        paint_background_box(painter, block.adjusted(-8, -5, 8, 5), text->bg_color,
-                             text->bg_border);
+        paint_background_box(
+          painter, block.adjusted(-8, -5, 8, 5), text->bg_color, text->bg_border);
 
     if (text->shadow) {
         const double o = std::max(1.5, text->size * 0.05);
         painter->save();
         painter->setPen(QColor(0, 0, 0, 180));
-        painter->drawText(layout_rect(text->x + o, text->y + o), Qt::AlignLeft | Qt::AlignTop,
-                          text->text);
+        painter->drawText(
+          layout_rect(text->x + o, text->y + o), Qt::AlignLeft | Qt::AlignTop, text->text);
         painter->restore();
     }
 
@@ -113,8 +112,7 @@ HandleId TextGraphicsItem::get_handle_at(const QPointF &pos) const
 {
     if (!obj_as<TextObject>())
         return std::nullopt;
-    return first_handle_within(pos, block_corners(), corner_handle_names(),
-                               handle_tolerance());
+    return first_handle_within(pos, block_corners(), corner_handle_names(), handle_tolerance());
 }
 
 void TextGraphicsItem::move_handle(const QString &handle, double x, double y)
@@ -142,8 +140,8 @@ void TextGraphicsItem::move_handle(const QString &handle, double x, double y)
     if (old_diagonal < 5.0)
         old_diagonal = 5.0;
     const double new_diagonal = std::hypot(x - anchor.x(), y - anchor.y());
-    const int size = std::clamp(round_half_even(text->size * new_diagonal / old_diagonal),
-                                TEXT_MIN_SIZE, TEXT_MAX_SIZE);
+    const int size = std::clamp(
+      round_half_even(text->size * new_diagonal / old_diagonal), TEXT_MIN_SIZE, TEXT_MAX_SIZE);
     const QSize new_block = text_block_size(size);
     // The anchor corners are whole numbers: x, y and the block sizes all are.
     if (handle == QLatin1String("bottom_left") || handle == QLatin1String("top_left"))

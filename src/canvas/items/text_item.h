@@ -14,14 +14,16 @@ namespace orvane {
 class TextGraphicsItem : public BaseGraphicsItem
 {
 public:
-    enum { Type = TextItemType };
+    enum
+    {
+        Type = TextItemType
+    };
     using BaseGraphicsItem::BaseGraphicsItem;
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;

@@ -32,7 +32,8 @@ QImage make_picture(int w, int h)
     return img;
 }
 
-template <class T> std::shared_ptr<T> make(std::initializer_list<std::pair<const char *, QVariant>> f)
+template<class T>
+std::shared_ptr<T> make(std::initializer_list<std::pair<const char *, QVariant>> f)
 {
     auto o = std::make_shared<T>();
     for (const auto &[name, value] : f)
@@ -44,43 +45,105 @@ template <class T> std::shared_ptr<T> make(std::initializer_list<std::pair<const
 std::vector<ObjectPtr> band(int y0)
 {
     std::vector<ObjectPtr> v;
-    v.push_back(make<TextObject>({{"x", 30}, {"y", y0 + 20}, {"text", "Text\nzwei Zeilen"},
-                                  {"size", 30}, {"bg_color", "white"}, {"bg_border", true}}));
-    v.push_back(make<TextObject>({{"x", 30}, {"y", y0 + 150}, {"text", "Schatten"},
-                                  {"size", 34}, {"bg_color", "semi_dark"}, {"bg_border", true},
-                                  {"shadow", true}, {"color", "#ffdd00"}, {"bold", true}}));
-    v.push_back(make<TextObject>({{"x", 30}, {"y", y0 + 260}, {"text", "Hell, unterstrichen"},
-                                  {"size", 26}, {"bg_color", "semi_light"}, {"underline", true},
-                                  {"color", "#003366"}, {"font_family", "Times New Roman"}}));
-    v.push_back(make<ArrowObject>({{"x1", 330}, {"y1", y0 + 40}, {"x2", 480}, {"y2", y0 + 130}}));
-    v.push_back(make<ArrowObject>({{"x1", 330}, {"y1", y0 + 300}, {"x2", 500}, {"y2", y0 + 200},
-                                   {"width", 10}, {"line_style", "dash"}, {"color", "#00cc44"}}));
-    v.push_back(make<LineObject>({{"x1", 540}, {"y1", y0 + 40}, {"x2", 640}, {"y2", y0 + 300},
-                                  {"line_style", "dot"}, {"width", 6}, {"color", "#ffffff"}}));
-    v.push_back(make<CircleObject>({{"cx", 760}, {"cy", y0 + 110}, {"r", 70},
-                                    {"line_style", "dashdot"}, {"color", "#ff00ff"}}));
-    v.push_back(make<StepObject>({{"cx", 720}, {"cy", y0 + 270}, {"r", 26}, {"size", 26},
-                                  {"text", "1"}}));
-    v.push_back(make<StepObject>({{"cx", 800}, {"cy", y0 + 270}, {"r", 26}, {"size", 26},
-                                  {"text", "12"}, {"color", "#ffff00"}}));
-    v.push_back(make<DimensionObject>({{"x1", 890}, {"y1", y0 + 70}, {"x2", 1130},
-                                       {"y2", y0 + 70}, {"text", "240 mm"}, {"size", 28}}));
-    v.push_back(make<DimensionObject>({{"x1", 1170}, {"y1", y0 + 30}, {"x2", 1170},
-                                       {"y2", y0 + 300}, {"text", "270 mm"}, {"size", 24},
-                                       {"color", "#0044ff"}, {"line_style", "dash"}}));
-    v.push_back(make<SymbolObject>({{"symbol_name", "check"}, {"x", 950}, {"y", y0 + 220},
-                                    {"width", 80}, {"height", 80}, {"color", "#00aa00"}}));
-    v.push_back(make<SymbolObject>({{"symbol_name", "warning"}, {"x", 1070}, {"y", y0 + 230},
-                                    {"width", 90}, {"height", 60}, {"rotation", 30}}));
-    v.push_back(make<CalloutObject>({{"x", 1280}, {"y", y0 + 40}, {"target_x", 1230},
-                                     {"target_y", y0 + 280}, {"text", "Hinweis"},
-                                     {"size", 28}, {"color", "#cc0000"}}));
-    v.push_back(make<CalloutObject>({{"x", 1300}, {"y", y0 + 170}, {"target_x", 1520},
-                                     {"target_y", y0 + 320}, {"text", "ohne Box"},
-                                     {"size", 24}, {"bg_color", "none"}}));
-    v.push_back(make<RectangleObject>({{"x1", 1420}, {"y1", y0 + 30}, {"x2", 1540},
-                                       {"y2", y0 + 120}, {"color", "#ff8800"}}));
-    v.push_back(make<BlurObject>({{"x1", 1430}, {"y1", y0 + 200}, {"x2", 1540}, {"y2", y0 + 280}}));
+    v.push_back(make<TextObject>({ { "x", 30 },
+                                   { "y", y0 + 20 },
+                                   { "text", "Text\nzwei Zeilen" },
+                                   { "size", 30 },
+                                   { "bg_color", "white" },
+                                   { "bg_border", true } }));
+    v.push_back(make<TextObject>({ { "x", 30 },
+                                   { "y", y0 + 150 },
+                                   { "text", "Schatten" },
+                                   { "size", 34 },
+                                   { "bg_color", "semi_dark" },
+                                   { "bg_border", true },
+                                   { "shadow", true },
+                                   { "color", "#ffdd00" },
+                                   { "bold", true } }));
+    v.push_back(make<TextObject>({ { "x", 30 },
+                                   { "y", y0 + 260 },
+                                   { "text", "Hell, unterstrichen" },
+                                   { "size", 26 },
+                                   { "bg_color", "semi_light" },
+                                   { "underline", true },
+                                   { "color", "#003366" },
+                                   { "font_family", "Times New Roman" } }));
+    v.push_back(
+      make<ArrowObject>({ { "x1", 330 }, { "y1", y0 + 40 }, { "x2", 480 }, { "y2", y0 + 130 } }));
+    v.push_back(make<ArrowObject>({ { "x1", 330 },
+                                    { "y1", y0 + 300 },
+                                    { "x2", 500 },
+                                    { "y2", y0 + 200 },
+                                    { "width", 10 },
+                                    { "line_style", "dash" },
+                                    { "color", "#00cc44" } }));
+    v.push_back(make<LineObject>({ { "x1", 540 },
+                                   { "y1", y0 + 40 },
+                                   { "x2", 640 },
+                                   { "y2", y0 + 300 },
+                                   { "line_style", "dot" },
+                                   { "width", 6 },
+                                   { "color", "#ffffff" } }));
+    v.push_back(make<CircleObject>({ { "cx", 760 },
+                                     { "cy", y0 + 110 },
+                                     { "r", 70 },
+                                     { "line_style", "dashdot" },
+                                     { "color", "#ff00ff" } }));
+    v.push_back(make<StepObject>(
+      { { "cx", 720 }, { "cy", y0 + 270 }, { "r", 26 }, { "size", 26 }, { "text", "1" } }));
+    v.push_back(make<StepObject>({ { "cx", 800 },
+                                   { "cy", y0 + 270 },
+                                   { "r", 26 },
+                                   { "size", 26 },
+                                   { "text", "12" },
+                                   { "color", "#ffff00" } }));
+    v.push_back(make<DimensionObject>({ { "x1", 890 },
+                                        { "y1", y0 + 70 },
+                                        { "x2", 1130 },
+                                        { "y2", y0 + 70 },
+                                        { "text", "240 mm" },
+                                        { "size", 28 } }));
+    v.push_back(make<DimensionObject>({ { "x1", 1170 },
+                                        { "y1", y0 + 30 },
+                                        { "x2", 1170 },
+                                        { "y2", y0 + 300 },
+                                        { "text", "270 mm" },
+                                        { "size", 24 },
+                                        { "color", "#0044ff" },
+                                        { "line_style", "dash" } }));
+    v.push_back(make<SymbolObject>({ { "symbol_name", "check" },
+                                     { "x", 950 },
+                                     { "y", y0 + 220 },
+                                     { "width", 80 },
+                                     { "height", 80 },
+                                     { "color", "#00aa00" } }));
+    v.push_back(make<SymbolObject>({ { "symbol_name", "warning" },
+                                     { "x", 1070 },
+                                     { "y", y0 + 230 },
+                                     { "width", 90 },
+                                     { "height", 60 },
+                                     { "rotation", 30 } }));
+    v.push_back(make<CalloutObject>({ { "x", 1280 },
+                                      { "y", y0 + 40 },
+                                      { "target_x", 1230 },
+                                      { "target_y", y0 + 280 },
+                                      { "text", "Hinweis" },
+                                      { "size", 28 },
+                                      { "color", "#cc0000" } }));
+    v.push_back(make<CalloutObject>({ { "x", 1300 },
+                                      { "y", y0 + 170 },
+                                      { "target_x", 1520 },
+                                      { "target_y", y0 + 320 },
+                                      { "text", "ohne Box" },
+                                      { "size", 24 },
+                                      { "bg_color", "none" } }));
+    v.push_back(make<RectangleObject>({ { "x1", 1420 },
+                                        { "y1", y0 + 30 },
+                                        { "x2", 1540 },
+                                        { "y2", y0 + 120 },
+                                        { "color", "#ff8800" } }));
+    v.push_back(
+      make<BlurObject>({ { "x1", 1430 }, { "y1", y0 + 200 }, { "x2", 1540 }, { "y2", y0 + 280 } }));
     return v;
 }
 
@@ -97,7 +160,7 @@ int main(int argc, char **argv)
     scene.addPixmap(QPixmap::fromImage(state.original_image))->setZValue(-1);
     scene.setSceneRect(0, 0, 1580, 760);
 
-    for (const auto &[y0, selected] : {std::pair{0, false}, std::pair{380, true}}) {
+    for (const auto &[y0, selected] : { std::pair{ 0, false }, std::pair{ 380, true } }) {
         for (const ObjectPtr &o : band(y0)) {
             state.objects.push_back(o);
             BaseGraphicsItem *item = make_item_for_object(o, state);
@@ -117,8 +180,8 @@ int main(int argc, char **argv)
     view.show();
     QTimer::singleShot(500, [&] {
         const bool ok = view.grab().save(out);
-        std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write",
-                     qPrintable(out));
+        std::fprintf(
+          ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(out));
         app.exit(ok ? 0 : 1);
     });
     return app.exec();
