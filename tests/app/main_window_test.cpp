@@ -305,3 +305,16 @@ TEST(WindowFont, ArialResolvesAtTheRequestedPixelSize)
         EXPECT_FALSE(QFontInfo(f).fixedPitch());
     }
 }
+
+TEST_F(WindowTest, ShortcutsWorkWhileThePanelTextFieldHasFocus)
+{
+    state.load_image_from_memory(QImage(200, 200, QImage::Format_RGB888));
+    state.add_object(std::make_shared<TextObject>());
+    auto *editor = window->sidebar->findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(state.selected_object);
+}
