@@ -73,15 +73,6 @@ void place_callout_box(CalloutObject &callout, double pointer_x, double pointer_
         center_box_on(callout, default_box_center(callout));
 }
 
-std::shared_ptr<CalloutObject> make_callout_from_drag(const ProjectState &state,
-                                                      const QPoint &target,
-                                                      const QPoint &release)
-{
-    auto callout = make_callout_at(state, target.x(), target.y());
-    place_callout_box(*callout, release.x(), release.y());
-    return callout;
-}
-
 QRectF CalloutGraphicsItem::box() const
 {
     const auto callout = obj_as<CalloutObject>();

@@ -25,10 +25,6 @@ std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state,
 // Puts the box where the pointer of the creating drag is: centred on the pointer once it is
 // more than 8 pixels from the target, above right of the target before that.
 void place_callout_box(CalloutObject &callout, double pointer_x, double pointer_y);
-// The callout a press at `target` and a release at `release` make.
-std::shared_ptr<CalloutObject> make_callout_from_drag(const ProjectState &state,
-                                                      const QPoint &target,
-                                                      const QPoint &release);
 
 class CalloutGraphicsItem : public BaseGraphicsItem
 {
