@@ -17,8 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <malloc.h>
+#include <map>
 #include <string>
 
 using namespace orvane;
@@ -45,7 +45,8 @@ const QImage &photo()
             uchar *p = im.scanLine(y);
             for (int x = 0; x < W; ++x) {
                 const double u = x / double(W), v = y / double(H);
-                const double base = 0.5 + 0.25 * std::sin(u * 9.0 + v * 4.0) + 0.2 * std::cos(v * 13.0);
+                const double base =
+                  0.5 + 0.25 * std::sin(u * 9.0 + v * 4.0) + 0.2 * std::cos(v * 13.0);
                 const int n = int(rng.bounded(24)) - 12;
                 p[x * 3 + 0] = uchar(std::clamp(int(255 * base * (0.6 + 0.4 * u)) + n, 0, 255));
                 p[x * 3 + 1] = uchar(std::clamp(int(255 * base * (0.9 - 0.3 * v)) + n, 0, 255));
@@ -71,8 +72,8 @@ QTemporaryDir &symbol_dir()
     return dir;
 }
 
-const char *COLOURS[] = {"red", "#00a0ff", "#ffd200", "#20c040", "#ffffff", "#000000"};
-const char *STYLES[] = {"solid", "solid", "dash", "dot", "dashdot"};
+const char *COLOURS[] = { "red", "#00a0ff", "#ffd200", "#20c040", "#ffffff", "#000000" };
+const char *STYLES[] = { "solid", "solid", "dash", "dot", "dashdot" };
 
 // Markups of every kind with sizes typical for a photo of this size, spread over it.
 QList<QVariantMap> mixed_markups(int count, quint32 seed)
@@ -85,55 +86,104 @@ QList<QVariantMap> mixed_markups(int count, quint32 seed)
         const QString color = QString::fromLatin1(COLOURS[i % 6]);
         const QString style = QString::fromLatin1(STYLES[i % 5]);
         switch (i % 10) {
-        case 0:
-        case 1:
-            list << QVariantMap{{"type", "arrow"}, {"color", color}, {"line_style", style},
-                                {"x1", x}, {"y1", y}, {"x2", x + pick(-900, 900)},
-                                {"y2", y + pick(-600, 600)}, {"width", pick(8, 20)}};
-            break;
-        case 2:
-            list << QVariantMap{{"type", "rectangle"}, {"color", color}, {"line_style", style},
-                                {"x1", x}, {"y1", y}, {"x2", x + pick(200, 1200)},
-                                {"y2", y + pick(150, 800)}, {"width", pick(8, 20)}};
-            break;
-        case 3:
-            list << QVariantMap{{"type", "circle"}, {"color", color}, {"line_style", style},
-                                {"cx", x}, {"cy", y}, {"r", pick(80, 500)}, {"width", pick(8, 20)}};
-            break;
-        case 4:
-            list << QVariantMap{{"type", "text"}, {"color", color}, {"x", x}, {"y", y},
-                                {"text", "Hinweis Nr. " + QString::number(i)}, {"size", pick(60, 140)},
-                                {"bg_color", i % 20 == 4 ? "semi_dark" : "none"}, {"bg_border", false}};
-            break;
-        case 5:
-            list << QVariantMap{{"type", "dimension"}, {"color", color}, {"line_style", "solid"},
-                                {"x1", x}, {"y1", y}, {"x2", x + pick(300, 1000)}, {"y2", y + pick(-50, 50)},
-                                {"text", "1250 mm"}, {"width", 10}, {"size", 80}};
-            break;
-        case 6:
-            list << QVariantMap{{"type", "step"}, {"color", color}, {"cx", x}, {"cy", y},
-                                {"r", 60}, {"text", QString::number(i / 10 + 1)}, {"size", 60}};
-            break;
-        case 7:
-            list << QVariantMap{{"type", "symbol"}, {"color", color}, {"symbol_name", "check"},
-                                {"x", x}, {"y", y}, {"width", 240}, {"height", 240},
-                                {"rotation", (i * 37) % 360}};
-            break;
-        case 8:
-            list << QVariantMap{{"type", "line"}, {"color", color}, {"line_style", style},
-                                {"x1", x}, {"y1", y}, {"x2", x + pick(-900, 900)},
-                                {"y2", y + pick(-600, 600)}, {"width", pick(6, 16)}};
-            break;
-        case 9:
-            if (i % 20 == 9)
-                list << QVariantMap{{"type", "blur"}, {"color", "red"}, {"x1", x}, {"y1", y},
-                                    {"x2", x + pick(200, 600)}, {"y2", y + pick(100, 300)}};
-            else
-                list << QVariantMap{{"type", "callout"}, {"color", color}, {"x", x}, {"y", y},
-                                    {"target_x", x - 300}, {"target_y", y + 250},
-                                    {"text", "Achtung"}, {"size", 80}, {"bg_color", "white"},
-                                    {"bg_border", true}};
-            break;
+            case 0:
+            case 1:
+                list << QVariantMap{ { "type", "arrow" },
+                                     { "color", color },
+                                     { "line_style", style },
+                                     { "x1", x },
+                                     { "y1", y },
+                                     { "x2", x + pick(-900, 900) },
+                                     { "y2", y + pick(-600, 600) },
+                                     { "width", pick(8, 20) } };
+                break;
+            case 2:
+                list << QVariantMap{ { "type", "rectangle" },
+                                     { "color", color },
+                                     { "line_style", style },
+                                     { "x1", x },
+                                     { "y1", y },
+                                     { "x2", x + pick(200, 1200) },
+                                     { "y2", y + pick(150, 800) },
+                                     { "width", pick(8, 20) } };
+                break;
+            case 3:
+                list << QVariantMap{ { "type", "circle" },
+                                     { "color", color },
+                                     { "line_style", style },
+                                     { "cx", x },
+                                     { "cy", y },
+                                     { "r", pick(80, 500) },
+                                     { "width", pick(8, 20) } };
+                break;
+            case 4:
+                list << QVariantMap{ { "type", "text" },
+                                     { "color", color },
+                                     { "x", x },
+                                     { "y", y },
+                                     { "text", "Hinweis Nr. " + QString::number(i) },
+                                     { "size", pick(60, 140) },
+                                     { "bg_color", i % 20 == 4 ? "semi_dark" : "none" },
+                                     { "bg_border", false } };
+                break;
+            case 5:
+                list << QVariantMap{ { "type", "dimension" },
+                                     { "color", color },
+                                     { "line_style", "solid" },
+                                     { "x1", x },
+                                     { "y1", y },
+                                     { "x2", x + pick(300, 1000) },
+                                     { "y2", y + pick(-50, 50) },
+                                     { "text", "1250 mm" },
+                                     { "width", 10 },
+                                     { "size", 80 } };
+                break;
+            case 6:
+                list << QVariantMap{ { "type", "step" }, { "color", color },
+                                     { "cx", x },        { "cy", y },
+                                     { "r", 60 },        { "text", QString::number(i / 10 + 1) },
+                                     { "size", 60 } };
+                break;
+            case 7:
+                list << QVariantMap{ { "type", "symbol" },
+                                     { "color", color },
+                                     { "symbol_name", "check" },
+                                     { "x", x },
+                                     { "y", y },
+                                     { "width", 240 },
+                                     { "height", 240 },
+                                     { "rotation", (i * 37) % 360 } };
+                break;
+            case 8:
+                list << QVariantMap{ { "type", "line" },
+                                     { "color", color },
+                                     { "line_style", style },
+                                     { "x1", x },
+                                     { "y1", y },
+                                     { "x2", x + pick(-900, 900) },
+                                     { "y2", y + pick(-600, 600) },
+                                     { "width", pick(6, 16) } };
+                break;
+            case 9:
+                if (i % 20 == 9)
+                    list << QVariantMap{ { "type", "blur" },
+                                         { "color", "red" },
+                                         { "x1", x },
+                                         { "y1", y },
+                                         { "x2", x + pick(200, 600) },
+                                         { "y2", y + pick(100, 300) } };
+                else
+                    list << QVariantMap{ { "type", "callout" },
+                                         { "color", color },
+                                         { "x", x },
+                                         { "y", y },
+                                         { "target_x", x - 300 },
+                                         { "target_y", y + 250 },
+                                         { "text", "Achtung" },
+                                         { "size", 80 },
+                                         { "bg_color", "white" },
+                                         { "bg_border", true } };
+                break;
         }
     }
     return list;
@@ -195,8 +245,11 @@ struct Summary
 };
 std::map<std::string, Summary> g_summary;
 
-void run_scene(benchmark::State &state, const std::string &name, const QList<QVariantMap> &objects,
-               double goal, bool measure_memory)
+void run_scene(benchmark::State &state,
+               const std::string &name,
+               const QList<QVariantMap> &objects,
+               double goal,
+               bool measure_memory)
 {
     const RenderEngine engine(bench_font, symbol_dir().path());
     photo();
@@ -209,7 +262,7 @@ void run_scene(benchmark::State &state, const std::string &name, const QList<QVa
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     const double mean = total / double(state.iterations());
-    Summary s{mean / encode, goal, -1};
+    Summary s{ mean / encode, goal, -1 };
     state.counters["x_encode"] = s.ratio;
     if (measure_memory) {
         s.memory = peak_extra_bytes(engine, objects) / (double(W) * H * 3);
@@ -236,9 +289,14 @@ BENCHMARK(BM_JpegEncode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OneArrow(benchmark::State &state)
 {
-    const QList<QVariantMap> one = {{{"type", "arrow"}, {"color", "red"}, {"line_style", "solid"},
-                                     {"x1", 1200}, {"y1", 900}, {"x2", 2600}, {"y2", 1700},
-                                     {"width", 12}}};
+    const QList<QVariantMap> one = { { { "type", "arrow" },
+                                       { "color", "red" },
+                                       { "line_style", "solid" },
+                                       { "x1", 1200 },
+                                       { "y1", 900 },
+                                       { "x2", 2600 },
+                                       { "y2", 1700 },
+                                       { "width", 12 } } };
     run_scene(state, "one arrow", one, 0.1, true);
 }
 BENCHMARK(BM_OneArrow)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -269,7 +327,10 @@ int main(int argc, char **argv)
                 encode_seconds() * 1000.0);
     for (const auto &[name, s] : g_summary) {
         const bool met = s.ratio <= s.goal;
-        std::printf("  %-12s %6.3f x encode (goal <= %.1f) %s", name.c_str(), s.ratio, s.goal,
+        std::printf("  %-12s %6.3f x encode (goal <= %.1f) %s",
+                    name.c_str(),
+                    s.ratio,
+                    s.goal,
                     met ? "met" : "MISSED");
         if (s.memory >= 0)
             std::printf(", peak extra memory %.2f x RGB image", s.memory);

@@ -91,7 +91,8 @@ QColor parse_color(const QString &text)
 {
     QColor c = QColor::fromString(text);
     if (!c.isValid())
-        throw std::runtime_error(QStringLiteral("Unbekannte Farbe: \"%1\"").arg(text).toStdString());
+        throw std::runtime_error(
+          QStringLiteral("Unbekannte Farbe: \"%1\"").arg(text).toStdString());
     return c;
 }
 
@@ -99,10 +100,10 @@ void require_allocated(const QImage &image, int width, int height)
 {
     if (image.isNull() && width > 0 && height > 0)
         throw std::runtime_error(
-            QStringLiteral("Nicht genug Arbeitsspeicher für ein Bild von %1 × %2 Pixeln")
-                .arg(width)
-                .arg(height)
-                .toStdString());
+          QStringLiteral("Nicht genug Arbeitsspeicher für ein Bild von %1 × %2 Pixeln")
+            .arg(width)
+            .arg(height)
+            .toStdString());
 }
 
 int worker_threads()
@@ -138,7 +139,8 @@ QImage copy_rgb888(const QImage &image)
     }
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back(copy_rows, int(qint64(h) * t / threads), int(qint64(h) * (t + 1) / threads));
+        pool.emplace_back(
+          copy_rows, int(qint64(h) * t / threads), int(qint64(h) * (t + 1) / threads));
     for (std::thread &t : pool)
         t.join();
     return copy;
@@ -151,7 +153,7 @@ QImage shrink_triangle(const QImage &source, int width, int height)
     if (source.isNull() || width <= 0 || height <= 0)
         return {};
     const QImage::Format fmt =
-        source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+      source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
     const QImage src = source.convertToFormat(fmt);
     const int ch = fmt == QImage::Format_RGB888 ? 3 : 4;
     const int sw = src.width();
@@ -192,7 +194,7 @@ QImage enlarge_nearest(const QImage &source, int width, int height)
     if (source.isNull() || width <= 0 || height <= 0)
         return {};
     const QImage::Format fmt =
-        source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+      source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
     const QImage src = source.convertToFormat(fmt);
     const int ch = fmt == QImage::Format_RGB888 ? 3 : 4;
     const qint64 sw = src.width();
@@ -201,11 +203,11 @@ QImage enlarge_nearest(const QImage &source, int width, int height)
     require_allocated(result, width, height);
     std::vector<int> sx(width);
     for (int x = 0; x < width; ++x)
-        sx[x] = static_cast<int>(std::min<qint64>((2 * qint64(x) + 1) * sw / (2 * qint64(width)),
-                                                  sw - 1));
+        sx[x] = static_cast<int>(
+          std::min<qint64>((2 * qint64(x) + 1) * sw / (2 * qint64(width)), sw - 1));
     for (int y = 0; y < height; ++y) {
         const int syy = static_cast<int>(
-            std::min<qint64>((2 * qint64(y) + 1) * sh / (2 * qint64(height)), sh - 1));
+          std::min<qint64>((2 * qint64(y) + 1) * sh / (2 * qint64(height)), sh - 1));
         const uchar *in = src.constScanLine(syy);
         uchar *out = result.scanLine(y);
         for (int x = 0; x < width; ++x)
@@ -220,7 +222,8 @@ QImage pixelate(const QImage &region, int cell_size)
         return region;
     const int w = region.width();
     const int h = region.height();
-    const QImage small = shrink_triangle(region, std::max(1, w / cell_size), std::max(1, h / cell_size));
+    const QImage small =
+      shrink_triangle(region, std::max(1, w / cell_size), std::max(1, h / cell_size));
     return enlarge_nearest(small, w, h);
 }
 
@@ -267,8 +270,15 @@ HalfTaps half_lanczos_taps(int out_size)
     return taps;
 }
 
-void reduce_window(const PremulWindow &window, const HalfTaps &tx, const HalfTaps &ty, int ox0,
-                   int ox1, int oy0, int oy1, uchar *dst, qsizetype dst_stride)
+void reduce_window(const PremulWindow &window,
+                   const HalfTaps &tx,
+                   const HalfTaps &ty,
+                   int ox0,
+                   int ox1,
+                   int oy0,
+                   int oy1,
+                   uchar *dst,
+                   qsizetype dst_stride)
 {
     const int ow = ox1 - ox0;
     if (ow <= 0 || oy1 <= oy0)
@@ -330,7 +340,7 @@ void reduce_window(const PremulWindow &window, const HalfTaps &tx, const HalfTap
             hi = std::max(hi, row_hi[first + i]);
         }
         for (int x = lo; x <= hi; ++x) {
-            float acc[4] = {0, 0, 0, 0};
+            float acc[4] = { 0, 0, 0, 0 };
             for (int i = 0; i < n; ++i) {
                 const float *p = &tmp[(std::size_t(first + i) * ow + x) * 4];
                 for (int c = 0; c < 4; ++c)
@@ -394,8 +404,8 @@ QImage lanczos_half(const QImage &overlay)
     window.height = 2 * oh;
     window.pixels.resize(std::size_t(window.width) * window.height * 4);
     for (int y = 0; y < window.height; ++y)
-        detail::premultiply_row(src.constScanLine(y),
-                                &window.pixels[std::size_t(y) * window.width * 4], window.width);
+        detail::premultiply_row(
+          src.constScanLine(y), &window.pixels[std::size_t(y) * window.width * 4], window.width);
     const detail::HalfTaps tx = detail::half_lanczos_taps(ow);
     const detail::HalfTaps ty = detail::half_lanczos_taps(oh);
     detail::reduce_window(window, tx, ty, 0, ow, 0, oh, result.bits(), result.bytesPerLine());
@@ -455,9 +465,11 @@ TextBox text_bbox(const QFont &font, const QString &text, QPoint anchor)
         ink = ink.isNull() ? r : ink.united(r);
     }
     if (ink.isNull())
-        return {anchor.x(), anchor.y(), anchor.x(), anchor.y()};
-    return {static_cast<int>(std::floor(ink.left())), static_cast<int>(std::floor(ink.top())),
-            static_cast<int>(std::ceil(ink.right())), static_cast<int>(std::ceil(ink.bottom()))};
+        return { anchor.x(), anchor.y(), anchor.x(), anchor.y() };
+    return { static_cast<int>(std::floor(ink.left())),
+             static_cast<int>(std::floor(ink.top())),
+             static_cast<int>(std::ceil(ink.right())),
+             static_cast<int>(std::ceil(ink.bottom())) };
 }
 
 Coverage text_coverage(const QFont &font, const QString &text, QPoint anchor)
@@ -487,15 +499,17 @@ Coverage text_coverage(const QFont &font, const QString &text, QPoint anchor)
     }
     QImage mask = canvas.convertToFormat(QImage::Format_Alpha8);
     require_allocated(mask, region.width(), region.height());
-    return {mask, region.topLeft()};
+    return { mask, region.topLeft() };
 }
 
-void blend_coverage(QImage &target, QPoint target_origin, const Coverage &coverage,
+void blend_coverage(QImage &target,
+                    QPoint target_origin,
+                    const Coverage &coverage,
                     const QColor &ink)
 {
     if (coverage.mask.isNull())
         return;
-    const int ch = target.format() == QImage::Format_RGB888    ? 3
+    const int ch = target.format() == QImage::Format_RGB888     ? 3
                    : target.format() == QImage::Format_RGBA8888 ? 4
                                                                 : 0;
     if (ch == 0)
@@ -504,7 +518,7 @@ void blend_coverage(QImage &target, QPoint target_origin, const Coverage &covera
     const QRect area = QRect(coverage.origin, coverage.mask.size()).intersected(target_rect);
     if (area.isEmpty())
         return;
-    const int inkv[4] = {ink.red(), ink.green(), ink.blue(), 255};
+    const int inkv[4] = { ink.red(), ink.green(), ink.blue(), 255 };
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const uchar *m = coverage.mask.constScanLine(y - coverage.origin.y()) +
                          (area.left() - coverage.origin.x());
@@ -532,8 +546,12 @@ QString recolor_svg(const QString &svg, const QString &color)
     return result;
 }
 
-SymbolPicture render_symbol_picture(const QByteArray &svg_utf8, double cx, double cy, double w,
-                                    double h, int rotation)
+SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
+                                    double cx,
+                                    double cy,
+                                    double w,
+                                    double h,
+                                    int rotation)
 {
     QSvgRenderer renderer(svg_utf8);
     if (!renderer.isValid())
@@ -571,21 +589,20 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8, double cx, doubl
     }
     QImage picture = canvas.convertToFormat(QImage::Format_RGBA8888);
     require_allocated(picture, rw, rh);
-    return {picture, top_left};
+    return { picture, top_left };
 }
 
 void paste_with_alpha(QImage &target, QPoint target_origin, const QImage &picture, QPoint at)
 {
     if (target.format() != QImage::Format_RGBA8888 || picture.format() != QImage::Format_RGBA8888)
         throw std::invalid_argument("paste_with_alpha expects RGBA8888 images");
-    const QRect area =
-        QRect(at, picture.size()).intersected(QRect(target_origin, target.size()));
+    const QRect area = QRect(at, picture.size()).intersected(QRect(target_origin, target.size()));
     if (area.isEmpty())
         return;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const uchar *s = picture.constScanLine(y - at.y()) + std::size_t(area.left() - at.x()) * 4;
-        uchar *t = target.scanLine(y - target_origin.y()) +
-                   std::size_t(area.left() - target_origin.x()) * 4;
+        uchar *t =
+          target.scanLine(y - target_origin.y()) + std::size_t(area.left() - target_origin.x()) * 4;
         for (int x = 0; x < area.width(); ++x, s += 4, t += 4) {
             const int a = s[3];
             if (a == 0)

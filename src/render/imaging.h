@@ -82,8 +82,15 @@ struct PremulWindow
 // Reduces the output rectangle [ox0, ox1) x [oy0, oy1) from the window (which must hold
 // every tap) into straight-alpha RGBA8 rows at dst. The per-pixel arithmetic is the same
 // for any window, so a region reduced on its own equals the same region of a full reduction.
-void reduce_window(const PremulWindow &window, const HalfTaps &tx, const HalfTaps &ty, int ox0,
-                   int ox1, int oy0, int oy1, uchar *dst, qsizetype dst_stride);
+void reduce_window(const PremulWindow &window,
+                   const HalfTaps &tx,
+                   const HalfTaps &ty,
+                   int ox0,
+                   int ox1,
+                   int oy0,
+                   int oy1,
+                   uchar *dst,
+                   qsizetype dst_stride);
 
 // Straight-alpha RGBA8 pixels to premultiplied floats (0..255 scale).
 void premultiply_row(const uchar *rgba, float *out, int n);
@@ -125,7 +132,9 @@ Coverage text_coverage(const QFont &font, const QString &text, QPoint anchor);
 // Mixes ink into an RGB888 or RGBA8888 target by coverage: every channel (alpha included,
 // with ink alpha 255) becomes ink * m + old * (1 - m). target_origin is the target's
 // position in the coverage's coordinate system.
-void blend_coverage(QImage &target, QPoint target_origin, const Coverage &coverage,
+void blend_coverage(QImage &target,
+                    QPoint target_origin,
+                    const Coverage &coverage,
                     const QColor &ink);
 
 // ---- Symbols ----
@@ -144,8 +153,12 @@ struct SymbolPicture
 // Rasterises an SVG document stretched onto w x h pixels, turned clockwise by rotation
 // degrees about its centre on a canvas enlarged to hold the whole turned picture, and
 // centred on (cx, cy). Throws std::runtime_error when the document cannot be drawn.
-SymbolPicture render_symbol_picture(const QByteArray &svg_utf8, double cx, double cy, double w,
-                                    double h, int rotation);
+SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
+                                    double cx,
+                                    double cy,
+                                    double w,
+                                    double h,
+                                    int rotation);
 
 // Pastes a straight-alpha picture into an RGBA8888 target using its alpha as the mask:
 // every channel, alpha included, becomes pic * a + old * (1 - a). target_origin is the

@@ -41,21 +41,21 @@ QPainterPath Shape::path() const
     QPainterPath p;
     p.setFillRule(Qt::OddEvenFill);
     switch (kind) {
-    case Kind::Polygon:
-        p.setFillRule(Qt::WindingFill);
-        p.addPolygon(polygon);
-        p.closeSubpath();
-        break;
-    case Kind::Rectangle:
-        p.addRect(outer);
-        if (!inner.isEmpty())
-            p.addRect(inner);
-        break;
-    case Kind::Ellipse:
-        p.addEllipse(outer);
-        if (!inner.isEmpty())
-            p.addEllipse(inner);
-        break;
+        case Kind::Polygon:
+            p.setFillRule(Qt::WindingFill);
+            p.addPolygon(polygon);
+            p.closeSubpath();
+            break;
+        case Kind::Rectangle:
+            p.addRect(outer);
+            if (!inner.isEmpty())
+                p.addRect(inner);
+            break;
+        case Kind::Ellipse:
+            p.addEllipse(outer);
+            if (!inner.isEmpty())
+                p.addEllipse(inner);
+            break;
     }
     return p;
 }
@@ -78,9 +78,10 @@ void paint_shape(QImage &target, QPoint origin, const QPainterPath &path, const 
 
 // ---- Overlay ----
 
-Overlay::Overlay(int width, int height) : width_(std::max(0, width)), height_(std::max(0, height))
-{
-}
+Overlay::Overlay(int width, int height)
+  : width_(std::max(0, width))
+  , height_(std::max(0, height))
+{}
 
 void Overlay::fill(const Shape &shape, const QColor &color)
 {
@@ -103,7 +104,8 @@ void Overlay::blend(const Coverage &coverage, const QColor &ink)
     op.image = coverage.mask;
     op.origin = coverage.origin;
     op.color = ink;
-    op.bounds = QRect(coverage.origin, coverage.mask.size()).intersected(QRect(0, 0, width_, height_));
+    op.bounds =
+      QRect(coverage.origin, coverage.mask.size()).intersected(QRect(0, 0, width_, height_));
     if (!op.bounds.isEmpty())
         ops_.push_back(std::move(op));
 }
@@ -122,19 +124,21 @@ void Overlay::paste(const QImage &picture, QPoint at)
         ops_.push_back(std::move(op));
 }
 
-void Overlay::render_op(const Op &op, const QPainterPath *path, QImage &tile,
+void Overlay::render_op(const Op &op,
+                        const QPainterPath *path,
+                        QImage &tile,
                         QPoint tile_origin) const
 {
     switch (op.kind) {
-    case Op::Kind::Fill:
-        paint_shape(tile, tile_origin, *path, op.color);
-        break;
-    case Op::Kind::Blend:
-        blend_coverage(tile, tile_origin, Coverage{op.image, op.origin}, op.color);
-        break;
-    case Op::Kind::Paste:
-        paste_with_alpha(tile, tile_origin, op.image, op.origin);
-        break;
+        case Op::Kind::Fill:
+            paint_shape(tile, tile_origin, *path, op.color);
+            break;
+        case Op::Kind::Blend:
+            blend_coverage(tile, tile_origin, Coverage{ op.image, op.origin }, op.color);
+            break;
+        case Op::Kind::Paste:
+            paste_with_alpha(tile, tile_origin, op.image, op.origin);
+            break;
     }
 }
 
@@ -150,8 +154,11 @@ QImage Overlay::to_image() const
     return full;
 }
 
-void Overlay::process_band(int band, uchar *rgb_bits, qsizetype rgb_stride,
-                           const detail::HalfTaps &tx, const detail::HalfTaps &ty) const
+void Overlay::process_band(int band,
+                           uchar *rgb_bits,
+                           qsizetype rgb_stride,
+                           const detail::HalfTaps &tx,
+                           const detail::HalfTaps &ty) const
 {
     const int ow = width_ / 2;
     const int oh = height_ / 2;
@@ -227,7 +234,8 @@ void Overlay::process_band(int band, uchar *rgb_bits, qsizetype rgb_stride,
         detail::reduce_window(window, tx, ty, ox0, ox1, oy0, oy1, out.data(), qsizetype(cw) * 4);
         for (int y = oy0; y < oy1; ++y)
             detail::composite_row(rgb_bits + y * rgb_stride + std::size_t(ox0) * 3,
-                                  out.data() + std::size_t(y - oy0) * cw * 4, cw);
+                                  out.data() + std::size_t(y - oy0) * cw * 4,
+                                  cw);
     }
 }
 
@@ -253,8 +261,8 @@ void Overlay::composite_onto(QImage &rgb, int threads) const
     for (int b = 0; b < bands; ++b) {
         const int oy0 = b * BAND_ROWS;
         const int oy1 = std::min(oh, oy0 + BAND_ROWS);
-        const QRect band_rect(0, ty.first[oy0], width_,
-                              ty.first[oy1 - 1] + ty.count[oy1 - 1] - ty.first[oy0]);
+        const QRect band_rect(
+          0, ty.first[oy0], width_, ty.first[oy1 - 1] + ty.count[oy1 - 1] - ty.first[oy0]);
         for (const Op &op : ops_)
             if (op.bounds.intersects(band_rect)) {
                 work.push_back(b);
@@ -265,7 +273,7 @@ void Overlay::composite_onto(QImage &rgb, int threads) const
         threads = worker_threads();
     threads = std::min<int>(threads, int(work.size()));
 
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next{ 0 };
     std::exception_ptr failure;
     std::mutex failure_mutex;
     auto run = [&] {
@@ -311,7 +319,7 @@ void DrawContext::line(QPointF a, QPointF b, const QColor &color, double width)
     const QPointF n(-dy / len * half, dx / len * half);
     Shape s;
     s.kind = Shape::Kind::Polygon;
-    s.polygon = QPolygonF({a + n, b + n, b - n, a - n});
+    s.polygon = QPolygonF({ a + n, b + n, b - n, a - n });
     fill(s, color);
 }
 
@@ -395,7 +403,8 @@ void OverlayDraw::blend(const Coverage &coverage, const QColor &ink)
     overlay_.blend(coverage, ink);
 }
 
-ImageDraw::ImageDraw(QImage &image) : image_(image)
+ImageDraw::ImageDraw(QImage &image)
+  : image_(image)
 {
     if (image_.format() != QImage::Format_RGB888)
         throw std::invalid_argument("ImageDraw expects an RGB888 image");

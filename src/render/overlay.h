@@ -22,7 +22,12 @@ namespace orvane {
 // empty inner box means the whole outer box). Pixels whose centres lie inside are covered.
 struct Shape
 {
-    enum class Kind { Polygon, Rectangle, Ellipse };
+    enum class Kind
+    {
+        Polygon,
+        Rectangle,
+        Ellipse
+    };
     Kind kind = Kind::Polygon;
     QPolygonF polygon;
     QRectF outer;
@@ -63,7 +68,12 @@ public:
 private:
     struct Op
     {
-        enum class Kind { Fill, Blend, Paste };
+        enum class Kind
+        {
+            Fill,
+            Blend,
+            Paste
+        };
         Kind kind = Kind::Fill;
         Shape shape;
         QColor color;
@@ -73,8 +83,11 @@ private:
     };
 
     void render_op(const Op &op, const QPainterPath *path, QImage &tile, QPoint tile_origin) const;
-    void process_band(int band, uchar *rgb_bits, qsizetype rgb_stride,
-                      const detail::HalfTaps &tx, const detail::HalfTaps &ty) const;
+    void process_band(int band,
+                      uchar *rgb_bits,
+                      qsizetype rgb_stride,
+                      const detail::HalfTaps &tx,
+                      const detail::HalfTaps &ty) const;
 
     int width_;
     int height_;
@@ -108,7 +121,9 @@ protected:
 class OverlayDraw : public DrawContext
 {
 public:
-    explicit OverlayDraw(Overlay &overlay) : overlay_(overlay) {}
+    explicit OverlayDraw(Overlay &overlay)
+      : overlay_(overlay)
+    {}
 
 protected:
     void fill(const Shape &shape, const QColor &color) override;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 namespace orvane {
@@ -18,14 +19,20 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-enum class Group { Blur, Supersampled, Text, None };
+enum class Group
+{
+    Blur,
+    Supersampled,
+    Text,
+    None
+};
 
 Group group_of(const QString &type)
 {
     if (type == QLatin1String("blur"))
         return Group::Blur;
-    static const QStringList supersampled = {"arrow", "rectangle", "circle", "dimension",
-                                             "symbol", "step", "line"};
+    static const QStringList supersampled = { "arrow",  "rectangle", "circle", "dimension",
+                                              "symbol", "step",      "line" };
     if (supersampled.contains(type))
         return Group::Supersampled;
     if (type == QLatin1String("text") || type == QLatin1String("callout"))
@@ -36,9 +43,10 @@ Group group_of(const QString &type)
 [[noreturn]] void fail_entry(const QVariantMap &obj, const char *key, const char *problem)
 {
     throw std::runtime_error(QStringLiteral("Objekt vom Typ \"%1\": Feld \"%2\" %3")
-                                 .arg(obj.value(QStringLiteral("type")).toString(),
-                                      QLatin1String(key), QLatin1String(problem))
-                                 .toStdString());
+                               .arg(obj.value(QStringLiteral("type")).toString(),
+                                    QLatin1String(key),
+                                    QLatin1String(problem))
+                               .toStdString());
 }
 
 double number(const QVariantMap &obj, const char *key)
@@ -97,20 +105,20 @@ struct BoxColors
 BoxColors box_colors(const QString &bg)
 {
     if (bg == QLatin1String("white"))
-        return {QColor(255, 255, 255, 255), QColor(0, 0, 0, 255)};
+        return { QColor(255, 255, 255, 255), QColor(0, 0, 0, 255) };
     if (bg == QLatin1String("semi_dark"))
-        return {QColor(0, 0, 0, 160), QColor(255, 255, 255, 255)};
+        return { QColor(0, 0, 0, 160), QColor(255, 255, 255, 255) };
     if (bg == QLatin1String("semi_light"))
-        return {QColor(255, 255, 255, 160), QColor(0, 0, 0, 255)};
-    return {QColor(0, 0, 0, 0), QColor(0, 0, 0, 255)};
+        return { QColor(255, 255, 255, 160), QColor(0, 0, 0, 255) };
+    return { QColor(0, 0, 0, 0), QColor(0, 0, 0, 255) };
 }
 
 } // namespace
 
 RenderEngine::RenderEngine(FontProvider get_font, QString symbol_dir)
-    : get_font(std::move(get_font)), symbol_dir_(std::move(symbol_dir))
-{
-}
+  : get_font(std::move(get_font))
+  , symbol_dir_(std::move(symbol_dir))
+{}
 
 QString RenderEngine::symbol_dir() const
 {
@@ -127,6 +135,20 @@ QFont RenderEngine::font_for(int size) const
 }
 
 QImage RenderEngine::draw_all_objects(const QImage &image, const QList<QVariantMap> &objects) const
+{
+    try {
+        return draw_objects(image, objects);
+    } catch (const std::bad_alloc &) {
+        throw std::runtime_error(
+          QStringLiteral("Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von "
+                         "%1 × %2 Pixeln zu zeichnen")
+            .arg(image.width())
+            .arg(image.height())
+            .toStdString());
+    }
+}
+
+QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> &objects) const
 {
     if (objects.isEmpty() || image.isNull())
         return image;
@@ -210,7 +232,8 @@ void RenderEngine::draw_blur(QImage &image, const QVariantMap &obj) const
     const QImage mosaic = pixelate(cut).convertToFormat(QImage::Format_RGB888);
     require_allocated(mosaic, bw, bh);
     for (int y = 0; y < bh; ++y)
-        std::copy_n(mosaic.constScanLine(y), std::size_t(bw) * 3,
+        std::copy_n(mosaic.constScanLine(y),
+                    std::size_t(bw) * 3,
                     image.scanLine(top + y) + std::size_t(left) * 3);
 }
 
@@ -239,7 +262,7 @@ void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
                 uchar *p = layer.scanLine(y - area.top());
                 for (int x = area.left(); x <= area.right(); ++x, p += 4) {
                     const QColor &c =
-                        (border && !inner.contains(x, y)) ? colors.frame : colors.fill;
+                      (border && !inner.contains(x, y)) ? colors.frame : colors.fill;
                     p[0] = uchar(c.red());
                     p[1] = uchar(c.green());
                     p[2] = uchar(c.blue());
@@ -271,35 +294,49 @@ void RenderEngine::draw_callout(QImage &image, const QVariantMap &obj) const
 
 // ---- Overlay routines ----
 
-void RenderEngine::_draw_dashed_line(DrawContext &draw, double x1, double y1, double x2,
-                                     double y2, const QColor &color, double width,
+void RenderEngine::_draw_dashed_line(DrawContext &draw,
+                                     double x1,
+                                     double y1,
+                                     double x2,
+                                     double y2,
+                                     const QColor &color,
+                                     double width,
                                      const QString &style) const
 {
-    for (const StrokePiece &piece : dashed_line_pieces({x1, y1}, {x2, y2}, width, style))
+    for (const StrokePiece &piece : dashed_line_pieces({ x1, y1 }, { x2, y2 }, width, style))
         draw.line(piece.from, piece.to, color, width);
 }
 
-void RenderEngine::_draw_dashed_ellipse(DrawContext &draw, double cx, double cy, double r,
-                                        const QColor &color, double width,
+void RenderEngine::_draw_dashed_ellipse(DrawContext &draw,
+                                        double cx,
+                                        double cy,
+                                        double r,
+                                        const QColor &color,
+                                        double width,
                                         const QString &style) const
 {
     if (is_solid_style(style)) {
         draw.ellipse(QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), color, width);
         return;
     }
-    for (const StrokePiece &piece : dashed_circle_pieces({cx, cy}, r, width, style))
+    for (const StrokePiece &piece : dashed_circle_pieces({ cx, cy }, r, width, style))
         draw.line(piece.from, piece.to, color, width);
 }
 
-void RenderEngine::_draw_arrow_head(DrawContext &draw, double tip_x, double tip_y, double angle,
-                                    double head_len, double head_angle, const QColor &color) const
+void RenderEngine::_draw_arrow_head(DrawContext &draw,
+                                    double tip_x,
+                                    double tip_y,
+                                    double angle,
+                                    double head_len,
+                                    double head_angle,
+                                    const QColor &color) const
 {
     const QPointF tip(tip_x, tip_y);
-    const QPointF a = tip - head_len * QPointF(std::cos(angle - head_angle),
-                                               std::sin(angle - head_angle));
-    const QPointF b = tip - head_len * QPointF(std::cos(angle + head_angle),
-                                               std::sin(angle + head_angle));
-    draw.polygon(QPolygonF({tip, a, b}), color);
+    const QPointF a =
+      tip - head_len * QPointF(std::cos(angle - head_angle), std::sin(angle - head_angle));
+    const QPointF b =
+      tip - head_len * QPointF(std::cos(angle + head_angle), std::sin(angle + head_angle));
+    draw.polygon(QPolygonF({ tip, a, b }), color);
 }
 
 void RenderEngine::_draw_line_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -308,8 +345,8 @@ void RenderEngine::_draw_line_on_canvas(DrawContext &draw, const QVariantMap &ob
     const double x2 = number(obj, "x2") * s, y2 = number(obj, "y2") * s;
     const double w = number(obj, "width") * s;
     const QColor color = parse_color(text_entry(obj, "color"));
-    _draw_dashed_line(draw, x1, y1, x2, y2, color, w,
-                      text_or(obj, "line_style", QStringLiteral("solid")));
+    _draw_dashed_line(
+      draw, x1, y1, x2, y2, color, w, text_or(obj, "line_style", QStringLiteral("solid")));
 }
 
 void RenderEngine::_draw_arrow_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -320,8 +357,7 @@ void RenderEngine::_draw_arrow_on_canvas(DrawContext &draw, const QVariantMap &o
     const double w = width * s;
     const QColor color = parse_color(text_entry(obj, "color"));
     const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
-    const double theta =
-        tail == tip ? 0.0 : std::atan2(tip.y() - tail.y(), tip.x() - tail.x());
+    const double theta = tail == tip ? 0.0 : std::atan2(tip.y() - tail.y(), tip.x() - tail.x());
     const double head_len = std::max(28.0, width * 5) * s;
     const double half_angle = 22.0 * PI / 180.0;
     const QPointF shaft_end = tip - 0.45 * head_len * QPointF(std::cos(theta), std::sin(theta));
@@ -329,8 +365,7 @@ void RenderEngine::_draw_arrow_on_canvas(DrawContext &draw, const QVariantMap &o
     _draw_arrow_head(draw, tip.x(), tip.y(), theta, head_len, half_angle, color);
 }
 
-void RenderEngine::_draw_rectangle_on_canvas(DrawContext &draw, const QVariantMap &obj,
-                                             int s) const
+void RenderEngine::_draw_rectangle_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
 {
     const double x1 = number(obj, "x1") * s, y1 = number(obj, "y1") * s;
     const double x2 = number(obj, "x2") * s, y2 = number(obj, "y2") * s;
@@ -355,8 +390,8 @@ void RenderEngine::_draw_circle_on_canvas(DrawContext &draw, const QVariantMap &
     const double r = number(obj, "r") * s;
     const double w = number(obj, "width") * s;
     const QColor color = parse_color(text_entry(obj, "color"));
-    _draw_dashed_ellipse(draw, cx, cy, r, color, w,
-                         text_or(obj, "line_style", QStringLiteral("solid")));
+    _draw_dashed_ellipse(
+      draw, cx, cy, r, color, w, text_or(obj, "line_style", QStringLiteral("solid")));
 }
 
 void RenderEngine::_draw_dimension(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -411,7 +446,7 @@ void RenderEngine::_draw_step_on_canvas(DrawContext &draw, const QVariantMap &ob
 
     const QColor parsed = QColor::fromString(color_text);
     const double brightness =
-        (299.0 * parsed.red() + 587.0 * parsed.green() + 114.0 * parsed.blue()) / 1000.0;
+      (299.0 * parsed.red() + 587.0 * parsed.green() + 114.0 * parsed.blue()) / 1000.0;
     const QColor label_color = brightness > 128.0 ? QColor(Qt::black) : QColor(Qt::white);
     const QFont font = font_for(size);
     const TextBox box = draw.text_bbox(QPoint(0, 0), label, font);
@@ -420,7 +455,8 @@ void RenderEngine::_draw_step_on_canvas(DrawContext &draw, const QVariantMap &ob
     draw.text(at, label, font, label_color);
 }
 
-void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image, const QVariantMap &obj,
+void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image,
+                                          const QVariantMap &obj,
                                           int s) const
 {
     const double w = number(obj, "width") * s;
@@ -437,19 +473,19 @@ void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image, const QVariantM
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(
-                QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+              QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
         const QByteArray bytes = file.readAll();
         QStringDecoder decode(QStringDecoder::Utf8);
         const QString svg = decode(bytes);
         if (decode.hasError())
             throw std::runtime_error(
-                QStringLiteral("%1 ist kein gültiges UTF-8").arg(path).toStdString());
+              QStringLiteral("%1 ist kein gültiges UTF-8").arg(path).toStdString());
         const SymbolPicture picture =
-            render_symbol_picture(recolor_svg(svg, color).toUtf8(), cx, cy, w, h, rotation);
+          render_symbol_picture(recolor_svg(svg, color).toUtf8(), cx, cy, w, h, rotation);
         canvas_image.paste(picture.image, picture.top_left);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("Error rendering symbol in render_engine: %1")
-                                    .arg(QString::fromUtf8(e.what()));
+                                  .arg(QString::fromUtf8(e.what()));
     }
 }
 

@@ -53,13 +53,30 @@ private:
     void _draw_symbol_on_canvas(Overlay &canvas_image, const QVariantMap &obj, int scale) const;
     void _draw_step_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale) const;
 
-    void _draw_dashed_line(DrawContext &draw, double x1, double y1, double x2, double y2,
-                           const QColor &color, double width, const QString &style) const;
-    void _draw_dashed_ellipse(DrawContext &draw, double cx, double cy, double r,
-                              const QColor &color, double width, const QString &style) const;
-    void _draw_arrow_head(DrawContext &draw, double tip_x, double tip_y, double angle,
-                          double head_len, double head_angle, const QColor &color) const;
+    void _draw_dashed_line(DrawContext &draw,
+                           double x1,
+                           double y1,
+                           double x2,
+                           double y2,
+                           const QColor &color,
+                           double width,
+                           const QString &style) const;
+    void _draw_dashed_ellipse(DrawContext &draw,
+                              double cx,
+                              double cy,
+                              double r,
+                              const QColor &color,
+                              double width,
+                              const QString &style) const;
+    void _draw_arrow_head(DrawContext &draw,
+                          double tip_x,
+                          double tip_y,
+                          double angle,
+                          double head_len,
+                          double head_angle,
+                          const QColor &color) const;
 
+    QImage draw_objects(const QImage &image, const QList<QVariantMap> &objects) const;
     QFont font_for(int size) const;
 
     QString symbol_dir_;

@@ -16,22 +16,24 @@ std::vector<double> dash_pattern(const QString &style, double width)
         return {};
     std::vector<double> base;
     if (style == QLatin1String("dot"))
-        base = {3, 5};
+        base = { 3, 5 };
     else if (style == QLatin1String("dashdot"))
-        base = {12, 6, 3, 6};
+        base = { 12, 6, 3, 6 };
     else
-        base = {12, 8};
+        base = { 12, 8 };
     const double m = std::max(1.0, width / 3.0);
     for (double &v : base)
         v *= m;
     return base;
 }
 
-std::vector<StrokePiece> dashed_line_pieces(QPointF a, QPointF b, double width,
+std::vector<StrokePiece> dashed_line_pieces(QPointF a,
+                                            QPointF b,
+                                            double width,
                                             const QString &style)
 {
     if (is_solid_style(style))
-        return {{a, b}};
+        return { { a, b } };
     const QPointF delta = b - a;
     const double d = std::hypot(delta.x(), delta.y());
     if (d < 1.0)
@@ -45,7 +47,7 @@ std::vector<StrokePiece> dashed_line_pieces(QPointF a, QPointF b, double width,
     while (p < d) {
         const double q = std::min(p + pattern[k], d);
         if (drawing)
-            pieces.push_back({a + p * u, a + q * u});
+            pieces.push_back({ a + p * u, a + q * u });
         p = q;
         k = (k + 1) % pattern.size();
         drawing = !drawing;
@@ -58,7 +60,9 @@ int circle_chord_count(double r)
     return std::min(180, std::max(24, static_cast<int>(r * 0.5)));
 }
 
-std::vector<StrokePiece> dashed_circle_pieces(QPointF centre, double r, double width,
+std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
+                                              double r,
+                                              double width,
                                               const QString &style)
 {
     const std::vector<double> pattern = dash_pattern(style, width);
@@ -86,7 +90,7 @@ std::vector<StrokePiece> dashed_circle_pieces(QPointF centre, double r, double w
         while (t < len) {
             const double step = std::min(pattern[k] - e, len - t);
             if (drawing)
-                pieces.push_back({p0 + t * u, p0 + (t + step) * u});
+                pieces.push_back({ p0 + t * u, p0 + (t + step) * u });
             t += step;
             e += step;
             if (e >= pattern[k]) {

@@ -24,7 +24,9 @@ std::vector<double> dash_pattern(const QString &style, double width);
 
 // The drawn pieces of a straight stroke from a to b: the whole line for a solid style,
 // nothing for a patterned stroke shorter than 1 pixel.
-std::vector<StrokePiece> dashed_line_pieces(QPointF a, QPointF b, double width,
+std::vector<StrokePiece> dashed_line_pieces(QPointF a,
+                                            QPointF b,
+                                            double width,
                                             const QString &style);
 
 // Number of chords that approximate a patterned circle of radius r.
@@ -32,7 +34,9 @@ int circle_chord_count(double r);
 
 // The drawn pieces of a patterned circle: the pattern runs on across the chords of the
 // polygon that starts at the rightmost point and runs clockwise on screen.
-std::vector<StrokePiece> dashed_circle_pieces(QPointF centre, double r, double width,
+std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
+                                              double r,
+                                              double width,
                                               const QString &style);
 
 } // namespace orvane

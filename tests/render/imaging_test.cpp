@@ -80,7 +80,7 @@ TEST(LanczosHalf, MatchesDirectEvaluationOfTheFilter)
         const std::vector<double> wy = half_weights(oy, 18);
         for (int ox = 0; ox < 13; ++ox) {
             const std::vector<double> wx = half_weights(ox, 26);
-            double acc[4] = {0, 0, 0, 0};
+            double acc[4] = { 0, 0, 0, 0 };
             for (int y = 0; y < 18; ++y)
                 for (int x = 0; x < 26; ++x) {
                     const uchar *p = src.constScanLine(y) + x * 4;
@@ -147,10 +147,10 @@ TEST(Pixelate, BlockSizesFollowTheCellCount)
         int block_height;
     };
     const Case cases[] = {
-        {30, 11, {15, 15}, 11},
-        {11, 30, {11}, 15},
-        {25, 12, {12, 13}, 12},
-        {50, 24, {12, 13, 12, 13}, 12},
+        { 30, 11, { 15, 15 }, 11 },
+        { 11, 30, { 11 }, 15 },
+        { 25, 12, { 12, 13 }, 12 },
+        { 50, 24, { 12, 13, 12, 13 }, 12 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -189,7 +189,7 @@ TEST(Pixelate, BlockValueIsTheTriangleWeightedMeanOfItsRegion)
     const QImage small = shrink_triangle(src, 2, 1);
     for (int o = 0; o < 2; ++o) {
         const double centre = (o + 0.5) * 15.0;
-        double sum = 0, acc[3] = {0, 0, 0};
+        double sum = 0, acc[3] = { 0, 0, 0 };
         for (int j = 0; j < 30; ++j) {
             const double w = std::max(0.0, 1.0 - std::abs((j + 0.5 - centre) / 15.0));
             const QColor c = src.pixelColor(j, 0);
@@ -212,8 +212,8 @@ TEST(Pixelate, NearestEnlargementPlacesExactBlockEdges)
     src.setPixelColor(1, 0, Qt::green);
     src.setPixelColor(2, 0, Qt::blue);
     const QImage out = enlarge_nearest(src, 10, 1);
-    const QColor expect[10] = {Qt::red,   Qt::red,   Qt::red,  Qt::green, Qt::green,
-                               Qt::green, Qt::green, Qt::blue, Qt::blue,  Qt::blue};
+    const QColor expect[10] = { Qt::red,   Qt::red,   Qt::red,  Qt::green, Qt::green,
+                                Qt::green, Qt::green, Qt::blue, Qt::blue,  Qt::blue };
     for (int x = 0; x < 10; ++x)
         EXPECT_EQ(out.pixelColor(x, 0), expect[x]) << "x=" << x;
 }
@@ -226,7 +226,9 @@ namespace {
 class ProbeDraw : public DrawContext
 {
 public:
-    explicit ProbeDraw(QImage &img) : img_(img) {}
+    explicit ProbeDraw(QImage &img)
+      : img_(img)
+    {}
 
 protected:
     void fill(const Shape &shape, const QColor &color) override
@@ -318,7 +320,7 @@ TEST(Overlay, BandedReductionEqualsFullOverlayMethod)
     draw.rectangle(QRectF(QPointF(120, 120), QPointF(140, 260)), QColor("#00aa00"), 10);
     draw.ellipse(QRectF(QPointF(200, 80), QPointF(460, 340)), Qt::blue, 12);
     draw.filled_ellipse(QRectF(QPointF(560, 380), QPointF(640, 460)), Qt::magenta);
-    draw.polygon(QPolygonF({QPointF(250, 0), QPointF(270, 140), QPointF(230, 140)}), Qt::cyan);
+    draw.polygon(QPolygonF({ QPointF(250, 0), QPointF(270, 140), QPointF(230, 140) }), Qt::cyan);
     draw.text(QPoint(10, 300), QStringLiteral("Tiles 42"), test_font(40), Qt::darkRed);
     overlay.paste(random_rgba(37, 61, 11), QPoint(240, 110));
     // Ink within the filter reach of empty tiles: tile 2 sees it from the left, tile 3
@@ -329,7 +331,7 @@ TEST(Overlay, BandedReductionEqualsFullOverlayMethod)
     QImage base = random_rgba(w, h, 5).convertToFormat(QImage::Format_RGB888);
     QImage expect = base.copy();
     composite_over(expect, lanczos_half(overlay.to_image()), QPoint(0, 0));
-    for (int threads : {1, 4}) {
+    for (int threads : { 1, 4 }) {
         QImage got = base.copy();
         overlay.composite_onto(got, threads);
         EXPECT_EQ(got, expect) << "threads=" << threads;
@@ -341,7 +343,7 @@ TEST(Overlay, PaintingIsIndependentOfTilePosition)
 {
     // The same shape painted in a tile elsewhere gives the same pixels.
     QPainterPath path;
-    path.addPolygon(QPolygonF({QPointF(3.3, 1.7), QPointF(60.1, 20.9), QPointF(10.4, 55.55)}));
+    path.addPolygon(QPolygonF({ QPointF(3.3, 1.7), QPointF(60.1, 20.9), QPointF(10.4, 55.55) }));
     path.closeSubpath();
     QImage a = blank(64, 64);
     QImage b = blank(64, 64);
@@ -388,7 +390,7 @@ TEST(Text, CoverageStaysNearTheMeasuredBoxAndBlendsByCoverage)
             ++changed;
             full += c == QColor(250, 0, 100);
             EXPECT_TRUE(x >= box.left - 1 && x <= box.right && y >= box.top - 1 && y <= box.bottom)
-                << x << "," << y;
+              << x << "," << y;
             // A partly covered pixel lies on the line between background and ink.
             const int m = cov.mask.pixelColor(x - cov.origin.x(), y - cov.origin.y()).alpha();
             EXPECT_EQ(c.red(), (250 * m + 10 * (255 - m) + 127) / 255);
@@ -401,15 +403,16 @@ TEST(Text, CoverageStaysNearTheMeasuredBoxAndBlendsByCoverage)
 
 TEST(SymbolPictures, RecolouringReplacesOnlyTheLowerCasePlaceholder)
 {
-    const QString svg = QStringLiteral("<a fill=\"#e0e0e6\"/><b stroke=\"#E0E0E6\"/><c fill=\"#e0e0e6\"/>");
+    const QString svg =
+      QStringLiteral("<a fill=\"#e0e0e6\"/><b stroke=\"#E0E0E6\"/><c fill=\"#e0e0e6\"/>");
     struct Case
     {
         const char *color;
         const char *expect;
     };
     const Case cases[] = {
-        {"red", "<a fill=\"#ff0000\"/><b stroke=\"#E0E0E6\"/><c fill=\"#ff0000\"/>"},
-        {"#12AB3C", "<a fill=\"#12ab3c\"/><b stroke=\"#E0E0E6\"/><c fill=\"#12ab3c\"/>"},
+        { "red", "<a fill=\"#ff0000\"/><b stroke=\"#E0E0E6\"/><c fill=\"#ff0000\"/>" },
+        { "#12AB3C", "<a fill=\"#12ab3c\"/><b stroke=\"#E0E0E6\"/><c fill=\"#12ab3c\"/>" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(recolor_svg(svg, QString::fromLatin1(c.color)), QString::fromLatin1(c.expect));
@@ -417,9 +420,8 @@ TEST(SymbolPictures, RecolouringReplacesOnlyTheLowerCasePlaceholder)
 
 TEST(SymbolPictures, PictureIsStretchedToItsBoxAndCentred)
 {
-    const QByteArray svg =
-        "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
-        "<rect x='0' y='0' width='10' height='10' fill='#00ff00'/></svg>";
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                           "<rect x='0' y='0' width='10' height='10' fill='#00ff00'/></svg>";
     const SymbolPicture flat = render_symbol_picture(svg, 100, 50, 40, 20, 0);
     EXPECT_EQ(flat.image.size(), QSize(40, 20));
     EXPECT_EQ(flat.top_left, QPoint(80, 40));

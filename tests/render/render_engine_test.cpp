@@ -46,30 +46,49 @@ QImage noisy(int w, int h, quint32 seed = 1)
     return img;
 }
 
-QVariantMap rect(int x1, int y1, int x2, int y2, int width, const char *color = "red",
+QVariantMap rect(int x1,
+                 int y1,
+                 int x2,
+                 int y2,
+                 int width,
+                 const char *color = "red",
                  const char *style = "solid")
 {
-    return {{"type", "rectangle"}, {"color", color}, {"line_style", style}, {"x1", x1},
-            {"y1", y1},           {"x2", x2},       {"y2", y2},           {"width", width}};
+    return { { "type", "rectangle" },
+             { "color", color },
+             { "line_style", style },
+             { "x1", x1 },
+             { "y1", y1 },
+             { "x2", x2 },
+             { "y2", y2 },
+             { "width", width } };
 }
 
 QVariantMap arrow(int x1, int y1, int x2, int y2, int width, const char *color = "red")
 {
-    return {{"type", "arrow"}, {"color", color}, {"line_style", "solid"}, {"x1", x1},
-            {"y1", y1},       {"x2", x2},       {"y2", y2},              {"width", width}};
+    return { { "type", "arrow" }, { "color", color }, { "line_style", "solid" },
+             { "x1", x1 },        { "y1", y1 },       { "x2", x2 },
+             { "y2", y2 },        { "width", width } };
 }
 
-QVariantMap text_obj(int x, int y, const QString &text, int size, const char *color = "#0000ff",
-                     const char *bg = "none", bool border = false)
+QVariantMap text_obj(int x,
+                     int y,
+                     const QString &text,
+                     int size,
+                     const char *color = "#0000ff",
+                     const char *bg = "none",
+                     bool border = false)
 {
-    return {{"type", "text"}, {"color", color}, {"x", x},           {"y", y},
-            {"text", text},   {"size", size},   {"bg_color", bg},   {"bg_border", border},
-            {"font_family", "Arial"}, {"bold", false}, {"underline", false}, {"shadow", false}};
+    return { { "type", "text" }, { "color", color },      { "x", x },
+             { "y", y },         { "text", text },        { "size", size },
+             { "bg_color", bg }, { "bg_border", border }, { "font_family", "Arial" },
+             { "bold", false },  { "underline", false },  { "shadow", false } };
 }
 
 QVariantMap blur(int x1, int y1, int x2, int y2)
 {
-    return {{"type", "blur"}, {"color", "red"}, {"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}};
+    return { { "type", "blur" }, { "color", "red" }, { "x1", x1 },
+             { "y1", y1 },       { "x2", x2 },       { "y2", y2 } };
 }
 
 bool is_red(QColor c)
@@ -80,8 +99,9 @@ bool is_red(QColor c)
 // Distance of a pixel's colour from a reference, largest channel difference.
 int colour_distance(QColor a, QColor b)
 {
-    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                     std::abs(a.blue() - b.blue())});
+    return std::max({ std::abs(a.red() - b.red()),
+                      std::abs(a.green() - b.green()),
+                      std::abs(a.blue() - b.blue()) });
 }
 
 QStringList g_messages;
@@ -122,7 +142,7 @@ TEST(DrawAllObjects, EmptyOrUnknownListLeavesTheImageIdentical)
     const QImage src = noisy(50, 40);
     const QList<QList<QVariantMap>> lists = {
         {},
-        {{{"type", "hologram"}, {"x1", 0}}},
+        { { { "type", "hologram" }, { "x1", 0 } } },
     };
     for (const auto &objects : lists)
         EXPECT_EQ(engine().draw_all_objects(src, objects), src);
@@ -132,7 +152,7 @@ TEST(DrawAllObjects, DrawsOnACopyAndLeavesTheCallersImageAlone)
 {
     const QImage src = plain(80, 60);
     const QImage before = src.copy();
-    const QImage out = engine().draw_all_objects(src, {rect(10, 10, 60, 50, 4)});
+    const QImage out = engine().draw_all_objects(src, { rect(10, 10, 60, 50, 4) });
     EXPECT_EQ(src, before);
     EXPECT_EQ(out.format(), QImage::Format_RGB888);
     EXPECT_TRUE(is_red(out.pixelColor(11, 30)));
@@ -142,8 +162,8 @@ TEST(DrawAllObjects, UnknownKindIsSkippedAndTheOthersDrawn)
 {
     const QImage src = plain(80, 60);
     const QImage with_unknown = engine().draw_all_objects(
-        src, {{{"type", "hologram"}, {"color", "blue"}}, rect(10, 10, 60, 50, 4)});
-    EXPECT_EQ(with_unknown, engine().draw_all_objects(src, {rect(10, 10, 60, 50, 4)}));
+      src, { { { "type", "hologram" }, { "color", "blue" } }, rect(10, 10, 60, 50, 4) });
+    EXPECT_EQ(with_unknown, engine().draw_all_objects(src, { rect(10, 10, 60, 50, 4) }));
     EXPECT_NE(with_unknown, src);
 }
 
@@ -155,30 +175,37 @@ TEST(DrawAllObjects, MissingRequiredEntryIsAnError)
         const char *drop;
     };
     const Case cases[] = {
-        {arrow(1, 1, 20, 20, 3), "x1"},
-        {rect(1, 1, 20, 20, 3), "width"},
-        {text_obj(5, 5, "a", 12), "size"},
-        {text_obj(5, 5, "a", 12), "color"},
-        {blur(1, 1, 20, 20), "y2"},
-        {{{"type", "step"}, {"cx", 10}, {"cy", 10}, {"r", 5}, {"color", "red"}}, "color"},
-        {{{"type", "circle"}, {"cx", 10}, {"cy", 10}, {"r", 5}, {"width", 2}, {"color", "red"}},
-         "r"},
-        {{{"type", "symbol"}, {"x", 10}, {"y", 10}, {"width", 5}, {"height", 5}}, "height"},
-        {rect(1, 1, 20, 20, 3), "type"},
+        { arrow(1, 1, 20, 20, 3), "x1" },
+        { rect(1, 1, 20, 20, 3), "width" },
+        { text_obj(5, 5, "a", 12), "size" },
+        { text_obj(5, 5, "a", 12), "color" },
+        { blur(1, 1, 20, 20), "y2" },
+        { { { "type", "step" }, { "cx", 10 }, { "cy", 10 }, { "r", 5 }, { "color", "red" } },
+          "color" },
+        { { { "type", "circle" },
+            { "cx", 10 },
+            { "cy", 10 },
+            { "r", 5 },
+            { "width", 2 },
+            { "color", "red" } },
+          "r" },
+        { { { "type", "symbol" }, { "x", 10 }, { "y", 10 }, { "width", 5 }, { "height", 5 } },
+          "height" },
+        { rect(1, 1, 20, 20, 3), "type" },
     };
     const QImage src = plain(40, 40);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.drop);
         QVariantMap obj = c.obj;
         ASSERT_TRUE(obj.remove(QString::fromLatin1(c.drop)));
-        EXPECT_THROW(engine().draw_all_objects(src, {obj}), std::runtime_error);
+        EXPECT_THROW(engine().draw_all_objects(src, { obj }), std::runtime_error);
     }
     EXPECT_EQ(src, plain(40, 40));
 }
 
 TEST(DrawAllObjects, UnknownColourIsAnError)
 {
-    EXPECT_THROW(engine().draw_all_objects(plain(40, 40), {rect(1, 1, 20, 20, 3, "nocolour")}),
+    EXPECT_THROW(engine().draw_all_objects(plain(40, 40), { rect(1, 1, 20, 20, 3, "nocolour") }),
                  std::runtime_error);
 }
 
@@ -186,7 +213,7 @@ TEST(DrawAllObjects, TextOnlyListChangesOnlyThePixelsUnderTheGlyphs)
 {
     const QImage src = plain(200, 100);
     const QVariantMap t = text_obj(20, 30, QStringLiteral("Hallo Welt"), 28);
-    const QImage out = engine().draw_all_objects(src, {t});
+    const QImage out = engine().draw_all_objects(src, { t });
     const TextBox box = text_bbox(test_font(28), QStringLiteral("Hallo Welt"), QPoint(20, 30));
     int changed = 0;
     for (int y = 0; y < out.height(); ++y)
@@ -195,7 +222,7 @@ TEST(DrawAllObjects, TextOnlyListChangesOnlyThePixelsUnderTheGlyphs)
                 continue;
             ++changed;
             EXPECT_TRUE(x >= box.left - 1 && x <= box.right && y >= box.top - 1 && y <= box.bottom)
-                << x << "," << y;
+              << x << "," << y;
         }
     EXPECT_GT(changed, 100);
 }
@@ -205,8 +232,8 @@ TEST(DrawAllObjects, TextLiesAboveRectanglesWhateverTheListOrder)
     const QImage src = plain(200, 100);
     const QVariantMap band = rect(10, 10, 190, 90, 40); // a wide red band under the text
     const QVariantMap t = text_obj(30, 25, QStringLiteral("HH"), 30);
-    const QImage text_first = engine().draw_all_objects(src, {t, band});
-    const QImage text_last = engine().draw_all_objects(src, {band, t});
+    const QImage text_first = engine().draw_all_objects(src, { t, band });
+    const QImage text_last = engine().draw_all_objects(src, { band, t });
     EXPECT_EQ(text_first, text_last);
     int blue = 0;
     for (int y = 25; y < 60; ++y)
@@ -220,8 +247,8 @@ TEST(DrawAllObjects, LaterOfTwoOverlappingArrowsLiesOnTop)
     const QImage src = plain(200, 150);
     const QVariantMap a = arrow(20, 50, 180, 50, 8, "red");
     const QVariantMap b = arrow(100, 10, 100, 140, 8, "#0000ff");
-    EXPECT_EQ(engine().draw_all_objects(src, {a, b}).pixelColor(100, 50), QColor(0, 0, 255));
-    EXPECT_EQ(engine().draw_all_objects(src, {b, a}).pixelColor(100, 50), QColor(255, 0, 0));
+    EXPECT_EQ(engine().draw_all_objects(src, { a, b }).pixelColor(100, 50), QColor(0, 0, 255));
+    EXPECT_EQ(engine().draw_all_objects(src, { b, a }).pixelColor(100, 50), QColor(255, 0, 0));
 }
 
 TEST(DrawAllObjects, RectangleAcrossABlurRegionStaysSharp)
@@ -229,8 +256,8 @@ TEST(DrawAllObjects, RectangleAcrossABlurRegionStaysSharp)
     const QImage src = noisy(160, 120);
     const QVariantMap region = blur(20, 20, 140, 100);
     const QVariantMap frame = rect(40, 40, 120, 80, 4);
-    const QImage before = engine().draw_all_objects(src, {frame, region});
-    const QImage after = engine().draw_all_objects(src, {region, frame});
+    const QImage before = engine().draw_all_objects(src, { frame, region });
+    const QImage after = engine().draw_all_objects(src, { region, frame });
     EXPECT_EQ(before, after);
     for (int y = 45; y < 75; ++y) {
         EXPECT_EQ(before.pixelColor(41, y), QColor(255, 0, 0)) << y;
@@ -244,7 +271,7 @@ TEST(DrawAllObjects, RectangleAcrossABlurRegionStaysSharp)
 TEST(DrawAllObjects, ShapesBeyondTheImageAreCutAtItsEdge)
 {
     const QImage src = plain(60, 40);
-    const QImage out = engine().draw_all_objects(src, {rect(-30, -30, 30, 20, 6)});
+    const QImage out = engine().draw_all_objects(src, { rect(-30, -30, 30, 20, 6) });
     EXPECT_TRUE(is_red(out.pixelColor(27, 5)));
     EXPECT_TRUE(is_red(out.pixelColor(5, 16)));
     EXPECT_EQ(out.pixelColor(10, 5), QColor(128, 128, 128));
@@ -260,11 +287,11 @@ TEST(Strokes, SolidRectangleLiesInsideItsBoxDashedOneIsCentredOnIt)
         int first_full, last_full; // image columns fully covered on the left side
     };
     // Box left edge at image x = 40, width 5.
-    const Case cases[] = {{"solid", 40, 44}, {"dash", 38, 41}};
+    const Case cases[] = { { "solid", 40, 44 }, { "dash", 38, 41 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
         const QImage out =
-            engine().draw_all_objects(plain(300, 240), {rect(40, 40, 240, 190, 5, "red", c.style)});
+          engine().draw_all_objects(plain(300, 240), { rect(40, 40, 240, 190, 5, "red", c.style) });
         const int y = 50; // on a drawn piece of the dashed left side (starts at the bottom)
         const int row = c.style == std::string("dash") ? 176 : y;
         for (int x = c.first_full; x <= c.last_full; ++x)
@@ -282,17 +309,17 @@ TEST(Strokes, DashedRectangleStartsEachSideWithADrawnPieceAtItsFirstCorner)
     // width 5: dashes of 20 image pixels, gaps of 13.3.
     const int left = 40, top = 40, right = 240, bottom = 190;
     const QImage out = engine().draw_all_objects(
-        plain(300, 240), {rect(left, top, right, bottom, 5, "red", "dash")});
+      plain(300, 240), { rect(left, top, right, bottom, 5, "red", "dash") });
     struct Side
     {
         const char *name;
         QPoint corner;
         QPoint dir;
     };
-    const Side sides[] = {{"top", {left, top}, {1, 0}},
-                          {"right", {right, top}, {0, 1}},
-                          {"bottom", {right, bottom}, {-1, 0}},
-                          {"left", {left, bottom}, {0, -1}}};
+    const Side sides[] = { { "top", { left, top }, { 1, 0 } },
+                           { "right", { right, top }, { 0, 1 } },
+                           { "bottom", { right, bottom }, { -1, 0 } },
+                           { "left", { left, bottom }, { 0, -1 } } };
     for (const Side &s : sides) {
         SCOPED_TRACE(s.name);
         // Pixel centred on the stroke at distance t from the corner along the side.
@@ -314,11 +341,11 @@ TEST(Strokes, ArrowHeadLengthFollowsTheWidth)
         int width;
         double head_len;
     };
-    const Case cases[] = {{3, 28}, {5, 28}, {6, 30}, {10, 50}};
+    const Case cases[] = { { 3, 28 }, { 5, 28 }, { 6, 30 }, { 10, 50 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
         const QImage out =
-            engine().draw_all_objects(plain(300, 200), {arrow(40, 100, 240, 100, c.width)});
+          engine().draw_all_objects(plain(300, 200), { arrow(40, 100, 240, 100, c.width) });
         // 8 pixels below the shaft's axis only the head is drawn; its base is the leftmost.
         int leftmost = -1;
         for (int x = 0; x < 300 && leftmost < 0; ++x)
@@ -330,12 +357,28 @@ TEST(Strokes, ArrowHeadLengthFollowsTheWidth)
     }
 }
 
+TEST(Strokes, ArrowWithCoincidentEndsPointsRight)
+{
+    const QImage out = engine().draw_all_objects(plain(200, 200), { arrow(100, 100, 100, 100, 5) });
+    // Head of 28 pixels to the left of the tip, nothing to its right.
+    EXPECT_TRUE(is_red(out.pixelColor(80, 100)));
+    EXPECT_TRUE(is_red(out.pixelColor(78, 92)));
+    EXPECT_TRUE(is_red(out.pixelColor(78, 107)));
+    EXPECT_EQ(out.pixelColor(104, 100), QColor(128, 128, 128));
+    EXPECT_EQ(out.pixelColor(70, 100), QColor(128, 128, 128));
+    EXPECT_EQ(out.pixelColor(100, 80), QColor(128, 128, 128));
+}
+
 TEST(Strokes, WidthOneLineComesOutAboutOnePixelWide)
 {
-    const QImage out = engine().draw_all_objects(
-        plain(120, 100, Qt::white),
-        {{{"type", "line"}, {"color", "black"}, {"x1", 10}, {"y1", 50}, {"x2", 110}, {"y2", 50},
-          {"width", 1}}});
+    const QImage out = engine().draw_all_objects(plain(120, 100, Qt::white),
+                                                 { { { "type", "line" },
+                                                     { "color", "black" },
+                                                     { "x1", 10 },
+                                                     { "y1", 50 },
+                                                     { "x2", 110 },
+                                                     { "y2", 50 },
+                                                     { "width", 1 } } });
     double ink = 0;
     double darkest = 0;
     for (int y = 0; y < 100; ++y) {
@@ -354,9 +397,14 @@ TEST(Strokes, WidthOneLineComesOutAboutOnePixelWide)
 
 TEST(Strokes, DashedCircleIsDrawnAlongItsRadius)
 {
-    const QImage out = engine().draw_all_objects(
-        plain(200, 200), {{{"type", "circle"}, {"color", "red"}, {"line_style", "dot"},
-                           {"cx", 100}, {"cy", 100}, {"r", 60}, {"width", 6}}});
+    const QImage out = engine().draw_all_objects(plain(200, 200),
+                                                 { { { "type", "circle" },
+                                                     { "color", "red" },
+                                                     { "line_style", "dot" },
+                                                     { "cx", 100 },
+                                                     { "cy", 100 },
+                                                     { "r", 60 },
+                                                     { "width", 6 } } });
     // The pattern starts drawn at the rightmost point; the centre stays untouched.
     EXPECT_TRUE(is_red(out.pixelColor(160, 101)));
     EXPECT_EQ(out.pixelColor(100, 100), QColor(128, 128, 128));
@@ -374,16 +422,23 @@ TEST(Strokes, DashedCircleIsDrawnAlongItsRadius)
 TEST(Dimension, LabelSitsAboveAHorizontalLineAndDegenerateDimensionDrawsNothing)
 {
     auto dim = [](int x2, const char *text) {
-        return QVariantMap{{"type", "dimension"}, {"color", "#0000ff"}, {"line_style", "solid"},
-                           {"x1", 40},  {"y1", 100}, {"x2", x2},  {"y2", 100},
-                           {"text", text}, {"width", 2}, {"size", 24}};
+        return QVariantMap{ { "type", "dimension" },
+                            { "color", "#0000ff" },
+                            { "line_style", "solid" },
+                            { "x1", 40 },
+                            { "y1", 100 },
+                            { "x2", x2 },
+                            { "y2", 100 },
+                            { "text", text },
+                            { "width", 2 },
+                            { "size", 24 } };
     };
     const QImage src = plain(300, 200);
-    EXPECT_EQ(engine().draw_all_objects(src, {dim(40, "123")}), src);
-    EXPECT_EQ(engine().draw_all_objects(src, {dim(240, "   ")}),
-              engine().draw_all_objects(src, {dim(240, "")}));
+    EXPECT_EQ(engine().draw_all_objects(src, { dim(40, "123") }), src);
+    EXPECT_EQ(engine().draw_all_objects(src, { dim(240, "   ") }),
+              engine().draw_all_objects(src, { dim(240, "") }));
 
-    const QImage out = engine().draw_all_objects(src, {dim(240, "123")});
+    const QImage out = engine().draw_all_objects(src, { dim(240, "123") });
     double sx = 0;
     int n = 0, lowest = 0;
     for (int y = 0; y < 96; ++y)
@@ -405,7 +460,7 @@ TEST(Dimension, LabelSitsAboveAHorizontalLineAndDegenerateDimensionDrawsNothing)
 TEST(Blur, RegionBecomesBlocksOfAtLeastTheCellSize)
 {
     const QImage src = noisy(60, 40);
-    const QImage out = engine().draw_all_objects(src, {blur(10, 10, 40, 21)});
+    const QImage out = engine().draw_all_objects(src, { blur(10, 10, 40, 21) });
     // 30 x 11 pixels: 2 x 1 blocks of 15 x 11.
     for (int y = 10; y < 21; ++y)
         for (int x = 10; x < 40; ++x)
@@ -422,12 +477,12 @@ TEST(Blur, CornerOrderAndImageEdgesAreHandled)
 {
     const QImage src = noisy(60, 40);
     const RenderEngine e = engine();
-    EXPECT_EQ(e.draw_all_objects(src, {blur(40, 21, 10, 10)}),
-              e.draw_all_objects(src, {blur(10, 10, 40, 21)}));
-    EXPECT_EQ(e.draw_all_objects(src, {blur(70, 50, 90, 60)}), src);
-    EXPECT_EQ(e.draw_all_objects(src, {blur(10, 10, 10, 30)}), src);
+    EXPECT_EQ(e.draw_all_objects(src, { blur(40, 21, 10, 10) }),
+              e.draw_all_objects(src, { blur(10, 10, 40, 21) }));
+    EXPECT_EQ(e.draw_all_objects(src, { blur(70, 50, 90, 60) }), src);
+    EXPECT_EQ(e.draw_all_objects(src, { blur(10, 10, 10, 30) }), src);
     // Half outside: only the part inside (10 x 10 at the corner) becomes one block.
-    const QImage out = e.draw_all_objects(src, {blur(50, 30, 80, 50)});
+    const QImage out = e.draw_all_objects(src, { blur(50, 30, 80, 50) });
     for (int y = 30; y < 40; ++y)
         for (int x = 50; x < 60; ++x)
             ASSERT_EQ(out.pixel(x, y), out.pixel(50, 30));
@@ -438,7 +493,7 @@ TEST(Blur, CornerOrderAndImageEdgesAreHandled)
 TEST(Blur, RendererAndPreviewRoutineGiveTheSameMosaic)
 {
     const QImage src = noisy(90, 70);
-    const QImage out = engine().draw_all_objects(src, {blur(5, 7, 83, 60)});
+    const QImage out = engine().draw_all_objects(src, { blur(5, 7, 83, 60) });
     EXPECT_EQ(out.copy(5, 7, 78, 53), pixelate(src.copy(5, 7, 78, 53)));
 }
 
@@ -447,16 +502,20 @@ TEST(Blur, RendererAndPreviewRoutineGiveTheSameMosaic)
 TEST(TextBox, SemiDarkBoxMakesEachPixel95Of255)
 {
     const QImage src = plain(200, 100, QColor(200, 100, 50));
-    const QImage out =
-        engine().draw_all_objects(src, {text_obj(40, 30, QStringLiteral("Hi"), 20, "red", "semi_dark")});
+    const QImage out = engine().draw_all_objects(
+      src, { text_obj(40, 30, QStringLiteral("Hi"), 20, "red", "semi_dark") });
     const TextBox b = text_bbox(test_font(20), QStringLiteral("Hi"), QPoint(40, 30));
     const QColor dark(75, 37, 19);
-    const QPoint inside[] = {{b.left - 8, b.top - 5}, {b.right + 8, b.bottom + 5},
-                             {b.left - 8, b.bottom + 5}, {b.left - 2, b.top}};
+    const QPoint inside[] = { { b.left - 8, b.top - 5 },
+                              { b.right + 8, b.bottom + 5 },
+                              { b.left - 8, b.bottom + 5 },
+                              { b.left - 2, b.top } };
     for (QPoint p : inside)
         EXPECT_EQ(out.pixelColor(p), dark) << p.x() << "," << p.y();
-    const QPoint outside[] = {{b.left - 9, b.top}, {b.right + 9, b.top}, {b.left, b.top - 6},
-                              {b.left, b.bottom + 6}};
+    const QPoint outside[] = { { b.left - 9, b.top },
+                               { b.right + 9, b.top },
+                               { b.left, b.top - 6 },
+                               { b.left, b.bottom + 6 } };
     for (QPoint p : outside)
         EXPECT_EQ(out.pixelColor(p), QColor(200, 100, 50)) << p.x() << "," << p.y();
     int red = 0;
@@ -476,18 +535,18 @@ TEST(TextBox, FramesLieTwoPixelsInsideTheBox)
     };
     const QColor base(200, 100, 50);
     const Case cases[] = {
-        {"semi_dark", Qt::white, QColor(75, 37, 19)},
-        {"white", Qt::black, Qt::white},
-        {"semi_light", Qt::black, QColor(235, 197, 179)},
-        {"plaid", Qt::black, base}, // only the frame is visible
+        { "semi_dark", Qt::white, QColor(75, 37, 19) },
+        { "white", Qt::black, Qt::white },
+        { "semi_light", Qt::black, QColor(235, 197, 179) },
+        { "plaid", Qt::black, base }, // only the frame is visible
     };
     const TextBox b = text_bbox(test_font(20), QStringLiteral("Hi"), QPoint(40, 30));
     const int left = b.left - 8, top = b.top - 5, right = b.right + 8, bottom = b.bottom + 5;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bg);
         const QImage out = engine().draw_all_objects(
-            plain(200, 100, base), {text_obj(40, 30, QStringLiteral("Hi"), 20, "red", c.bg, true)});
-        for (int d : {0, 1}) {
+          plain(200, 100, base), { text_obj(40, 30, QStringLiteral("Hi"), 20, "red", c.bg, true) });
+        for (int d : { 0, 1 }) {
             EXPECT_EQ(out.pixelColor(left + d, top + 10), c.frame);
             EXPECT_EQ(out.pixelColor(right - d, top + 10), c.frame);
             EXPECT_EQ(out.pixelColor(left + 10, top + d), c.frame);
@@ -499,7 +558,7 @@ TEST(TextBox, FramesLieTwoPixelsInsideTheBox)
     }
     // No box at all without a background, whatever the frame flag says.
     const QImage none = engine().draw_all_objects(
-        plain(200, 100, base), {text_obj(40, 30, QStringLiteral("Hi"), 20, "red", "none", true)});
+      plain(200, 100, base), { text_obj(40, 30, QStringLiteral("Hi"), 20, "red", "none", true) });
     EXPECT_EQ(none.pixelColor(left, top + 10), base);
 }
 
@@ -507,7 +566,7 @@ TEST(TextBox, TwoLinesShareOneBoxAndStylesAreIgnored)
 {
     const QImage src = plain(220, 160, QColor(200, 100, 50));
     QVariantMap two = text_obj(30, 20, QStringLiteral("Erste\nZweite"), 24, "red", "white");
-    const QImage out = engine().draw_all_objects(src, {two});
+    const QImage out = engine().draw_all_objects(src, { two });
     const QFont f = test_font(24);
     const TextBox b = text_bbox(f, QStringLiteral("Erste\nZweite"), QPoint(30, 20));
     // Between the lines the box is one white area.
@@ -521,22 +580,22 @@ TEST(TextBox, TwoLinesShareOneBoxAndStylesAreIgnored)
     styled["underline"] = true;
     styled["shadow"] = true;
     styled["font_family"] = "Courier New";
-    EXPECT_EQ(engine().draw_all_objects(src, {styled}), out);
+    EXPECT_EQ(engine().draw_all_objects(src, { styled }), out);
 }
 
 TEST(Callout, LeaderLineAimsAtTheCentreOfTheNominalBox)
 {
     auto callout = [](const QString &text, const char *bg, bool border) {
-        return QVariantMap{{"type", "callout"}, {"color", "#00ff00"}, {"x", 100},
-                           {"y", 100},          {"target_x", 20},     {"target_y", 250},
-                           {"text", text},      {"size", 20},         {"bg_color", bg},
-                           {"bg_border", border}};
+        return QVariantMap{ { "type", "callout" },  { "color", "#00ff00" }, { "x", 100 },
+                            { "y", 100 },           { "target_x", 20 },     { "target_y", 250 },
+                            { "text", text },       { "size", 20 },         { "bg_color", bg },
+                            { "bg_border", border } };
     };
     const QImage src = plain(400, 300);
     const QColor green(0, 255, 0);
     // Two letters: the box is taken to be 120 x 40 from (92, 95), so the line ends at
     // (152, 115), right of the drawn box.
-    const QImage short_text = engine().draw_all_objects(src, {callout("Hi", "white", true)});
+    const QImage short_text = engine().draw_all_objects(src, { callout("Hi", "white", true) });
     const TextBox b = text_bbox(test_font(20), QStringLiteral("Hi"), QPoint(100, 100));
     ASSERT_LT(b.right + 8, 140);
     EXPECT_EQ(short_text.pixelColor(149, 117), green);
@@ -547,7 +606,7 @@ TEST(Callout, LeaderLineAimsAtTheCentreOfTheNominalBox)
 
     // A long two-line text: the line ends under its white box.
     const QString long_text = QStringLiteral("Ein langer Hinweis\nmit zwei Zeilen");
-    const QImage long_out = engine().draw_all_objects(src, {callout(long_text, "white", true)});
+    const QImage long_out = engine().draw_all_objects(src, { callout(long_text, "white", true) });
     const TextBox lb = text_bbox(test_font(20), long_text, QPoint(100, 100));
     const double cx = 100 - 8 + std::max(120, lb.right - lb.left + 16) / 2.0;
     const double cy = 100 - 5 + std::max(40, lb.bottom - lb.top + 10) / 2.0;
@@ -564,13 +623,19 @@ TEST(Step, LabelColourFollowsTheDiscsBrightness)
         const char *color;
         QColor label;
     };
-    const Case cases[] = {{"red", Qt::white}, {"#ffff00", Qt::black}, {"#808080", Qt::white}};
+    const Case cases[] = { { "red", Qt::white },
+                           { "#ffff00", Qt::black },
+                           { "#808080", Qt::white } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.color);
-        const QImage out = engine().draw_all_objects(
-            plain(120, 120, QColor(0, 128, 255)),
-            {{{"type", "step"}, {"color", c.color}, {"cx", 60}, {"cy", 60}, {"r", 35},
-              {"text", "8"}, {"size", 40}}});
+        const QImage out = engine().draw_all_objects(plain(120, 120, QColor(0, 128, 255)),
+                                                     { { { "type", "step" },
+                                                         { "color", c.color },
+                                                         { "cx", 60 },
+                                                         { "cy", 60 },
+                                                         { "r", 35 },
+                                                         { "text", "8" },
+                                                         { "size", 40 } } });
         const QColor disc = parse_color(QString::fromLatin1(c.color));
         // Label pixels: inside the disc, clearly away from the disc colour.
         int label = 0, matching = 0;
@@ -593,6 +658,28 @@ TEST(Step, LabelColourFollowsTheDiscsBrightness)
     }
 }
 
+TEST(Step, LabelWiderThanItsDiscIsDrawnInFull)
+{
+    const QImage out = engine().draw_all_objects(plain(200, 100, QColor(0, 0, 0)),
+                                                 { { { "type", "step" },
+                                                     { "color", "red" },
+                                                     { "cx", 100 },
+                                                     { "cy", 50 },
+                                                     { "r", 10 },
+                                                     { "text", "123456" },
+                                                     { "size", 30 } } });
+    // White ink well left and right of the disc.
+    int far_left = 0, far_right = 0;
+    for (int y = 30; y < 70; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (out.pixelColor(x, y).green() > 200) {
+                far_left += x < 80;
+                far_right += x > 120;
+            }
+    EXPECT_GT(far_left, 20);
+    EXPECT_GT(far_right, 20);
+}
+
 // ---- Symbols ----
 
 class Symbols : public testing::Test
@@ -602,13 +689,16 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         // Left half in the placeholder colour, right half blue.
-        write("halves.svg", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 10'>"
-                            "<rect x='0' y='0' width='10' height='10' fill='#e0e0e6'/>"
-                            "<rect x='10' y='0' width='10' height='10' fill='#0000ff'/></svg>");
-        write("square.svg", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
-                            "<rect width='10' height='10' fill='#e0e0e6'/></svg>");
-        write("fixed.svg", "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
-                           "<rect width='10' height='10' fill='#E0E0E6'/></svg>");
+        write("halves.svg",
+              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 10'>"
+              "<rect x='0' y='0' width='10' height='10' fill='#e0e0e6'/>"
+              "<rect x='10' y='0' width='10' height='10' fill='#0000ff'/></svg>");
+        write("square.svg",
+              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+              "<rect width='10' height='10' fill='#e0e0e6'/></svg>");
+        write("fixed.svg",
+              "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+              "<rect width='10' height='10' fill='#E0E0E6'/></svg>");
         write("broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect");
         write("latin1.svg", "<svg xmlns='http://www.w3.org/2000/svg'><title>\xe9</title></svg>");
     }
@@ -620,11 +710,17 @@ protected:
         f.write(content);
     }
 
-    static QVariantMap symbol(const char *name, int x, int y, int w, int h, int rotation,
-                              const char *color = "red")
+    static QVariantMap
+    symbol(const char *name, int x, int y, int w, int h, int rotation, const char *color = "red")
     {
-        return {{"type", "symbol"}, {"color", color}, {"symbol_name", name}, {"x", x}, {"y", y},
-                {"width", w},       {"height", h},    {"rotation", rotation}};
+        return { { "type", "symbol" },
+                 { "color", color },
+                 { "symbol_name", name },
+                 { "x", x },
+                 { "y", y },
+                 { "width", w },
+                 { "height", h },
+                 { "rotation", rotation } };
     }
 
     QImage draw(const QList<QVariantMap> &objects) const
@@ -637,7 +733,7 @@ protected:
 
 TEST_F(Symbols, UnturnedSymbolIsRecolouredAndStretchedToItsBox)
 {
-    const QImage out = draw({symbol("halves", 100, 80, 80, 20, 0)});
+    const QImage out = draw({ symbol("halves", 100, 80, 80, 20, 0) });
     EXPECT_EQ(out.pixelColor(65, 80), QColor(255, 0, 0));  // placeholder now the object's colour
     EXPECT_EQ(out.pixelColor(135, 80), QColor(0, 0, 255)); // own colours stay
     EXPECT_EQ(out.pixelColor(100, 66), QColor(128, 128, 128));
@@ -646,7 +742,7 @@ TEST_F(Symbols, UnturnedSymbolIsRecolouredAndStretchedToItsBox)
 
 TEST_F(Symbols, QuarterTurnIsClockwiseAndCentred)
 {
-    const QImage out = draw({symbol("halves", 100, 80, 40, 20, 90)});
+    const QImage out = draw({ symbol("halves", 100, 80, 40, 20, 90) });
     // Turned clockwise, the left (recoloured) half is on top: box 20 x 40 around the centre.
     EXPECT_EQ(out.pixelColor(100, 65), QColor(255, 0, 0));
     EXPECT_EQ(out.pixelColor(100, 95), QColor(0, 0, 255));
@@ -656,7 +752,7 @@ TEST_F(Symbols, QuarterTurnIsClockwiseAndCentred)
 
 TEST_F(Symbols, FortyFiveDegreesGrowsTheBoxAroundTheSameCentre)
 {
-    const QImage out = draw({symbol("square", 100, 80, 60, 60, 45, "#00ff00")});
+    const QImage out = draw({ symbol("square", 100, 80, 60, 60, 45, "#00ff00") });
     const QColor green(0, 255, 0);
     // The corners point up, down, left and right, 42.4 pixels from the centre.
     EXPECT_EQ(out.pixelColor(100, 80 - 39), green);
@@ -670,26 +766,26 @@ TEST_F(Symbols, FortyFiveDegreesGrowsTheBoxAroundTheSameCentre)
 
 TEST_F(Symbols, FileWithoutLowerCasePlaceholderKeepsItsColours)
 {
-    const QImage out = draw({symbol("fixed", 100, 80, 40, 40, 0, "#00ff00")});
+    const QImage out = draw({ symbol("fixed", 100, 80, 40, 40, 0, "#00ff00") });
     EXPECT_EQ(out.pixelColor(100, 80), QColor(0xe0, 0xe0, 0xe6));
 }
 
 TEST_F(Symbols, UndrawableSymbolsAreLeftOutAndTheRestIsDrawn)
 {
-    const QImage reference = draw({rect(10, 10, 60, 60, 4)});
+    const QImage reference = draw({ rect(10, 10, 60, 60, 4) });
     struct Case
     {
         const char *name;
         int messages;
     };
-    const Case cases[] = {{"missing", 0}, {"broken", 1}, {"latin1", 1}};
+    const Case cases[] = { { "missing", 0 }, { "broken", 1 }, { "latin1", 1 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MessageCapture capture;
-        const QImage out = draw({symbol(c.name, 100, 80, 40, 40, 0), rect(10, 10, 60, 60, 4)});
+        const QImage out = draw({ symbol(c.name, 100, 80, 40, 40, 0), rect(10, 10, 60, 60, 4) });
         EXPECT_EQ(out, reference);
-        EXPECT_EQ(capture.count_starting_with(
-                      QStringLiteral("Error rendering symbol in render_engine: ")),
-                  c.messages);
+        EXPECT_EQ(
+          capture.count_starting_with(QStringLiteral("Error rendering symbol in render_engine: ")),
+          c.messages);
     }
 }

@@ -24,7 +24,8 @@ bool same_point(QPointF a, QPointF b)
 double segment_distance(QPointF p, QPointF a, QPointF b)
 {
     const QPointF d = b - a;
-    const double t = std::clamp(QPointF::dotProduct(p - a, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+    const double t =
+      std::clamp(QPointF::dotProduct(p - a, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
     const QPointF q = a + t * d;
     return std::hypot(p.x() - q.x(), p.y() - q.y());
 }
@@ -40,13 +41,13 @@ TEST(DashPattern, BaseLengthsScaleWithTheStrokeWidth)
         std::vector<double> expect;
     };
     const Case cases[] = {
-        {"dash", 10, {40, 80.0 / 3}},
-        {"dot", 10, {10, 50.0 / 3}},
-        {"dashdot", 6, {24, 12, 6, 12}},
-        {"dash", 2, {12, 8}}, // thin strokes keep the base pattern
-        {"zigzag", 3, {12, 8}},
-        {"solid", 10, {}},
-        {"", 10, {}},
+        { "dash", 10, { 40, 80.0 / 3 } },
+        { "dot", 10, { 10, 50.0 / 3 } },
+        { "dashdot", 6, { 24, 12, 6, 12 } },
+        { "dash", 2, { 12, 8 } }, // thin strokes keep the base pattern
+        { "zigzag", 3, { 12, 8 } },
+        { "solid", 10, {} },
+        { "", 10, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
@@ -59,22 +60,22 @@ TEST(DashPattern, BaseLengthsScaleWithTheStrokeWidth)
 
 TEST(DashedLine, StartsDrawnAtTheFirstPointAndCutsTheLastPiece)
 {
-    const auto pieces = dashed_line_pieces({10, 5}, {100, 5}, 3, QStringLiteral("dash"));
+    const auto pieces = dashed_line_pieces({ 10, 5 }, { 100, 5 }, 3, QStringLiteral("dash"));
     // 90 long: drawn 0-12, 20-32, 40-52, 60-72, 80-90.
     ASSERT_EQ(pieces.size(), 5u);
-    EXPECT_TRUE(same_point(pieces.front().from, {10, 5}));
-    EXPECT_TRUE(same_point(pieces.front().to, {22, 5}));
-    EXPECT_TRUE(same_point(pieces[1].from, {30, 5}));
-    EXPECT_TRUE(same_point(pieces.back().from, {90, 5}));
-    EXPECT_TRUE(same_point(pieces.back().to, {100, 5}));
+    EXPECT_TRUE(same_point(pieces.front().from, { 10, 5 }));
+    EXPECT_TRUE(same_point(pieces.front().to, { 22, 5 }));
+    EXPECT_TRUE(same_point(pieces[1].from, { 30, 5 }));
+    EXPECT_TRUE(same_point(pieces.back().from, { 90, 5 }));
+    EXPECT_TRUE(same_point(pieces.back().to, { 100, 5 }));
 }
 
 TEST(DashedLine, ShortPatternedStrokeDrawsNothingButSolidStillDraws)
 {
-    EXPECT_TRUE(dashed_line_pieces({0, 0}, {0.6, 0.6}, 10, QStringLiteral("dot")).empty());
-    const auto solid = dashed_line_pieces({0, 0}, {0.6, 0.6}, 10, QStringLiteral("solid"));
+    EXPECT_TRUE(dashed_line_pieces({ 0, 0 }, { 0.6, 0.6 }, 10, QStringLiteral("dot")).empty());
+    const auto solid = dashed_line_pieces({ 0, 0 }, { 0.6, 0.6 }, 10, QStringLiteral("solid"));
     ASSERT_EQ(solid.size(), 1u);
-    EXPECT_TRUE(same_point(solid[0].to, {0.6, 0.6}));
+    EXPECT_TRUE(same_point(solid[0].to, { 0.6, 0.6 }));
 }
 
 TEST(DashedCircle, PiecesLieOnTheChordPolygonOfTheExpectedSize)
@@ -85,7 +86,7 @@ TEST(DashedCircle, PiecesLieOnTheChordPolygonOfTheExpectedSize)
         int chords;
     };
     // Image radius 10 and 400 at two-fold supersampling, and one in the growing range.
-    const Case cases[] = {{20, 24}, {800, 180}, {100, 50}};
+    const Case cases[] = { { 20, 24 }, { 800, 180 }, { 100, 50 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.r);
         const QPointF centre(500, 400);
@@ -114,7 +115,7 @@ TEST(DashedCircle, PatternRunsOnAcrossChordEnds)
     // is one full pattern length, and the gaps between dashes follow the pattern too.
     const double width = 10;
     const auto pattern = dash_pattern(QStringLiteral("dash"), width);
-    const auto pieces = dashed_circle_pieces({0, 0}, 60, width, QStringLiteral("dash"));
+    const auto pieces = dashed_circle_pieces({ 0, 0 }, 60, width, QStringLiteral("dash"));
     std::vector<double> dashes;
     double current = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
