@@ -318,3 +318,41 @@ TEST_F(WindowTest, ShortcutsWorkWhileThePanelTextFieldHasFocus)
     QTest::keyClick(editor, Qt::Key_Escape);
     EXPECT_FALSE(state.selected_object);
 }
+
+TEST_F(WindowTest, CropButtonCropsToTheFrameAndReturnsToText)
+{
+    state.load_image_from_memory(QImage(300, 200, QImage::Format_RGB888));
+    QAbstractButton *crop_tool = nullptr;
+    for (QAbstractButton *b : window->sidebar->tool_button_group->buttons())
+        if (b->text() == "Zuschneiden")
+            crop_tool = b;
+    ASSERT_TRUE(crop_tool);
+    crop_tool->click();
+    ASSERT_EQ(state.current_tool, "crop");
+    CropGraphicsItem *frame = window->view->crop_item();
+    ASSERT_TRUE(frame);
+    // Corners in either order; the window normalises them.
+    frame->x1 = 250;
+    frame->y1 = 150;
+    frame->x2 = 50;
+    frame->y2 = 20;
+    window->apply_crop();
+    EXPECT_EQ(state.original_image.size(), QSize(200, 130));
+    EXPECT_EQ(state.current_tool, "text");
+    QApplication::processEvents();
+    EXPECT_FALSE(window->view->crop_item());
+
+    // A frame of 10 pixels is refused, but the tool still goes back to text.
+    crop_tool->click();
+    frame = window->view->crop_item();
+    ASSERT_TRUE(frame);
+    frame->x1 = 0;
+    frame->y1 = 0;
+    frame->x2 = 10;
+    frame->y2 = 100;
+    const size_t depth = state.undo_stack.size();
+    window->apply_crop();
+    EXPECT_EQ(state.original_image.size(), QSize(200, 130));
+    EXPECT_EQ(state.undo_stack.size(), depth);
+    EXPECT_EQ(state.current_tool, "text");
+}
