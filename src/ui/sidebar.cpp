@@ -100,7 +100,12 @@ QWidget *SidebarWidget::build_tool_group()
         // Checked before the handler is connected, so building runs no tool change.
         if (state.current_tool == QLatin1String(entry.tool))
             radio->setChecked(true);
-        connect(radio, &QRadioButton::toggled, this, [this] { on_tool_changed(); });
+        // The entry left toggles too, after the new one is already checked; reacting only
+        // to the entry turned on makes one switch one deselect and one notification.
+        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                on_tool_changed();
+        });
     }
     return group;
 }

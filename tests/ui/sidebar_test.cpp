@@ -161,18 +161,49 @@ TEST_F(PanelTest, ToolChangeClearsSelectionAndShowsTheSettings)
     click_tool(3);
     EXPECT_EQ(state.current_tool, "rectangle");
     EXPECT_FALSE(state.selected_object);
-    EXPECT_GE(deselect.count(), 1);
+    EXPECT_EQ(deselect.count(), 1);
     EXPECT_GT(notifications, before);
     EXPECT_EQ(panel->text_entry->toPlainText(), "Einstellung");
     EXPECT_EQ(panel->size_spin->value(), 44);
     EXPECT_EQ(state.undo_stack.size(), 1u) << "the re-read writes nothing back";
 }
 
-TEST_F(PanelTest, ToolChangeNotifiesEvenWithoutSelection)
+// Both the entry left and the entry chosen toggle; the switch is still one tool change.
+TEST_F(PanelTest, OneToolSwitchIsOneDeselectAndOneNotification)
 {
     build_panel();
-    click_tool(1);
-    EXPECT_GE(notifications, 1);
+    QSignalSpy deselect(panel.get(), &SidebarWidget::deselect_all_requested);
+    QStringList tools_seen;
+    state.register_listener([&] { tools_seen << state.current_tool; });
+
+    click_tool(1); // nothing selected: only the handler's own notification
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(deselect.count(), 1);
+
+    auto arrow = std::make_shared<ArrowObject>();
+    state.add_object(arrow);
+    notifications = 0;
+    deselect.clear();
+    tools_seen.clear();
+    click_tool(3); // the deselect notifies, then the handler
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(deselect.count(), 1);
+    EXPECT_EQ(tools_seen, QStringList({ "rectangle", "rectangle" }));
+
+    // The window's return to the text tool after a crop checks the entry directly.
+    notifications = 0;
+    deselect.clear();
+    tool(0)->setChecked(true);
+    EXPECT_EQ(state.current_tool, "text");
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(deselect.count(), 1);
+
+    // Checking the entry already checked is no change at all.
+    notifications = 0;
+    tool(0)->setChecked(true);
+    click_tool(0);
+    EXPECT_EQ(notifications, 0);
+    EXPECT_EQ(deselect.count(), 1);
 }
 
 TEST_F(PanelTest, SymbolToolFallsBackToFirstRecentSymbol)

@@ -202,8 +202,10 @@ TEST_F(PanelTest, PickingANewSymbolSwitchesToolAndDropsTheOldest)
     auto arrow = std::make_shared<ArrowObject>();
     state.add_object(arrow);
     ASSERT_TRUE(state.selected_object);
+    const int before = notifications;
 
     panel->select_symbol(QStringLiteral("warning"));
+    EXPECT_EQ(notifications - before, 3) << "deselect, one tool change, the pick itself";
     EXPECT_EQ(state.current_symbol_name, "warning");
     EXPECT_EQ(state.current_tool, "symbol");
     EXPECT_TRUE(tool(6)->isChecked());
