@@ -236,6 +236,12 @@ TEST_F(SymbolItemTest, HitTestsAtEveryScale)
         EXPECT_TRUE(s.item->shape().contains(QPointF(200, 200)));
         EXPECT_TRUE(s.item->shape().contains(corners[2] + QPointF(0, 14.0 / sc - 0.3)));
         EXPECT_FALSE(s.item->shape().contains(corners[2] + QPointF(0, 14.0 / sc + 0.3)));
+        // Inside the box next to a corner, where its disc overlaps the box.
+        for (const QPointF &corner : corners) {
+            const QPointF inside = corner + (QPointF(200, 200) - corner) * 0.05;
+            EXPECT_TRUE(s.item->get_handle_at(inside));
+            EXPECT_TRUE(s.item->shape().contains(inside)) << inside.x() << "," << inside.y();
+        }
     }
 }
 

@@ -129,6 +129,15 @@ TEST(TextItemHitTests, HandlesAndCornerDiscsAtEveryScale)
         EXPECT_FALSE(t.item->shape().contains(outside_corner));
         t.item->setSelected(true);
         EXPECT_TRUE(t.item->shape().contains(outside_corner));
+        // Where a corner disc overlaps the block, both still pick.
+        const QList<QPointF> inside_corners = { block.topLeft() + QPointF(2, 2),
+                                                block.topRight() + QPointF(-2, 2),
+                                                block.bottomLeft() + QPointF(2, -2),
+                                                block.bottomRight() + QPointF(-2, -2) };
+        for (const QPointF &p : inside_corners) {
+            EXPECT_TRUE(t.item->get_handle_at(p));
+            EXPECT_TRUE(t.item->shape().contains(p)) << p.x() << "," << p.y();
+        }
     }
 }
 

@@ -158,6 +158,9 @@ QPainterPath SymbolGraphicsItem::shape() const
     QPainterPath box;
     box.addRect(local_box());
     QPainterPath path = symbol_transform().map(box);
+    // Winding fill: the corner discs overlap the box, and under the default odd-even rule
+    // the overlaps would turn into holes right where a handle is grabbed.
+    path.setFillRule(Qt::WindingFill);
     add_handle_discs(path, turned_corners());
     return path;
 }

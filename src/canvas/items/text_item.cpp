@@ -69,6 +69,9 @@ QPainterPath TextGraphicsItem::shape() const
     QPainterPath path;
     if (!obj_as<TextObject>())
         return path;
+    // Winding fill: the corner discs overlap the block, and under the default odd-even
+    // rule the overlaps would turn into holes right where a handle is grabbed.
+    path.setFillRule(Qt::WindingFill);
     path.addRect(text_block());
     if (isSelected())
         add_handle_discs(path, block_corners());
