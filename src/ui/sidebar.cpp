@@ -64,7 +64,9 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A rule without a selector would also reach every control below, combo lists included.
+    scroll->viewport()->setStyleSheet(
+      QStringLiteral("#qt_scrollarea_viewport { background: transparent; }"));
     outer->addWidget(scroll);
 
     auto *content = new QWidget(scroll);

@@ -61,8 +61,11 @@ bool is_checked(int state)
 QWidget *SidebarWidget::build_properties_group()
 {
     auto *group = new QGroupBox(QStringLiteral("Eigenschaften"));
-    // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column.
-    group->setStyleSheet(QStringLiteral("QCheckBox { spacing: 4px; }"));
+    // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column. The
+    // lists drop down below their box, as on the desktop the panel was made for; the other
+    // popup form keeps a frame that no style sheet colours, white on the dark theme.
+    group->setStyleSheet(
+      QStringLiteral("QCheckBox { spacing: 4px; } QComboBox { combobox-popup: 0; }"));
     auto *grid = new QGridLayout(group);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setSpacing(8);

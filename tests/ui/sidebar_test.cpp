@@ -1,8 +1,10 @@
 #include "ui_test_support.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -730,4 +732,37 @@ TEST_F(PanelTest, CropButtonAsksTheWindowToCrop)
         }
     EXPECT_EQ(state.current_tool, "text");
     EXPECT_FALSE(shown(panel->crop_group, panel.get()));
+}
+
+// The window styles the controls through its own style sheet; the panel's style sheets must
+// keep to their own widgets, and its lists must open without a frame of the platform's white.
+TEST(PanelLook, ComboListsOpenInTheWindowsDarkLook)
+{
+    ProjectState state;
+    test::ProgramDir program(nullptr, {});
+    QFile sheet(QStringLiteral(ORVANE_TEST_RESOURCES "/style.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    QWidget window;
+    window.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    auto *panel = new SidebarWidget(state, &window, program.path());
+    window.resize(300, 900);
+    panel->resize(280, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    for (QComboBox *combo : { panel->bg_combo, panel->font_combo, panel->line_style_combo }) {
+        combo->setEnabled(true);
+        combo->setVisible(true);
+        combo->showPopup();
+        QAbstractItemView *list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        const QImage rows = list->viewport()->grab().toImage();
+        // The last row is not highlighted: it shows the list's own background.
+        EXPECT_EQ(rows.pixelColor(4, rows.height() - 3).name(QColor::HexArgb), "#ff2b2b36");
+        const QImage popup = list->window()->grab().toImage();
+        for (const QPoint p : { QPoint(popup.width() / 2, 1),
+                                QPoint(popup.width() / 2, popup.height() - 2) })
+            EXPECT_NE(popup.pixelColor(p).name(QColor::HexArgb), "#ffffffff") << p.y();
+        combo->hidePopup();
+    }
 }
