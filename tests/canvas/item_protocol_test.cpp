@@ -201,6 +201,38 @@ TEST(BlurItem, PicksByMarginAndPixelatesOnlyInsideImage)
     EXPECT_TRUE(item.preview().isNull());
 }
 
+TEST_F(ItemProtocol, BlurHandleMarkReachableWhenZoomedOut)
+{
+    // At a quarter scale the handle tolerance (52 units) reaches beyond the 30-unit margin.
+    load(400, 300);
+    auto b = std::make_shared<BlurObject>();
+    b->x1 = 100;
+    b->y1 = 100;
+    b->x2 = 200;
+    b->y2 = 200;
+    state.add_object(b);
+    set_zoom(0.25, QPointF(150, 150));
+    BaseGraphicsItem *item = view->item_for(b);
+    ASSERT_TRUE(item->isSelected());
+    EXPECT_TRUE(item->boundingRect().contains(QPointF(100 - 52, 100 - 52)));
+    const size_t snapshots = state.undo_stack.size();
+
+    press(at(100 - 36, 100 - 36)); // on the outer part of the top-left mark
+    move(at(40, 60));
+    move(at(20, 40));
+    release(at(20, 40));
+    EXPECT_TRUE(same_object(state.selected_object, b));
+    EXPECT_EQ(state.undo_stack.size(), snapshots + 1);
+    EXPECT_NEAR(b->x1, 20, 4);
+    EXPECT_NEAR(b->y1, 40, 4);
+    EXPECT_EQ(QPoint(b->x2, b->y2), QPoint(200, 200));
+
+    // Unselected, the margin is the fixed 30 units again.
+    state.select_object(nullptr);
+    EXPECT_EQ(item->boundingRect(),
+              QRectF(b->x1 - 30, b->y1 - 30, 200 - b->x1 + 60, 200 - b->y1 + 60));
+}
+
 TEST_F(ItemProtocol, CropFrameStaysInsideImage)
 {
     load(400, 300);

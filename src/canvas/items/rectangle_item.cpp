@@ -131,8 +131,11 @@ namespace orvane {
 
 QRectF BlurGraphicsItem::boundingRect() const
 {
+    // 30 units around the region; a selected region zoomed far out needs the handle margin,
+    // or the outer half of each handle mark would neither paint nor take a press.
     const CornerRect r = corner_rect();
-    return QRectF(r.left - 30, r.top - 30, r.width() + 60, r.height() + 60);
+    const double p = isSelected() ? std::max(30.0, get_handle_padding()) : 30.0;
+    return QRectF(r.left - p, r.top - p, r.width() + 2 * p, r.height() + 2 * p);
 }
 
 QImage BlurGraphicsItem::preview(QPoint *origin) const
