@@ -233,6 +233,54 @@ TEST_F(ItemProtocol, BlurHandleMarkReachableWhenZoomedOut)
               QRectF(b->x1 - 30, b->y1 - 30, 200 - b->x1 + 60, 200 - b->y1 + 60));
 }
 
+TEST_F(ItemProtocol, CropCornerOnImageEdgeStaysVisibleAndGrabbable)
+{
+    load(400, 300);
+    set_zoom(1.0, QPointF(200, 150));
+    set_tool(QStringLiteral("crop"));
+    CropGraphicsItem *frame = view->crop_item();
+    ASSERT_TRUE(frame);
+    drag(at(40, 30), at(-30, -20));
+    ASSERT_EQ(QPoint(frame->x1, frame->y1), QPoint(0, 0));
+    // The whole corner mark lies inside the painted area.
+    EXPECT_TRUE(frame->boundingRect().contains(QRectF(-9, -9, 18, 18)));
+
+    // Grabbed from outside the image, within the tolerance.
+    drag(at(-6, -5), at(30, 20));
+    EXPECT_EQ(QPoint(frame->frame().left, frame->frame().top), QPoint(30, 20));
+
+    // Zoomed out by the wheel, the reach grows at once.
+    drag(at(30, 20), at(-30, -20));
+    next_turn();
+    for (int i = 0; i < 5; ++i) {
+        QWheelEvent e(QPointF(320, 240),
+                      view->viewport()->mapToGlobal(QPointF(320, 240)),
+                      QPoint(),
+                      QPoint(0, -120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(vp(), &e);
+    }
+    ASSERT_NEAR(frame->get_view_scale_factor(), 1 / std::pow(1.15, 5), 1e-9);
+    drag(at(-18, -15), at(30, 20));
+    EXPECT_NEAR(frame->frame().left, 30, 2);
+    EXPECT_NEAR(frame->frame().top, 20, 2);
+
+    // The darkening still covers the image only.
+    QImage canvas(440, 340, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter p(&canvas);
+        p.translate(20, 20);
+        frame->paint(&p, nullptr, nullptr);
+    }
+    EXPECT_EQ(canvas.pixelColor(20 + 200, 20 - 10), QColor(Qt::white));  // above the image
+    EXPECT_EQ(canvas.pixelColor(20 - 10, 20 + 150), QColor(Qt::white));  // left of it
+    EXPECT_NE(canvas.pixelColor(20 + 200, 20 + 290), QColor(Qt::white)); // below the frame
+}
+
 TEST_F(ItemProtocol, CropFrameStaysInsideImage)
 {
     load(400, 300);

@@ -21,10 +21,18 @@ QSize CropGraphicsItem::image_size() const
     return state.has_image() ? state.original_image.size() : QSize(0, 0);
 }
 
-QRectF CropGraphicsItem::boundingRect() const
+QRectF CropGraphicsItem::image_rect() const
 {
     const QSize s = image_size();
     return QRectF(0, 0, s.width(), s.height());
+}
+
+QRectF CropGraphicsItem::boundingRect() const
+{
+    // The image plus the corner reach: a corner on the image's edge keeps its whole mark and
+    // can be grabbed from outside. Presses there that miss a corner still pass on below.
+    const double reach = (handle_radius + 5.0) / get_view_scale_factor();
+    return image_rect().adjusted(-reach, -reach, reach, reach);
 }
 
 double CropGraphicsItem::get_view_scale_factor(const QPainter *painter) const
@@ -41,7 +49,7 @@ void CropGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
 
     QPainterPath dark;
     dark.setFillRule(Qt::OddEvenFill);
-    dark.addRect(boundingRect());
+    dark.addRect(image_rect());
     dark.addRect(frame_rect);
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(0, 0, 0, 160));

@@ -19,6 +19,8 @@ public:
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
+    // The image, (0, 0, W, H): the area the darkening covers.
+    QRectF image_rect() const;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     double get_view_scale_factor(const QPainter *painter = nullptr) const;
 
