@@ -44,7 +44,7 @@ TEST(CalloutGeometry, BoxKeepsItsMinimumsAroundTheText)
     EXPECT_EQ(callout_box(*small).size(), QSizeF(120, 40));
 }
 
-TEST(CalloutGeometry, BoundingRectangleHoldsBoxAndTargetWithAFixedMargin)
+TEST(CalloutGeometry, BoundingRectangleHoldsBoxAndTargetWithAMargin)
 {
     ProjectState state;
     CalloutGraphicsItem item(callout(100, 100, 0, 0), state);
@@ -53,11 +53,17 @@ TEST(CalloutGeometry, BoundingRectangleHoldsBoxAndTargetWithAFixedMargin)
     c->target_x = int(box.right()) + 300;
     c->target_y = int(box.center().y());
     for (double s : VIEW_SCALES) {
+        SCOPED_TRACE(s);
         ScaledItem<CalloutGraphicsItem> scaled(c->clone(), state, s);
-        scaled.item->setSelected(true);
         EXPECT_EQ(
           scaled.item->boundingRect(),
           QRectF(box.left() - 15, box.top() - 15, box.width() + 300 + 30, box.height() + 30));
+        // Selected and zoomed out, the margin grows with the handles' reach.
+        scaled.item->setSelected(true);
+        const double p = std::max(15.0, 13.0 / s);
+        EXPECT_EQ(
+          scaled.item->boundingRect(),
+          QRectF(box.left() - p, box.top() - p, box.width() + 300 + 2 * p, box.height() + 2 * p));
     }
     // Picked by its bounding rectangle: the leader line's surroundings count too.
     EXPECT_TRUE(item.shape().contains(QPointF(box.right() + 150, box.top() - 10)));

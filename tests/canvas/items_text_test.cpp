@@ -34,6 +34,23 @@ TEST(TextItemGeometry, BoundingRectangleKeepsItsMinimumsAroundTheBlock)
     const QRectF long_block = long_text.text_block();
     ASSERT_GT(long_block.width() + 20, 120);
     EXPECT_EQ(long_text.boundingRect().width(), long_block.width() + 20);
+
+    // Selected, the margin is at least the handle margin; a large shadow widens the far sides.
+    for (double s : VIEW_SCALES) {
+        SCOPED_TRACE(s);
+        ScaledItem<TextGraphicsItem> selected(
+          text_at(0, 0, QStringLiteral("Ein deutlich längerer Text")), state, s);
+        selected.item->setSelected(true);
+        const double p = std::max(15.0, 13.0 / s);
+        EXPECT_EQ(selected.item->boundingRect(),
+                  QRectF(-p, -p, long_block.width() + 2 * p, long_block.height() + 2 * p));
+    }
+    auto big = text_at(0, 0, QStringLiteral("Wg"), 300);
+    big->shadow = true;
+    TextGraphicsItem shadowed(big, state);
+    const QRectF big_block = shadowed.text_block();
+    EXPECT_EQ(shadowed.boundingRect(),
+              QRectF(-10, -10, big_block.width() + 10 + 17, big_block.height() + 10 + 17));
 }
 
 TEST(TextItemGeometry, LinesBreakOnlyAtLineBreaks)

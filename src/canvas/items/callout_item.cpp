@@ -100,7 +100,10 @@ QRectF CalloutGraphicsItem::boundingRect() const
     const double max_x = std::max(b.right(), t.x());
     const double min_y = std::min(b.top(), t.y());
     const double max_y = std::max(b.bottom(), t.y());
-    return QRectF(min_x - 15, min_y - 15, max_x - min_x + 30, max_y - min_y + 30);
+    // 15 around box and target; while selected at least the handle margin, so that the
+    // handle marks and every press that finds a handle lie inside when zoomed out.
+    const double p = std::max(15.0, get_handle_padding());
+    return QRectF(min_x - p, min_y - p, max_x - min_x + 2 * p, max_y - min_y + 2 * p);
 }
 
 void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

@@ -16,6 +16,11 @@ constexpr int TEXT_LAYOUT_HEIGHT = 2000;
 constexpr int TEXT_MIN_SIZE = 8;
 constexpr int TEXT_MAX_SIZE = 300;
 
+double shadow_offset(int size)
+{
+    return std::max(1.5, size * 0.05);
+}
+
 QRectF layout_rect(double x, double y)
 {
     return QRectF(x, y, TEXT_LAYOUT_WIDTH, TEXT_LAYOUT_HEIGHT);
@@ -59,9 +64,19 @@ QList<QPointF> TextGraphicsItem::block_corners() const
 
 QRectF TextGraphicsItem::boundingRect() const
 {
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return {};
     const QRectF b = text_block();
-    return QRectF(
-      b.x() - 10, b.y() - 10, std::max(120.0, b.width() + 20), std::max(40.0, b.height() + 20));
+    // 10 around the block; while selected at least the handle margin, so that the handle
+    // marks and every press that finds a handle lie inside (zoomed out they reach further
+    // than 10 scene units). A large shadow reaches beyond the right and bottom margin.
+    const double p = std::max(10.0, get_handle_padding());
+    const double far = text->shadow ? std::max(p, shadow_offset(text->size) + 2.0) : p;
+    return QRectF(b.x() - p,
+                  b.y() - p,
+                  std::max(120.0, b.width() + p + far),
+                  std::max(40.0, b.height() + p + far));
 }
 
 QPainterPath TextGraphicsItem::shape() const
@@ -93,7 +108,7 @@ void TextGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
           painter, block.adjusted(-8, -5, 8, 5), text->bg_color, text->bg_border);
 
     if (text->shadow) {
-        const double o = std::max(1.5, text->size * 0.05);
+        const double o = shadow_offset(text->size);
         painter->save();
         painter->setPen(QColor(0, 0, 0, 180));
         painter->drawText(
