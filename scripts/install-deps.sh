@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake pkg-config ninja-build
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
     libgl-dev
     libgtest-dev googletest libbenchmark-dev
     fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig

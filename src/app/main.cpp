@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     orvane::install_font_substitutions();
     orvane::install_application_font();
+    orvane::MainWindow::install_qt_translations();
     orvane::configure_image_limits();
     orvane::ProjectState state;
     orvane::MainWindow window(state);

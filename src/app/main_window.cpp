@@ -20,11 +20,13 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -142,6 +144,17 @@ QString MainWindow::program_directory()
 {
     QString dir = QCoreApplication::applicationDirPath();
     return dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+bool MainWindow::install_qt_translations()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_de"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 QString MainWindow::load_style_sheet(const QString &program_dir)

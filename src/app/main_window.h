@@ -77,6 +77,8 @@ public:
     // The style sheet text with both arrow placeholders replaced; empty when unreadable.
     static QString load_style_sheet(const QString &program_dir);
     static QString program_directory();
+    // Qt's own dialogs (file dialogs, standard buttons) speak German like the rest of the UI.
+    static bool install_qt_translations();
     // The first local path among the URLs with an image ending, or an empty text.
     static QString first_image_path(const QList<QUrl> &urls);
 

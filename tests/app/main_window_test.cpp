@@ -356,3 +356,10 @@ TEST_F(WindowTest, CropButtonCropsToTheFrameAndReturnsToText)
     EXPECT_EQ(state.undo_stack.size(), depth);
     EXPECT_EQ(state.current_tool, "text");
 }
+
+TEST(WindowTranslations, QtDialogsSpeakGerman)
+{
+    ASSERT_TRUE(MainWindow::install_qt_translations());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Suchen in:");
+}
