@@ -35,7 +35,15 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (event->button() == Qt::MiddleButton || dragMode() == ScrollHandDrag || !state.has_image() ||
+    if (dragMode() == ScrollHandDrag) {
+        // Panning: the press must not reach the item under the pointer, which would move it.
+        const bool interactive = isInteractive();
+        setInteractive(false);
+        QGraphicsView::mousePressEvent(event);
+        setInteractive(interactive);
+        return;
+    }
+    if (event->button() == Qt::MiddleButton || !state.has_image() ||
         state.current_tool == QLatin1String("crop")) {
         QGraphicsView::mousePressEvent(event);
         return;

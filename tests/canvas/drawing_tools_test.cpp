@@ -269,6 +269,25 @@ TEST_F(DrawingTools, SpaceBarPansWithoutDrawing)
     EXPECT_EQ(state.objects.size(), 1u);
 }
 
+TEST_F(DrawingTools, SpaceBarPansOverObjectsWithoutMovingThem)
+{
+    set_zoom(4.0, QPointF(200, 150));
+    auto r = add_rect(150, 100, 250, 200);
+    const QPoint edge = at(150, 150); // on the left edge of the selected rectangle
+    const QPoint corner = at(250, 200);
+    const size_t snapshots = state.undo_stack.size();
+    const int h0 = view->horizontalScrollBar()->value();
+    QTest::keyPress(view.get(), Qt::Key_Space);
+    drag(edge, edge + QPoint(-60, 0));
+    drag(corner, corner + QPoint(-40, 0));
+    QTest::keyRelease(view.get(), Qt::Key_Space);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), h0 + 100);
+    EXPECT_EQ(QRect(QPoint(r->x1, r->y1), QPoint(r->x2, r->y2)),
+              QRect(QPoint(150, 100), QPoint(250, 200)));
+    EXPECT_EQ(view->item_for(r)->pos(), QPointF(0, 0));
+    EXPECT_EQ(state.undo_stack.size(), snapshots);
+}
+
 TEST_F(DrawingTools, WheelZoomsBySteps)
 {
     const double s0 = view->transform().m11();
