@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -287,19 +288,25 @@ void reduce_window(const PremulWindow &window,
     const int ry0 = ty.first[oy0];
     const int ry1 = ty.first[oy1 - 1] + ty.count[oy1 - 1];
     const int rows = ry1 - ry0;
-    std::vector<float> tmp(std::size_t(rows) * ow * 4, 0.0f);
-    // Output columns of each intermediate row that may be non-zero; empty when lo > hi.
-    // Skipped work would only have summed zeros, so the result does not depend on it.
+    // Horizontal results; only the columns [row_lo, row_hi] of each row are written and
+    // read. Skipped work would only have summed zeros, so the result does not depend on it.
+    const auto tmp = std::make_unique_for_overwrite<float[]>(std::size_t(rows) * ow * 4);
     std::vector<int> row_lo(rows, ow), row_hi(rows, -1);
+    const bool have_spans = !window.span_lo.empty();
     for (int r = ry0; r < ry1; ++r) {
         const float *row = &window.pixels[(std::size_t(r - window.y0) * window.width) * 4];
         int lo = window.width, hi = -1;
-        for (int i = 0; i < window.width; ++i)
-            if (row[i * 4 + 3] != 0.0f) {
-                lo = std::min(lo, i);
-                hi = i;
-            }
-        if (hi < 0)
+        if (have_spans) {
+            lo = window.span_lo[r - window.y0];
+            hi = window.span_hi[r - window.y0];
+        } else {
+            for (int i = 0; i < window.width; ++i)
+                if (row[i * 4 + 3] != 0.0f) {
+                    lo = std::min(lo, i);
+                    hi = i;
+                }
+        }
+        if (hi < lo)
             continue;
         lo += window.x0;
         hi += window.x0;
@@ -328,6 +335,7 @@ void reduce_window(const PremulWindow &window,
             o[3] = a3;
         }
     }
+    std::vector<float> acc(std::size_t(ow) * 4);
     for (int y = oy0; y < oy1; ++y) {
         const float *w = &ty.weights[std::size_t(y) * HalfTaps::MAX_TAPS];
         const int first = ty.first[y] - ry0;
@@ -339,20 +347,32 @@ void reduce_window(const PremulWindow &window,
             lo = std::min(lo, row_lo[first + i]);
             hi = std::max(hi, row_hi[first + i]);
         }
+        if (hi < lo)
+            continue;
+        // Row by row, in tap order, leaving out rows that hold only zeros at a column:
+        // adding their zero terms would not change any sum.
+        std::fill(acc.begin() + std::size_t(lo) * 4, acc.begin() + std::size_t(hi + 1) * 4, 0.0f);
+        for (int i = 0; i < n; ++i) {
+            const int a = std::max(lo, row_lo[first + i]);
+            const int b = std::min(hi, row_hi[first + i]);
+            if (a > b)
+                continue;
+            const float wi = w[i];
+            const float *p = &tmp[(std::size_t(first + i) * ow + a) * 4];
+            float *q = &acc[std::size_t(a) * 4];
+            const int count = (b - a + 1) * 4;
+            for (int k = 0; k < count; ++k)
+                q[k] += wi * p[k];
+        }
         for (int x = lo; x <= hi; ++x) {
-            float acc[4] = { 0, 0, 0, 0 };
-            for (int i = 0; i < n; ++i) {
-                const float *p = &tmp[(std::size_t(first + i) * ow + x) * 4];
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += w[i] * p[c];
-            }
+            const float *s = &acc[std::size_t(x) * 4];
             uchar *o = out + std::size_t(x) * 4;
-            const float alpha = std::clamp(acc[3], 0.0f, 255.0f);
+            const float alpha = std::clamp(s[3], 0.0f, 255.0f);
             const int a8 = clamp_byte(alpha);
             if (a8 == 0)
                 continue;
             for (int c = 0; c < 3; ++c)
-                o[c] = uchar(clamp_byte(double(std::max(acc[c], 0.0f)) * 255.0 / alpha));
+                o[c] = uchar(clamp_byte(double(std::max(s[c], 0.0f)) * 255.0 / alpha));
             o[3] = uchar(a8);
         }
     }
@@ -366,6 +386,21 @@ void premultiply_row(const uchar *rgba, float *out, int n)
         out[1] = rgba[1] * a / 255.0f;
         out[2] = rgba[2] * a / 255.0f;
         out[3] = a;
+    }
+}
+
+void premultiply_row_sparse(const uchar *rgba, float *out, int n, int offset, int &lo, int &hi)
+{
+    for (int x = 0; x < n; ++x, rgba += 4, out += 4) {
+        if (rgba[3] == 0)
+            continue;
+        const float a = rgba[3];
+        out[0] = rgba[0] * a / 255.0f;
+        out[1] = rgba[1] * a / 255.0f;
+        out[2] = rgba[2] * a / 255.0f;
+        out[3] = a;
+        lo = std::min(lo, x + offset);
+        hi = std::max(hi, x + offset);
     }
 }
 

@@ -77,6 +77,9 @@ struct PremulWindow
 {
     int x0 = 0, y0 = 0, width = 0, height = 0;
     std::vector<float> pixels; // 4 per pixel, row-major
+    // Optional per-row column range (window-relative, lo > hi when empty) outside which
+    // every alpha is zero; when absent the rows are scanned. A wider range is also valid.
+    std::vector<int> span_lo, span_hi;
 };
 
 // Reduces the output rectangle [ox0, ox1) x [oy0, oy1) from the window (which must hold
@@ -94,6 +97,10 @@ void reduce_window(const PremulWindow &window,
 
 // Straight-alpha RGBA8 pixels to premultiplied floats (0..255 scale).
 void premultiply_row(const uchar *rgba, float *out, int n);
+
+// The same for the pixels of non-zero alpha only; the others in out are left as they are
+// (zero in a cleared window). Widens [lo, hi] by the indices written, offset by `offset`.
+void premultiply_row_sparse(const uchar *rgba, float *out, int n, int offset, int &lo, int &hi);
 
 // Source-over of n straight-alpha RGBA8 pixels onto n RGB8 pixels.
 void composite_row(uchar *rgb, const uchar *rgba, int n);

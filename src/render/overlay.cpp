@@ -193,7 +193,15 @@ void Overlay::process_band(int band,
         }
     }
 
+    // One window for the band, cleared once; after each chunk only the written row spans
+    // are cleared again, so the work follows the ink rather than the window's area.
     detail::PremulWindow window;
+    const int max_width = TILE + 2 * detail::HalfTaps::MAX_TAPS;
+    window.y0 = ry0;
+    window.height = ry1 - ry0;
+    window.pixels.assign(std::size_t(max_width) * window.height * 4, 0.0f);
+    window.span_lo.assign(window.height, 0);
+    window.span_hi.assign(window.height, -1);
     std::vector<uchar> out;
     for (int c = 0; c < columns; ++c) {
         const bool near_ink = !tiles[c].isNull() || (c > 0 && !tiles[c - 1].isNull()) ||
@@ -205,10 +213,9 @@ void Overlay::process_band(int band,
         if (ox1 <= ox0)
             continue;
         window.x0 = tx.first[ox0];
-        window.y0 = ry0;
         window.width = tx.first[ox1 - 1] + tx.count[ox1 - 1] - window.x0;
-        window.height = ry1 - ry0;
-        window.pixels.assign(std::size_t(window.width) * window.height * 4, 0.0f);
+        std::fill(window.span_lo.begin(), window.span_lo.end(), window.width);
+        std::fill(window.span_hi.begin(), window.span_hi.end(), -1);
         bool any = false;
         for (int n = std::max(0, c - 1); n <= std::min(columns - 1, c + 1); ++n) {
             const QImage &tile = tiles[n];
@@ -222,20 +229,28 @@ void Overlay::process_band(int band,
             for (int y = 0; y < window.height; ++y) {
                 const uchar *src = tile.constScanLine(y) + std::size_t(l - tx0) * 4;
                 float *dst = &window.pixels[(std::size_t(y) * window.width + (l - window.x0)) * 4];
-                detail::premultiply_row(src, dst, r - l);
-                for (int i = 0; i < r - l && !any; ++i)
-                    any = src[i * 4 + 3] != 0;
+                detail::premultiply_row_sparse(
+                  src, dst, r - l, l - window.x0, window.span_lo[y], window.span_hi[y]);
+                any |= window.span_hi[y] >= 0;
             }
         }
-        if (!any)
-            continue;
-        const int cw = ox1 - ox0;
-        out.assign(std::size_t(cw) * (oy1 - oy0) * 4, 0);
-        detail::reduce_window(window, tx, ty, ox0, ox1, oy0, oy1, out.data(), qsizetype(cw) * 4);
-        for (int y = oy0; y < oy1; ++y)
-            detail::composite_row(rgb_bits + y * rgb_stride + std::size_t(ox0) * 3,
-                                  out.data() + std::size_t(y - oy0) * cw * 4,
-                                  cw);
+        if (any) {
+            const int cw = ox1 - ox0;
+            out.assign(std::size_t(cw) * (oy1 - oy0) * 4, 0);
+            detail::reduce_window(
+              window, tx, ty, ox0, ox1, oy0, oy1, out.data(), qsizetype(cw) * 4);
+            for (int y = oy0; y < oy1; ++y)
+                detail::composite_row(rgb_bits + y * rgb_stride + std::size_t(ox0) * 3,
+                                      out.data() + std::size_t(y - oy0) * cw * 4,
+                                      cw);
+        }
+        for (int y = 0; y < window.height; ++y)
+            if (window.span_hi[y] >= window.span_lo[y])
+                std::fill(window.pixels.begin() +
+                            (std::size_t(y) * window.width + window.span_lo[y]) * 4,
+                          window.pixels.begin() +
+                            (std::size_t(y) * window.width + window.span_hi[y] + 1) * 4,
+                          0.0f);
     }
 }
 
