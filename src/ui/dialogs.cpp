@@ -9,15 +9,19 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace orvane {
 
 namespace {
 
 constexpr int CATALOG_COLUMNS = 5;
+const QSize SYMBOL_BUTTON_SIZE(96, 92);
 const char *const ALL_CATEGORIES = "Alle";
 // The caption as given, independent of the mnemonic escaping of the shown text.
 const char *const LABEL_PROPERTY = "symbol_label";
@@ -169,6 +173,20 @@ void SymbolCatalogDialog::setup_ui()
     bottom->addWidget(btn_cancel);
     layout->addLayout(bottom);
 
+    // Open wide enough for the five columns and the vertical scroll bar beside the category
+    // list; at the minimum width the grid does not fit and would scroll sideways.
+    ensurePolished();
+    const QMargins grid_margins = grid_layout->contentsMargins();
+    const int grid_width = CATALOG_COLUMNS * SYMBOL_BUTTON_SIZE.width() +
+                           (CATALOG_COLUMNS - 1) * grid_layout->spacing() + grid_margins.left() +
+                           grid_margins.right();
+    const int scroll_width = grid_width + scroll_area->verticalScrollBar()->sizeHint().width() +
+                             2 * scroll_area->frameWidth();
+    const QMargins margins = layout->contentsMargins();
+    const int width = margins.left() + cat_list->width() + middle->spacing() + scroll_width +
+                      margins.right();
+    resize(std::max(minimumWidth(), width), std::max(minimumHeight(), sizeHint().height()));
+
     connect(search_entry, &QLineEdit::textChanged, this, [this] { filter_symbols(); });
     connect(cat_list, &QListWidget::itemSelectionChanged, this, [this] { filter_symbols(); });
     connect(btn_select, &QPushButton::clicked, this, [this] { accept_selection(); });
@@ -215,7 +233,7 @@ void SymbolCatalogDialog::filter_symbols()
             continue;
         auto *button = new QToolButton(grid_widget);
         button->setCheckable(true);
-        button->setFixedSize(96, 92);
+        button->setFixedSize(SYMBOL_BUTTON_SIZE);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setText(QString(entry.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setProperty(LABEL_PROPERTY, entry.label);

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -287,6 +290,31 @@ TEST(SymbolCatalogDialog, ListsEveryEntryWithCategoriesInFirstAppearanceOrder)
     EXPECT_TRUE(buttons[1]->icon().isNull()) << "no SVG: caption only";
     EXPECT_FALSE(dialog.btn_select->isEnabled());
     EXPECT_FALSE(dialog.selected_symbol_id);
+}
+
+TEST(SymbolCatalogDialog, OpensWithAllFiveColumnsInView)
+{
+    QByteArray json = "{\"free\": [";
+    for (int i = 0; i < 40; ++i)
+        json += QByteArray(i ? "," : "") + "{\"id\": \"s" + QByteArray::number(i) +
+                "\", \"label\": \"Symbol " + QByteArray::number(i) + "\"}";
+    json += "]}";
+    ProgramDir dir(json.constData(), {});
+    QFile sheet(QStringLiteral(ORVANE_TEST_RESOURCES "/style.qss"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    QWidget window;
+    window.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    SymbolCatalogDialog dialog(dir.path(), &window);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    EXPECT_EQ(dialog.minimumSize(), QSize(750, 500));
+    EXPECT_TRUE(dialog.scroll_area->verticalScrollBar()->isVisible()) << "eight rows";
+    EXPECT_FALSE(dialog.scroll_area->horizontalScrollBar()->isVisible());
+    const QWidget *fifth = dialog.grid_layout->itemAtPosition(0, 4)->widget();
+    const QRect in_view(fifth->mapTo(dialog.scroll_area->viewport(), QPoint(0, 0)),
+                        fifth->size());
+    EXPECT_TRUE(dialog.scroll_area->viewport()->rect().contains(in_view));
 }
 
 TEST(SymbolCatalogDialog, FiltersByCategoryAndSearchAndDropsTheChoice)
