@@ -76,6 +76,59 @@ TEST(RectangleItem, ReversedCornersBehaveAsNormalised)
     EXPECT_EQ(r->x2, 250) << "edges re-derived from the stored corners first";
 }
 
+TEST_F(ItemProtocol, RectangleShapeStaysInsideItsBoundingRectangle)
+{
+    // Anything outside the bounding rectangle neither repaints nor takes a press.
+    load(400, 300);
+    auto r = add_rect(100, 100, 200, 160);
+    BaseGraphicsItem *item = view->item_for(r);
+    struct Case
+    {
+        double scale;
+        int width;
+        bool selected;
+    };
+    for (const Case c : { Case{ 1.0, 5, false },
+                          Case{ 1.0, 100, false },
+                          Case{ 1.0, 100, true },
+                          Case{ 0.25, 5, false },
+                          Case{ 0.25, 5, true },
+                          Case{ 4.0, 2, true } }) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.width << " " << c.selected);
+        view->setTransform(QTransform::fromScale(c.scale, c.scale));
+        r->width = c.width;
+        item->setSelected(c.selected);
+        const QRectF bounds = item->boundingRect();
+        EXPECT_TRUE(bounds.contains(item->shape().boundingRect()));
+        // The painted pen, square-capped and bevel-joined, lies within half its width.
+        EXPECT_TRUE(bounds.contains(
+          QRectF(100, 100, 100, 60)
+            .adjusted(
+              -c.width / 2.0 - 1, -c.width / 2.0 - 1, c.width / 2.0 + 1, c.width / 2.0 + 1)));
+        if (c.width == 5 && c.scale >= 1.0) {
+            const double p = c.selected ? std::max(30.0, 15.0) : 30.0;
+            EXPECT_EQ(bounds, QRectF(100 - p, 100 - p, 100 + 2 * p, 60 + 2 * p));
+        }
+    }
+}
+
+TEST_F(ItemProtocol, UnselectedRectangleCornerGrabbedAtOnceWhenZoomedOut)
+{
+    load(400, 300);
+    auto r = add_rect(100, 100, 200, 160);
+    state.select_object(nullptr);
+    set_zoom(0.25, QPointF(150, 130));
+    state.current_tool = QStringLiteral("rectangle");
+    press(at(100 - 36, 100 - 36)); // 51 units, within the 52 of the tolerance
+    move(at(60, 70));
+    move(at(40, 60));
+    release(at(40, 60));
+    EXPECT_TRUE(same_object(state.selected_object, r));
+    EXPECT_NEAR(r->x1, 40, 4);
+    EXPECT_NEAR(r->y1, 60, 4);
+    EXPECT_EQ(state.objects.size(), 1u);
+}
+
 TEST(RectangleItem, TinyRectangleNamesTopLeftFirst)
 {
     ProjectState state;

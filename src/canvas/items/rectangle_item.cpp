@@ -87,8 +87,12 @@ void CornerRegionItem::apply_translation(double dx, double dy)
 
 QRectF RectangleGraphicsItem::boundingRect() const
 {
+    // At least 30 units and the handle margin; also the pick band and the corner discs of the
+    // shape, so a wide pen or a far zoom never paints or picks outside the rectangle.
     const CornerRect r = corner_rect();
-    const double p = std::max(30.0, get_handle_padding());
+    const auto rect = obj_as<RectangleObject>();
+    const double band = rect ? pick_band_width(rect->width) / 2.0 : 0.0;
+    const double p = std::max({ 30.0, get_handle_padding(), band, 14.0 / get_view_scale_factor() });
     return QRectF(r.left - p, r.top - p, r.width() + 2 * p, r.height() + 2 * p);
 }
 
