@@ -78,6 +78,21 @@ std::vector<KindCase> kinds()
               return ObjectPtr(d);
           },
           item_of<DimensionGraphicsItem>() },
+        { "dimension with a large label",
+          [] {
+              auto d = std::make_shared<DimensionObject>();
+              d->x1 = 400, d->y1 = 400, d->x2 = 500, d->y2 = 400;
+              d->text = QStringLiteral("1250 mm"), d->size = 160;
+              return ObjectPtr(d);
+          },
+          item_of<DimensionGraphicsItem>() },
+        { "step with a wide label",
+          [] {
+              auto s = std::make_shared<StepObject>();
+              s->cx = 450, s->cy = 400, s->text = QStringLiteral("Schritt 12 von 40");
+              return ObjectPtr(s);
+          },
+          item_of<StepGraphicsItem>() },
         { "symbol",
           [] {
               auto s = std::make_shared<SymbolObject>();

@@ -143,6 +143,19 @@ QPointF StepGraphicsItem::number_origin() const
     return QPointF(step->cx - b.width() / 2.0 - b.left(), step->cy - b.height() / 2.0 - b.top());
 }
 
+QRectF StepGraphicsItem::boundingRect() const
+{
+    const QRectF disc_box = RoundItem::boundingRect();
+    const auto step = obj_as<StepObject>();
+    if (!step)
+        return disc_box;
+    // A label typed wider than the disc and its margin still has to be repainted and picked.
+    const QRectF number = QRectF(single_line_bounds(step_font(step->size), step->text))
+                            .translated(number_origin())
+                            .adjusted(-2, -2, 2, 2);
+    return disc_box.united(number);
+}
+
 void StepGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const auto step = obj_as<StepObject>();

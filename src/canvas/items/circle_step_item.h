@@ -54,6 +54,7 @@ public:
     using RoundItem::RoundItem;
     int type() const override { return Type; }
 
+    QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // "black" on bright colours (brightness above 128), "white" otherwise.

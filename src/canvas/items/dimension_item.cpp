@@ -93,7 +93,12 @@ QTransform DimensionGraphicsItem::label_transform() const
 
 QRectF DimensionGraphicsItem::boundingRect() const
 {
-    return padded_box(std::max(100.0, get_handle_padding()));
+    const QRectF box = padded_box(std::max(100.0, get_handle_padding()));
+    if (length() < 1.0 || !has_label())
+        return box;
+    // A large label stands further from the line than the margin reaches; its picking area
+    // has to lie inside too, or it would neither be repainted nor receive presses.
+    return box.united(label_transform().mapRect(label_rect().adjusted(-5, -5, 5, 5)));
 }
 
 QPainterPath DimensionGraphicsItem::shape() const
