@@ -330,6 +330,12 @@ void PhotoGraphicsView::wheelEvent(QWheelEvent *event)
 {
     const double factor = event->angleDelta().y() > 0 ? ZOOM_STEP : 1.0 / ZOOM_STEP;
     scale(factor, factor);
+    // Handle margins are sized in screen pixels, so the items' bounding rectangles follow
+    // the zoom; the scene has to be told.
+    for (BaseGraphicsItem *item : std::as_const(m_item_map))
+        item->announce_geometry_change();
+    if (m_crop_item)
+        m_crop_item->announce_geometry_change();
     event->accept();
 }
 

@@ -23,6 +23,8 @@ public:
     QRectF image_rect() const;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     double get_view_scale_factor(const QPainter *painter = nullptr) const;
+    // Its corner reach follows the view scale: called by the view after a zoom.
+    void announce_geometry_change() { prepareGeometryChange(); }
 
     // The frame normalised, as the crop operation takes it.
     CornerRect frame() const { return CornerRect::of(x1, y1, x2, y2); }
