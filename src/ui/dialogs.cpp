@@ -2,6 +2,7 @@
 
 #include "ui/symbol_icon.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,6 +96,30 @@ QPushButton#btn_select:disabled {
     border: 1px solid #2b4a60;
 }
 )";
+
+// Room for the caption: the button less the style's 8 px padding and 1 px border per side.
+constexpr int CAPTION_INSET = 8 + 1;
+
+// A label too wide for one line is broken at spaces into two, the first line as full as it
+// fits; a single word too long stays whole and is elided by the button.
+QString caption_for(const QString &label, const QFontMetrics &metrics, int room)
+{
+    if (metrics.horizontalAdvance(label) <= room)
+        return label;
+    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    qsizetype used = 0;
+    for (; used < words.size(); ++used) {
+        const QString candidate =
+          first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+        if (!first.isEmpty() && metrics.horizontalAdvance(candidate) > room)
+            break;
+        first = candidate;
+    }
+    if (used >= words.size())
+        return label;
+    return first + QLatin1Char('\n') + words.mid(used).join(QLatin1Char(' '));
+}
 
 void discard_widgets(QLayout *layout)
 {
@@ -235,7 +260,11 @@ void SymbolCatalogDialog::filter_symbols()
         button->setCheckable(true);
         button->setFixedSize(SYMBOL_BUTTON_SIZE);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setText(QString(entry.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->ensurePolished(); // the caption is measured in the style sheet's font
+        const QString caption = caption_for(entry.label,
+                                            button->fontMetrics(),
+                                            SYMBOL_BUTTON_SIZE.width() - 2 * CAPTION_INSET);
+        button->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setProperty(LABEL_PROPERTY, entry.label);
         button->setToolTip(entry.label);
         button->setIconSize(QSize(40, 40));

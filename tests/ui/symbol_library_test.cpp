@@ -317,6 +317,41 @@ TEST(SymbolCatalogDialog, OpensWithAllFiveColumnsInView)
     EXPECT_TRUE(dialog.scroll_area->viewport()->rect().contains(in_view));
 }
 
+TEST(SymbolCatalogDialog, LongCaptionsBreakIntoTwoLinesInsteadOfBeingCut)
+{
+    ProgramDir dir(R"({"free": [{"id": "a", "label": "Pfeil nach rechts"},
+                               {"id": "b", "label": "Kreuz"},
+                               {"id": "c", "label": "Pfeil schräg nach oben"},
+                               {"id": "d", "label": "Donaudampfschifffahrtsgesellschaft"},
+                               {"id": "e", "label": "Ein & Aus"}]})",
+                   {});
+    SymbolCatalogDialog dialog(dir.path());
+    const auto buttons = dialog_buttons(dialog);
+    ASSERT_EQ(buttons.size(), 5u);
+    // The caption has the button's width less its 8 px padding and 1 px border on each side.
+    const int room = 96 - 2 * (8 + 1);
+    const struct
+    {
+        const char *shown;
+    } cases[] = { { "Pfeil nach\nrechts" },
+                  { "Kreuz" },
+                  { "Pfeil schräg\nnach oben" },
+                  { "Donaudampfschifffahrtsgesellschaft" }, // no space to break at
+                  { "Ein && Aus" } };
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i]->text(), QString::fromUtf8(cases[i].shown)) << i;
+        const QFontMetrics metrics(buttons[i]->font());
+        if (buttons[i]->text().contains('\n')) {
+            for (const QString &line : buttons[i]->text().split('\n'))
+                EXPECT_LE(metrics.horizontalAdvance(line), room) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(buttons[0]->toolTip(), "Pfeil nach rechts");
+    buttons[2]->click();
+    EXPECT_EQ(dialog.selected_symbol_id.value_or(""), "c");
+    EXPECT_TRUE(buttons[2]->isChecked());
+}
+
 TEST(SymbolCatalogDialog, FiltersByCategoryAndSearchAndDropsTheChoice)
 {
     ProgramDir dir(SAMPLE_CATALOG, {});
