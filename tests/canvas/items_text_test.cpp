@@ -181,7 +181,10 @@ TEST(TextItemPainting, BackgroundBorderColourFollowsTheBackground)
                            { "white", false, 128, 255 },
                            { "semi_dark", true, 223, 48 },
                            { "semi_light", false, 128, 208 },
-                           { "none", true, 128, 128 } };
+                           { "none", true, 128, 128 },
+                           // Unknown backgrounds: no fill, but the black frame.
+                           { "gelb", true, 32, 128 },
+                           { "gelb", false, 128, 128 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bg);
         ProjectState state;

@@ -115,19 +115,22 @@ void paint_background_box(QPainter *painter,
                           const QString &bg_color,
                           bool border)
 {
-    QColor fill;
+    if (bg_color == QLatin1String("none"))
+        return;
+    // A value outside the known backgrounds gets no fill, but still its frame.
+    QColor fill(Qt::transparent);
     if (bg_color == QLatin1String("white"))
         fill = QColor(255, 255, 255);
     else if (bg_color == QLatin1String("semi_dark"))
         fill = QColor(0, 0, 0, 160);
     else if (bg_color == QLatin1String("semi_light"))
         fill = QColor(255, 255, 255, 160);
-    else
-        return;
     painter->save();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(fill);
-    painter->drawRect(box);
+    if (fill.alpha() > 0) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRect(box);
+    }
     if (border) {
         QPen pen(QColor(bg_color == QLatin1String("semi_dark") ? QStringLiteral("#ffffff")
                                                                : QStringLiteral("#000000")));

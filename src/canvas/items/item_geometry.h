@@ -71,7 +71,7 @@ QRect single_line_bounds(const QFont &font, const QString &text);
 double color_brightness(const QString &color);
 
 // Background box behind a text: fill by bg_color ("white", "semi_dark", "semi_light";
-// "none" draws nothing), then the thin frame when `border` is set.
+// "none" draws nothing, other values no fill), then the thin frame when `border` is set.
 void paint_background_box(QPainter *painter,
                           const QRectF &box,
                           const QString &bg_color,
