@@ -208,8 +208,8 @@ void SymbolCatalogDialog::setup_ui()
     const int scroll_width = grid_width + scroll_area->verticalScrollBar()->sizeHint().width() +
                              2 * scroll_area->frameWidth();
     const QMargins margins = layout->contentsMargins();
-    const int width = margins.left() + cat_list->width() + middle->spacing() + scroll_width +
-                      margins.right();
+    const int width =
+      margins.left() + cat_list->width() + middle->spacing() + scroll_width + margins.right();
     resize(std::max(minimumWidth(), width), std::max(minimumHeight(), sizeHint().height()));
 
     connect(search_entry, &QLineEdit::textChanged, this, [this] { filter_symbols(); });
@@ -261,9 +261,8 @@ void SymbolCatalogDialog::filter_symbols()
         button->setFixedSize(SYMBOL_BUTTON_SIZE);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->ensurePolished(); // the caption is measured in the style sheet's font
-        const QString caption = caption_for(entry.label,
-                                            button->fontMetrics(),
-                                            SYMBOL_BUTTON_SIZE.width() - 2 * CAPTION_INSET);
+        const QString caption = caption_for(
+          entry.label, button->fontMetrics(), SYMBOL_BUTTON_SIZE.width() - 2 * CAPTION_INSET);
         button->setText(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setProperty(LABEL_PROPERTY, entry.label);
         button->setToolTip(entry.label);

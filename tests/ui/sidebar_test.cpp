@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -760,8 +760,8 @@ TEST(PanelLook, ComboListsOpenInTheWindowsDarkLook)
         // The last row is not highlighted: it shows the list's own background.
         EXPECT_EQ(rows.pixelColor(4, rows.height() - 3).name(QColor::HexArgb), "#ff2b2b36");
         const QImage popup = list->window()->grab().toImage();
-        for (const QPoint p : { QPoint(popup.width() / 2, 1),
-                                QPoint(popup.width() / 2, popup.height() - 2) })
+        for (const QPoint p :
+             { QPoint(popup.width() / 2, 1), QPoint(popup.width() / 2, popup.height() - 2) })
             EXPECT_NE(popup.pixelColor(p).name(QColor::HexArgb), "#ffffffff") << p.y();
         combo->hidePopup();
     }

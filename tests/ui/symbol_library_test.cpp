@@ -312,8 +312,7 @@ TEST(SymbolCatalogDialog, OpensWithAllFiveColumnsInView)
     EXPECT_TRUE(dialog.scroll_area->verticalScrollBar()->isVisible()) << "eight rows";
     EXPECT_FALSE(dialog.scroll_area->horizontalScrollBar()->isVisible());
     const QWidget *fifth = dialog.grid_layout->itemAtPosition(0, 4)->widget();
-    const QRect in_view(fifth->mapTo(dialog.scroll_area->viewport(), QPoint(0, 0)),
-                        fifth->size());
+    const QRect in_view(fifth->mapTo(dialog.scroll_area->viewport(), QPoint(0, 0)), fifth->size());
     EXPECT_TRUE(dialog.scroll_area->viewport()->rect().contains(in_view));
 }
 
