@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -279,7 +279,8 @@ void reduce_window(const PremulWindow &window,
                    int oy0,
                    int oy1,
                    uchar *dst,
-                   qsizetype dst_stride)
+                   qsizetype dst_stride,
+                   ReduceScratch *scratch)
 {
     const int ow = ox1 - ox0;
     if (ow <= 0 || oy1 <= oy0)
@@ -290,8 +291,15 @@ void reduce_window(const PremulWindow &window,
     const int rows = ry1 - ry0;
     // Horizontal results; only the columns [row_lo, row_hi] of each row are written and
     // read. Skipped work would only have summed zeros, so the result does not depend on it.
-    const auto tmp = std::make_unique_for_overwrite<float[]>(std::size_t(rows) * ow * 4);
-    std::vector<int> row_lo(rows, ow), row_hi(rows, -1);
+    ReduceScratch local;
+    ReduceScratch &buffers = scratch ? *scratch : local;
+    if (buffers.tmp.size() < std::size_t(rows) * ow * 4)
+        buffers.tmp.resize(std::size_t(rows) * ow * 4);
+    float *const tmp = buffers.tmp.data();
+    std::vector<int> &row_lo = buffers.row_lo;
+    std::vector<int> &row_hi = buffers.row_hi;
+    row_lo.assign(rows, ow);
+    row_hi.assign(rows, -1);
     const bool have_spans = !window.span_lo.empty();
     for (int r = ry0; r < ry1; ++r) {
         const float *row = &window.pixels[(std::size_t(r - window.y0) * window.width) * 4];
@@ -335,7 +343,9 @@ void reduce_window(const PremulWindow &window,
             o[3] = a3;
         }
     }
-    std::vector<float> acc(std::size_t(ow) * 4);
+    std::vector<float> &acc = buffers.acc;
+    if (acc.size() < std::size_t(ow) * 4)
+        acc.resize(std::size_t(ow) * 4);
     for (int y = oy0; y < oy1; ++y) {
         const float *w = &ty.weights[std::size_t(y) * HalfTaps::MAX_TAPS];
         const int first = ty.first[y] - ry0;
@@ -391,7 +401,26 @@ void premultiply_row(const uchar *rgba, float *out, int n)
 
 void premultiply_row_sparse(const uchar *rgba, float *out, int n, int offset, int &lo, int &hi)
 {
+    // The alpha bytes of two RGBA pixels read as one word, whatever the byte order.
+    static const std::uint64_t alpha_mask = [] {
+        const uchar bytes[8] = { 0, 0, 0, 0xff, 0, 0, 0, 0xff };
+        std::uint64_t m;
+        std::memcpy(&m, bytes, sizeof m);
+        return m;
+    }();
     for (int x = 0; x < n; ++x, rgba += 4, out += 4) {
+        // Runs of transparent pixels are skipped two at a time.
+        while (x + 1 < n) {
+            std::uint64_t pair;
+            std::memcpy(&pair, rgba, sizeof pair);
+            if (pair & alpha_mask)
+                break;
+            x += 2;
+            rgba += 8;
+            out += 8;
+        }
+        if (x >= n)
+            break;
         if (rgba[3] == 0)
             continue;
         const float a = rgba[3];

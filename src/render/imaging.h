@@ -82,6 +82,13 @@ struct PremulWindow
     std::vector<int> span_lo, span_hi;
 };
 
+// Working buffers of reduce_window, kept by a caller that reduces many windows.
+struct ReduceScratch
+{
+    std::vector<float> tmp, acc;
+    std::vector<int> row_lo, row_hi;
+};
+
 // Reduces the output rectangle [ox0, ox1) x [oy0, oy1) from the window (which must hold
 // every tap) into straight-alpha RGBA8 rows at dst. The per-pixel arithmetic is the same
 // for any window, so a region reduced on its own equals the same region of a full reduction.
@@ -93,7 +100,8 @@ void reduce_window(const PremulWindow &window,
                    int oy0,
                    int oy1,
                    uchar *dst,
-                   qsizetype dst_stride);
+                   qsizetype dst_stride,
+                   ReduceScratch *scratch = nullptr);
 
 // Straight-alpha RGBA8 pixels to premultiplied floats (0..255 scale).
 void premultiply_row(const uchar *rgba, float *out, int n);

@@ -154,7 +154,16 @@ QImage Overlay::to_image() const
     return full;
 }
 
+// Buffers that one worker reuses from band to band. The window is all zero between uses.
+struct Overlay::BandScratch
+{
+    detail::PremulWindow window;
+    std::vector<uchar> out;
+    detail::ReduceScratch reduce;
+};
+
 void Overlay::process_band(int band,
+                           BandScratch &scratch,
                            uchar *rgb_bits,
                            qsizetype rgb_stride,
                            const detail::HalfTaps &tx,
@@ -193,16 +202,17 @@ void Overlay::process_band(int band,
         }
     }
 
-    // One window for the band, cleared once; after each chunk only the written row spans
-    // are cleared again, so the work follows the ink rather than the window's area.
-    detail::PremulWindow window;
+    // The window is cleared when made; after each chunk only the written row spans are
+    // cleared again, so the work follows the ink rather than the window's area.
+    detail::PremulWindow &window = scratch.window;
     const int max_width = TILE + 2 * detail::HalfTaps::MAX_TAPS;
     window.y0 = ry0;
     window.height = ry1 - ry0;
-    window.pixels.assign(std::size_t(max_width) * window.height * 4, 0.0f);
+    if (window.pixels.size() < std::size_t(max_width) * window.height * 4)
+        window.pixels.resize(std::size_t(max_width) * window.height * 4, 0.0f);
     window.span_lo.assign(window.height, 0);
     window.span_hi.assign(window.height, -1);
-    std::vector<uchar> out;
+    std::vector<uchar> &out = scratch.out;
     for (int c = 0; c < columns; ++c) {
         const bool near_ink = !tiles[c].isNull() || (c > 0 && !tiles[c - 1].isNull()) ||
                               (c + 1 < columns && !tiles[c + 1].isNull());
@@ -236,9 +246,9 @@ void Overlay::process_band(int band,
         }
         if (any) {
             const int cw = ox1 - ox0;
-            out.assign(std::size_t(cw) * (oy1 - oy0) * 4, 0);
+            out.resize(std::size_t(cw) * (oy1 - oy0) * 4); // every row is written
             detail::reduce_window(
-              window, tx, ty, ox0, ox1, oy0, oy1, out.data(), qsizetype(cw) * 4);
+              window, tx, ty, ox0, ox1, oy0, oy1, out.data(), qsizetype(cw) * 4, &scratch.reduce);
             for (int y = oy0; y < oy1; ++y)
                 detail::composite_row(rgb_bits + y * rgb_stride + std::size_t(ox0) * 3,
                                       out.data() + std::size_t(y - oy0) * cw * 4,
@@ -292,12 +302,13 @@ void Overlay::composite_onto(QImage &rgb, int threads) const
     std::exception_ptr failure;
     std::mutex failure_mutex;
     auto run = [&] {
+        BandScratch scratch;
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= work.size())
                 return;
             try {
-                process_band(work[i], bits, stride, tx, ty);
+                process_band(work[i], scratch, bits, stride, tx, ty);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failure_mutex);
                 if (!failure)

@@ -83,7 +83,9 @@ private:
     };
 
     void render_op(const Op &op, const QPainterPath *path, QImage &tile, QPoint tile_origin) const;
+    struct BandScratch;
     void process_band(int band,
+                      BandScratch &scratch,
                       uchar *rgb_bits,
                       qsizetype rgb_stride,
                       const detail::HalfTaps &tx,
