@@ -37,6 +37,7 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
     }
     if (dragMode() == ScrollHandDrag) {
         // Panning: the press must not reach the item under the pointer, which would move it.
+        m_hand_press = true;
         const bool interactive = isInteractive();
         setInteractive(false);
         QGraphicsView::mousePressEvent(event);
@@ -204,6 +205,15 @@ void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
 
 void PhotoGraphicsView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_hand_press) {
+        // A short pan would otherwise count as a click on empty canvas and drop the selection.
+        m_hand_press = false;
+        const bool interactive = isInteractive();
+        setInteractive(false);
+        QGraphicsView::mouseReleaseEvent(event);
+        setInteractive(interactive);
+        return;
+    }
     if (!m_drawing) {
         QGraphicsView::mouseReleaseEvent(event);
         return;

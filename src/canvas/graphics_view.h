@@ -111,6 +111,8 @@ private:
 
     bool m_syncing_selection = false;
     bool m_pick_press = false;
+    // The press under way began in hand-drag mode and went past the scene.
+    bool m_hand_press = false;
 
     bool m_drawing = false;
     ObjectPtr m_temp_obj;

@@ -286,6 +286,17 @@ TEST_F(DrawingTools, SpaceBarPansOverObjectsWithoutMovingThem)
               QRect(QPoint(150, 100), QPoint(250, 200)));
     EXPECT_EQ(view->item_for(r)->pos(), QPointF(0, 0));
     EXPECT_EQ(state.undo_stack.size(), snapshots);
+    EXPECT_TRUE(same_object(state.selected_object, r)) << "panning leaves the selection";
+
+    // A body drag begun before the space bar still ends as a move.
+    const QPoint start = at(150, 150);
+    press(start);
+    move(start + QPoint(20, 0));
+    QTest::keyPress(view.get(), Qt::Key_Space);
+    release(start + QPoint(20, 0));
+    QTest::keyRelease(view.get(), Qt::Key_Space);
+    EXPECT_EQ(r->x1, 155);
+    EXPECT_EQ(view->item_for(r)->pos(), QPointF(0, 0));
 }
 
 TEST_F(DrawingTools, WheelZoomsBySteps)
