@@ -102,18 +102,22 @@ TEST(ArrowLinePainting, DashedArrowHasDashedShaftAndSolidHead)
         EXPECT_TRUE(pixel_is(image, x, 50, QColor(0, 0, 255))) << x;
 }
 
-TEST(ArrowLineBounds, MarginGrowsWithTheSelectedHandleMargin)
+TEST(ArrowLineBounds, MarginGrowsWithTheSelectedHandleMarginAndTheEndDiscs)
 {
     ProjectState state;
     for (double s : VIEW_SCALES) {
         SCOPED_TRACE(s);
         ScaledItem<ArrowGraphicsItem> a(arrow(100, 100, 200, 150), state, s);
         ScaledItem<LineGraphicsItem> l(line(100, 100, 200, 150), state, s);
-        EXPECT_EQ(a.item->boundingRect(), QRectF(60, 60, 180, 130));
-        EXPECT_EQ(l.item->boundingRect(), QRectF(70, 70, 160, 110));
+        // Zoomed far out the end discs of the shape (14 viewport pixels) set the margin.
+        const double disc = 14.0 / s;
+        const double ua = std::max(40.0, disc);
+        const double ul = std::max(30.0, disc);
+        EXPECT_EQ(a.item->boundingRect(), QRectF(100 - ua, 100 - ua, 100 + 2 * ua, 50 + 2 * ua));
+        EXPECT_EQ(l.item->boundingRect(), QRectF(100 - ul, 100 - ul, 100 + 2 * ul, 50 + 2 * ul));
         a.item->setSelected(true);
         l.item->setSelected(true);
-        const double margin = std::max(15.0, 13.0 / s);
+        const double margin = std::max({ 15.0, 13.0 / s, disc });
         const double pa = std::max(40.0, margin);
         const double pl = std::max(30.0, margin);
         EXPECT_EQ(a.item->boundingRect(), QRectF(100 - pa, 100 - pa, 100 + 2 * pa, 50 + 2 * pa));

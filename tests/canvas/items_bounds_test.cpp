@@ -173,6 +173,13 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
                   << device_bounds.y() << " " << device_bounds.width() << "x"
                   << device_bounds.height();
 
+                // The scene finds items under a press by their bounding rectangles first.
+                const QRectF shape_box = item->shape().boundingRect();
+                EXPECT_TRUE(bounds.contains(shape_box))
+                  << "shape " << shape_box.x() << "," << shape_box.y() << " "
+                  << shape_box.width() << "x" << shape_box.height() << " bounds " << bounds.x()
+                  << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height();
+
                 // While selected the view asks for a handle under a press and leaves the press
                 // to the scene, which delivers it only inside the bounding rectangle: no
                 // handle may be found beyond it.

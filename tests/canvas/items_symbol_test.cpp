@@ -165,18 +165,28 @@ TEST_F(SymbolItemTest, UnreadableAndUnparsableFiles)
 
 TEST_F(SymbolItemTest, BoundingBoxHoldsTheTurnedBoxAndTheMargin)
 {
+    // The margin is the handle margin, but at least the corner discs' 14 viewport pixels.
     SymbolGraphicsItem item(symbol("square", 100, 100, 60, 60, 45), state);
     const QRectF r = item.boundingRect();
     const double turned = 60 * std::sqrt(2.0);
     EXPECT_NEAR(turned, 84.85, 0.01);
-    EXPECT_NEAR(r.width(), turned + 20, 1e-9);
-    EXPECT_NEAR(r.height(), turned + 20, 1e-9);
+    EXPECT_NEAR(r.width(), turned + 28, 1e-9);
+    EXPECT_NEAR(r.height(), turned + 28, 1e-9);
     EXPECT_NEAR(r.center().x(), 100, 1e-9);
     SymbolGraphicsItem flat(symbol("square", 100, 100, 80, 40, 0), state);
-    EXPECT_EQ(flat.boundingRect(), QRectF(50, 70, 100, 60));
+    EXPECT_EQ(flat.boundingRect(), QRectF(46, 66, 108, 68));
+    flat.setSelected(true);
+    EXPECT_EQ(flat.boundingRect(), QRectF(45, 65, 110, 70));
     SymbolGraphicsItem upright(symbol("square", 100, 100, 80, 40, 90), state);
-    EXPECT_NEAR(upright.boundingRect().width(), 60, 1e-9);
-    EXPECT_NEAR(upright.boundingRect().height(), 100, 1e-9);
+    EXPECT_NEAR(upright.boundingRect().width(), 68, 1e-9);
+    EXPECT_NEAR(upright.boundingRect().height(), 108, 1e-9);
+    for (double s : VIEW_SCALES) {
+        SCOPED_TRACE(s);
+        ScaledItem<SymbolGraphicsItem> scaled(symbol("square", 100, 100, 80, 40, 0), state, s);
+        scaled.item->setSelected(true);
+        const double p = std::max({ 15.0, 13.0 / s, 14.0 / s });
+        EXPECT_EQ(scaled.item->boundingRect(), QRectF(60 - p, 80 - p, 80 + 2 * p, 40 + 2 * p));
+    }
 }
 
 TEST_F(SymbolItemTest, CornerDragKeepsTheOppositeCornerAndTheRatio)

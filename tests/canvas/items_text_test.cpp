@@ -41,7 +41,7 @@ TEST(TextItemGeometry, BoundingRectangleKeepsItsMinimumsAroundTheBlock)
         ScaledItem<TextGraphicsItem> selected(
           text_at(0, 0, QStringLiteral("Ein deutlich längerer Text")), state, s);
         selected.item->setSelected(true);
-        const double p = std::max(15.0, 13.0 / s);
+        const double p = std::max(15.0, 14.0 / s);
         EXPECT_EQ(selected.item->boundingRect(),
                   QRectF(-p, -p, long_block.width() + 2 * p, long_block.height() + 2 * p));
     }

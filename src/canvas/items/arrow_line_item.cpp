@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
@@ -162,7 +163,8 @@ QPointF ArrowGraphicsItem::shaft_end() const
 
 QRectF ArrowGraphicsItem::boundingRect() const
 {
-    return padded_box(std::max(40.0, get_handle_padding()));
+    return padded_box(
+      std::max({ 40.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() }));
 }
 
 QPainterPath ArrowGraphicsItem::shape() const
@@ -182,7 +184,8 @@ void ArrowGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 
 QRectF LineGraphicsItem::boundingRect() const
 {
-    return padded_box(std::max(30.0, get_handle_padding()));
+    return padded_box(
+      std::max({ 30.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() }));
 }
 
 QPainterPath LineGraphicsItem::shape() const

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
@@ -51,11 +52,15 @@ QList<QPointF> RoundItem::handle_points() const
     return { center(), center() + QPointF(radius(), 0) };
 }
 
+QRectF RoundItem::padded_square(double padding) const
+{
+    const double extent = radius() + padding;
+    return QRectF(center().x() - extent, center().y() - extent, 2 * extent, 2 * extent);
+}
+
 QRectF RoundItem::boundingRect() const
 {
-    const double p = std::max(30.0, get_handle_padding());
-    const double extent = radius() + p;
-    return QRectF(center().x() - extent, center().y() - extent, 2 * extent, 2 * extent);
+    return padded_square(std::max(30.0, get_handle_padding()));
 }
 
 HandleId RoundItem::get_handle_at(const QPointF &pos) const
@@ -90,6 +95,13 @@ void RoundItem::apply_translation(double dx, double dy)
 void CircleGraphicsItem::resize_to(double distance)
 {
     *field(2) = std::max(0, round_half_even(distance));
+}
+
+QRectF CircleGraphicsItem::boundingRect() const
+{
+    // The handle discs of the shape reach beyond the margin when zoomed far out.
+    return padded_square(
+      std::max({ 30.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() }));
 }
 
 QPainterPath CircleGraphicsItem::shape() const

@@ -22,6 +22,8 @@ public:
     QList<QPointF> handle_points() const;
 
 protected:
+    // The circle's square grown by `padding` on every side.
+    QRectF padded_square(double padding) const;
     // Stores the radius that a resize drag to the given distance gives the kind.
     virtual void resize_to(double distance) = 0;
     int *field(int index) const; // cx, cy, r
@@ -37,6 +39,7 @@ public:
     using RoundItem::RoundItem;
     int type() const override { return Type; }
 
+    QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 

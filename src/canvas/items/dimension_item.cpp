@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -93,7 +94,8 @@ QTransform DimensionGraphicsItem::label_transform() const
 
 QRectF DimensionGraphicsItem::boundingRect() const
 {
-    const QRectF box = padded_box(std::max(100.0, get_handle_padding()));
+    const QRectF box = padded_box(
+      std::max({ 100.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() }));
     if (length() < 1.0 || !has_label())
         return box;
     // A large label stands further from the line than the margin reaches; its picking area

@@ -21,6 +21,11 @@ class QPainter;
 
 namespace orvane {
 
+// Radius, in viewport pixels, of the disc a shape adds around each handle. Bounding
+// rectangles reach at least this far beyond such a handle: the scene looks for items under a
+// press by their bounding rectangles first.
+inline constexpr double HANDLE_DISC_PIXELS = 14.0;
+
 inline double degrees_to_radians(double degrees)
 {
     return degrees * std::numbers::pi / 180.0;

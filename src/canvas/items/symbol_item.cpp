@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -138,7 +139,8 @@ QRectF SymbolGraphicsItem::boundingRect() const
     const auto symbol = obj_as<SymbolObject>();
     if (!symbol)
         return {};
-    const double p = get_handle_padding();
+    // The handle margin, and at least the reach of the corner discs of the shape.
+    const double p = std::max(get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor());
     double bw = symbol->width;
     double bh = symbol->height;
     if (symbol->rotation != 0) {

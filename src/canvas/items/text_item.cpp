@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvane {
@@ -68,10 +69,13 @@ QRectF TextGraphicsItem::boundingRect() const
     if (!text)
         return {};
     const QRectF b = text_block();
-    // 10 around the block; while selected at least the handle margin, so that the handle
-    // marks and every press that finds a handle lie inside (zoomed out they reach further
-    // than 10 scene units). A large shadow reaches beyond the right and bottom margin.
-    const double p = std::max(10.0, get_handle_padding());
+    // 10 around the block; while selected at least the handle margin and the corner discs of
+    // the shape, so that the handle marks and every press that finds a handle lie inside
+    // (zoomed out they reach further than 10 scene units). A large shadow reaches beyond the
+    // right and bottom margin.
+    double p = std::max(10.0, get_handle_padding());
+    if (isSelected())
+        p = std::max(p, HANDLE_DISC_PIXELS / get_view_scale_factor());
     const double far = text->shadow ? std::max(p, shadow_offset(text->size) + 2.0) : p;
     return QRectF(b.x() - p,
                   b.y() - p,
