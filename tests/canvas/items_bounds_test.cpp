@@ -176,9 +176,9 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
                 // The scene finds items under a press by their bounding rectangles first.
                 const QRectF shape_box = item->shape().boundingRect();
                 EXPECT_TRUE(bounds.contains(shape_box))
-                  << "shape " << shape_box.x() << "," << shape_box.y() << " "
-                  << shape_box.width() << "x" << shape_box.height() << " bounds " << bounds.x()
-                  << "," << bounds.y() << " " << bounds.width() << "x" << bounds.height();
+                  << "shape " << shape_box.x() << "," << shape_box.y() << " " << shape_box.width()
+                  << "x" << shape_box.height() << " bounds " << bounds.x() << "," << bounds.y()
+                  << " " << bounds.width() << "x" << bounds.height();
 
                 // While selected the view asks for a handle under a press and leaves the press
                 // to the scene, which delivers it only inside the bounding rectangle: no
@@ -208,7 +208,8 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
 }
 
 class ZoomedOutText : public CanvasFixture
-{};
+{
+};
 
 TEST_F(ZoomedOutText, CornerHandleIsGrabbedFromOutsideTheCorner)
 {
@@ -223,8 +224,8 @@ TEST_F(ZoomedOutText, CornerHandleIsGrabbedFromOutsideTheCorner)
     // but 32 scene units away, far beyond a fixed margin of scene units.
     const QPointF grab = block.bottomRight() + QPointF(32, 32);
     const QPointF anchor = block.topLeft();
-    drag(at(grab.x(), grab.y()), at(anchor.x() + 2 * (grab.x() - anchor.x()),
-                                      anchor.y() + 2 * (grab.y() - anchor.y())));
+    drag(at(grab.x(), grab.y()),
+         at(anchor.x() + 2 * (grab.x() - anchor.x()), anchor.y() + 2 * (grab.y() - anchor.y())));
     EXPECT_GT(text->size, 72);
     EXPECT_EQ(QPoint(text->x, text->y), QPoint(1400, 1100));
 }
