@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -269,20 +270,39 @@ void Overlay::composite_onto(QImage &rgb, int threads) const
     if (rgb.format() != QImage::Format_RGB888 || rgb.width() != width_ / 2 ||
         rgb.height() != height_ / 2)
         throw std::invalid_argument("composite_onto expects an RGB888 image of half the size");
-    const int ow = width_ / 2;
-    const int oh = height_ / 2;
-    if (ops_.empty() || ow == 0 || oh == 0)
+    if (ops_.empty() || rgb.width() == 0 || rgb.height() == 0)
         return;
     uchar *bits = rgb.bits(); // detaches once, before any worker writes
     if (!bits)
-        require_allocated(QImage(), ow, oh);
-    const qsizetype stride = rgb.bytesPerLine();
+        require_allocated(QImage(), rgb.width(), rgb.height());
+    run_bands(bits, rgb.bytesPerLine(), nullptr, threads);
+}
+
+QImage Overlay::composited_copy(const QImage &source, int threads) const
+{
+    if (source.format() != QImage::Format_RGB888 || source.width() != width_ / 2 ||
+        source.height() != height_ / 2)
+        throw std::invalid_argument("composited_copy expects an RGB888 image of half the size");
+    if (ops_.empty() || source.isNull())
+        return copy_rgb888(source);
+    QImage result(source.size(), QImage::Format_RGB888);
+    require_allocated(result, source.width(), source.height());
+    run_bands(result.bits(), result.bytesPerLine(), &source, threads);
+    return result;
+}
+
+void Overlay::run_bands(uchar *bits, qsizetype stride, const QImage *source, int threads) const
+{
+    const int ow = width_ / 2;
+    const int oh = height_ / 2;
     const detail::HalfTaps tx = detail::half_lanczos_taps(ow);
     const detail::HalfTaps ty = detail::half_lanczos_taps(oh);
 
-    // Bands that any operation reaches, so idle threads are not started for empty images.
+    // Bands that any operation reaches; with a source every band is work, as its rows are
+    // copied first (and then composited while they are still in the cache).
     const int bands = (oh + BAND_ROWS - 1) / BAND_ROWS;
     std::vector<int> work;
+    std::vector<char> inked(bands, 0);
     for (int b = 0; b < bands; ++b) {
         const int oy0 = b * BAND_ROWS;
         const int oy1 = std::min(oh, oy0 + BAND_ROWS);
@@ -290,14 +310,22 @@ void Overlay::composite_onto(QImage &rgb, int threads) const
           0, ty.first[oy0], width_, ty.first[oy1 - 1] + ty.count[oy1 - 1] - ty.first[oy0]);
         for (const Op &op : ops_)
             if (op.bounds.intersects(band_rect)) {
-                work.push_back(b);
+                inked[b] = 1;
                 break;
             }
+        if (inked[b] || source)
+            work.push_back(b);
     }
     if (threads <= 0)
         threads = worker_threads();
-    threads = std::min<int>(threads, int(work.size()));
+    int useful = 0;
+    for (int b : work)
+        useful += inked[b];
+    if (source) // copying pays for a thread from about 4 MB on
+        useful = std::max(useful, int(qint64(source->sizeInBytes()) >> 22));
+    threads = std::max(1, std::min({ threads, useful, int(work.size()) }));
 
+    const std::size_t row_bytes = std::size_t(ow) * 3;
     std::atomic<std::size_t> next{ 0 };
     std::exception_ptr failure;
     std::mutex failure_mutex;
@@ -308,7 +336,14 @@ void Overlay::composite_onto(QImage &rgb, int threads) const
             if (i >= work.size())
                 return;
             try {
-                process_band(work[i], scratch, bits, stride, tx, ty);
+                const int b = work[i];
+                if (source) {
+                    const int oy1 = std::min(oh, (b + 1) * BAND_ROWS);
+                    for (int y = b * BAND_ROWS; y < oy1; ++y)
+                        std::memcpy(bits + y * stride, source->constScanLine(y), row_bytes);
+                }
+                if (inked[b])
+                    process_band(b, scratch, bits, stride, tx, ty);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failure_mutex);
                 if (!failure)

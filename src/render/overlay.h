@@ -62,6 +62,11 @@ public:
     // threads <= 0 picks a count from the machine.
     void composite_onto(QImage &rgb, int threads = 0) const;
 
+    // The same result on a new image: source with the overlay composited. The copy is made
+    // band by band just ahead of compositing, in the same workers, instead of as a pass of
+    // its own before it.
+    QImage composited_copy(const QImage &source, int threads = 0) const;
+
     // The whole overlay as one RGBA8888 image.
     QImage to_image() const;
 
@@ -83,6 +88,7 @@ private:
     };
 
     void render_op(const Op &op, const QPainterPath *path, QImage &tile, QPoint tile_origin) const;
+    void run_bands(uchar *bits, qsizetype stride, const QImage *source, int threads) const;
     struct BandScratch;
     void process_band(int band,
                       BandScratch &scratch,

@@ -166,14 +166,17 @@ QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> 
     if (!any_blur && !any_overlay && !any_text)
         return image;
 
-    QImage result = copy_rgb888(image);
+    // Without blur regions the overlay does not depend on the image, so it is recorded first
+    // and the result is copied band by band together with the compositing.
+    const bool fused_copy = any_overlay && !any_blur && image.format() == QImage::Format_RGB888;
+    QImage result = fused_copy ? QImage() : copy_rgb888(image);
 
     for (qsizetype i = 0; i < objects.size(); ++i)
         if (groups[i] == Group::Blur)
             draw_blur(result, objects[i]);
 
     if (any_overlay) {
-        Overlay overlay(result.width() * AA_SCALE, result.height() * AA_SCALE);
+        Overlay overlay(image.width() * AA_SCALE, image.height() * AA_SCALE);
         OverlayDraw draw(overlay);
         for (qsizetype i = 0; i < objects.size(); ++i) {
             if (groups[i] != Group::Supersampled)
@@ -195,7 +198,10 @@ QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> 
             else if (type == QLatin1String("step"))
                 _draw_step_on_canvas(draw, obj, AA_SCALE);
         }
-        overlay.composite_onto(result);
+        if (fused_copy)
+            result = overlay.composited_copy(image);
+        else
+            overlay.composite_onto(result);
     }
 
     for (qsizetype i = 0; i < objects.size(); ++i) {

@@ -331,12 +331,31 @@ TEST(Overlay, BandedReductionEqualsFullOverlayMethod)
     QImage base = random_rgba(w, h, 5).convertToFormat(QImage::Format_RGB888);
     QImage expect = base.copy();
     composite_over(expect, lanczos_half(overlay.to_image()), QPoint(0, 0));
+    const QImage untouched = base.copy();
     for (int threads : { 1, 4 }) {
         QImage got = base.copy();
         overlay.composite_onto(got, threads);
         EXPECT_EQ(got, expect) << "threads=" << threads;
+        // The copy made band by band alongside the compositing gives the same image.
+        EXPECT_EQ(overlay.composited_copy(base, threads), expect) << "threads=" << threads;
     }
+    EXPECT_EQ(base, untouched);
     EXPECT_NE(expect, base);
+}
+
+TEST(Overlay, CompositedCopyHoldsTheSourceWhereNothingIsDrawn)
+{
+    // Ink in the first band only; the other bands and an odd row length are copied as they are.
+    const int w = 151, h = 150;
+    Overlay overlay(2 * w, 2 * h);
+    OverlayDraw(overlay).filled_rectangle(QRectF(10, 10, 60, 40), Qt::red);
+    const QImage base = random_rgba(w, h, 9).convertToFormat(QImage::Format_RGB888);
+    QImage expect = base.copy();
+    overlay.composite_onto(expect, 1);
+    ASSERT_NE(expect, base);
+    for (int threads : { 1, 3 })
+        EXPECT_EQ(overlay.composited_copy(base, threads), expect) << "threads=" << threads;
+    EXPECT_EQ(Overlay(2 * w, 2 * h).composited_copy(base), base);
 }
 
 TEST(Overlay, PaintingIsIndependentOfTilePosition)
