@@ -423,13 +423,20 @@ void premultiply_row_sparse(const uchar *rgba, float *out, int n, int offset, in
             break;
         if (rgba[3] == 0)
             continue;
+        lo = std::min(lo, x + offset);
+        hi = std::max(hi, x + offset);
+        if (rgba[3] == 255) { // c * 255 / 255 is exactly c
+            out[0] = rgba[0];
+            out[1] = rgba[1];
+            out[2] = rgba[2];
+            out[3] = 255.0f;
+            continue;
+        }
         const float a = rgba[3];
         out[0] = rgba[0] * a / 255.0f;
         out[1] = rgba[1] * a / 255.0f;
         out[2] = rgba[2] * a / 255.0f;
         out[3] = a;
-        lo = std::min(lo, x + offset);
-        hi = std::max(hi, x + offset);
     }
 }
 
