@@ -649,6 +649,8 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
     QImage canvas(rw, rh, QImage::Format_ARGB32_Premultiplied);
     require_allocated(canvas, rw, rh);
     canvas.fill(Qt::transparent);
+    // The drawing itself is turned rather than its raster resampled: the canvas has the size
+    // and place of the turned picture, and the edges stay as sharp as an unturned symbol's.
     {
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing, true);
