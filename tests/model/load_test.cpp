@@ -233,3 +233,46 @@ TEST(Loading, OpensPhotosAboveTheToolkitsDefaultLimit)
     EXPECT_EQ(state.original_image.size(), QSize(7000, 5000));
     EXPECT_EQ(state.current_width, 18);
 }
+
+TEST(Loading, DamagedFilesNeverCrashAndNeverHalfLoad)
+{
+    // Cut and bit-flipped variants of a small JPEG and PNG: each one either loads as a
+    // complete RGB image or raises a load error, and a failure changes nothing.
+    QImage noise(40, 30, QImage::Format_RGB888);
+    quint32 seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixelColor(x, y, QColor(next() % 256, next() % 256, next() % 256));
+
+    int refused = 0;
+    for (const char *format : {"jpeg", "png"}) {
+        const QByteArray good = encode(noise, format);
+        std::vector<QByteArray> variants;
+        for (int len = 0; len < good.size(); len += std::max<int>(1, good.size() / 60))
+            variants.push_back(good.left(len));
+        for (int i = 0; i < 120; ++i) {
+            QByteArray bad = good;
+            for (int k = 0; k < 1 + i % 4; ++k)
+                bad[int(next() % quint32(bad.size()))] = char(next() & 0xff);
+            variants.push_back(bad);
+        }
+        for (const QByteArray &bytes : variants) {
+            ProjectState state;
+            state.load_image_from_memory(QImage(7, 5, QImage::Format_RGB888), "Vorher");
+            try {
+                state.load_image_from_memory(bytes, "Neu");
+                EXPECT_EQ(state.original_image.format(), QImage::Format_RGB888);
+                EXPECT_EQ(state.image_path.value(), "Neu");
+            } catch (const DocumentError &) {
+                ++refused;
+                EXPECT_EQ(state.original_image.size(), QSize(7, 5));
+                EXPECT_EQ(state.image_path.value(), "Vorher");
+            }
+        }
+    }
+    EXPECT_GT(refused, 60) << "most damaged files must be refused";
+}
