@@ -149,14 +149,30 @@ QImage copy_rgb888(const QImage &image)
 
 // ---- Resampling ----
 
+namespace {
+
+// Resampling works on RGB, or on premultiplied RGBA when the source has alpha.
+struct ResampleSource
+{
+    QImage image;
+    QImage::Format format;
+    int channels;
+};
+
+ResampleSource resample_source(const QImage &source)
+{
+    const QImage::Format fmt =
+      source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+    return {source.convertToFormat(fmt), fmt, fmt == QImage::Format_RGB888 ? 3 : 4};
+}
+
+} // namespace
+
 QImage shrink_triangle(const QImage &source, int width, int height)
 {
     if (source.isNull() || width <= 0 || height <= 0)
         return {};
-    const QImage::Format fmt =
-      source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
-    const QImage src = source.convertToFormat(fmt);
-    const int ch = fmt == QImage::Format_RGB888 ? 3 : 4;
+    const auto [src, fmt, ch] = resample_source(source);
     const int sw = src.width();
     const int sh = src.height();
     const AxisTaps tx = triangle_taps(sw, width);
@@ -194,10 +210,7 @@ QImage enlarge_nearest(const QImage &source, int width, int height)
 {
     if (source.isNull() || width <= 0 || height <= 0)
         return {};
-    const QImage::Format fmt =
-      source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
-    const QImage src = source.convertToFormat(fmt);
-    const int ch = fmt == QImage::Format_RGB888 ? 3 : 4;
+    const auto [src, fmt, ch] = resample_source(source);
     const qint64 sw = src.width();
     const qint64 sh = src.height();
     QImage result(width, height, fmt);

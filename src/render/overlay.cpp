@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace orvane {
@@ -394,54 +395,50 @@ void DrawContext::polygon(const QPolygonF &points, const QColor &color)
     fill(s, color);
 }
 
-void DrawContext::rectangle(const QRectF &box, const QColor &color, double width)
+namespace {
+
+// A rectangle or ellipse filling the box, or a ring laid inside it when `width` > 0.
+// Empty boxes give nothing.
+std::optional<Shape> box_shape(Shape::Kind kind, const QRectF &box, double width)
 {
     const QRectF outer = box.normalized();
     if (outer.isEmpty())
-        return;
+        return std::nullopt;
     Shape s;
-    s.kind = Shape::Kind::Rectangle;
+    s.kind = kind;
     s.outer = outer;
-    const double w = std::max(width, 1.0);
-    const QRectF inner = outer.adjusted(w, w, -w, -w);
-    s.inner = (inner.width() > 0 && inner.height() > 0) ? inner : QRectF();
-    fill(s, color);
+    if (width > 0) {
+        const double w = std::max(width, 1.0);
+        const QRectF inner = outer.adjusted(w, w, -w, -w);
+        s.inner = (inner.width() > 0 && inner.height() > 0) ? inner : QRectF();
+    }
+    return s;
+}
+
+} // namespace
+
+void DrawContext::rectangle(const QRectF &box, const QColor &color, double width)
+{
+    if (auto s = box_shape(Shape::Kind::Rectangle, box, std::max(width, 1.0)))
+        fill(*s, color);
 }
 
 void DrawContext::filled_rectangle(const QRectF &box, const QColor &color)
 {
-    const QRectF outer = box.normalized();
-    if (outer.isEmpty())
-        return;
-    Shape s;
-    s.kind = Shape::Kind::Rectangle;
-    s.outer = outer;
-    fill(s, color);
+    if (auto s = box_shape(Shape::Kind::Rectangle, box, 0))
+        fill(*s, color);
 }
 
 void DrawContext::ellipse(const QRectF &box, const QColor &color, double width)
 {
-    const QRectF outer = box.normalized();
-    if (outer.isEmpty())
-        return;
-    Shape s;
-    s.kind = Shape::Kind::Ellipse;
-    s.outer = outer;
-    const double w = std::max(width, 1.0);
-    const QRectF inner = outer.adjusted(w, w, -w, -w);
-    s.inner = (inner.width() > 0 && inner.height() > 0) ? inner : QRectF();
-    fill(s, color);
+    if (auto s = box_shape(Shape::Kind::Ellipse, box, std::max(width, 1.0)))
+        fill(*s, color);
 }
 
 void DrawContext::filled_ellipse(const QRectF &box, const QColor &color)
 {
-    const QRectF outer = box.normalized();
-    if (outer.isEmpty())
-        return;
-    Shape s;
-    s.kind = Shape::Kind::Ellipse;
-    s.outer = outer;
-    fill(s, color);
+    if (auto s = box_shape(Shape::Kind::Ellipse, box, 0))
+        fill(*s, color);
 }
 
 void DrawContext::text(QPoint anchor, const QString &text, const QFont &font, const QColor &color)
