@@ -23,6 +23,18 @@ namespace orvane {
 
 namespace {
 
+// Hands one edited value to the selected object, if any; the state records and notifies
+// only when the value really changes.
+template <class T, class V>
+void change_selected_in(ProjectState &state, std::optional<T> PropertyChanges::*field, V value)
+{
+    if (!state.selected_object)
+        return;
+    PropertyChanges c;
+    c.*field = T(value);
+    state.update_selected_properties(c);
+}
+
 struct BackgroundChoice
 {
     const char *label;
@@ -189,31 +201,19 @@ void SidebarWidget::update_bg_combo_from_state()
 void SidebarWidget::on_text_changed()
 {
     state.current_text = text_entry->toPlainText();
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.text = state.current_text;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::text, state.current_text);
 }
 
 void SidebarWidget::on_size_changed(int value)
 {
     state.current_size = value;
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.size = value;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::size, value);
 }
 
 void SidebarWidget::on_width_changed(int value)
 {
     state.current_width = value;
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.width = value;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::width, value);
 }
 
 void SidebarWidget::choose_color()
@@ -225,11 +225,7 @@ void SidebarWidget::choose_color()
     const QString name = chosen.name(QColor::HexRgb);
     state.current_color = name;
     update_color_preview(name);
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.color = name;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::color, name);
 }
 
 void SidebarWidget::on_bg_changed(int index)
@@ -252,41 +248,25 @@ void SidebarWidget::on_font_changed(int index)
     if (index < 0)
         return;
     state.current_font_family = font_combo->itemText(index);
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.font_family = state.current_font_family;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::font_family, state.current_font_family);
 }
 
 void SidebarWidget::on_bold_changed(int check_state)
 {
     state.current_bold = is_checked(check_state);
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.bold = state.current_bold;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::bold, state.current_bold);
 }
 
 void SidebarWidget::on_underline_changed(int check_state)
 {
     state.current_underline = is_checked(check_state);
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.underline = state.current_underline;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::underline, state.current_underline);
 }
 
 void SidebarWidget::on_shadow_changed(int check_state)
 {
     state.current_shadow = is_checked(check_state);
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.shadow = state.current_shadow;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::shadow, state.current_shadow);
 }
 
 void SidebarWidget::on_line_style_changed(int index)
@@ -297,31 +277,19 @@ void SidebarWidget::on_line_style_changed(int index)
     if (!value.isValid())
         return;
     state.current_line_style = value.toString();
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.line_style = state.current_line_style;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::line_style, state.current_line_style);
 }
 
 void SidebarWidget::on_rotation_changed(int value)
 {
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.rotation = value;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::rotation, value);
     const QSignalBlocker blocker(rotation_slider);
     rotation_slider->setValue(value);
 }
 
 void SidebarWidget::on_rotation_slider_changed(int value)
 {
-    if (state.selected_object) {
-        PropertyChanges c;
-        c.rotation = value;
-        state.update_selected_properties(c);
-    }
+    change_selected_in(state, &PropertyChanges::rotation, value);
     const QSignalBlocker blocker(rotation_spin);
     rotation_spin->setValue(value);
 }
