@@ -21,7 +21,9 @@ namespace orvane {
 namespace {
 
 // Set while a JPEG is decoded: the decoder reports a cut-off file only as a warning and
-// fills the missing rows with grey, which must not pass for a good image.
+// fills the missing rows with grey (baseline: "Premature end of JPEG file") or shows only
+// its first blurred scans (progressive: "premature end of data segment"), which must not
+// pass for a good image.
 bool g_collect_decoder_warnings = false;
 bool g_decoder_reported_truncation = false;
 QtMessageHandler g_previous_handler = nullptr;
@@ -29,7 +31,7 @@ QtMessageHandler g_previous_handler = nullptr;
 void decoder_message_handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
     if (g_collect_decoder_warnings && type == QtWarningMsg &&
-        msg.contains(QLatin1String("Premature end of JPEG file"))) {
+        msg.contains(QLatin1String("premature end"), Qt::CaseInsensitive)) {
         g_decoder_reported_truncation = true;
         return;
     }

@@ -34,6 +34,24 @@ QByteArray encode(const QImage &img, const char *format)
     return bytes;
 }
 
+// A progressive JPEG of a busy picture: cut short, its first scans still make a whole,
+// blurred picture, and the decoder only warns.
+QByteArray progressive_jpeg()
+{
+    QImage img(96, 64, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, "jpeg");
+    w.setQuality(95);
+    w.setProgressiveScanWrite(true);
+    EXPECT_TRUE(w.write(img)) << w.errorString().toStdString();
+    return bytes;
+}
+
 // A JPEG with an APP1 Exif segment holding only the orientation tag.
 QByteArray jpeg_with_orientation(const QImage &img, quint16 orientation)
 {
@@ -167,6 +185,7 @@ TEST(Loading, BadFilesRaiseAndLeaveStateUntouched)
     QTemporaryDir dir;
     const QByteArray good_jpeg = encode(quadrants(), "jpeg");
     const QByteArray good_png = encode(quadrants(), "png");
+    const QByteArray progressive = progressive_jpeg();
     struct Case
     {
         const char *name;
@@ -179,6 +198,7 @@ TEST(Loading, BadFilesRaiseAndLeaveStateUntouched)
         {"cut.png", good_png.left(good_png.size() / 2), true},
         {"cut.jpg", good_jpeg.left(good_jpeg.size() / 2), true},
         {"header_only.jpg", good_jpeg.left(200), true},
+        {"cut_progressive.jpg", progressive.left(progressive.size() / 2), true},
     };
 
     ProjectState state;
