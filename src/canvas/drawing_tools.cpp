@@ -73,6 +73,9 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         QGraphicsView::mousePressEvent(event);
         m_pick_press = false;
         sync_item_selection();
+        // The pick used the press even when no item took it; passed on, the window would
+        // clear the selection again.
+        event->accept();
         return;
     }
 

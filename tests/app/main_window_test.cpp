@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -362,4 +364,27 @@ TEST(WindowTranslations, QtDialogsSpeakGerman)
     ASSERT_TRUE(MainWindow::install_qt_translations());
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Suchen in:");
+}
+
+TEST_F(WindowTest, PressPickingAnObjectBesideItsShapeKeepsTheSelection)
+{
+    state.load_image_from_memory(QImage(400, 300, QImage::Format_RGB888));
+    auto line = std::make_shared<LineObject>();
+    line->x1 = 100;
+    line->y1 = 150;
+    line->x2 = 300;
+    line->y2 = 150;
+    line->width = 5;
+    state.add_object(line);
+    state.select_object(nullptr);
+    state.current_tool = "arrow";
+    state.notify_listeners();
+    QWidget *vp = window->view->viewport();
+    // Within the 12-pixel pick square of the line's band, but outside the band itself.
+    QPoint p = window->view->mapFromScene(QPointF(200, 150));
+    const double scale = window->view->transform().m11();
+    p.ry() += int(std::ceil(6.5 * scale)) + 8;
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, p);
+    EXPECT_TRUE(same_object(state.selected_object, line));
+    EXPECT_EQ(state.objects.size(), 1u);
 }
