@@ -139,6 +139,35 @@ TEST(CalloutPainting, BoxCoversTheLeaderLineUnlessThereIsNone)
     EXPECT_TRUE(pixel_is(image, int(centre.x()), int(item.box().top()), QColor(128, 128, 128), 5));
 }
 
+TEST(CalloutPainting, EveryLineOfAMultiLineTextIsShownInsideTheBox)
+{
+    ProjectState state;
+    // The target lies left of the box, so nothing but text is drawn below the first line.
+    auto c = callout(20, 20, 0, 0, "Zeile1\nZeile2\nZeile3");
+    c->color = QStringLiteral("#0000ff");
+    c->bg_color = QStringLiteral("white");
+    CalloutGraphicsItem item(c, state);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(36);
+    const int line = QFontMetrics(font).lineSpacing();
+    const QRectF box = item.box();
+    EXPECT_GE(box.bottom(), 20 + 3 * line) << "the box holds all three lines";
+
+    const QImage image = render_item(item, QSize(400, 300));
+    // Ink of the third line: blue pixels in its band, which a one-line box would cut off.
+    int blue = 0;
+    for (int y = 20 + 2 * line; y < 20 + 3 * line; ++y)
+        for (int x = 20; x < 200; ++x)
+            blue += pixel_is(image, x, y, QColor(0, 0, 255), 60) ? 1 : 0;
+    EXPECT_GT(blue, 20);
+
+    // A text without line breaks keeps its one-line box.
+    c->text = QStringLiteral("Zeile1");
+    const QSize one = one_line_size("Zeile1", 36);
+    EXPECT_EQ(item.box(),
+              QRectF(12, 15, std::max(120, one.width() + 16), std::max(40, one.height() + 10)));
+}
+
 TEST(CalloutMoves, BodyDragMovesOnlyTheBox)
 {
     ProjectState state;

@@ -2,6 +2,7 @@
 
 #include "canvas/items/item_geometry.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
@@ -39,6 +40,12 @@ QFont callout_font(const CalloutObject &callout)
 
 QSize callout_text_size(const CalloutObject &callout)
 {
+    // The panel's editor takes line breaks; measured as one line, the box would be one line
+    // high and every further line would be cut off on the canvas and in the PDF.
+    if (callout.text.contains(QLatin1Char('\n')))
+        return QFontMetrics(callout_font(callout))
+          .boundingRect(QRect(0, 0, 4000, 2000), Qt::AlignLeft | Qt::AlignTop, callout.text)
+          .size();
     return single_line_bounds(callout_font(callout), callout.text).size();
 }
 
