@@ -34,6 +34,10 @@ const QString PDF_FILTER = QStringLiteral("PDF Dokument (*.pdf)");
 const QString CLIPBOARD_NAME = QStringLiteral("Zwischenablage");
 
 constexpr int JPEG_QUALITY = 95;
+// Qt maps a PNG "quality" q to zlib level (100 - q) * 9 / 91: 70 gives level 2. The default
+// level 6 takes about four times as long on a 50-megapixel photo (some 14 s with the window
+// frozen) for a file only a fifth smaller; the pixels are lossless either way.
+constexpr int PNG_QUALITY = 70;
 constexpr int PDF_DPI = 300;
 
 QString out_of_memory_text()
@@ -208,6 +212,8 @@ void write_image_file(const QImage &image, const QString &path)
         writer.setQuality(JPEG_QUALITY);
         writer.setOptimizedWrite(true);
         writer.setProgressiveScanWrite(false);
+    } else if (format == "png") {
+        writer.setQuality(PNG_QUALITY);
     }
     if (!writer.write(image))
         throw DocumentError(QStringLiteral("Das Bild konnte nicht als %1 kodiert werden: %2")

@@ -1,0 +1,3 @@
+if(TARGET orvane_io)
+    orvane_add_bench(io_bench orvane_io)
+endif()
