@@ -67,6 +67,10 @@ PhotoGraphicsView::PhotoGraphicsView(ProjectState &state, QWidget *window)
   , m_window(window)
 {
     m_scene = new QGraphicsScene(this);
+    // Items learn of changes to their objects (undo, panel edits) only after the fact, so a
+    // spatial index would still file them under their old rectangles and hand out deleted
+    // items later. A markup scene holds few items; a linear search costs nothing.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(m_scene);
     setRenderHint(QPainter::Antialiasing, true);
     setRenderHint(QPainter::SmoothPixmapTransform, true);

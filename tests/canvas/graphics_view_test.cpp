@@ -270,5 +270,37 @@ TEST_F(CanvasView, DropLoadsFirstImageAndReportsFailure)
     EXPECT_EQ(state.image_path, good) << "the state is unchanged and no later URL is tried";
 }
 
+TEST_F(CanvasView, ItemsWhoseObjectChangedOutsideADragLeaveNoStaleSceneEntries)
+{
+    load(400, 300);
+    // Undo gives the item back its small rectangle in the top-left corner after the drag
+    // had stretched it over the picture; then a second undo deletes it.
+    auto r = std::make_shared<RectangleObject>();
+    r->x1 = 10;
+    r->y1 = 10;
+    r->x2 = 60;
+    r->y2 = 60;
+    state.add_object(r);
+    next_turn();
+    BaseGraphicsItem *item = view->item_for(r);
+    ASSERT_TRUE(item);
+    state.save_to_undo();
+    item->move_handle(QStringLiteral("bottom_right"), 380, 280);
+    state.notify_listeners();
+    const QRectF far(300, 200, 60, 60);
+    ASSERT_TRUE(view->scene()->items(far, Qt::IntersectsItemBoundingRect).contains(item));
+
+    ASSERT_TRUE(state.undo());
+    next_turn();
+    EXPECT_FALSE(view->scene()->items(far, Qt::IntersectsItemBoundingRect).contains(item));
+    ASSERT_TRUE(state.undo());
+    next_turn();
+    ASSERT_TRUE(state.objects.empty());
+    // A stale entry would hand out the deleted item here (use after free) and when painting.
+    for (QGraphicsItem *found : view->scene()->items(far, Qt::IntersectsItemBoundingRect))
+        EXPECT_FALSE(as_annotation_item(found));
+    view->viewport()->repaint();
+}
+
 } // namespace
 } // namespace orvane::test
