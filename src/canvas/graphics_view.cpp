@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -333,7 +334,17 @@ bool PhotoGraphicsView::apply_crop_frame()
 void PhotoGraphicsView::wheelEvent(QWheelEvent *event)
 {
     const double factor = event->angleDelta().y() > 0 ? ZOOM_STEP : 1.0 / ZOOM_STEP;
+    // Anchored at the wheel event's own position: Qt's mouse anchor uses the last move that
+    // reached QGraphicsView, and the moves of a drawing drag never do.
+    const QPoint pointer = event->position().toPoint();
+    const QPointF under = mapToScene(pointer);
+    const ViewportAnchor anchor = transformationAnchor();
+    setTransformationAnchor(NoAnchor);
     scale(factor, factor);
+    setTransformationAnchor(anchor);
+    const QPoint drift = mapFromScene(under) - pointer;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + drift.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + drift.y());
     // Handle margins are sized in screen pixels, so the items' bounding rectangles follow
     // the zoom; the scene has to be told.
     for (BaseGraphicsItem *item : std::as_const(m_item_map))

@@ -321,5 +321,32 @@ TEST_F(DrawingTools, WheelZoomsBySteps)
     EXPECT_NEAR(view->transform().m11(), s0 / 1.15, 1e-9);
 }
 
+TEST_F(DrawingTools, WheelKeepsThePointUnderThePointerAfterADrawingDrag)
+{
+    set_zoom(2.0, QPointF(200, 150));
+    state.current_tool = QStringLiteral("rectangle");
+    // The drag's moves never reach the view's own move handling; the zoom must still be
+    // anchored where the pointer is now, not where the drag began.
+    const QPoint from = at(150, 120);
+    const QPoint to = at(230, 170);
+    drag(from, to);
+    ASSERT_EQ(state.objects.size(), 1u);
+    for (int step = 0; step < 4; ++step) {
+        const QPointF under = view->mapToScene(to);
+        QWheelEvent e(QPointF(to),
+                      view->viewport()->mapToGlobal(QPointF(to)),
+                      QPoint(),
+                      QPoint(0, 120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+        QApplication::sendEvent(vp(), &e);
+        const QPointF after = view->mapFromScene(under);
+        EXPECT_NEAR(after.x(), to.x(), 1.0) << "step " << step;
+        EXPECT_NEAR(after.y(), to.y(), 1.0) << "step " << step;
+    }
+}
+
 } // namespace
 } // namespace orvane::test
