@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -50,6 +52,62 @@ void BM_SaveLargePhotoAsJpeg(benchmark::State &bs)
     save_large_photo(bs, "foto.jpg");
 }
 BENCHMARK(BM_SaveLargePhotoAsJpeg)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// No window: the commands run without dialogs and with the image as rendered output.
+class QuietHost : public orvane::DocumentHost
+{
+public:
+    QWidget *dialog_parent() override { return nullptr; }
+    QFont get_font(int size) override
+    {
+        QFont font;
+        font.setPixelSize(size);
+        return font;
+    }
+    QGraphicsScene *scene() override { return nullptr; }
+    QGraphicsItem *border_item() override { return nullptr; }
+    QWidget *focus_widget() override { return nullptr; }
+};
+
+class QuietDialogs : public orvane::DocumentDialogs
+{
+public:
+    QString get_open_file_name(QWidget *, const QString &, const QString &) override { return {}; }
+    orvane::SaveFileChoice get_save_file_name(QWidget *, const QString &, const QString &) override
+    {
+        return {};
+    }
+    void show_message(QWidget *,
+                      orvane::MessageKind kind,
+                      const QString &,
+                      const QString &) override
+    {
+        failed = failed || kind == orvane::MessageKind::Critical;
+    }
+    bool failed = false;
+};
+
+// Copy to and paste from the clipboard, each passing the picture through PNG in memory.
+void BM_ClipboardRoundTripOfLargePhoto(benchmark::State &bs)
+{
+    orvane::configure_image_limits(); // as after any image the program decoded itself
+    orvane::ProjectState state;
+    state.load_image_from_memory(photo_like(), "Foto");
+    QuietHost host;
+    auto dialogs = std::make_unique<QuietDialogs>();
+    QuietDialogs &seen = *dialogs;
+    orvane::DocumentManager manager(
+      state, host, std::move(dialogs), [](const QImage &image, const QList<QVariantMap> &) {
+          return image;
+      });
+    for (auto _ : bs) {
+        manager.copy_image_to_clipboard();
+        manager.paste_image_from_clipboard();
+    }
+    if (seen.failed || state.image_path != QStringLiteral("Zwischenablage"))
+        bs.SkipWithError("the round trip did not go through");
+}
+BENCHMARK(BM_ClipboardRoundTripOfLargePhoto)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -74,6 +74,9 @@ QByteArray encode_png(const QImage &image)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // These bytes are decoded again at once and never stored: uncompressed (zlib level 0) is
+    // about six times faster than the default level on a large photo.
+    writer.setQuality(100);
     if (!writer.write(image))
         throw DocumentError(QStringLiteral("Das Bild konnte nicht als PNG kodiert werden: %1")
                               .arg(writer.errorString()));
