@@ -111,21 +111,31 @@ QPainterPath RectangleGraphicsItem::shape() const
     return path;
 }
 
+namespace {
+
+// The region's outline, unfilled and antialiased, with the given pen.
+void paint_outline(QPainter *painter, const CornerRect &r, const QPen &pen)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(r.left, r.top, r.width(), r.height()));
+    painter->restore();
+}
+
+} // namespace
+
 void RectangleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const auto rect = obj_as<RectangleObject>();
     if (!rect)
         return;
     const CornerRect r = corner_rect();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
     QPen pen{ QColor(rect->color) };
     pen.setWidthF(rect->width);
     pen.setStyle(get_pen_style());
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRectF(r.left, r.top, r.width(), r.height()));
-    painter->restore();
+    paint_outline(painter, r, pen);
     draw_handles(painter, r.corners());
 }
 
@@ -174,15 +184,10 @@ void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         std::fprintf(stderr, "Error rendering live blur preview: %s\n", e.what());
     }
 
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
     QPen pen{ QColor(Qt::gray) };
     pen.setWidthF(1.0);
     pen.setStyle(Qt::DashLine);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRectF(r.left, r.top, r.width(), r.height()));
-    painter->restore();
+    paint_outline(painter, r, pen);
     draw_handles(painter, r.corners());
 }
 
