@@ -36,13 +36,6 @@ namespace orvane {
 
 namespace {
 
-bool has_image_ending(const QString &path)
-{
-    const QString lower = path.toLower();
-    return lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
-           lower.endsWith(QLatin1String(".jpeg"));
-}
-
 MainWindow::CloseAnswer ask_with_message_box(QWidget *parent)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Änderungen speichern?"),
@@ -287,19 +280,9 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
-QString MainWindow::first_image_path(const QList<QUrl> &urls)
-{
-    for (const QUrl &url : urls) {
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty() && has_image_ending(path))
-            return path;
-    }
-    return {};
-}
-
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls() && !first_image_path(event->mimeData()->urls()).isEmpty()) {
+    if (first_image_path(event->mimeData())) {
         event->acceptProposedAction();
         return;
     }
@@ -308,21 +291,15 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    const QString path =
-        event->mimeData()->hasUrls() ? first_image_path(event->mimeData()->urls()) : QString();
-    if (path.isEmpty()) {
+    switch (load_dropped_image(state, event->mimeData(), show_critical)) {
+    case DropResult::NoImage:
         QMainWindow::dropEvent(event);
-        return;
-    }
-    try {
-        state.load_image(path);
+        break;
+    case DropResult::Loaded:
         event->acceptProposedAction();
-    } catch (const std::exception &e) {
-        show_critical(QStringLiteral("Fehler beim Laden"),
-                      QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. "
-                                     "Möglicherweise ist das Dateiformat nicht unterstützt oder "
-                                     "die Datei ist beschädigt.\n\nDetails: %1")
-                          .arg(QString::fromUtf8(e.what())));
+        break;
+    case DropResult::Failed:
+        break;
     }
 }
 

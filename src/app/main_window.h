@@ -79,8 +79,6 @@ public:
     static QString program_directory();
     // Qt's own dialogs (file dialogs, standard buttons) speak German like the rest of the UI.
     static bool install_qt_translations();
-    // The first local path among the URLs with an image ending, or an empty text.
-    static QString first_image_path(const QList<QUrl> &urls);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

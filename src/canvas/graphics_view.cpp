@@ -46,6 +46,8 @@ bool same_image(const QImage &a, const QImage &b)
     return a == b;
 }
 
+} // namespace
+
 std::optional<QString> first_image_path(const QMimeData *mime)
 {
     if (!mime || !mime->hasUrls())
@@ -60,7 +62,26 @@ std::optional<QString> first_image_path(const QMimeData *mime)
     return std::nullopt;
 }
 
-} // namespace
+DropResult load_dropped_image(
+  ProjectState &state,
+  const QMimeData *mime,
+  const std::function<void(const QString &title, const QString &text)> &show_critical)
+{
+    const std::optional<QString> path = first_image_path(mime);
+    if (!path)
+        return DropResult::NoImage;
+    try {
+        state.load_image(*path);
+        return DropResult::Loaded;
+    } catch (const std::exception &e) {
+        show_critical(QStringLiteral("Fehler beim Laden"),
+                      QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. "
+                                     "Möglicherweise ist das Dateiformat nicht unterstützt "
+                                     "oder die Datei ist beschädigt.\n\nDetails: %1")
+                        .arg(QString::fromUtf8(e.what())));
+        return DropResult::Failed;
+    }
+}
 
 PhotoGraphicsView::PhotoGraphicsView(ProjectState &state, QWidget *window)
   : QGraphicsView(window)
@@ -417,20 +438,18 @@ void PhotoGraphicsView::dragMoveEvent(QDragMoveEvent *event)
 
 void PhotoGraphicsView::dropEvent(QDropEvent *event)
 {
-    const std::optional<QString> path = first_image_path(event->mimeData());
-    if (!path) {
-        QGraphicsView::dropEvent(event);
-        return;
-    }
-    try {
-        state.load_image(*path);
-        event->acceptProposedAction();
-    } catch (const std::exception &e) {
-        show_critical(QStringLiteral("Fehler beim Laden"),
-                      QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. "
-                                     "Möglicherweise ist das Dateiformat nicht unterstützt "
-                                     "oder die Datei ist beschädigt.\n\nDetails: %1")
-                        .arg(QString::fromUtf8(e.what())));
+    const auto box = [this](const QString &title, const QString &text) {
+        show_critical(title, text);
+    };
+    switch (load_dropped_image(state, event->mimeData(), box)) {
+        case DropResult::NoImage:
+            QGraphicsView::dropEvent(event);
+            break;
+        case DropResult::Loaded:
+            event->acceptProposedAction();
+            break;
+        case DropResult::Failed:
+            break;
     }
 }
 

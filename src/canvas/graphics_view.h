@@ -18,8 +18,26 @@
 
 class QGraphicsPixmapItem;
 class QGraphicsRectItem;
+class QMimeData;
 
 namespace orvane {
+
+// The local path of the first dropped URL that names a PNG or JPEG file, if any.
+std::optional<QString> first_image_path(const QMimeData *mime);
+
+enum class DropResult
+{
+    NoImage,
+    Loaded,
+    Failed
+};
+
+// Loads the first image file of a drop on the window or the canvas. A load error is shown
+// through `show_critical` with the drop's error box; later files are not tried.
+DropResult load_dropped_image(
+  ProjectState &state,
+  const QMimeData *mime,
+  const std::function<void(const QString &title, const QString &text)> &show_critical);
 
 class PhotoGraphicsView : public QGraphicsView
 {
