@@ -97,6 +97,12 @@ QColor parse_color(const QString &text)
     return c;
 }
 
+bool step_number_is_dark(const QString &color)
+{
+    const QColor c = QColor::fromString(color);
+    return (299.0 * c.red() + 587.0 * c.green() + 114.0 * c.blue()) / 1000.0 > 128.0;
+}
+
 void require_allocated(const QImage &image, int width, int height)
 {
     if (image.isNull() && width > 0 && height > 0)

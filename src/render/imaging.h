@@ -24,6 +24,10 @@ double round_even(double value);
 // for a text that names no colour.
 QColor parse_color(const QString &text);
 
+// Whether a step marker's number reads better black than white on this colour: brightness
+// (299 R + 587 G + 114 B) / 1000 above 128. The canvas and the image output share the rule.
+bool step_number_is_dark(const QString &color);
+
 // Throws std::runtime_error when an image allocation failed (QImage is null).
 void require_allocated(const QImage &image, int width, int height);
 

@@ -450,10 +450,8 @@ void RenderEngine::_draw_step_on_canvas(DrawContext &draw, const QVariantMap &ob
     const int size = whole(number_or(obj, "size", 20) * s);
     draw.filled_ellipse(QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), color);
 
-    const QColor parsed = QColor::fromString(color_text);
-    const double brightness =
-      (299.0 * parsed.red() + 587.0 * parsed.green() + 114.0 * parsed.blue()) / 1000.0;
-    const QColor label_color = brightness > 128.0 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor label_color =
+      step_number_is_dark(color_text) ? QColor(Qt::black) : QColor(Qt::white);
     const QFont font = font_for(size);
     const TextBox box = draw.text_bbox(QPoint(0, 0), label, font);
     const QPoint at(whole(cx - (box.left + box.right) / 2.0),

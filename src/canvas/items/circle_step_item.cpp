@@ -1,6 +1,7 @@
 #include "canvas/items/circle_step_item.h"
 
 #include "canvas/items/item_geometry.h"
+#include "render/imaging.h"
 
 #include <QPainter>
 
@@ -143,7 +144,7 @@ void StepGraphicsItem::resize_to(double distance)
 
 QString StepGraphicsItem::number_color(const QString &color)
 {
-    return color_brightness(color) > 128.0 ? QStringLiteral("black") : QStringLiteral("white");
+    return step_number_is_dark(color) ? QStringLiteral("black") : QStringLiteral("white");
 }
 
 QPointF StepGraphicsItem::number_origin() const

@@ -104,12 +104,6 @@ QRect single_line_bounds(const QFont &font, const QString &text)
     return QFontMetrics(font).boundingRect(text);
 }
 
-double color_brightness(const QString &color)
-{
-    const QColor c(color);
-    return (299.0 * c.red() + 587.0 * c.green() + 114.0 * c.blue()) / 1000.0;
-}
-
 void paint_background_box(QPainter *painter,
                           const QRectF &box,
                           const QString &bg_color,

@@ -72,9 +72,6 @@ QFont pixel_font(const QString &family, int pixel_size, bool bold = false, bool 
 // Bounding rectangle of the text laid out as one line, relative to the baseline origin.
 QRect single_line_bounds(const QFont &font, const QString &text);
 
-// Brightness (299 R + 587 G + 114 B) / 1000 of a colour text.
-double color_brightness(const QString &color);
-
 // Background box behind a text: fill by bg_color ("white", "semi_dark", "semi_light";
 // "none" draws nothing, other values no fill), then the thin frame when `border` is set.
 void paint_background_box(QPainter *painter,
