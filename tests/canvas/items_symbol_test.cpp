@@ -1,4 +1,5 @@
 #include "items_support.h"
+#include "render/imaging.h"
 
 #include <QFile>
 #include <QSvgRenderer>
@@ -70,7 +71,7 @@ TEST(SymbolRecolouring, PlaceholderBecomesTheColourInLowerCase)
     const QString doc = QStringLiteral(
       "<g fill=\"#e0e0e6\" stroke=\"#e0e0e6\"/><g fill=\"#E0E0E6\"/><g fill=\"#222222\"/>");
     for (const Case &c : cases) {
-        const QString out = QString::fromUtf8(recolor_symbol_document(doc, c.color));
+        const QString out = recolor_svg(doc, c.color);
         const QString e = QString::fromLatin1(c.expected);
         EXPECT_EQ(out,
                   QStringLiteral("<g fill=\"%1\" stroke=\"%1\"/><g fill=\"#E0E0E6\"/>"

@@ -1,6 +1,7 @@
 #include "canvas/items/symbol_item.h"
 
 #include "canvas/items/item_geometry.h"
+#include "render/imaging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,16 +31,6 @@ void report_load_error(const QString &path, const QString &error)
 }
 
 } // namespace
-
-QByteArray recolor_symbol_document(const QString &document, const QString &color)
-{
-    QString name = QColor(color).name();
-    if (!name.startsWith(QLatin1Char('#')))
-        name = QStringLiteral("#ff0000");
-    QString changed = document;
-    changed.replace(QStringLiteral("#e0e0e6"), name, Qt::CaseSensitive);
-    return changed.toUtf8();
-}
 
 SymbolGraphicsItem::SymbolGraphicsItem(ObjectPtr object, ProjectState &state)
   : BaseGraphicsItem(std::move(object), state)
@@ -96,7 +87,7 @@ void SymbolGraphicsItem::update_renderer()
         return;
     }
     ++renderer_builds;
-    renderer = std::make_unique<QSvgRenderer>(recolor_symbol_document(document, symbol->color));
+    renderer = std::make_unique<QSvgRenderer>(recolor_svg(document, symbol->color).toUtf8());
 }
 
 void SymbolGraphicsItem::update_from_model()

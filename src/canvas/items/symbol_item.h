@@ -14,10 +14,6 @@ class QSvgRenderer;
 
 namespace orvane {
 
-// Replaces every "#e0e0e6" of a symbol document by the colour, written as "#rrggbb" in
-// lower case ("#ff0000" when the colour gives no such name).
-QByteArray recolor_symbol_document(const QString &document, const QString &color);
-
 class SymbolGraphicsItem : public BaseGraphicsItem
 {
 public:
