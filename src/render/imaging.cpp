@@ -97,6 +97,17 @@ QColor parse_color(const QString &text)
     return c;
 }
 
+BackgroundColors background_colors(const QString &bg_color)
+{
+    if (bg_color == QLatin1String("white"))
+        return { QColor(255, 255, 255, 255), QColor(0, 0, 0, 255) };
+    if (bg_color == QLatin1String("semi_dark"))
+        return { QColor(0, 0, 0, 160), QColor(255, 255, 255, 255) };
+    if (bg_color == QLatin1String("semi_light"))
+        return { QColor(255, 255, 255, 160), QColor(0, 0, 0, 255) };
+    return { QColor(0, 0, 0, 0), QColor(0, 0, 0, 255) };
+}
+
 bool step_number_is_dark(const QString &color)
 {
     const QColor c = QColor::fromString(color);

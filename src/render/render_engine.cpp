@@ -96,23 +96,6 @@ QPoint anchor_of(const QVariantMap &obj)
     return QPoint(whole(number(obj, "x")), whole(number(obj, "y")));
 }
 
-struct BoxColors
-{
-    QColor fill;
-    QColor frame;
-};
-
-BoxColors box_colors(const QString &bg)
-{
-    if (bg == QLatin1String("white"))
-        return { QColor(255, 255, 255, 255), QColor(0, 0, 0, 255) };
-    if (bg == QLatin1String("semi_dark"))
-        return { QColor(0, 0, 0, 160), QColor(255, 255, 255, 255) };
-    if (bg == QLatin1String("semi_light"))
-        return { QColor(255, 255, 255, 160), QColor(0, 0, 0, 255) };
-    return { QColor(0, 0, 0, 0), QColor(0, 0, 0, 255) };
-}
-
 } // namespace
 
 RenderEngine::RenderEngine(FontProvider get_font, QString symbol_dir)
@@ -260,7 +243,7 @@ void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
         const QRect box(QPoint(b.left - 8, b.top - 5), QPoint(b.right + 8, b.bottom + 5));
         const QRect area = box.intersected(image.rect());
         if (!area.isEmpty()) {
-            const BoxColors colors = box_colors(bg);
+            const BackgroundColors colors = background_colors(bg);
             const QRect inner = box.adjusted(2, 2, -2, -2);
             QImage layer(area.size(), QImage::Format_RGBA8888);
             require_allocated(layer, area.width(), area.height());

@@ -1,5 +1,7 @@
 #include "canvas/items/item_geometry.h"
 
+#include "render/imaging.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -112,22 +114,15 @@ void paint_background_box(QPainter *painter,
     if (bg_color == QLatin1String("none"))
         return;
     // A value outside the known backgrounds gets no fill, but still its frame.
-    QColor fill(Qt::transparent);
-    if (bg_color == QLatin1String("white"))
-        fill = QColor(255, 255, 255);
-    else if (bg_color == QLatin1String("semi_dark"))
-        fill = QColor(0, 0, 0, 160);
-    else if (bg_color == QLatin1String("semi_light"))
-        fill = QColor(255, 255, 255, 160);
+    const BackgroundColors colors = background_colors(bg_color);
     painter->save();
-    if (fill.alpha() > 0) {
+    if (colors.fill.alpha() > 0) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
+        painter->setBrush(colors.fill);
         painter->drawRect(box);
     }
     if (border) {
-        QPen pen(QColor(bg_color == QLatin1String("semi_dark") ? QStringLiteral("#ffffff")
-                                                               : QStringLiteral("#000000")));
+        QPen pen(colors.frame);
         pen.setWidthF(1.5);
         pen.setStyle(Qt::SolidLine);
         painter->setPen(pen);
