@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -194,14 +195,12 @@ void PhotoGraphicsView::on_state_changed()
 void PhotoGraphicsView::sync_item_selection()
 {
     // Our own selection changes must not come back to the state as user selections.
-    const bool was_syncing = m_syncing_selection;
-    m_syncing_selection = true;
+    const QScopedValueRollback syncing(m_syncing_selection, true);
     for (BaseGraphicsItem *item : std::as_const(m_item_map)) {
         const bool selected = same_object(item->obj, state.selected_object);
         if (item->isSelected() != selected)
             item->setSelected(selected);
     }
-    m_syncing_selection = was_syncing;
 }
 
 void PhotoGraphicsView::sync_crop_frame()
@@ -253,8 +252,7 @@ void PhotoGraphicsView::clear_scene()
     m_temp_obj.reset();
     m_drawing = false;
 
-    const bool was_syncing = m_syncing_selection;
-    m_syncing_selection = true;
+    const QScopedValueRollback syncing(m_syncing_selection, true);
     const QList<QGraphicsItem *> all = m_scene->items();
     for (QGraphicsItem *item : all) {
         if (item->parentItem())
@@ -262,7 +260,6 @@ void PhotoGraphicsView::clear_scene()
         m_scene->removeItem(item);
         m_detached.emplace_back(item);
     }
-    m_syncing_selection = was_syncing;
     if (!m_detached.empty())
         QTimer::singleShot(0, this, [this] { m_detached.clear(); });
 }
@@ -307,8 +304,7 @@ void PhotoGraphicsView::process_pending_removals()
     m_removal_scheduled = false;
     std::vector<QGraphicsItem *> items;
     items.swap(m_pending_removals);
-    const bool was_syncing = m_syncing_selection;
-    m_syncing_selection = true;
+    const QScopedValueRollback syncing(m_syncing_selection, true);
     for (QGraphicsItem *item : items) {
         // Every entry is still alive: clearing the scene empties this list.
         if (item->scene() != m_scene)
@@ -316,7 +312,6 @@ void PhotoGraphicsView::process_pending_removals()
         m_scene->removeItem(item);
         delete item;
     }
-    m_syncing_selection = was_syncing;
 }
 
 void PhotoGraphicsView::on_scene_selection_changed()
