@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -110,12 +109,3 @@ void BM_ClipboardRoundTripOfLargePhoto(benchmark::State &bs)
 BENCHMARK(BM_ClipboardRoundTripOfLargePhoto)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
