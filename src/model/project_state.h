@@ -2,6 +2,7 @@
 // The one document state: image, objects, selection, current settings and edit history.
 // Every change goes through it; after each change it calls its listeners.
 
+#include "model/image_load.h"
 #include "model/models.h"
 
 #include <QImage>
@@ -16,20 +17,6 @@ namespace orvane {
 
 inline constexpr const char *APP_VERSION = "1.8.0";
 inline constexpr int HISTORY_LIMIT = 50;
-// Largest image that loading accepts; bigger files are refused with the normal load error.
-inline constexpr qint64 MAX_IMAGE_PIXELS = 250'000'000;
-
-// A load, decode or render failure with a description fit to show after "Details: ".
-class DocumentError : public std::runtime_error
-{
-public:
-    explicit DocumentError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString message() const { return QString::fromStdString(what()); }
-};
-
 struct HistorySnapshot
 {
     std::vector<ObjectPtr> objects;
@@ -121,14 +108,5 @@ private:
     void start_document(const QImage &image, const QString &path);
     void compute_derived_sizes();
 };
-
-// Decoding used by every load path: upright by EXIF, 8-bit RGB, alpha dropped keeping the
-// stored colours. Raises DocumentError with a German description.
-QImage decode_image_file(const QString &path);
-QImage decode_image_data(const QByteArray &data);
-// Converts any decoded image to Format_RGB888 without blending alpha.
-QImage to_rgb888(const QImage &image);
-// Raises the toolkit's decode allocation limit so photos up to MAX_IMAGE_PIXELS open.
-void configure_image_limits();
 
 } // namespace orvane

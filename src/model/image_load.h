@@ -1,0 +1,24 @@
+#pragma once
+// Turning image files and encoded bytes into the state's 8-bit RGB image.
+
+#include "model/document_error.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace orvane {
+
+// Largest image that loading accepts; bigger files are refused with the normal load error.
+inline constexpr qint64 MAX_IMAGE_PIXELS = 250'000'000;
+
+// Decoding used by every load path: upright by EXIF, 8-bit RGB, alpha dropped keeping the
+// stored colours. Raises DocumentError with a German description.
+QImage decode_image_file(const QString &path);
+QImage decode_image_data(const QByteArray &data);
+// Converts any decoded image to Format_RGB888 without blending alpha.
+QImage to_rgb888(const QImage &image);
+// Raises the toolkit's decode allocation limit so photos up to MAX_IMAGE_PIXELS open.
+void configure_image_limits();
+
+} // namespace orvane
