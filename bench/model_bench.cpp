@@ -32,7 +32,7 @@ void BM_FiftyObjectChangesOnLargePhoto(benchmark::State &bs)
         bs.ResumeTiming();
 
         for (int i = 0; i < 50; ++i)
-            state.update_selected_properties({.width = 6 + i});
+            state.update_selected_properties({{"width", 6 + i}});
 
         bs.PauseTiming();
         const double growth = resident_mb() - before;

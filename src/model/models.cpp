@@ -11,7 +11,8 @@ QString new_object_id()
 
 namespace {
 
-template <class O, class T> FieldDef member(const char *name, T O::*m)
+// A field of record O stored in member m of O or of one of its bases (a geometry mix-in).
+template <class O, class M, class T> FieldDef member(const char *name, T M::*m)
 {
     FieldDef f;
     f.name = QString::fromLatin1(name);
@@ -30,8 +31,9 @@ FieldDef type_field()
 
 FieldTable base_fields()
 {
-    return {member("color", &BaseObject::color), member("line_style", &BaseObject::line_style),
-            member("id", &BaseObject::id)};
+    using O = BaseObject;
+    return {member<O>("color", &O::color), member<O>("line_style", &O::line_style),
+            member<O>("id", &O::id)};
 }
 
 // Base fields, then the kind's own fields, then `type`.
@@ -46,8 +48,8 @@ FieldTable with_base(const FieldTable &own)
 // Kinds positioned by two points x1, y1, x2, y2 followed by their own fields.
 template <class O> FieldTable two_point_kind(std::initializer_list<FieldDef> extra)
 {
-    FieldTable own = {member("x1", &O::x1), member("y1", &O::y1), member("x2", &O::x2),
-                      member("y2", &O::y2)};
+    FieldTable own = {member<O>("x1", &O::x1), member<O>("y1", &O::y1),
+                      member<O>("x2", &O::x2), member<O>("y2", &O::y2)};
     own.insert(own.end(), extra.begin(), extra.end());
     return with_base(own);
 }
@@ -93,26 +95,29 @@ QVariantMap BaseObject::to_field_map() const
 FieldTable TextObject::make_field_table()
 {
     using O = TextObject;
-    return with_base({member("x", &O::x), member("y", &O::y), member("text", &O::text),
-                      member("size", &O::size), member("bg_color", &O::bg_color),
-                      member("bg_border", &O::bg_border), member("font_family", &O::font_family),
-                      member("bold", &O::bold), member("underline", &O::underline),
-                      member("shadow", &O::shadow)});
+    return with_base({member<O>("x", &O::x), member<O>("y", &O::y), member<O>("text", &O::text),
+                      member<O>("size", &O::size), member<O>("bg_color", &O::bg_color),
+                      member<O>("bg_border", &O::bg_border), member<O>("font_family", &O::font_family),
+                      member<O>("bold", &O::bold), member<O>("underline", &O::underline),
+                      member<O>("shadow", &O::shadow)});
 }
 
 FieldTable ArrowObject::make_field_table()
 {
-    return two_point_kind<ArrowObject>({member("width", &ArrowObject::width)});
+    using O = ArrowObject;
+    return two_point_kind<O>({member<O>("width", &O::width)});
 }
 
 FieldTable RectangleObject::make_field_table()
 {
-    return two_point_kind<RectangleObject>({member("width", &RectangleObject::width)});
+    using O = RectangleObject;
+    return two_point_kind<O>({member<O>("width", &O::width)});
 }
 
 FieldTable LineObject::make_field_table()
 {
-    return two_point_kind<LineObject>({member("width", &LineObject::width)});
+    using O = LineObject;
+    return two_point_kind<O>({member<O>("width", &O::width)});
 }
 
 FieldTable BlurObject::make_field_table()
@@ -124,14 +129,14 @@ FieldTable DimensionObject::make_field_table()
 {
     using O = DimensionObject;
     return two_point_kind<O>(
-        {member("text", &O::text), member("width", &O::width), member("size", &O::size)});
+        {member<O>("text", &O::text), member<O>("width", &O::width), member<O>("size", &O::size)});
 }
 
 FieldTable CircleObject::make_field_table()
 {
     using O = CircleObject;
-    return with_base({member("cx", &O::cx), member("cy", &O::cy), member("r", &O::r),
-                      member("width", &O::width)});
+    return with_base({member<O>("cx", &O::cx), member<O>("cy", &O::cy), member<O>("r", &O::r),
+                      member<O>("width", &O::width)});
 }
 
 FieldTable SymbolObject::make_field_table()
@@ -140,9 +145,9 @@ FieldTable SymbolObject::make_field_table()
     // `type` is the symbol's first own field.
     FieldTable t = base_fields();
     t.push_back(type_field());
-    for (auto f : {member("symbol_name", &O::symbol_name), member("x", &O::x), member("y", &O::y),
-                   member("width", &O::width), member("height", &O::height),
-                   member("rotation", &O::rotation)})
+    for (auto f : {member<O>("symbol_name", &O::symbol_name), member<O>("x", &O::x), member<O>("y", &O::y),
+                   member<O>("width", &O::width), member<O>("height", &O::height),
+                   member<O>("rotation", &O::rotation)})
         t.push_back(f);
     return t;
 }
@@ -150,55 +155,17 @@ FieldTable SymbolObject::make_field_table()
 FieldTable StepObject::make_field_table()
 {
     using O = StepObject;
-    return with_base({member("cx", &O::cx), member("cy", &O::cy), member("r", &O::r),
-                      member("text", &O::text), member("size", &O::size)});
+    return with_base({member<O>("cx", &O::cx), member<O>("cy", &O::cy), member<O>("r", &O::r),
+                      member<O>("text", &O::text), member<O>("size", &O::size)});
 }
 
 FieldTable CalloutObject::make_field_table()
 {
     using O = CalloutObject;
-    return with_base({member("x", &O::x), member("y", &O::y), member("target_x", &O::target_x),
-                      member("target_y", &O::target_y), member("text", &O::text),
-                      member("size", &O::size), member("bg_color", &O::bg_color),
-                      member("bg_border", &O::bg_border)});
-}
-
-const QStringList &object_kinds()
-{
-    static const QStringList kinds = {"text",  "arrow", "rectangle", "circle", "dimension",
-                                      "symbol", "blur", "step",      "line",   "callout"};
-    return kinds;
-}
-
-ObjectPtr create_object(const QString &type, const QVariantMap &fields)
-{
-    ObjectPtr o;
-    if (type == "text")
-        o = std::make_shared<TextObject>();
-    else if (type == "arrow")
-        o = std::make_shared<ArrowObject>();
-    else if (type == "rectangle")
-        o = std::make_shared<RectangleObject>();
-    else if (type == "circle")
-        o = std::make_shared<CircleObject>();
-    else if (type == "dimension")
-        o = std::make_shared<DimensionObject>();
-    else if (type == "symbol")
-        o = std::make_shared<SymbolObject>();
-    else if (type == "blur")
-        o = std::make_shared<BlurObject>();
-    else if (type == "step")
-        o = std::make_shared<StepObject>();
-    else if (type == "line")
-        o = std::make_shared<LineObject>();
-    else if (type == "callout")
-        o = std::make_shared<CalloutObject>();
-    else
-        return nullptr;
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        if (it.key() != QLatin1String("type"))
-            o->set(it.key(), it.value());
-    return o;
+    return with_base({member<O>("x", &O::x), member<O>("y", &O::y), member<O>("target_x", &O::target_x),
+                      member<O>("target_y", &O::target_y), member<O>("text", &O::text),
+                      member<O>("size", &O::size), member<O>("bg_color", &O::bg_color),
+                      member<O>("bg_border", &O::bg_border)});
 }
 
 } // namespace orvane

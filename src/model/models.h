@@ -1,6 +1,8 @@
 #pragma once
 // Annotation records: one plain struct per markup kind, identity by id, fields by name.
 
+#include "model/geometry.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -104,34 +106,30 @@ struct TextObject : ObjectKind<TextObject>
     static FieldTable make_field_table();
 };
 
-struct ArrowObject : ObjectKind<ArrowObject>
+struct ArrowObject : ObjectKind<ArrowObject>, TwoPointGeometry
 {
     static constexpr const char *TYPE = "arrow";
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     int width = 5;
     static FieldTable make_field_table();
 };
 
-struct RectangleObject : ObjectKind<RectangleObject>
+struct RectangleObject : ObjectKind<RectangleObject>, BoxGeometry
 {
     static constexpr const char *TYPE = "rectangle";
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     int width = 5;
     static FieldTable make_field_table();
 };
 
-struct CircleObject : ObjectKind<CircleObject>
+struct CircleObject : ObjectKind<CircleObject>, RoundGeometry
 {
     static constexpr const char *TYPE = "circle";
-    int cx = 0, cy = 0, r = 0;
     int width = 5;
     static FieldTable make_field_table();
 };
 
-struct DimensionObject : ObjectKind<DimensionObject>
+struct DimensionObject : ObjectKind<DimensionObject>, TwoPointGeometry
 {
     static constexpr const char *TYPE = "dimension";
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     QString text;
     int width = 5;
     int size = 36;
@@ -149,27 +147,24 @@ struct SymbolObject : ObjectKind<SymbolObject>
     static FieldTable make_field_table();
 };
 
-struct BlurObject : ObjectKind<BlurObject>
+struct BlurObject : ObjectKind<BlurObject>, BoxGeometry
 {
     static constexpr const char *TYPE = "blur";
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     static FieldTable make_field_table();
 };
 
-struct StepObject : ObjectKind<StepObject>
+struct StepObject : ObjectKind<StepObject>, RoundGeometry
 {
     static constexpr const char *TYPE = "step";
-    int cx = 0, cy = 0;
-    int r = 20;
+    StepObject() { r = 20; }
     QString text = QStringLiteral("1");
     int size = 20;
     static FieldTable make_field_table();
 };
 
-struct LineObject : ObjectKind<LineObject>
+struct LineObject : ObjectKind<LineObject>, TwoPointGeometry
 {
     static constexpr const char *TYPE = "line";
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     int width = 5;
     static FieldTable make_field_table();
 };
@@ -186,7 +181,7 @@ struct CalloutObject : ObjectKind<CalloutObject>
     static FieldTable make_field_table();
 };
 
-// The ten kinds, in the order the document model lists them.
+// The registered kinds' TYPEs, in the order of the kind list (model/kinds.cpp).
 const QStringList &object_kinds();
 
 // Creates a record of the given kind with its defaults, then sets every given field
@@ -196,6 +191,17 @@ ObjectPtr create_object(const QString &type, const QVariantMap &fields = {});
 template <class T> std::shared_ptr<T> object_cast(const ObjectPtr &o)
 {
     return std::dynamic_pointer_cast<T>(o);
+}
+
+// The record's geometry mix-in (TwoPointGeometry, BoxGeometry, RoundGeometry), or nullptr
+// for a record not built from it.
+template <class Geometry> Geometry *geometry_of(BaseObject *o)
+{
+    return dynamic_cast<Geometry *>(o);
+}
+template <class Geometry> const Geometry *geometry_of(const BaseObject *o)
+{
+    return dynamic_cast<const Geometry *>(o);
 }
 
 } // namespace orvane

@@ -26,11 +26,6 @@ void shift_fields(BaseObject &o, const char *const *names, size_t count, int del
     }
 }
 
-int round_half_even(double v)
-{
-    return static_cast<int>(std::nearbyint(v));
-}
-
 } // namespace
 
 void ProjectState::register_listener(Listener listener)
@@ -116,48 +111,47 @@ void ProjectState::select_object(const ObjectPtr &object)
     notify_listeners();
 }
 
-void ProjectState::update_selected_properties(const PropertyChanges &c)
+namespace {
+
+// Panel edits that carry a second field with them, and the current setting that follows.
+struct LinkedField
+{
+    const char *type;
+    const char *field;
+    const char *follower;
+    int ProjectState::*current;
+};
+constexpr LinkedField LINKED_FIELDS[] = {
+    { SymbolObject::TYPE, "width", "height", &ProjectState::current_symbol_size },
+    { StepObject::TYPE, "size", "r", &ProjectState::current_step_size },
+};
+
+} // namespace
+
+void ProjectState::update_selected_properties(const PropertyChanges &changes)
 {
     if (!selected_object)
         return;
     BaseObject &o = *selected_object;
-    std::vector<std::pair<QString, QVariant>> changing;
-    auto consider = [&](const char *name, const auto &arg) {
-        if (!arg)
-            return;
-        const QString key = QString::fromLatin1(name);
-        const QVariant value = QVariant::fromValue(*arg);
-        if (o.has_field(key) && o.get(key) != value)
-            changing.emplace_back(key, value);
-    };
-    consider("color", c.color);
-    consider("width", c.width);
-    consider("size", c.size);
-    consider("text", c.text);
-    consider("bg_color", c.bg_color);
-    consider("bg_border", c.bg_border);
-    consider("line_style", c.line_style);
-    consider("rotation", c.rotation);
-    consider("font_family", c.font_family);
-    consider("bold", c.bold);
-    consider("underline", c.underline);
-    consider("shadow", c.shadow);
+    PropertyChanges changing;
+    for (const PropertyChange &c : changes) {
+        const FieldDef *f = o.field(c.field);
+        if (f && f->set && c.field != QLatin1String("id") && f->get(o) != c.value)
+            changing.push_back(c);
+    }
     if (changing.empty())
         return;
 
     save_to_undo();
-    for (const auto &[key, value] : changing) {
-        o.set(key, value);
-        if (key == QLatin1String("width")) {
-            if (auto symbol = dynamic_cast<SymbolObject *>(&o)) {
-                symbol->height = symbol->width;
-                current_symbol_size = symbol->width;
-            }
-        } else if (key == QLatin1String("size")) {
-            if (auto step = dynamic_cast<StepObject *>(&o)) {
-                step->r = step->size;
-                current_step_size = step->size;
-            }
+    const QString type = o.type();
+    for (const PropertyChange &c : changing) {
+        o.set(c.field, c.value);
+        for (const LinkedField &link : LINKED_FIELDS) {
+            if (type != QLatin1String(link.type) || c.field != QLatin1String(link.field))
+                continue;
+            const int value = o.get(c.field).toInt();
+            o.set(QString::fromLatin1(link.follower), value);
+            this->*link.current = value;
         }
     }
     notify_listeners();
@@ -251,14 +245,13 @@ void ProjectState::apply_crop(int left, int top, int right, int bottom)
 {
     if (!has_image())
         return;
-    const int w = original_image.width();
-    const int h = original_image.height();
-    left = std::clamp(left, 0, w);
-    right = std::clamp(right, 0, w);
-    top = std::clamp(top, 0, h);
-    bottom = std::clamp(bottom, 0, h);
-    if (right - left <= 10 || bottom - top <= 10)
+    CornerRect frame{ left, top, right, bottom };
+    if (!crop_frame_in_image(frame, original_image.width(), original_image.height()))
         return;
+    left = frame.left;
+    top = frame.top;
+    right = frame.right;
+    bottom = frame.bottom;
 
     const QImage cropped = original_image.copy(left, top, right - left, bottom - top);
     if (cropped.isNull())

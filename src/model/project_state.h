@@ -24,22 +24,14 @@ struct HistorySnapshot
     bool image_is_cropped = false;
 };
 
-// Arguments of update_selected_properties; absent ones are not touched.
-struct PropertyChanges
+// One argument of update_selected_properties: a field by its name in the field tables and
+// its new value. Objects without the field are not touched.
+struct PropertyChange
 {
-    std::optional<QString> color;
-    std::optional<int> width;
-    std::optional<int> size;
-    std::optional<QString> text;
-    std::optional<QString> bg_color;
-    std::optional<bool> bg_border;
-    std::optional<QString> line_style;
-    std::optional<int> rotation;
-    std::optional<QString> font_family;
-    std::optional<bool> bold;
-    std::optional<bool> underline;
-    std::optional<bool> shadow;
+    QString field;
+    QVariant value;
 };
+using PropertyChanges = std::vector<PropertyChange>;
 
 class ProjectState
 {

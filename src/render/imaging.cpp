@@ -17,8 +17,6 @@ namespace orvane {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 int clamp_byte(double v)
 {
     if (!(v > 0.0)) // also catches NaN
@@ -82,11 +80,6 @@ double lanczos3(double x)
 }
 
 } // namespace
-
-double round_even(double value)
-{
-    return std::nearbyint(value);
-}
 
 QColor parse_color(const QString &text)
 {

@@ -3,6 +3,8 @@
 // pixels directly so that the results do not depend on how Qt would scale or blend.
 #pragma once
 
+#include "model/geometry.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -17,8 +19,7 @@ namespace orvane {
 // Edge length in image pixels of one block of a pixelated (blurred) region.
 constexpr int BLUR_CELL_SIZE = 12;
 
-// Nearest whole number, exact halves to the even neighbour.
-double round_even(double value);
+// round_even and PI: see model/geometry.h, shared with the records and the canvas.
 
 // Parses a colour text ("red", "#rrggbb", any name Qt knows). Throws std::runtime_error
 // for a text that names no colour.

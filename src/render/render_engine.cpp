@@ -17,8 +17,6 @@ namespace orvane {
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
-
 enum class Group
 {
     Blur,
@@ -206,16 +204,12 @@ void RenderEngine::draw_blur(QImage &image, const QVariantMap &obj) const
         throw std::invalid_argument("draw_blur expects an RGB888 image");
     const double x1 = number(obj, "x1"), y1 = number(obj, "y1");
     const double x2 = number(obj, "x2"), y2 = number(obj, "y2");
-    const int w = image.width();
-    const int h = image.height();
-    const int left = std::clamp(whole(std::min(x1, x2)), 0, w);
-    const int top = std::clamp(whole(std::min(y1, y2)), 0, h);
-    const int right = std::clamp(whole(std::max(x1, x2)), 0, w);
-    const int bottom = std::clamp(whole(std::max(y1, y2)), 0, h);
-    const int bw = right - left;
-    const int bh = bottom - top;
-    if (bw <= 0 || bh <= 0)
+    const QRect region = blur_region(
+      whole(x1), whole(y1), whole(x2), whole(y2), image.width(), image.height());
+    if (region.isEmpty())
         return;
+    const int left = region.left(), top = region.top();
+    const int bw = region.width(), bh = region.height();
     const QImage cut = image.copy(left, top, bw, bh);
     require_allocated(cut, bw, bh);
     const QImage mosaic = pixelate(cut).convertToFormat(QImage::Format_RGB888);

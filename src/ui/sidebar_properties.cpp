@@ -25,14 +25,11 @@ namespace {
 
 // Hands one edited value to the selected object, if any; the state records and notifies
 // only when the value really changes.
-template <class T, class V>
-void change_selected_in(ProjectState &state, std::optional<T> PropertyChanges::*field, V value)
+void change_selected_in(ProjectState &state, const char *field, const QVariant &value)
 {
     if (!state.selected_object)
         return;
-    PropertyChanges c;
-    c.*field = T(value);
-    state.update_selected_properties(c);
+    state.update_selected_properties({ { QString::fromLatin1(field), value } });
 }
 
 struct BackgroundChoice
@@ -201,19 +198,19 @@ void SidebarWidget::update_bg_combo_from_state()
 void SidebarWidget::on_text_changed()
 {
     state.current_text = text_entry->toPlainText();
-    change_selected_in(state, &PropertyChanges::text, state.current_text);
+    change_selected_in(state, "text", state.current_text);
 }
 
 void SidebarWidget::on_size_changed(int value)
 {
     state.current_size = value;
-    change_selected_in(state, &PropertyChanges::size, value);
+    change_selected_in(state, "size", value);
 }
 
 void SidebarWidget::on_width_changed(int value)
 {
     state.current_width = value;
-    change_selected_in(state, &PropertyChanges::width, value);
+    change_selected_in(state, "width", value);
 }
 
 void SidebarWidget::choose_color()
@@ -225,7 +222,7 @@ void SidebarWidget::choose_color()
     const QString name = chosen.name(QColor::HexRgb);
     state.current_color = name;
     update_color_preview(name);
-    change_selected_in(state, &PropertyChanges::color, name);
+    change_selected_in(state, "color", name);
 }
 
 void SidebarWidget::on_bg_changed(int index)
@@ -236,10 +233,9 @@ void SidebarWidget::on_bg_changed(int index)
     state.current_bg_color = QString::fromLatin1(choice.bg_color);
     state.current_bg_border = choice.bg_border;
     if (state.selected_object) {
-        PropertyChanges c;
-        c.bg_color = state.current_bg_color;
-        c.bg_border = choice.bg_border;
-        state.update_selected_properties(c);
+        state.update_selected_properties(
+          { { QStringLiteral("bg_color"), state.current_bg_color },
+            { QStringLiteral("bg_border"), choice.bg_border } });
     }
 }
 
@@ -248,25 +244,25 @@ void SidebarWidget::on_font_changed(int index)
     if (index < 0)
         return;
     state.current_font_family = font_combo->itemText(index);
-    change_selected_in(state, &PropertyChanges::font_family, state.current_font_family);
+    change_selected_in(state, "font_family", state.current_font_family);
 }
 
 void SidebarWidget::on_bold_changed(int check_state)
 {
     state.current_bold = is_checked(check_state);
-    change_selected_in(state, &PropertyChanges::bold, state.current_bold);
+    change_selected_in(state, "bold", state.current_bold);
 }
 
 void SidebarWidget::on_underline_changed(int check_state)
 {
     state.current_underline = is_checked(check_state);
-    change_selected_in(state, &PropertyChanges::underline, state.current_underline);
+    change_selected_in(state, "underline", state.current_underline);
 }
 
 void SidebarWidget::on_shadow_changed(int check_state)
 {
     state.current_shadow = is_checked(check_state);
-    change_selected_in(state, &PropertyChanges::shadow, state.current_shadow);
+    change_selected_in(state, "shadow", state.current_shadow);
 }
 
 void SidebarWidget::on_line_style_changed(int index)
@@ -277,19 +273,19 @@ void SidebarWidget::on_line_style_changed(int index)
     if (!value.isValid())
         return;
     state.current_line_style = value.toString();
-    change_selected_in(state, &PropertyChanges::line_style, state.current_line_style);
+    change_selected_in(state, "line_style", state.current_line_style);
 }
 
 void SidebarWidget::on_rotation_changed(int value)
 {
-    change_selected_in(state, &PropertyChanges::rotation, value);
+    change_selected_in(state, "rotation", value);
     const QSignalBlocker blocker(rotation_slider);
     rotation_slider->setValue(value);
 }
 
 void SidebarWidget::on_rotation_slider_changed(int value)
 {
-    change_selected_in(state, &PropertyChanges::rotation, value);
+    change_selected_in(state, "rotation", value);
     const QSignalBlocker blocker(rotation_spin);
     rotation_spin->setValue(value);
 }

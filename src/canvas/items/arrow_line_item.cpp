@@ -21,46 +21,26 @@ constexpr double ARROW_HEAD_HALF_ANGLE = 22.0;
 
 } // namespace
 
-int *SegmentItem::point_field(int index) const
+TwoPointGeometry *SegmentItem::points() const
 {
-    if (auto a = obj_as<ArrowObject>()) {
-        int *f[] = { &a->x1, &a->y1, &a->x2, &a->y2 };
-        return f[index];
-    }
-    if (auto l = obj_as<LineObject>()) {
-        int *f[] = { &l->x1, &l->y1, &l->x2, &l->y2 };
-        return f[index];
-    }
-    if (auto d = obj_as<DimensionObject>()) {
-        int *f[] = { &d->x1, &d->y1, &d->x2, &d->y2 };
-        return f[index];
-    }
-    return nullptr;
+    return geometry_of<TwoPointGeometry>(obj.get());
 }
 
 QPointF SegmentItem::start_point() const
 {
-    if (!point_field(0))
-        return {};
-    return QPointF(*point_field(0), *point_field(1));
+    const TwoPointGeometry *p = points();
+    return p ? p->start() : QPointF();
 }
 
 QPointF SegmentItem::end_point() const
 {
-    if (!point_field(0))
-        return {};
-    return QPointF(*point_field(2), *point_field(3));
+    const TwoPointGeometry *p = points();
+    return p ? p->end() : QPointF();
 }
 
 int SegmentItem::stroke_width() const
 {
-    if (auto a = obj_as<ArrowObject>())
-        return a->width;
-    if (auto l = obj_as<LineObject>())
-        return l->width;
-    if (auto d = obj_as<DimensionObject>())
-        return d->width;
-    return 0;
+    return points() ? obj->get(QStringLiteral("width")).toInt() : 0;
 }
 
 double SegmentItem::angle() const
@@ -113,7 +93,7 @@ void SegmentItem::paint_stroke_and_heads(QPainter *painter,
 
 HandleId SegmentItem::get_handle_at(const QPointF &pos) const
 {
-    if (!point_field(0))
+    if (!points())
         return std::nullopt;
     return first_handle_within(
       pos, { start_point(), end_point() }, segment_handle_names(), handle_tolerance());
@@ -121,29 +101,31 @@ HandleId SegmentItem::get_handle_at(const QPointF &pos) const
 
 void SegmentItem::move_handle(const QString &handle, double x, double y)
 {
-    if (!point_field(0))
+    TwoPointGeometry *p = points();
+    if (!p)
         return;
     prepareGeometryChange();
     if (handle == QLatin1String("start")) {
-        *point_field(0) = round_half_even(x);
-        *point_field(1) = round_half_even(y);
+        p->x1 = round_half_even(x);
+        p->y1 = round_half_even(y);
     } else if (handle == QLatin1String("end")) {
-        *point_field(2) = round_half_even(x);
-        *point_field(3) = round_half_even(y);
+        p->x2 = round_half_even(x);
+        p->y2 = round_half_even(y);
     }
     update();
 }
 
 void SegmentItem::apply_translation(double dx, double dy)
 {
-    if (!point_field(0))
+    TwoPointGeometry *p = points();
+    if (!p)
         return;
     const int idx = round_half_even(dx);
     const int idy = round_half_even(dy);
-    *point_field(0) += idx;
-    *point_field(2) += idx;
-    *point_field(1) += idy;
-    *point_field(3) += idy;
+    p->x1 += idx;
+    p->x2 += idx;
+    p->y1 += idy;
+    p->y2 += idy;
 }
 
 double ArrowGraphicsItem::head_length() const

@@ -40,8 +40,8 @@ protected:
                                 Qt::PenJoinStyle join,
                                 const QList<QPolygonF> &heads) const;
 
-private:
-    int *point_field(int index) const; // x1, y1, x2, y2
+    // The record's two points; nullptr for a record without them.
+    TwoPointGeometry *points() const;
 };
 
 class ArrowGraphicsItem : public SegmentItem

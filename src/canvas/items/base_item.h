@@ -53,12 +53,6 @@ enum ItemTypeId : int
 
 using HandleId = std::optional<QString>;
 
-// Nearest integer, exact halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
-inline int round_half_even(double v)
-{
-    return static_cast<int>(std::nearbyint(v));
-}
-
 // Horizontal scale of the painter's transform, or of the first view showing the item's
 // scene; 1.0 without scene or view.
 double view_scale_of(const QGraphicsItem *item, const QPainter *painter = nullptr);
@@ -122,33 +116,5 @@ protected:
 
 // Annotation item behind a scene item, or nullptr (image, frame, crop frame).
 BaseGraphicsItem *as_annotation_item(QGraphicsItem *item);
-
-// Normalised rectangle of two corner points, shared by the two-corner kinds.
-struct CornerRect
-{
-    int left, top, right, bottom;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    static CornerRect of(int x1, int y1, int x2, int y2)
-    {
-        return { std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2) };
-    }
-    QList<QPointF> corners() const
-    {
-        return {
-            QPointF(left, top), QPointF(right, top), QPointF(left, bottom), QPointF(right, bottom)
-        };
-    }
-};
-
-// The four corner handles, tested in this order.
-inline const QStringList &corner_handle_names()
-{
-    static const QStringList names = { QStringLiteral("top_left"),
-                                       QStringLiteral("top_right"),
-                                       QStringLiteral("bottom_left"),
-                                       QStringLiteral("bottom_right") };
-    return names;
-}
 
 } // namespace orvane

@@ -25,27 +25,21 @@ QFont step_font(int size)
 
 } // namespace
 
-int *RoundItem::field(int index) const
+RoundGeometry *RoundItem::round() const
 {
-    if (auto c = obj_as<CircleObject>()) {
-        int *f[] = { &c->cx, &c->cy, &c->r };
-        return f[index];
-    }
-    if (auto s = obj_as<StepObject>()) {
-        int *f[] = { &s->cx, &s->cy, &s->r };
-        return f[index];
-    }
-    return nullptr;
+    return geometry_of<RoundGeometry>(obj.get());
 }
 
 QPointF RoundItem::center() const
 {
-    return field(0) ? QPointF(*field(0), *field(1)) : QPointF();
+    const RoundGeometry *g = round();
+    return g ? g->center() : QPointF();
 }
 
 int RoundItem::radius() const
 {
-    return field(0) ? *field(2) : 0;
+    const RoundGeometry *g = round();
+    return g ? g->r : 0;
 }
 
 QList<QPointF> RoundItem::handle_points() const
@@ -66,36 +60,39 @@ QRectF RoundItem::boundingRect() const
 
 HandleId RoundItem::get_handle_at(const QPointF &pos) const
 {
-    if (!field(0))
+    if (!round())
         return std::nullopt;
     return first_handle_within(pos, handle_points(), round_handle_names(), handle_tolerance());
 }
 
 void RoundItem::move_handle(const QString &handle, double x, double y)
 {
-    if (!field(0))
+    RoundGeometry *g = round();
+    if (!g)
         return;
     prepareGeometryChange();
     if (handle == QLatin1String("center")) {
-        *field(0) = round_half_even(x);
-        *field(1) = round_half_even(y);
+        g->cx = round_half_even(x);
+        g->cy = round_half_even(y);
     } else if (handle == QLatin1String("resize")) {
-        resize_to(std::hypot(x - *field(0), y - *field(1)));
+        resize_to(std::hypot(x - g->cx, y - g->cy));
     }
     update();
 }
 
 void RoundItem::apply_translation(double dx, double dy)
 {
-    if (!field(0))
+    RoundGeometry *g = round();
+    if (!g)
         return;
-    *field(0) += round_half_even(dx);
-    *field(1) += round_half_even(dy);
+    g->cx += round_half_even(dx);
+    g->cy += round_half_even(dy);
 }
 
 void CircleGraphicsItem::resize_to(double distance)
 {
-    *field(2) = std::max(0, round_half_even(distance));
+    if (RoundGeometry *g = round())
+        g->r = std::max(0, round_half_even(distance));
 }
 
 QRectF CircleGraphicsItem::boundingRect() const

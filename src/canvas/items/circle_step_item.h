@@ -26,7 +26,8 @@ protected:
     QRectF padded_square(double padding) const;
     // Stores the radius that a resize drag to the given distance gives the kind.
     virtual void resize_to(double distance) = 0;
-    int *field(int index) const; // cx, cy, r
+    // The record's centre and radius; nullptr for a record without them.
+    RoundGeometry *round() const;
 };
 
 class CircleGraphicsItem : public RoundItem

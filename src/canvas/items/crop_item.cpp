@@ -123,20 +123,7 @@ void CropGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         x2 = left + w;
         y2 = top + hh;
     } else {
-        CornerRect f = frame();
-        if (h == QLatin1String("top_left")) {
-            f.left = ix;
-            f.top = iy;
-        } else if (h == QLatin1String("top_right")) {
-            f.right = ix;
-            f.top = iy;
-        } else if (h == QLatin1String("bottom_left")) {
-            f.left = ix;
-            f.bottom = iy;
-        } else if (h == QLatin1String("bottom_right")) {
-            f.right = ix;
-            f.bottom = iy;
-        }
+        const CornerRect f = move_corner(frame(), h, ix, iy);
         x1 = f.left;
         y1 = f.top;
         x2 = f.right;

@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <numbers>
 #include <optional>
 
 class QPainter;
@@ -25,11 +24,6 @@ namespace orvane {
 // rectangles reach at least this far beyond such a handle: the scene looks for items under a
 // press by their bounding rectangles first.
 inline constexpr double HANDLE_DISC_PIXELS = 14.0;
-
-inline double degrees_to_radians(double degrees)
-{
-    return degrees * std::numbers::pi / 180.0;
-}
 
 // Filled head of an arrow: the tip and the two base corners, each `length` away from the
 // tip at `half_angle_deg` either side of the reversed direction.

@@ -1,5 +1,6 @@
 #include "canvas/items/rectangle_item.h"
 
+#include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
 
 #include <QPainter>
@@ -10,79 +11,46 @@
 
 namespace orvane {
 
-int *CornerRegionItem::corner_fields(int index) const
+BoxGeometry *CornerRegionItem::box() const
 {
-    if (auto r = obj_as<RectangleObject>()) {
-        int *f[] = { &r->x1, &r->y1, &r->x2, &r->y2 };
-        return f[index];
-    }
-    if (auto b = obj_as<BlurObject>()) {
-        int *f[] = { &b->x1, &b->y1, &b->x2, &b->y2 };
-        return f[index];
-    }
-    return nullptr;
+    return geometry_of<BoxGeometry>(obj.get());
 }
 
 CornerRect CornerRegionItem::corner_rect() const
 {
-    if (!corner_fields(0))
-        return { 0, 0, 0, 0 };
-    return CornerRect::of(
-      *corner_fields(0), *corner_fields(1), *corner_fields(2), *corner_fields(3));
+    const BoxGeometry *b = box();
+    return b ? b->box() : CornerRect{ 0, 0, 0, 0 };
 }
 
 HandleId CornerRegionItem::get_handle_at(const QPointF &pos) const
 {
-    if (!corner_fields(0))
+    if (!box())
         return std::nullopt;
-    const QList<QPointF> corners = corner_rect().corners();
-    const double tolerance = handle_tolerance();
-    for (int i = 0; i < corners.size(); ++i) {
-        const QPointF d = pos - corners[i];
-        if (std::hypot(d.x(), d.y()) <= tolerance)
-            return corner_handle_names()[i];
-    }
-    return std::nullopt;
+    return first_handle_within(
+      pos, corner_rect().corners(), corner_handle_names(), handle_tolerance());
 }
 
 void CornerRegionItem::move_handle(const QString &handle, double x, double y)
 {
-    if (!corner_fields(0))
+    BoxGeometry *b = box();
+    if (!b)
         return;
     prepareGeometryChange();
-    CornerRect r = corner_rect();
-    const int ix = round_half_even(x);
-    const int iy = round_half_even(y);
-    if (handle == QLatin1String("top_left")) {
-        r.left = ix;
-        r.top = iy;
-    } else if (handle == QLatin1String("top_right")) {
-        r.right = ix;
-        r.top = iy;
-    } else if (handle == QLatin1String("bottom_left")) {
-        r.left = ix;
-        r.bottom = iy;
-    } else if (handle == QLatin1String("bottom_right")) {
-        r.right = ix;
-        r.bottom = iy;
-    }
-    *corner_fields(0) = r.left;
-    *corner_fields(1) = r.top;
-    *corner_fields(2) = r.right;
-    *corner_fields(3) = r.bottom;
+    b->set_box(move_corner(b->box(), handle, round_half_even(x), round_half_even(y)));
     update();
 }
 
 void CornerRegionItem::apply_translation(double dx, double dy)
 {
-    if (!corner_fields(0))
+    BoxGeometry *b = box();
+    if (!b)
         return;
     const int idx = round_half_even(dx);
     const int idy = round_half_even(dy);
-    *corner_fields(0) += idx;
-    *corner_fields(2) += idx;
-    *corner_fields(1) += idy;
-    *corner_fields(3) += idy;
+    b->x1 += idx;
+    b->x2 += idx;
+    b->y1 += idy;
+    b->y2 += idy;
 }
 
 QRectF RectangleGraphicsItem::boundingRect() const
@@ -157,17 +125,13 @@ QImage BlurGraphicsItem::preview(QPoint *origin) const
     const CornerRect r = corner_rect();
     if (r.width() <= 0 || r.height() <= 0 || !state.has_image())
         return {};
-    const int W = state.original_image.width();
-    const int H = state.original_image.height();
-    const int bl = std::clamp(r.left, 0, W);
-    const int bt = std::clamp(r.top, 0, H);
-    const int br = std::clamp(r.left + r.width(), 0, W);
-    const int bb = std::clamp(r.top + r.height(), 0, H);
-    if (br - bl <= 0 || bb - bt <= 0)
+    const QRect region = blur_region(
+      r.left, r.top, r.right, r.bottom, state.original_image.width(), state.original_image.height());
+    if (region.isEmpty())
         return {};
     if (origin)
-        *origin = QPoint(bl, bt);
-    return pixelate(state.original_image.copy(bl, bt, br - bl, bb - bt));
+        *origin = region.topLeft();
+    return pixelate(state.original_image.copy(region));
 }
 
 void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

@@ -19,7 +19,8 @@ public:
     CornerRect corner_rect() const;
 
 protected:
-    int *corner_fields(int index) const; // x1, y1, x2, y2
+    // The record's box; nullptr for a record without one.
+    BoxGeometry *box() const;
 };
 
 class RectangleGraphicsItem : public CornerRegionItem

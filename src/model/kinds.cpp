@@ -1,0 +1,62 @@
+#include "model/kinds.h"
+
+namespace orvane {
+
+namespace {
+
+template<class Record>
+KindInfo kind()
+{
+    return { QString::fromLatin1(Record::TYPE),
+             [] { return ObjectPtr(std::make_shared<Record>()); },
+             []() -> const FieldTable & {
+                 static const Record prototype;
+                 return prototype.fields();
+             } };
+}
+
+} // namespace
+
+const std::vector<KindInfo> &kind_list()
+{
+    static const std::vector<KindInfo> kinds = {
+        kind<TextObject>(),    kind<ArrowObject>(),     kind<RectangleObject>(),
+        kind<CircleObject>(),  kind<DimensionObject>(), kind<SymbolObject>(),
+        kind<BlurObject>(),    kind<StepObject>(),      kind<LineObject>(),
+        kind<CalloutObject>(),
+    };
+    return kinds;
+}
+
+const KindInfo *find_kind(const QString &type)
+{
+    for (const KindInfo &k : kind_list())
+        if (k.type == type)
+            return &k;
+    return nullptr;
+}
+
+const QStringList &object_kinds()
+{
+    static const QStringList types = [] {
+        QStringList t;
+        for (const KindInfo &k : kind_list())
+            t.append(k.type);
+        return t;
+    }();
+    return types;
+}
+
+ObjectPtr create_object(const QString &type, const QVariantMap &fields)
+{
+    const KindInfo *kind = find_kind(type);
+    if (!kind)
+        return nullptr;
+    ObjectPtr o = kind->make();
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        if (it.key() != QLatin1String("type"))
+            o->set(it.key(), it.value());
+    return o;
+}
+
+} // namespace orvane

@@ -1,0 +1,31 @@
+#pragma once
+// The kind list: the one list of annotation kinds, keyed by each record's TYPE. Every higher
+// layer keeps its own table keyed by the same TYPE (render: routine and group; canvas: item
+// and drag rules; ui: tool entry and panel controls) and a contract test checks that each
+// of them knows every kind listed here.
+
+#include "model/models.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace orvane {
+
+struct KindInfo
+{
+    QString type;
+    // A record of the kind with its defaults.
+    std::function<ObjectPtr()> make;
+    // The kind's field table, the same one its records answer through fields().
+    std::function<const FieldTable &()> fields;
+};
+
+// Every kind in document-model order.
+const std::vector<KindInfo> &kind_list();
+
+// The kind's entry, or nullptr for a type that is not registered.
+const KindInfo *find_kind(const QString &type);
+
+} // namespace orvane
