@@ -3,18 +3,27 @@
 # Idempotent: does nothing (quickly) when everything is already present.
 set -euo pipefail
 
+# Build and run.
 PACKAGES=(
     build-essential cmake pkg-config ninja-build
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
     libgl-dev
-    libgtest-dev googletest libbenchmark-dev
     fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig
+)
+# Tests, fuzzing (clang's libFuzzer) and the real-window checks.
+TEST_PACKAGES=(
+    libgtest-dev googletest
+    clang-14 libclang-rt-14-dev
     xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
 )
+# Benchmarks.
+BENCH_PACKAGES=(
+    libbenchmark-dev
+)
 
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$p")
     fi

@@ -3,30 +3,284 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
-#include <QLoggingCategory>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace orvane {
 
 namespace {
 
-// Set while a JPEG is decoded: the decoder reports a cut-off file only as a warning and
-// fills the missing rows with grey (baseline: "Premature end of JPEG file") or shows only
-// its first blurred scans (progressive: "premature end of data segment"), which must not
-// pass for a good image.
-bool g_collect_decoder_warnings = false;
-bool g_decoder_reported_truncation = false;
-QtMessageHandler g_previous_handler = nullptr;
+using Transformations = QImageIOHandler::Transformations;
 
-void decoder_message_handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+enum class Container
 {
-    if (g_collect_decoder_warnings && type == QtWarningMsg &&
-        msg.contains(QLatin1String("premature end"), Qt::CaseInsensitive)) {
-        g_decoder_reported_truncation = true;
-        return;
+    Jpeg,
+    Png
+};
+
+// What the decoder handed over, before conversion: its own frame and how to stand it up.
+struct DecodedFrame
+{
+    QImage image;
+    Transformations orientation = QImageIOHandler::TransformationNone;
+};
+
+QString out_of_memory_text()
+{
+    return QStringLiteral("Nicht genug Arbeitsspeicher für das Bild.");
+}
+
+QString unsupported_text()
+{
+    return QStringLiteral("Die Datei ist kein unterstütztes Bild (JPEG oder PNG erwartet).");
+}
+
+QString damaged_text()
+{
+    return QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig.");
+}
+
+// Decided by the bytes alone: every other format is refused before any decoder sees it,
+// whatever the file is called.
+std::optional<Container> sniff(QIODevice &device)
+{
+    const QByteArray head = device.peek(8);
+    if (head.size() >= 3 && head.startsWith("\xff\xd8\xff"))
+        return Container::Jpeg;
+    if (head == QByteArray("\x89PNG\r\n\x1a\n", 8))
+        return Container::Png;
+    return std::nullopt;
+}
+
+// Buffered forward reading of a device, for the structure scans below.
+class ByteStream
+{
+public:
+    explicit ByteStream(QIODevice &device)
+      : device_(device)
+    {}
+    // -1 at the end of the data.
+    int next()
+    {
+        if (pos_ == buffer_.size()) {
+            buffer_ = device_.read(1 << 16);
+            pos_ = 0;
+            if (buffer_.isEmpty())
+                return -1;
+        }
+        return quint8(buffer_[pos_++]);
     }
-    if (g_previous_handler)
-        g_previous_handler(type, ctx, msg);
+    bool skip(qint64 count)
+    {
+        const qint64 buffered = buffer_.size() - pos_;
+        if (count <= buffered) {
+            pos_ += count;
+            return true;
+        }
+        count -= buffered;
+        pos_ = buffer_.size();
+        if (!device_.isSequential()) {
+            const qint64 target = device_.pos() + count;
+            if (target > device_.size())
+                return false;
+            return device_.seek(target);
+        }
+        while (count > 0) {
+            const QByteArray chunk = device_.read(std::min<qint64>(count, 1 << 16));
+            if (chunk.isEmpty())
+                return false;
+            count -= chunk.size();
+        }
+        return true;
+    }
+    bool read(char *out, qint64 count)
+    {
+        for (qint64 i = 0; i < count; ++i) {
+            const int b = next();
+            if (b < 0)
+                return false;
+            out[i] = char(b);
+        }
+        return true;
+    }
+
+private:
+    QIODevice &device_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+};
+
+// A cut-off JPEG still decodes: the decoder fills the missing rows with grey or shows only
+// its first blurred scans, and says so only in a log message. So the structure is checked
+// instead: the coded data must run on until the end-of-image marker.
+bool jpeg_reaches_end_marker(QIODevice &device)
+{
+    ByteStream in(device);
+    if (in.next() != 0xff || in.next() != 0xd8)
+        return false;
+    int marker = -1;
+    for (;;) {
+        if (marker < 0) {
+            int b = in.next();
+            if (b != 0xff)
+                return b >= 0; // broken structure is the decoder's to judge, not a cut
+            while ((b = in.next()) == 0xff) {
+            }
+            if (b < 0)
+                return false;
+            marker = b;
+        }
+        const int m = marker;
+        marker = -1;
+        if (m == 0xd9)
+            return true;
+        if (m == 0xd8 || m == 0x01 || (m >= 0xd0 && m <= 0xd7))
+            continue;
+        const int hi = in.next();
+        const int lo = in.next();
+        if (lo < 0)
+            return false;
+        const int length = hi << 8 | lo;
+        if (length < 2)
+            return true;
+        if (!in.skip(length - 2))
+            return false;
+        if (m != 0xda)
+            continue;
+        // Entropy-coded data: 0xFF is stuffed as FF 00 and restart markers sit inside it;
+        // any other marker ends the scan.
+        for (;;) {
+            int b = in.next();
+            if (b < 0)
+                return false;
+            if (b != 0xff)
+                continue;
+            while ((b = in.next()) == 0xff) {
+            }
+            if (b < 0)
+                return false;
+            if (b == 0x00 || (b >= 0xd0 && b <= 0xd7))
+                continue;
+            marker = b;
+            break;
+        }
+    }
+}
+
+// The orientation entry (0x0112) of a TIFF-structured Exif block, as the toolkit's own
+// JPEG reader maps it.
+Transformations exif_orientation(const QByteArray &tiff)
+{
+    if (tiff.size() < 8)
+        return QImageIOHandler::TransformationNone;
+    const bool le = tiff.startsWith("II");
+    if (!le && !tiff.startsWith("MM"))
+        return QImageIOHandler::TransformationNone;
+    const auto *p = reinterpret_cast<const uchar *>(tiff.constData());
+    auto u16 = [&](qsizetype at) -> quint32 {
+        return le ? qFromLittleEndian<quint16>(p + at) : qFromBigEndian<quint16>(p + at);
+    };
+    auto u32 = [&](qsizetype at) -> quint32 {
+        return le ? qFromLittleEndian<quint32>(p + at) : qFromBigEndian<quint32>(p + at);
+    };
+    if (u16(2) != 42)
+        return QImageIOHandler::TransformationNone;
+    const quint32 ifd = u32(4);
+    if (ifd > quint32(tiff.size()) || tiff.size() - qsizetype(ifd) < 2)
+        return QImageIOHandler::TransformationNone;
+    const quint32 entries = u16(ifd);
+    for (quint32 i = 0; i < entries; ++i) {
+        const qsizetype at = qsizetype(ifd) + 2 + 12 * qsizetype(i);
+        if (at + 12 > tiff.size())
+            break;
+        if (u16(at) != 0x0112 || u16(at + 2) != 3 || u32(at + 4) != 1)
+            continue;
+        switch (u16(at + 8)) {
+            case 2:
+                return QImageIOHandler::TransformationMirror;
+            case 3:
+                return QImageIOHandler::TransformationRotate180;
+            case 4:
+                return QImageIOHandler::TransformationFlip;
+            case 5:
+                return QImageIOHandler::TransformationFlipAndRotate90;
+            case 6:
+                return QImageIOHandler::TransformationRotate90;
+            case 7:
+                return QImageIOHandler::TransformationMirrorAndRotate90;
+            case 8:
+                return QImageIOHandler::TransformationRotate270;
+            default:
+                return QImageIOHandler::TransformationNone;
+        }
+    }
+    return QImageIOHandler::TransformationNone;
+}
+
+// What the toolkit's PNG reader leaves out: the eXIf orientation, and the stored grey of
+// colour-keyed grey pixels (it makes the keyed entry transparent black).
+struct PngExtras
+{
+    int bit_depth = 0;
+    int colour_type = -1;
+    bool transparency_key = false;
+    Transformations orientation = QImageIOHandler::TransformationNone;
+};
+
+PngExtras scan_png_chunks(QIODevice &device)
+{
+    constexpr qint64 EXIF_LIMIT = 1 << 20; // far more than an orientation needs
+    PngExtras extras;
+    ByteStream in(device);
+    if (!in.skip(8))
+        return extras;
+    for (int chunks = 0; chunks < 1'000'000; ++chunks) {
+        char header[8];
+        if (!in.read(header, 8))
+            break;
+        const quint32 length = qFromBigEndian<quint32>(header);
+        const QByteArray type(header + 4, 4);
+        if (length > 0x7fffffffu)
+            break;
+        if (type == "IHDR" && length >= 13) {
+            char ihdr[13];
+            if (!in.read(ihdr, 13))
+                break;
+            extras.bit_depth = quint8(ihdr[8]);
+            extras.colour_type = quint8(ihdr[9]);
+            if (!in.skip(length - 13 + 4))
+                break;
+        } else if (type == "eXIf" && length <= EXIF_LIMIT) {
+            QByteArray exif(length, Qt::Uninitialized);
+            if (!in.read(exif.data(), length))
+                break;
+            extras.orientation = exif_orientation(exif);
+            if (!in.skip(4))
+                break;
+        } else {
+            if (type == "tRNS")
+                extras.transparency_key = true;
+            if (type == "IEND" || !in.skip(qint64(length) + 4))
+                break;
+        }
+    }
+    return extras;
+}
+
+void check_pixel_cap(QSize size)
+{
+    if (size.isValid() && qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS)
+        throw DocumentError(QStringLiteral("Das Bild ist mit %1 × %2 Pixeln zu groß "
+                                           "(höchstens %3 Megapixel).")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(MAX_IMAGE_PIXELS / 1'000'000));
 }
 
 QString reader_error_text(const QImageReader &reader)
@@ -38,8 +292,7 @@ QString reader_error_text(const QImageReader &reader)
             return QStringLiteral("Die Datei konnte nicht gelesen werden (%1).")
               .arg(reader.errorString());
         case QImageReader::UnsupportedFormatError:
-            return QStringLiteral(
-              "Die Datei ist kein unterstütztes Bild (JPEG oder PNG erwartet).");
+            return unsupported_text();
         case QImageReader::InvalidDataError:
             return QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig (%1).")
               .arg(reader.errorString());
@@ -49,35 +302,192 @@ QString reader_error_text(const QImageReader &reader)
     }
 }
 
-QImage decode(QImageReader &reader)
+// The toolkit's decoder for one named format only: no other plugin is ever asked.
+QImage read_with(QIODevice &device, const char *format, Transformations *orientation)
 {
-    configure_image_limits();
-    reader.setAutoTransform(true);
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false); // the orientation is applied while converting
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS)
-        throw DocumentError(QStringLiteral("Das Bild ist mit %1 × %2 Pixeln zu groß "
-                                           "(höchstens %3 Megapixel).")
-                              .arg(size.width())
-                              .arg(size.height())
-                              .arg(MAX_IMAGE_PIXELS / 1'000'000));
-
-    const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
-    g_decoder_reported_truncation = false;
-    g_collect_decoder_warnings = jpeg;
-    g_previous_handler = qInstallMessageHandler(decoder_message_handler);
+    check_pixel_cap(size);
+    if (orientation)
+        *orientation = reader.transformation();
     QImage image = reader.read();
-    qInstallMessageHandler(g_previous_handler);
-    g_collect_decoder_warnings = false;
-
     if (image.isNull()) {
         if (reader.error() == QImageReader::UnknownError && size.isValid())
             throw DocumentError(
               QStringLiteral("Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
         throw DocumentError(reader_error_text(reader));
     }
-    if (g_decoder_reported_truncation)
-        throw DocumentError(QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig."));
-    return to_rgb888(image);
+    return image;
+}
+
+// The one JPEG decode routine; a faster decoder only has to fill a DecodedFrame.
+DecodedFrame decode_jpeg(QIODevice &device)
+{
+    if (!jpeg_reaches_end_marker(device))
+        throw DocumentError(damaged_text());
+    if (!device.seek(0))
+        throw DocumentError(QStringLiteral("Die Datei konnte nicht gelesen werden."));
+    DecodedFrame frame;
+    frame.image = read_with(device, "jpeg", &frame.orientation);
+    return frame;
+}
+
+DecodedFrame decode_png(QIODevice &device)
+{
+    const PngExtras extras = scan_png_chunks(device);
+    if (!device.seek(0))
+        throw DocumentError(QStringLiteral("Die Datei konnte nicht gelesen werden."));
+    DecodedFrame frame;
+    frame.image = read_with(device, "png", nullptr);
+    frame.orientation = extras.orientation;
+    if (extras.colour_type == 0 && extras.transparency_key && extras.bit_depth >= 1 &&
+        extras.bit_depth <= 8 && frame.image.format() == QImage::Format_Indexed8) {
+        // Entry i of a grey palette is the stored level i of 2^depth - 1.
+        const int top = (1 << extras.bit_depth) - 1;
+        QList<QRgb> table = frame.image.colorTable();
+        for (int i = 0; i < table.size(); ++i) {
+            const int grey = std::min(i, top) * 255 / top;
+            table[i] = qRgb(grey, grey, grey);
+        }
+        frame.image.setColorTable(table);
+    }
+    return frame;
+}
+
+DecodedFrame decode_device(QIODevice &device)
+{
+    configure_image_limits();
+    const std::optional<Container> container = sniff(device);
+    if (!container)
+        throw DocumentError(unsupported_text());
+    return *container == Container::Jpeg ? decode_jpeg(device) : decode_png(device);
+}
+
+// One source row as tightly packed RGB, alpha dropped without blending.
+class RowConverter
+{
+public:
+    explicit RowConverter(const QImage &image)
+      : image_(image)
+      , table_(image.colorTable())
+    {}
+
+    void convert(int y, uchar *rgb)
+    {
+        const int w = image_.width();
+        const uchar *src = image_.constScanLine(y);
+        switch (image_.format()) {
+            case QImage::Format_RGB888:
+                std::memcpy(rgb, src, size_t(w) * 3);
+                return;
+            case QImage::Format_RGB32:
+            case QImage::Format_ARGB32: {
+                const auto *px = reinterpret_cast<const QRgb *>(src);
+                for (int x = 0; x < w; ++x) {
+                    rgb[3 * x] = uchar(qRed(px[x]));
+                    rgb[3 * x + 1] = uchar(qGreen(px[x]));
+                    rgb[3 * x + 2] = uchar(qBlue(px[x]));
+                }
+                return;
+            }
+            case QImage::Format_Grayscale8:
+                for (int x = 0; x < w; ++x)
+                    rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = src[x];
+                return;
+            case QImage::Format_Indexed8:
+                for (int x = 0; x < w; ++x) {
+                    const QRgb c = src[x] < table_.size() ? table_[src[x]] : 0;
+                    rgb[3 * x] = uchar(qRed(c));
+                    rgb[3 * x + 1] = uchar(qGreen(c));
+                    rgb[3 * x + 2] = uchar(qBlue(c));
+                }
+                return;
+            default:
+                convert_generic(y, rgb);
+                return;
+        }
+    }
+
+private:
+    // Any other format goes through the toolkit a band of rows at a time, so the extra
+    // memory stays a small band. Straight RGBA keeps each pixel's stored colour.
+    void convert_generic(int y, uchar *rgb)
+    {
+        const int w = image_.width();
+        if (y < band_first_ || y >= band_first_ + band_.height()) {
+            const int rows =
+              std::clamp(int((1 << 20) / std::max<qsizetype>(1, image_.bytesPerLine())),
+                         1,
+                         image_.height() - y);
+            QImage view(image_.constScanLine(y), w, rows, image_.bytesPerLine(), image_.format());
+            if (!table_.isEmpty())
+                view.setColorTable(table_);
+            band_ = view.convertToFormat(image_.hasAlphaChannel() ? QImage::Format_RGBA8888
+                                                                  : QImage::Format_RGB888);
+            if (band_.isNull())
+                throw DocumentError(out_of_memory_text());
+            band_first_ = y;
+        }
+        const uchar *src = band_.constScanLine(y - band_first_);
+        if (band_.format() == QImage::Format_RGB888) {
+            std::memcpy(rgb, src, size_t(w) * 3);
+            return;
+        }
+        for (int x = 0; x < w; ++x) {
+            rgb[3 * x] = src[4 * x];
+            rgb[3 * x + 1] = src[4 * x + 1];
+            rgb[3 * x + 2] = src[4 * x + 2];
+        }
+    }
+
+    const QImage &image_;
+    const QList<QRgb> table_;
+    QImage band_;
+    int band_first_ = 0;
+};
+
+// Straight from the decoder's scanlines to the upright RGB888 result: mirror and flip
+// first, then a quarter turn clockwise, as the toolkit's own auto-transform does.
+QImage convert_upright(const QImage &frame, Transformations orientation)
+{
+    if (frame.format() == QImage::Format_RGB888 &&
+        orientation == QImageIOHandler::TransformationNone)
+        return frame;
+    const int w = frame.width();
+    const int h = frame.height();
+    const bool mirror = orientation & QImageIOHandler::TransformationMirror;
+    const bool flip = orientation & QImageIOHandler::TransformationFlip;
+    const bool turn = orientation & QImageIOHandler::TransformationRotate90;
+    QImage out = turn ? QImage(h, w, QImage::Format_RGB888) : QImage(w, h, QImage::Format_RGB888);
+    if (out.isNull())
+        throw DocumentError(out_of_memory_text());
+    RowConverter rows(frame);
+    std::vector<uchar> row(size_t(w) * 3);
+    uchar *dst = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        rows.convert(y, row.data());
+        const int ty = flip ? h - 1 - y : y;
+        if (!turn) {
+            uchar *line = dst + ty * stride;
+            if (!mirror) {
+                std::memcpy(line, row.data(), row.size());
+            } else {
+                for (int x = 0; x < w; ++x)
+                    std::memcpy(line + 3 * qsizetype(w - 1 - x), row.data() + 3 * x, 3);
+            }
+            continue;
+        }
+        // (tx, ty) turned clockwise lands at (h - 1 - ty, tx).
+        uchar *column = dst + 3 * qsizetype(h - 1 - ty);
+        for (int x = 0; x < w; ++x) {
+            const int tx = mirror ? w - 1 - x : x;
+            std::memcpy(column + tx * stride, row.data() + 3 * x, 3);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -94,33 +504,7 @@ QImage to_rgb888(const QImage &image)
 {
     if (image.isNull())
         return image;
-    if (image.format() == QImage::Format_RGB888)
-        return image;
-    QImage out;
-    if (image.hasAlphaChannel()) {
-        // Straight (not premultiplied) RGBA keeps each pixel's stored colour; the alpha
-        // byte is then dropped instead of blended against a background.
-        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-        if (rgba.isNull())
-            throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher für das Bild."));
-        out = QImage(rgba.size(), QImage::Format_RGB888);
-        if (out.isNull())
-            throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher für das Bild."));
-        for (int y = 0; y < rgba.height(); ++y) {
-            const uchar *src = rgba.constScanLine(y);
-            uchar *dst = out.scanLine(y);
-            for (int x = 0; x < rgba.width(); ++x) {
-                dst[3 * x] = src[4 * x];
-                dst[3 * x + 1] = src[4 * x + 1];
-                dst[3 * x + 2] = src[4 * x + 2];
-            }
-        }
-    } else {
-        out = image.convertToFormat(QImage::Format_RGB888);
-        if (out.isNull())
-            throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher für das Bild."));
-    }
-    return out;
+    return convert_upright(image, QImageIOHandler::TransformationNone);
 }
 
 QImage decode_image_file(const QString &path)
@@ -132,8 +516,13 @@ QImage decode_image_file(const QString &path)
         throw DocumentError(QStringLiteral("„%1“ ist keine Datei.").arg(path));
     if (info.size() == 0)
         throw DocumentError(QStringLiteral("Die Datei „%1“ ist leer.").arg(path));
-    QImageReader reader(path);
-    return decode(reader);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden (%2).")
+                              .arg(path, file.errorString()));
+    const DecodedFrame frame = decode_device(file);
+    file.close();
+    return convert_upright(frame.image, frame.orientation);
 }
 
 QImage decode_image_data(const QByteArray &data)
@@ -143,8 +532,8 @@ QImage decode_image_data(const QByteArray &data)
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return decode(reader);
+    const DecodedFrame frame = decode_device(buffer);
+    return convert_upright(frame.image, frame.orientation);
 }
 
 } // namespace orvane

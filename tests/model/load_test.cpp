@@ -4,9 +4,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <atomic>
+#include <thread>
 
 using namespace orvane;
 
@@ -96,6 +100,70 @@ quint32 crc32(const QByteArray &data)
     return ~crc;
 }
 
+QByteArray be32(quint32 v)
+{
+    char b[4];
+    qToBigEndian<quint32>(v, b);
+    return QByteArray(b, 4);
+}
+
+QByteArray png_chunk(const char *type, const QByteArray &data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    return be32(quint32(data.size())) + typed + be32(crc32(typed));
+}
+
+// zlib stream of the given filtered scanlines (qCompress puts a length in front).
+QByteArray zlib(const QByteArray &raw)
+{
+    return qCompress(raw).mid(4);
+}
+
+QByteArray ihdr(quint32 w, quint32 h, int depth, int colour_type)
+{
+    const char tail[5] = {char(depth), char(colour_type), 0, 0, 0};
+    return png_chunk("IHDR", be32(w) + be32(h) + QByteArray(tail, 5));
+}
+
+const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+
+// The Exif block of an orientation tag alone, big-endian TIFF structure.
+QByteArray exif_tiff(quint16 orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18);
+    tiff.append(char(orientation >> 8));
+    tiff.append(char(orientation & 0xff));
+    tiff.append(QByteArray(6, '\0'));
+    return tiff;
+}
+
+// For each EXIF orientation: which stored pixel lands at output (u, v).
+QPoint source_of(int o, int u, int v, int W, int H)
+{
+    switch (o) {
+    case 2: return {W - 1 - u, v};
+    case 3: return {W - 1 - u, H - 1 - v};
+    case 4: return {u, H - 1 - v};
+    case 5: return {v, u};
+    case 6: return {v, H - 1 - u};
+    case 7: return {W - 1 - v, H - 1 - u};
+    case 8: return {W - 1 - v, u};
+    default: return {u, v};
+    }
+}
+
+QString load_error(const QByteArray &bytes)
+{
+    ProjectState state;
+    try {
+        state.load_image_from_memory(bytes);
+    } catch (const DocumentError &e) {
+        EXPECT_FALSE(state.has_image());
+        return e.message();
+    }
+    return {};
+}
+
 bool near(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
@@ -108,19 +176,6 @@ TEST(Loading, AllEightExifOrientationsComeOutUpright)
 {
     const QImage src = quadrants();
     const int W = src.width(), H = src.height();
-    // For each orientation: which source pixel lands at output (u, v).
-    auto source_of = [&](int o, int u, int v) -> QPoint {
-        switch (o) {
-        case 2: return {W - 1 - u, v};
-        case 3: return {W - 1 - u, H - 1 - v};
-        case 4: return {u, H - 1 - v};
-        case 5: return {v, u};
-        case 6: return {v, H - 1 - u};
-        case 7: return {W - 1 - v, H - 1 - u};
-        case 8: return {W - 1 - v, u};
-        default: return {u, v};
-        }
-    };
     QTemporaryDir dir;
     for (int o = 1; o <= 8; ++o) {
         // The stored picture is what a camera writes: the upright scene turned by the tag.
@@ -133,7 +188,7 @@ TEST(Loading, AllEightExifOrientationsComeOutUpright)
         ASSERT_EQ(img.size(), expected) << "orientation " << o;
         for (int u = 4; u < img.width(); u += 8)
             for (int v = 4; v < img.height(); v += 8) {
-                const QPoint s = source_of(o, u, v);
+                const QPoint s = source_of(o, u, v, W, H);
                 EXPECT_TRUE(near(img.pixelColor(u, v), src.pixelColor(s)))
                     << "orientation " << o << " at " << u << "," << v;
             }
@@ -295,4 +350,165 @@ TEST(Loading, DamagedFilesNeverCrashAndNeverHalfLoad)
         }
     }
     EXPECT_GT(refused, 60) << "most damaged files must be refused";
+}
+
+TEST(Loading, PngExifOrientationIsAppliedLikeAJpegs)
+{
+    const QImage src = quadrants();
+    const int W = src.width(), H = src.height();
+    const QByteArray png = encode(src, "png");
+    ASSERT_EQ(png.mid(12, 4), QByteArray("IHDR"));
+    for (int o = 1; o <= 8; ++o) {
+        // eXIf right after IHDR (8 + 25 bytes in).
+        const QByteArray tagged = png.left(33) + png_chunk("eXIf", exif_tiff(o)) + png.mid(33);
+        ProjectState state;
+        state.load_image_from_memory(tagged);
+        const QImage &img = state.original_image;
+        ASSERT_EQ(img.size(), o >= 5 ? QSize(H, W) : QSize(W, H)) << "orientation " << o;
+        for (int u = 0; u < img.width(); ++u)
+            for (int v = 0; v < img.height(); ++v)
+                ASSERT_EQ(img.pixel(u, v), src.pixel(source_of(o, u, v, W, H)))
+                    << "orientation " << o << " at " << u << "," << v;
+    }
+}
+
+TEST(Loading, GreyPngWithColourKeyKeepsTheStoredGrey)
+{
+    // Two pixels; the first one's level is the transparent key.
+    struct Case
+    {
+        const char *name;
+        int depth;
+        QByteArray row; // filter byte and packed samples
+        QByteArray key;
+        int first, second;
+    } cases[] = {
+        {"8 bit", 8, QByteArray("\0\x64\xc8", 3), QByteArray("\0\x64", 2), 100, 200},
+        {"2 bit", 2, QByteArray("\0\x60", 2), QByteArray("\0\x01", 2), 85, 170},
+        {"1 bit", 1, QByteArray("\0\x80", 2), QByteArray("\0\x01", 2), 255, 0},
+        {"16 bit", 16, QByteArray("\0\x64\0\xc8\0", 5), QByteArray("\x64\0", 2), 100, 200},
+    };
+    for (const Case &c : cases) {
+        const QByteArray png = PNG_SIGNATURE + ihdr(2, 1, c.depth, 0) + png_chunk("tRNS", c.key) +
+                               png_chunk("IDAT", zlib(c.row)) + png_chunk("IEND", {});
+        ProjectState state;
+        state.load_image_from_memory(png);
+        ASSERT_EQ(state.original_image.size(), QSize(2, 1)) << c.name;
+        EXPECT_EQ(state.original_image.pixelColor(0, 0), QColor(c.first, c.first, c.first))
+            << c.name;
+        EXPECT_NEAR(state.original_image.pixelColor(1, 0).red(), c.second, 1) << c.name;
+    }
+}
+
+TEST(Loading, EveryFormatButJpegAndPngIsRefusedWhateverItsName)
+{
+    auto written = [](const char *format) {
+        QImage img(3, 2, QImage::Format_RGB888);
+        img.fill(QColor(10, 200, 30));
+        return QImageReader::supportedImageFormats().contains(format) ? encode(img, format)
+                                                                       : QByteArray();
+    };
+    // 1 x 1 grey baseline TIFF, uncompressed, little-endian.
+    QByteArray tiff("II\x2a\0\x08\0\0\0", 8);
+    const quint16 tags[][2] = {{256, 1}, {257, 1}, {258, 8}, {259, 1},
+                               {262, 1}, {273, 8 + 2 + 8 * 12 + 4}, {278, 1}, {279, 1}};
+    tiff.append("\x08\0", 2);
+    for (const auto &t : tags) {
+        const quint16 entry[6] = {qToLittleEndian(t[0]), qToLittleEndian<quint16>(3),
+                                  qToLittleEndian<quint16>(1), 0, qToLittleEndian(t[1]), 0};
+        tiff.append(reinterpret_cast<const char *>(entry), 12);
+    }
+    tiff.append(QByteArray(4, '\0'));
+    tiff.append('\x7f');
+    // MNG whose header asks for a huge frame: the kind of file that made the MNG decoder
+    // allocate gigabytes.
+    const QByteArray mng = QByteArray("\x8aMNG\r\n\x1a\n", 8) +
+                           png_chunk("MHDR", be32(30000) + be32(30000) + be32(1) +
+                                                 QByteArray(12, '\0') + be32(1)) +
+                           ihdr(30000, 30000, 8, 2) + png_chunk("IDAT", zlib("\0\0\0\0")) +
+                           png_chunk("IEND", {}) + png_chunk("MEND", {});
+    QByteArray webp = written("webp");
+    if (webp.isEmpty())
+        webp = QByteArray("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88"
+                          "\xfe\x07\0",
+                          34);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"MNG", mng},
+        {"GIF", QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0"
+                           ",\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;",
+                           43)},
+        {"BMP", written("bmp")},
+        {"TIFF", tiff},
+        {"WebP", webp},
+        {"PPM", written("ppm")},
+        {"XPM", written("xpm")},
+        {"SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                "<rect width=\"8\" height=\"8\" fill=\"red\"/></svg>"},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        EXPECT_TRUE(load_error(c.bytes).contains("JPEG oder PNG erwartet"))
+            << c.name << ": " << load_error(c.bytes).toStdString();
+        ProjectState state;
+        try {
+            state.load_image(write_file(dir, QString("%1.png").arg(c.name), c.bytes));
+            ADD_FAILURE() << c.name << " loaded";
+        } catch (const DocumentError &e) {
+            EXPECT_TRUE(e.message().contains("JPEG oder PNG erwartet"))
+                << c.name << ": " << e.message().toStdString();
+        }
+        EXPECT_FALSE(state.has_image());
+    }
+}
+
+namespace {
+
+QtMessageHandler g_test_previous_handler = nullptr;
+std::atomic<int> g_premature_messages{0};
+
+void count_premature(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    if (msg.contains(QLatin1String("Premature end")))
+        ++g_premature_messages;
+    else if (g_test_previous_handler)
+        g_test_previous_handler(type, ctx, msg);
+}
+
+} // namespace
+
+TEST(Loading, CutOffJpegIsToldApartWhileAnotherThreadLogs)
+{
+    // Another thread logs the decoder's own warning text all the time, as an update check
+    // might log while a photo opens: good files still open, cut ones are still refused,
+    // and every message of that thread reaches the handler installed by the program.
+    const QByteArray good = progressive_jpeg();
+    const QByteArray cut = good.left(good.size() * 2 / 3);
+    const QByteArray baseline = encode(quadrants(), "jpeg");
+    g_premature_messages = 0;
+    g_test_previous_handler = qInstallMessageHandler(count_premature);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread logger([&] {
+        while (!stop) {
+            qWarning("Premature end of JPEG file (update thread)");
+            ++sent;
+        }
+    });
+    int good_loaded = 0, cut_refused = 0;
+    for (int i = 0; i < 150; ++i) {
+        good_loaded += load_error(i % 2 ? good : baseline).isEmpty();
+        cut_refused += !load_error(cut).isEmpty();
+    }
+    stop = true;
+    logger.join();
+    qInstallMessageHandler(g_test_previous_handler);
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_EQ(good_loaded, 150);
+    EXPECT_EQ(cut_refused, 150);
+    EXPECT_EQ(g_premature_messages.load(), sent.load());
 }
