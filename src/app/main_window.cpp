@@ -36,23 +36,12 @@ namespace orvane {
 
 namespace {
 
-MainWindow::CloseAnswer ask_with_message_box(QWidget *parent)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Änderungen speichern?"),
-                    QStringLiteral("Du hast ungespeicherte Änderungen am Bild. Möchtest du diese "
-                                   "vor dem Schließen speichern?"),
-                    QMessageBox::NoButton, parent);
-    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-    box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.exec();
-    if (box.clickedButton() == yes)
-        return MainWindow::CloseAnswer::Save;
-    if (box.clickedButton() == no)
-        return MainWindow::CloseAnswer::Discard;
-    return MainWindow::CloseAnswer::Cancel;
-}
+const QString CLOSE_QUESTION_TEXT =
+    QStringLiteral("Du hast ungespeicherte Änderungen am Bild. Möchtest du diese vor dem "
+                   "Schließen speichern?");
+const QString UPDATE_QUESTION_TEXT =
+    QStringLiteral("Du hast ungespeicherte Änderungen am Bild. Möchtest du diese speichern, "
+                   "bevor das Update installiert wird und Orvane sich beendet?");
 
 } // namespace
 
@@ -60,7 +49,9 @@ MainWindow::MainWindow(ProjectState &state_) : MainWindow(state_, Options{}) {}
 
 MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
 {
-    ask_close_question = [this] { return ask_with_message_box(this); };
+    ask_close_question = [this] {
+        return document_manager->ask_save_question(CLOSE_QUESTION_TEXT);
+    };
     show_critical = [this](const QString &title, const QString &text) {
         QMessageBox::critical(this, title, text);
     };
@@ -127,6 +118,15 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
 
     update_controller =
         new UpdateController(this, QString::fromLatin1(APP_VERSION), UpdateSettings{}, this);
+    // The installer replaces the program: it starts only after the unsaved-changes question,
+    // and once it runs the window closes without asking again.
+    update_controller->set_before_launch_function(
+        [this] { return document_manager->ask_to_save_changes(UPDATE_QUESTION_TEXT); });
+    update_controller->set_quit_function([this] {
+        m_quit_confirmed = true;
+        QCoreApplication::quit();
+    });
+    view->set_replace_guard([this] { return document_manager->ask_to_save_changes(); });
     if (options.start_update_timer)
         QTimer::singleShot(1000, this, [this] { start_update_check(false); });
 }
@@ -291,7 +291,8 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    switch (load_dropped_image(state, event->mimeData(), show_critical)) {
+    switch (load_dropped_image(state, event->mimeData(), show_critical,
+                               [this] { return document_manager->ask_to_save_changes(); })) {
     case DropResult::NoImage:
         QMainWindow::dropEvent(event);
         break;
@@ -299,13 +300,14 @@ void MainWindow::dropEvent(QDropEvent *event)
         event->acceptProposedAction();
         break;
     case DropResult::Failed:
+    case DropResult::Kept:
         break;
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!state.is_dirty) {
+    if (!state.is_dirty || m_quit_confirmed) {
         event->accept();
         return;
     }

@@ -4,6 +4,7 @@
 // drops, about box, contact, the close question).
 
 #include "io/document_host.h"
+#include "io/document_manager.h"
 #include "model/project_state.h"
 
 #include <QMainWindow>
@@ -23,7 +24,7 @@ class MainWindow : public QMainWindow, public DocumentHost
 {
     Q_OBJECT
 public:
-    enum class CloseAnswer { Save, Discard, Cancel };
+    using CloseAnswer = SaveAnswer;
 
     struct Options
     {
@@ -89,6 +90,9 @@ protected:
 
 private:
     void install_shortcuts();
+
+    // Set once a started installer has the user's answer: the window closes without asking.
+    bool m_quit_confirmed = false;
 };
 
 } // namespace orvane

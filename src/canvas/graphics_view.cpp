@@ -66,11 +66,14 @@ std::optional<QString> first_image_path(const QMimeData *mime)
 DropResult load_dropped_image(
   ProjectState &state,
   const QMimeData *mime,
-  const std::function<void(const QString &title, const QString &text)> &show_critical)
+  const std::function<void(const QString &title, const QString &text)> &show_critical,
+  const std::function<bool()> &may_replace)
 {
     const std::optional<QString> path = first_image_path(mime);
     if (!path)
         return DropResult::NoImage;
+    if (may_replace && !may_replace())
+        return DropResult::Kept;
     try {
         state.load_image(*path);
         return DropResult::Loaded;
@@ -436,7 +439,7 @@ void PhotoGraphicsView::dropEvent(QDropEvent *event)
     const auto box = [this](const QString &title, const QString &text) {
         show_critical(title, text);
     };
-    switch (load_dropped_image(state, event->mimeData(), box)) {
+    switch (load_dropped_image(state, event->mimeData(), box, m_replace_guard)) {
         case DropResult::NoImage:
             QGraphicsView::dropEvent(event);
             break;
@@ -444,6 +447,7 @@ void PhotoGraphicsView::dropEvent(QDropEvent *event)
             event->acceptProposedAction();
             break;
         case DropResult::Failed:
+        case DropResult::Kept:
             break;
     }
 }

@@ -29,15 +29,19 @@ enum class DropResult
 {
     NoImage,
     Loaded,
-    Failed
+    Failed,
+    // The unsaved-changes question was answered with "Abbrechen".
+    Kept
 };
 
 // Loads the first image file of a drop on the window or the canvas. A load error is shown
-// through `show_critical` with the drop's error box; later files are not tried.
+// through `show_critical` with the drop's error box; later files are not tried. `may_replace`
+// (when set) is asked before the document is replaced and keeps it on false.
 DropResult load_dropped_image(
   ProjectState &state,
   const QMimeData *mime,
-  const std::function<void(const QString &title, const QString &text)> &show_critical);
+  const std::function<void(const QString &title, const QString &text)> &show_critical,
+  const std::function<bool()> &may_replace = {});
 
 class PhotoGraphicsView : public QGraphicsView
 {
@@ -76,6 +80,8 @@ public:
     int pending_removal_count() const { return int(m_pending_removals.size()); }
 
     void set_critical_box(CriticalBox box) { m_critical_box = std::move(box); }
+    // Asked before a drop replaces the document; false keeps it.
+    void set_replace_guard(std::function<bool()> guard) { m_replace_guard = std::move(guard); }
 
     ProjectState &state;
 
@@ -137,6 +143,7 @@ private:
     BaseGraphicsItem *m_temp_item = nullptr;
 
     CriticalBox m_critical_box;
+    std::function<bool()> m_replace_guard;
 };
 
 // The pick square of the drawing tools, in viewport pixels: half its side.

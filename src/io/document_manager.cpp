@@ -11,7 +11,9 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -243,6 +245,20 @@ DocumentManager::DocumentManager(ProjectState &state,
   , dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDocumentDialogs>())
   , renderer_(std::move(renderer))
 {
+    ask_save_question = [this](const QString &text) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Änderungen speichern?"), text,
+                        QMessageBox::NoButton, this->main_window.dialog_parent());
+        QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+        box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        if (box.clickedButton() == yes)
+            return SaveAnswer::Save;
+        if (box.clickedButton() == no)
+            return SaveAnswer::Discard;
+        return SaveAnswer::Cancel;
+    };
     if (!renderer_) {
         renderer_ = [this](const QImage &image, const QList<QVariantMap> &objects) {
             // A new engine for every output, with the window's font.
@@ -254,6 +270,33 @@ DocumentManager::DocumentManager(ProjectState &state,
 }
 
 DocumentManager::~DocumentManager() = default;
+
+QString DocumentManager::replace_question_text()
+{
+    return QStringLiteral("Du hast ungespeicherte Änderungen am Bild. Möchtest du diese "
+                          "speichern, bevor ein anderes Bild geladen wird?");
+}
+
+bool DocumentManager::ask_to_save_changes()
+{
+    return ask_to_save_changes(replace_question_text());
+}
+
+bool DocumentManager::ask_to_save_changes(const QString &question_text)
+{
+    if (!state.is_dirty)
+        return true;
+    switch (ask_save_question(question_text)) {
+    case SaveAnswer::Save:
+        save_image();
+        return !state.is_dirty;
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
 
 void DocumentManager::show(MessageKind kind, const QString &title, const QString &text)
 {
@@ -278,6 +321,8 @@ QImage DocumentManager::render_copy() const
 
 void DocumentManager::open_image()
 {
+    if (!ask_to_save_changes())
+        return;
     const QString path = dialogs_->get_open_file_name(
       main_window.dialog_parent(), QStringLiteral("Bild öffnen"), OPEN_FILTER);
     if (path.isEmpty())
@@ -396,6 +441,8 @@ void DocumentManager::paste_image_from_clipboard()
     }
     const QImage image = clipboard->image();
     if (image.isNull())
+        return;
+    if (!ask_to_save_changes())
         return;
     const auto error = run_guarded([&] {
         const QByteArray png = encode_png(image);

@@ -16,6 +16,14 @@
 
 namespace orvane {
 
+// The answers of the "Änderungen speichern?" question.
+enum class SaveAnswer
+{
+    Save,
+    Discard,
+    Cancel
+};
+
 class DocumentManager
 {
 public:
@@ -35,6 +43,17 @@ public:
 
     DocumentManager(const DocumentManager &) = delete;
     DocumentManager &operator=(const DocumentManager &) = delete;
+
+    // Guard before the document is replaced (open, paste, drop, installer start): with unsaved
+    // changes asks "Änderungen speichern?"; "Ja" saves first. True means go on: nothing was
+    // unsaved, the save succeeded, or the user chose "Nein".
+    bool ask_to_save_changes();
+    bool ask_to_save_changes(const QString &question_text);
+    // Text of the question when an image is about to replace the current one.
+    static QString replace_question_text();
+
+    // Shows the question with "Ja", "Nein" and "Abbrechen"; replaceable (tests).
+    std::function<SaveAnswer(const QString &text)> ask_save_question;
 
     void open_image();
     // Afterwards `is_dirty` is false exactly when the image was written.

@@ -63,6 +63,11 @@ void UpdateController::set_launch_function(LaunchFunction function)
     launch_ = std::move(function);
 }
 
+void UpdateController::set_before_launch_function(BeforeLaunchFunction function)
+{
+    before_launch_ = std::move(function);
+}
+
 void UpdateController::set_quit_function(QuitFunction function)
 {
     quit_ = std::move(function);
@@ -309,6 +314,17 @@ void UpdateController::on_download_finished(const QString &path)
         on_download_error(QStringLiteral("Die Datei \"%1\" entspricht nicht dem geprüften Update "
                                          "und wird nicht gestartet.")
                             .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+
+    if (before_launch_ && !before_launch_()) {
+        message_box_(dialog_parent_,
+                     UpdateMessageKind::Information,
+                     QStringLiteral("Update"),
+                     QStringLiteral("Das Update wurde nicht gestartet. Die geprüfte Datei liegt "
+                                    "weiterhin unter:\n%1\n\nDu kannst sie später selbst "
+                                    "starten.")
+                       .arg(QDir::toNativeSeparators(path)));
         return;
     }
 

@@ -49,6 +49,9 @@ public:
     // Opens the file with the system's default action; on failure answers false and a reason.
     using LaunchFunction = std::function<bool(const QString &path, QString *error)>;
     using QuitFunction = std::function<void()>;
+    // Asked right before the verified installer is started; false keeps the program running
+    // and the installer unstarted.
+    using BeforeLaunchFunction = std::function<bool()>;
 
     explicit UpdateController(QWidget *dialog_parent,
                               QString current_version = QStringLiteral("1.8.0"),
@@ -60,6 +63,7 @@ public:
     void set_message_box_function(MessageBoxFunction function);
     void set_launch_function(LaunchFunction function);
     void set_quit_function(QuitFunction function);
+    void set_before_launch_function(BeforeLaunchFunction function);
 
     static bool show_message_box(QWidget *parent,
                                  UpdateMessageKind kind,
@@ -96,6 +100,7 @@ private:
     MessageBoxFunction message_box_;
     LaunchFunction launch_;
     QuitFunction quit_;
+    BeforeLaunchFunction before_launch_;
     // A download was started and neither its result nor a cancel has been handled yet.
     bool download_active_ = false;
     // Numbers of the current check and download; results of earlier ones are dropped.

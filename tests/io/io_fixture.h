@@ -169,6 +169,9 @@ protected:
     FakeDialogs *dialogs = nullptr;
     std::unique_ptr<DocumentManager> manager;
     QTemporaryDir dir;
+    // The "Änderungen speichern?" question: its texts so far and the answer it gets.
+    QStringList save_questions;
+    SaveAnswer save_answer = SaveAnswer::Discard;
 
     void SetUp() override
     {
@@ -182,6 +185,10 @@ protected:
         dialogs = fake.get();
         manager =
           std::make_unique<DocumentManager>(state, host, std::move(fake), std::move(renderer));
+        manager->ask_save_question = [this](const QString &text) {
+            save_questions << text;
+            return save_answer;
+        };
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }

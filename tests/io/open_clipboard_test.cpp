@@ -60,7 +60,8 @@ TEST_F(OpenImageTest, LoadsChosenFileAsNewDocument)
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(state.image_path, file);
     EXPECT_EQ(state.original_image, test_picture(64, 48));
-    EXPECT_TRUE(state.objects.empty()) << "unsaved markups are dropped without a question";
+    EXPECT_EQ(save_questions.size(), 1) << "unsaved markups are dropped only after asking";
+    EXPECT_TRUE(state.objects.empty());
     EXPECT_FALSE(state.is_dirty);
 }
 

@@ -463,5 +463,38 @@ TEST(UpdateMessageBoxTest, QuestionAnswersWhetherJaWasChosen)
     EXPECT_FALSE(answer_real_box(UpdateMessageKind::Warning, QStringLiteral("OK"), &seen));
 }
 
+
+TEST_F(UpdateControllerTest, InstallerWaitsForTheUnsavedChangesAnswer)
+{
+    for (const bool go_on : { false, true }) {
+        SCOPED_TRACE(go_on);
+        boxes.clear();
+        launched.clear();
+        int asked = 0;
+        controller->set_before_launch_function([&] {
+            ++asked;
+            EXPECT_TRUE(launched.isEmpty()) << "asked before anything is started";
+            return go_on;
+        });
+        publish_installer();
+        controller->start_update_download();
+        finish_download();
+        EXPECT_EQ(asked, 1);
+        if (go_on) {
+            EXPECT_EQ(launched, QStringList{ target() });
+            EXPECT_EQ(quits, 1);
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            EXPECT_TRUE(launched.isEmpty());
+            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(read_target(), installer) << "the verified file stays";
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].kind, UpdateMessageKind::Information);
+            EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Das Update wurde nicht gestartet.")));
+            EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(target())));
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane
