@@ -1,11 +1,8 @@
 #include "render/render_engine.h"
 
 #include "render/strokes.h"
+#include "render/symbols.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
 #include <QtDebug>
 
 #include <algorithm>
@@ -16,27 +13,6 @@
 namespace orvane {
 
 namespace {
-
-enum class Group
-{
-    Blur,
-    Supersampled,
-    Text,
-    None
-};
-
-Group group_of(const QString &type)
-{
-    if (type == QLatin1String("blur"))
-        return Group::Blur;
-    static const QStringList supersampled = { "arrow",  "rectangle", "circle", "dimension",
-                                              "symbol", "step",      "line" };
-    if (supersampled.contains(type))
-        return Group::Supersampled;
-    if (type == QLatin1String("text") || type == QLatin1String("callout"))
-        return Group::Text;
-    return Group::None;
-}
 
 [[noreturn]] void fail_entry(const QVariantMap &obj, const char *key, const char *problem)
 {
@@ -86,7 +62,7 @@ bool flag_or(const QVariantMap &obj, const char *key, bool fallback)
 
 int whole(double v)
 {
-    return static_cast<int>(round_even(v));
+    return round_half_even(v);
 }
 
 QPoint anchor_of(const QVariantMap &obj)
@@ -105,7 +81,7 @@ QString RenderEngine::symbol_dir() const
 {
     if (!symbol_dir_.isEmpty())
         return symbol_dir_;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/icons/symbols");
+    return default_symbol_folder();
 }
 
 QFont RenderEngine::font_for(int size) const
@@ -134,65 +110,48 @@ QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> 
     if (objects.isEmpty() || image.isNull())
         return image;
 
-    std::vector<Group> groups;
-    groups.reserve(objects.size());
+    const QHash<QString, RasterKind> &table = raster_kinds();
+    std::vector<const RasterKind *> kinds;
+    kinds.reserve(objects.size());
     bool any_blur = false, any_overlay = false, any_text = false;
     for (const QVariantMap &obj : objects) {
-        const Group g = group_of(text_entry(obj, "type"));
-        groups.push_back(g);
-        any_blur |= g == Group::Blur;
-        any_overlay |= g == Group::Supersampled;
-        any_text |= g == Group::Text;
+        const auto it = table.constFind(text_entry(obj, "type"));
+        const RasterKind *kind = it == table.constEnd() ? nullptr : &it.value();
+        kinds.push_back(kind);
+        any_blur |= kind && kind->group == RenderGroup::Blur;
+        any_overlay |= kind && kind->group == RenderGroup::Supersampled;
+        any_text |= kind && kind->group == RenderGroup::Text;
     }
     if (!any_blur && !any_overlay && !any_text)
         return image;
+    // Draws every object of the pass's group, in list order.
+    auto draw_group = [&](RenderGroup group, RenderPass &pass) {
+        for (qsizetype i = 0; i < objects.size(); ++i)
+            if (kinds[size_t(i)] && kinds[size_t(i)]->group == group)
+                kinds[size_t(i)]->draw(*this, pass, objects[i]);
+    };
 
     // Without blur regions the overlay does not depend on the image, so it is recorded first
     // and the result is copied band by band together with the compositing.
     const bool fused_copy = any_overlay && !any_blur && image.format() == QImage::Format_RGB888;
     QImage result = fused_copy ? QImage() : copy_rgb888(image);
 
-    for (qsizetype i = 0; i < objects.size(); ++i)
-        if (groups[i] == Group::Blur)
-            draw_blur(result, objects[i]);
+    RenderPass image_pass;
+    image_pass.image = &result;
+    draw_group(RenderGroup::Blur, image_pass);
 
     if (any_overlay) {
         Overlay overlay(image.width() * AA_SCALE, image.height() * AA_SCALE);
         OverlayDraw draw(overlay);
-        for (qsizetype i = 0; i < objects.size(); ++i) {
-            if (groups[i] != Group::Supersampled)
-                continue;
-            const QVariantMap &obj = objects[i];
-            const QString type = obj.value(QStringLiteral("type")).toString();
-            if (type == QLatin1String("arrow"))
-                _draw_arrow_on_canvas(draw, obj, AA_SCALE);
-            else if (type == QLatin1String("line"))
-                _draw_line_on_canvas(draw, obj, AA_SCALE);
-            else if (type == QLatin1String("rectangle"))
-                _draw_rectangle_on_canvas(draw, obj, AA_SCALE);
-            else if (type == QLatin1String("circle"))
-                _draw_circle_on_canvas(draw, obj, AA_SCALE);
-            else if (type == QLatin1String("dimension"))
-                _draw_dimension(draw, obj, AA_SCALE);
-            else if (type == QLatin1String("symbol"))
-                _draw_symbol_on_canvas(overlay, obj, AA_SCALE);
-            else if (type == QLatin1String("step"))
-                _draw_step_on_canvas(draw, obj, AA_SCALE);
-        }
+        RenderPass overlay_pass{ nullptr, &overlay, &draw, AA_SCALE };
+        draw_group(RenderGroup::Supersampled, overlay_pass);
         if (fused_copy)
             result = overlay.composited_copy(image);
         else
             overlay.composite_onto(result);
     }
 
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        if (groups[i] != Group::Text)
-            continue;
-        if (objects[i].value(QStringLiteral("type")).toString() == QLatin1String("callout"))
-            draw_callout(result, objects[i]);
-        else
-            draw_text(result, objects[i]);
-    }
+    draw_group(RenderGroup::Text, image_pass);
     return result;
 }
 
@@ -447,26 +406,17 @@ void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image,
     const QString name = text_or(obj, "symbol_name", QStringLiteral("check"));
     const QString color = text_or(obj, "color", QStringLiteral("red"));
     const int rotation = whole(number_or(obj, "rotation", 0));
-    const QString path = symbol_dir() + QLatin1Char('/') + name + QStringLiteral(".svg");
-    if (!QFileInfo(path).isFile())
-        return;
+    const QString path = symbol_file_path(symbol_dir(), name);
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(
-              QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-        const QByteArray bytes = file.readAll();
-        QStringDecoder decode(QStringDecoder::Utf8);
-        const QString svg = decode(bytes);
-        if (decode.hasError())
-            throw std::runtime_error(
-              QStringLiteral("%1 ist kein gültiges UTF-8").arg(path).toStdString());
+        const std::optional<QString> svg = load_symbol_document(path, color);
+        if (!svg)
+            return;
         const SymbolPicture picture =
-          render_symbol_picture(recolor_svg(svg, color).toUtf8(), cx, cy, w, h, rotation);
+          render_symbol_picture(svg->toUtf8(), cx, cy, w, h, rotation);
         canvas_image.paste(picture.image, picture.top_left);
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Error rendering symbol in render_engine: %1")
-                                  .arg(QString::fromUtf8(e.what()));
+        qWarning().noquote() << QStringLiteral("Error rendering symbol in render_engine: %1: %2")
+                                  .arg(path, QString::fromUtf8(e.what()));
     }
 }
 

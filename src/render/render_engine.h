@@ -6,6 +6,7 @@
 #include "render/overlay.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -17,6 +18,34 @@ namespace orvane {
 
 // Gives the face that all raster text is drawn with, at a pixel size.
 using FontProvider = std::function<QFont(int size)>;
+
+class RenderEngine;
+
+// The pass a kind is drawn in: blur regions first, then the supersampled overlay, then text
+// at the image's resolution.
+enum class RenderGroup
+{
+    Blur,
+    Supersampled,
+    Text,
+};
+
+// What a routine draws on in its pass: the image (blur and text passes) or the overlay and
+// its drawing context at `scale` (supersampled pass).
+struct RenderPass
+{
+    QImage *image = nullptr;
+    Overlay *overlay = nullptr;
+    DrawContext *draw = nullptr;
+    int scale = 1;
+};
+
+// A kind's entry in the renderer's table: its pass and its routine.
+struct RasterKind
+{
+    RenderGroup group;
+    std::function<void(const RenderEngine &, RenderPass &, const QVariantMap &)> draw;
+};
 
 class RenderEngine
 {
@@ -36,6 +65,10 @@ public:
     // for a missing entry, an unknown colour or a failed allocation; a symbol that cannot be
     // drawn is left out with a console line instead.
     QImage draw_all_objects(const QImage &image, const QList<QVariantMap> &objects) const;
+
+    // The renderer's table, keyed by the records' TYPE (raster_kinds.cpp); objects of a type
+    // not in it are not drawn.
+    static const QHash<QString, RasterKind> &raster_kinds();
 
     // Routines that work on an RGB888 image in place, at its own resolution.
     void draw_blur(QImage &image, const QVariantMap &obj) const;

@@ -107,23 +107,30 @@ TEST_F(SymbolItemTest, PaintsTheRecolouredPictureIntoItsTurnedBox)
 
 TEST_F(SymbolItemTest, RendererIsRebuiltOnlyForANewColourOrSymbol)
 {
-    auto s = symbol("square");
+    // The file is replaced behind the item's back by one whose colour is fixed: the picture
+    // shows whether the item read the file again.
+    auto s = symbol("square", 25, 25, 50, 50);
     SymbolGraphicsItem item(s, state);
-    EXPECT_EQ(item.renderer_builds, 1);
-    render_item(item, QSize(50, 50));
+    const QColor red(255, 0, 0), grey(0xe0, 0xe0, 0xe6), blue(0, 0, 255);
+    write("square", CAPITALS_SVG);
+    EXPECT_TRUE(pixel_is(render_item(item, QSize(50, 50)), 25, 25, red, 5));
     item.update_from_model();
-    s->x = 10;
-    s->width = 20;
+    s->x = 20;
+    s->width = 40;
     item.update_from_model();
-    EXPECT_EQ(item.renderer_builds, 1);
+    EXPECT_TRUE(pixel_is(render_item(item, QSize(50, 50)), 25, 25, red, 5))
+      << "moving and resizing keep the picture already read";
+
     s->color = QStringLiteral("#0000ff");
     item.update_from_model();
-    EXPECT_EQ(item.renderer_builds, 2);
+    EXPECT_TRUE(pixel_is(render_item(item, QSize(50, 50)), 25, 25, grey, 5));
     EXPECT_EQ(item.last_color, QStringLiteral("#0000ff"));
-    s->symbol_name = QStringLiteral("capitals");
-    render_item(item, QSize(50, 50));
-    EXPECT_EQ(item.renderer_builds, 3);
-    EXPECT_EQ(item.last_symbol_name, QStringLiteral("capitals"));
+
+    write("other", SQUARE_SVG);
+    s->symbol_name = QStringLiteral("other");
+    EXPECT_TRUE(pixel_is(render_item(item, QSize(50, 50)), 25, 25, blue, 5))
+      << "a repaint after a new symbol reads the new file";
+    EXPECT_EQ(item.last_symbol_name, QStringLiteral("other"));
 }
 
 TEST_F(SymbolItemTest, MissingFileDrawsNothingButStaysPickableAndResizable)

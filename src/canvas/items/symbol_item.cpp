@@ -2,18 +2,15 @@
 
 #include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
+#include "render/symbols.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
-#include <QStringDecoder>
 #include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 namespace orvane {
 
@@ -44,7 +41,7 @@ QString SymbolGraphicsItem::symbol_directory()
 {
     if (!injected_symbol_directory().isEmpty())
         return injected_symbol_directory();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/icons/symbols");
+    return default_symbol_folder();
 }
 
 void SymbolGraphicsItem::set_symbol_directory(const QString &folder)
@@ -56,8 +53,7 @@ QString SymbolGraphicsItem::symbol_file_path() const
 {
     const auto symbol = obj_as<SymbolObject>();
     const QString name = symbol ? symbol->symbol_name : QString();
-    return QDir::fromNativeSeparators(symbol_directory()) + QLatin1Char('/') + name +
-           QStringLiteral(".svg");
+    return orvane::symbol_file_path(symbol_directory(), name);
 }
 
 void SymbolGraphicsItem::update_renderer()
@@ -72,22 +68,12 @@ void SymbolGraphicsItem::update_renderer()
     renderer.reset();
 
     const QString path = symbol_file_path();
-    if (!QFileInfo(path).isFile())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report_load_error(path, file.errorString());
-        return;
+    try {
+        if (const std::optional<QString> document = load_symbol_document(path, symbol->color))
+            renderer = std::make_unique<QSvgRenderer>(document->toUtf8());
+    } catch (const std::exception &e) {
+        report_load_error(path, QString::fromUtf8(e.what()));
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decode(QStringDecoder::Utf8);
-    const QString document = decode(bytes);
-    if (decode.hasError()) {
-        report_load_error(path, QStringLiteral("the file is not valid UTF-8 text"));
-        return;
-    }
-    ++renderer_builds;
-    renderer = std::make_unique<QSvgRenderer>(recolor_svg(document, symbol->color).toUtf8());
 }
 
 void SymbolGraphicsItem::update_from_model()

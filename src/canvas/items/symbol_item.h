@@ -51,8 +51,6 @@ public:
     std::unique_ptr<QSvgRenderer> renderer;
     std::optional<QString> last_color;
     std::optional<QString> last_symbol_name;
-    // How often the file was read into a renderer; repaints must not read it again.
-    int renderer_builds = 0;
 
 private:
     QRectF local_box() const;

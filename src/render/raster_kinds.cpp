@@ -1,0 +1,50 @@
+// The renderer's table of kinds: for each record TYPE its pass and routine. A new kind adds
+// its routine to RenderEngine and one row here.
+#include "model/models.h"
+#include "render/render_engine.h"
+
+namespace orvane {
+
+const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
+{
+    using E = RenderEngine;
+    using P = RenderPass;
+    using M = QVariantMap;
+    static const QHash<QString, RasterKind> table = {
+        { TextObject::TYPE,
+          { RenderGroup::Text, [](const E &e, P &p, const M &o) { e.draw_text(*p.image, o); } } },
+        { CalloutObject::TYPE,
+          { RenderGroup::Text,
+            [](const E &e, P &p, const M &o) { e.draw_callout(*p.image, o); } } },
+        { BlurObject::TYPE,
+          { RenderGroup::Blur, [](const E &e, P &p, const M &o) { e.draw_blur(*p.image, o); } } },
+        { ArrowObject::TYPE,
+          { RenderGroup::Supersampled,
+            [](const E &e, P &p, const M &o) { e._draw_arrow_on_canvas(*p.draw, o, p.scale); } } },
+        { LineObject::TYPE,
+          { RenderGroup::Supersampled,
+            [](const E &e, P &p, const M &o) { e._draw_line_on_canvas(*p.draw, o, p.scale); } } },
+        { RectangleObject::TYPE,
+          { RenderGroup::Supersampled,
+            [](const E &e, P &p, const M &o) {
+                e._draw_rectangle_on_canvas(*p.draw, o, p.scale);
+            } } },
+        { CircleObject::TYPE,
+          { RenderGroup::Supersampled,
+            [](const E &e, P &p, const M &o) { e._draw_circle_on_canvas(*p.draw, o, p.scale); } } },
+        { DimensionObject::TYPE,
+          { RenderGroup::Supersampled,
+            [](const E &e, P &p, const M &o) { e._draw_dimension(*p.draw, o, p.scale); } } },
+        { SymbolObject::TYPE,
+          { RenderGroup::Supersampled,
+            [](const E &e, P &p, const M &o) {
+                e._draw_symbol_on_canvas(*p.overlay, o, p.scale);
+            } } },
+        { StepObject::TYPE,
+          { RenderGroup::Supersampled,
+            [](const E &e, P &p, const M &o) { e._draw_step_on_canvas(*p.draw, o, p.scale); } } },
+    };
+    return table;
+}
+
+} // namespace orvane

@@ -1,0 +1,40 @@
+#include "render/symbols.h"
+
+#include "render/imaging.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+namespace orvane {
+
+QString default_symbol_folder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/icons/symbols");
+}
+
+QString symbol_file_path(const QString &folder, const QString &name)
+{
+    return QDir::fromNativeSeparators(folder) + QLatin1Char('/') + name + QStringLiteral(".svg");
+}
+
+std::optional<QString> load_symbol_document(const QString &path, const QString &color)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString document = decode(bytes);
+    if (decode.hasError())
+        throw std::runtime_error("the file is not valid UTF-8 text");
+    return recolor_svg(document, color);
+}
+
+} // namespace orvane
