@@ -7,26 +7,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include <cmath>
 
 namespace orvane {
-
-namespace {
-
-QString trimmed_or(const QString &text, const QString &fallback)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? fallback : t;
-}
-
-bool is_two_point_kind(const QString &kind)
-{
-    return kind == QLatin1String("arrow") || kind == QLatin1String("line") ||
-           kind == QLatin1String("rectangle") || kind == QLatin1String("dimension") ||
-           kind == QLatin1String("blur");
-}
-
-} // namespace
 
 void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
 {
@@ -83,15 +65,12 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
     const int x = round_half_even(sp.x());
     const int y = round_half_even(sp.y());
     const QString tool = state.current_tool;
-    if (tool == QLatin1String("text") || tool == QLatin1String("symbol") ||
-        tool == QLatin1String("step")) {
-        place_click_object(tool, x, y);
-        event->accept();
-        return;
-    }
-    if (is_two_point_kind(tool) || tool == QLatin1String("circle") ||
-        tool == QLatin1String("callout")) {
-        start_drag_object(tool, x, y);
+    const CanvasKind *kind = find_canvas_kind(tool);
+    if (kind && (kind->place || kind->drag.start)) {
+        if (kind->place)
+            place_click_object(tool, x, y);
+        else if (kind->drag.start)
+            start_drag_object(tool, x, y);
         event->accept();
         return;
     }
@@ -100,79 +79,14 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
 
 void PhotoGraphicsView::place_click_object(const QString &tool, int x, int y)
 {
-    if (tool == QLatin1String("text")) {
-        auto t = std::make_shared<TextObject>();
-        t->x = x;
-        t->y = y;
-        t->text = trimmed_or(state.current_text, QStringLiteral("Text"));
-        t->size = state.current_size;
-        t->color = state.current_color;
-        t->bg_color = state.current_bg_color;
-        t->bg_border = state.current_bg_border;
-        t->font_family = state.current_font_family;
-        t->bold = state.current_bold;
-        t->underline = state.current_underline;
-        t->shadow = state.current_shadow;
-        state.add_object(t);
-    } else if (tool == QLatin1String("symbol")) {
-        auto s = std::make_shared<SymbolObject>();
-        s->x = x;
-        s->y = y;
-        s->symbol_name = state.current_symbol_name;
-        s->width = state.current_symbol_size;
-        s->height = state.current_symbol_size;
-        s->color = state.current_color;
-        state.add_object(s);
-    } else if (tool == QLatin1String("step")) {
-        const int number = state.next_step_number;
-        auto s = std::make_shared<StepObject>();
-        s->cx = x;
-        s->cy = y;
-        s->r = state.current_step_size;
-        s->size = state.current_step_size;
-        s->text = QString::number(number);
-        s->color = state.current_color;
-        state.add_object(s);
-        // Advanced after the listeners ran: they still see the number just used.
-        state.next_step_number = number + 1;
-    }
+    if (const CanvasKind *kind = find_canvas_kind(tool); kind && kind->place)
+        kind->place(state, x, y);
 }
 
 void PhotoGraphicsView::start_drag_object(const QString &tool, int x, int y)
 {
-    ObjectPtr o;
-    if (tool == QLatin1String("circle")) {
-        auto c = std::make_shared<CircleObject>();
-        c->cx = x;
-        c->cy = y;
-        c->r = 0;
-        c->color = state.current_color;
-        c->width = state.current_width;
-        c->line_style = state.current_line_style;
-        o = c;
-    } else if (tool == QLatin1String("callout")) {
-        // The press names the target; the drag carries the box.
-        o = make_callout_at(state, x, y);
-    } else if (tool == QLatin1String("blur")) {
-        auto b = std::make_shared<BlurObject>();
-        b->x1 = b->x2 = x;
-        b->y1 = b->y2 = y;
-        o = b;
-    } else {
-        QVariantMap fields{ { QStringLiteral("x1"), x },
-                            { QStringLiteral("y1"), y },
-                            { QStringLiteral("x2"), x },
-                            { QStringLiteral("y2"), y },
-                            { QStringLiteral("color"), state.current_color },
-                            { QStringLiteral("width"), state.current_width },
-                            { QStringLiteral("line_style"), state.current_line_style } };
-        if (tool == QLatin1String("dimension")) {
-            fields.insert(QStringLiteral("text"),
-                          trimmed_or(state.current_text, QStringLiteral("0 mm")));
-            fields.insert(QStringLiteral("size"), state.current_size);
-        }
-        o = create_object(tool, fields);
-    }
+    const CanvasKind *kind = find_canvas_kind(tool);
+    const ObjectPtr o = kind && kind->drag.start ? kind->drag.start(state, x, y) : nullptr;
     if (!o)
         return;
     m_drawing = true;
@@ -193,14 +107,9 @@ void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
     const int y = round_half_even(sp.y());
     if (m_temp_item)
         m_temp_item->announce_geometry_change();
-    if (auto c = object_cast<CircleObject>(m_temp_obj)) {
-        c->r = round_half_even(std::hypot(x - c->cx, y - c->cy));
-    } else if (auto callout = object_cast<CalloutObject>(m_temp_obj)) {
-        place_callout_box(*callout, x, y);
-    } else if (m_temp_obj) {
-        m_temp_obj->set(QStringLiteral("x2"), x);
-        m_temp_obj->set(QStringLiteral("y2"), y);
-    }
+    if (m_temp_obj)
+        if (const CanvasKind *kind = find_canvas_kind(m_temp_obj->type()); kind && kind->drag.grow)
+            kind->drag.grow(*m_temp_obj, x, y);
     if (m_temp_item)
         m_temp_item->update();
     event->accept();
@@ -239,19 +148,8 @@ void PhotoGraphicsView::finish_drag()
     if (!o)
         return;
 
-    bool accepted = false;
-    if (auto c = object_cast<CircleObject>(o)) {
-        accepted = c->r > 4;
-    } else if (object_cast<CalloutObject>(o)) {
-        // A plain click places the box beside the target, so every callout is kept.
-        accepted = true;
-    } else if (is_two_point_kind(o->type())) {
-        const double dx =
-          o->get(QStringLiteral("x2")).toInt() - o->get(QStringLiteral("x1")).toInt();
-        const double dy =
-          o->get(QStringLiteral("y2")).toInt() - o->get(QStringLiteral("y1")).toInt();
-        accepted = std::hypot(dx, dy) > 8.0;
-    }
+    const CanvasKind *kind = find_canvas_kind(o->type());
+    const bool accepted = kind && kind->drag.keep && kind->drag.keep(*o);
     if (accepted)
         state.add_object(o);
 }

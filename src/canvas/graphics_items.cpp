@@ -1,47 +1,206 @@
 #include "canvas/graphics_items.h"
 
+#include <cmath>
+
 namespace orvane {
 
 namespace {
 
 template<class Item>
-ItemFactory factory()
+ItemFactory item()
 {
     return [](const ObjectPtr &o, ProjectState &s) -> BaseGraphicsItem * { return new Item(o, s); };
 }
 
-QHash<QString, ItemFactory> build_table()
+QString trimmed_or(const QString &text, const QString &fallback)
 {
-    QHash<QString, ItemFactory> t;
-    t.insert(QStringLiteral("rectangle"), factory<RectangleGraphicsItem>());
-    t.insert(QStringLiteral("blur"), factory<BlurGraphicsItem>());
-    t.insert(QStringLiteral("text"), factory<TextGraphicsItem>());
-    t.insert(QStringLiteral("arrow"), factory<ArrowGraphicsItem>());
-    t.insert(QStringLiteral("line"), factory<LineGraphicsItem>());
-    t.insert(QStringLiteral("circle"), factory<CircleGraphicsItem>());
-    t.insert(QStringLiteral("step"), factory<StepGraphicsItem>());
-    t.insert(QStringLiteral("dimension"), factory<DimensionGraphicsItem>());
-    t.insert(QStringLiteral("symbol"), factory<SymbolGraphicsItem>());
-    t.insert(QStringLiteral("callout"), factory<CalloutGraphicsItem>());
-    return t;
+    const QString t = text.trimmed();
+    return t.isEmpty() ? fallback : t;
+}
+
+// ---- Click tools ----
+
+void place_text(ProjectState &state, int x, int y)
+{
+    auto t = std::make_shared<TextObject>();
+    t->x = x;
+    t->y = y;
+    t->text = trimmed_or(state.current_text, QStringLiteral("Text"));
+    t->size = state.current_size;
+    t->color = state.current_color;
+    t->bg_color = state.current_bg_color;
+    t->bg_border = state.current_bg_border;
+    t->font_family = state.current_font_family;
+    t->bold = state.current_bold;
+    t->underline = state.current_underline;
+    t->shadow = state.current_shadow;
+    state.add_object(t);
+}
+
+void place_symbol(ProjectState &state, int x, int y)
+{
+    auto s = std::make_shared<SymbolObject>();
+    s->x = x;
+    s->y = y;
+    s->symbol_name = state.current_symbol_name;
+    s->width = state.current_symbol_size;
+    s->height = state.current_symbol_size;
+    s->color = state.current_color;
+    state.add_object(s);
+}
+
+void place_step(ProjectState &state, int x, int y)
+{
+    const int number = state.next_step_number;
+    auto s = std::make_shared<StepObject>();
+    s->cx = x;
+    s->cy = y;
+    s->r = state.current_step_size;
+    s->size = state.current_step_size;
+    s->text = QString::number(number);
+    s->color = state.current_color;
+    state.add_object(s);
+    // Advanced after the listeners ran: they still see the number just used.
+    state.next_step_number = number + 1;
+}
+
+// ---- Drag tools ----
+
+// Both points at the press, grown by the second point; kept once the points are more than
+// 8 pixels apart.
+DragRules two_point_drag(std::function<ObjectPtr(const ProjectState &, int, int)> start)
+{
+    return { std::move(start),
+             [](BaseObject &o, int x, int y) {
+                 if (auto *p = geometry_of<TwoPointGeometry>(&o)) {
+                     p->x2 = x;
+                     p->y2 = y;
+                 }
+             },
+             [](const BaseObject &o) {
+                 const auto *p = geometry_of<TwoPointGeometry>(&o);
+                 return p && std::hypot(double(p->x2 - p->x1), double(p->y2 - p->y1)) > 8.0;
+             } };
+}
+
+// A stroked two-point record in the current colour, width and line style.
+template<class Record>
+ObjectPtr stroke_at(const ProjectState &state, int x, int y, QVariantMap extra = {})
+{
+    QVariantMap fields{ { QStringLiteral("x1"), x },
+                        { QStringLiteral("y1"), y },
+                        { QStringLiteral("x2"), x },
+                        { QStringLiteral("y2"), y },
+                        { QStringLiteral("color"), state.current_color },
+                        { QStringLiteral("width"), state.current_width },
+                        { QStringLiteral("line_style"), state.current_line_style } };
+    fields.insert(extra);
+    return create_object(QString::fromLatin1(Record::TYPE), fields);
+}
+
+template<class Record>
+DragRules stroke_drag()
+{
+    return two_point_drag(
+      [](const ProjectState &s, int x, int y) { return stroke_at<Record>(s, x, y); });
+}
+
+DragRules dimension_drag()
+{
+    return two_point_drag([](const ProjectState &s, int x, int y) {
+        return stroke_at<DimensionObject>(
+          s,
+          x,
+          y,
+          { { QStringLiteral("text"), trimmed_or(s.current_text, QStringLiteral("0 mm")) },
+            { QStringLiteral("size"), s.current_size } });
+    });
+}
+
+DragRules blur_drag()
+{
+    return two_point_drag([](const ProjectState &, int x, int y) -> ObjectPtr {
+        auto b = std::make_shared<BlurObject>();
+        b->x1 = b->x2 = x;
+        b->y1 = b->y2 = y;
+        return b;
+    });
+}
+
+// The centre at the press, the radius to the pointer; kept above 4 pixels.
+DragRules circle_drag()
+{
+    return { [](const ProjectState &s, int x, int y) -> ObjectPtr {
+                auto c = std::make_shared<CircleObject>();
+                c->cx = x;
+                c->cy = y;
+                c->r = 0;
+                c->color = s.current_color;
+                c->width = s.current_width;
+                c->line_style = s.current_line_style;
+                return c;
+            },
+             [](BaseObject &o, int x, int y) {
+                 if (auto *g = geometry_of<RoundGeometry>(&o))
+                     g->r = round_half_even(std::hypot(x - g->cx, y - g->cy));
+             },
+             [](const BaseObject &o) {
+                 const auto *g = geometry_of<RoundGeometry>(&o);
+                 return g && g->r > 4;
+             } };
+}
+
+// The press names the target, the drag carries the box; a plain click places the box beside
+// the target, so every callout is kept.
+DragRules callout_drag()
+{
+    return { [](const ProjectState &s, int x, int y) -> ObjectPtr {
+                return make_callout_at(s, x, y);
+            },
+             [](BaseObject &o, int x, int y) {
+                 if (auto *c = dynamic_cast<CalloutObject *>(&o))
+                     place_callout_box(*c, x, y);
+             },
+             [](const BaseObject &) { return true; } };
+}
+
+QHash<QString, CanvasKind> build_table()
+{
+    return {
+        { TextObject::TYPE, { item<TextGraphicsItem>(), place_text, {} } },
+        { SymbolObject::TYPE, { item<SymbolGraphicsItem>(), place_symbol, {} } },
+        { StepObject::TYPE, { item<StepGraphicsItem>(), place_step, {} } },
+        { ArrowObject::TYPE, { item<ArrowGraphicsItem>(), {}, stroke_drag<ArrowObject>() } },
+        { LineObject::TYPE, { item<LineGraphicsItem>(), {}, stroke_drag<LineObject>() } },
+        { RectangleObject::TYPE,
+          { item<RectangleGraphicsItem>(), {}, stroke_drag<RectangleObject>() } },
+        { DimensionObject::TYPE, { item<DimensionGraphicsItem>(), {}, dimension_drag() } },
+        { BlurObject::TYPE, { item<BlurGraphicsItem>(), {}, blur_drag() } },
+        { CircleObject::TYPE, { item<CircleGraphicsItem>(), {}, circle_drag() } },
+        { CalloutObject::TYPE, { item<CalloutGraphicsItem>(), {}, callout_drag() } },
+    };
 }
 
 } // namespace
 
-const QHash<QString, ItemFactory> &item_factories()
+const QHash<QString, CanvasKind> &canvas_kinds()
 {
-    static const QHash<QString, ItemFactory> table = build_table();
+    static const QHash<QString, CanvasKind> table = build_table();
     return table;
+}
+
+const CanvasKind *find_canvas_kind(const QString &type)
+{
+    const auto it = canvas_kinds().constFind(type);
+    return it == canvas_kinds().constEnd() ? nullptr : &it.value();
 }
 
 BaseGraphicsItem *make_item_for_object(const ObjectPtr &object, ProjectState &state)
 {
     if (!object)
         return nullptr;
-    const auto it = item_factories().constFind(object->type());
-    if (it == item_factories().constEnd())
-        return nullptr;
-    return it.value()(object, state);
+    const CanvasKind *kind = find_canvas_kind(object->type());
+    return kind && kind->make_item ? kind->make_item(object, state) : nullptr;
 }
 
 } // namespace orvane

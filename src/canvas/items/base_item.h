@@ -13,7 +13,7 @@
 //    prepareGeometryChange() first, write with round_half_even(), then update()), and
 //    apply_translation() (round each component with round_half_even()).
 //  - Paint handle marks last with draw_handles(); it draws nothing while unselected.
-//  - Register the kind's constructor in graphics_items.cpp (make_item_for_object).
+//  - Register the kind in the canvas's table (canvas_kinds() in graphics_items.cpp).
 // Handle identifiers are texts ("start", "top_left", ...); the callout uses "0" and "1".
 
 #include "model/models.h"
