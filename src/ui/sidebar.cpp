@@ -29,15 +29,33 @@ const std::vector<ToolEntry> &tool_entries()
         { 3, "Rechteck", "rectangle" },
         { 4, "Kreis", "circle" },
         { 5, "Maßpfeil", "dimension" },
-        { 6, "Symbole", "symbol" },
-        { 7, "Schritt-Nummerierung", "step" },
-        { 8, "Zuschneiden", "crop" },
+        { 6, "Symbole", "symbol", ToolGroup::Symbols },
+        { 7, "Schritt-Nummerierung", "step", ToolGroup::Steps },
+        { 8, "Zuschneiden", "crop", ToolGroup::Crop },
         // Callouts and blur regions, which none of the tools above makes.
         { 9, "Legende", "callout" },
         { 10, "Verpixeln", "blur" },
     };
     return entries;
 }
+
+const ToolEntry *find_tool_entry(const QString &tool)
+{
+    for (const ToolEntry &entry : tool_entries())
+        if (tool == QLatin1String(entry.tool))
+            return &entry;
+    return nullptr;
+}
+
+namespace {
+
+ToolGroup group_of_tool(const QString &tool)
+{
+    const ToolEntry *entry = find_tool_entry(tool);
+    return entry ? entry->group : ToolGroup::None;
+}
+
+} // namespace
 
 SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString &program_dir)
   : QWidget(parent)
@@ -156,7 +174,7 @@ void SidebarWidget::on_tool_changed()
             break;
         }
     }
-    if (state.current_tool == QLatin1String("symbol") &&
+    if (group_of_tool(state.current_tool) == ToolGroup::Symbols &&
         !recent_symbols.contains(state.current_symbol_name)) {
         state.current_symbol_name =
           recent_symbols.isEmpty() ? QStringLiteral("check") : recent_symbols.first();
@@ -184,39 +202,20 @@ void SidebarWidget::reset_step_number()
 
 void SidebarWidget::on_state_changed()
 {
-    const QString &tool = state.current_tool;
-    symbol_group->setVisible(tool == QLatin1String("symbol"));
+    const ToolGroup group = group_of_tool(state.current_tool);
+    symbol_group->setVisible(group == ToolGroup::Symbols);
     update_symbol_buttons_ui();
 
-    step_group->setVisible(tool == QLatin1String("step"));
+    step_group->setVisible(group == ToolGroup::Steps);
     {
         const QSignalBlocker blocker(step_num_spin);
         step_num_spin->setValue(state.next_step_number);
     }
-    crop_group->setVisible(tool == QLatin1String("crop"));
+    crop_group->setVisible(group == ToolGroup::Crop);
 
     const ObjectPtr selected = state.selected_object;
-    const QString kind = selected ? selected->type() : tool;
-
-    const bool text_like = kind == QLatin1String("text") || kind == QLatin1String("callout");
-    for (QWidget *w : std::initializer_list<QWidget *>{
-           bg_combo, font_combo, bold_check, underline_check, shadow_check })
-        w->setEnabled(text_like);
-
+    apply_controls_for(selected ? selected->type() : state.current_tool);
     update_bg_combo_from_state();
-
-    static const QStringList stroked = { QStringLiteral("line"),
-                                         QStringLiteral("arrow"),
-                                         QStringLiteral("rectangle"),
-                                         QStringLiteral("circle"),
-                                         QStringLiteral("dimension") };
-    const bool show_line_style = stroked.contains(kind);
-    line_style_label->setVisible(show_line_style);
-    line_style_combo->setVisible(show_line_style);
-
-    const bool show_rotation = kind == QLatin1String("symbol");
-    rotation_label->setVisible(show_rotation);
-    rotation_container->setVisible(show_rotation);
 
     if (selected)
         fill_from_object(*selected);

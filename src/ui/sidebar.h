@@ -5,6 +5,7 @@
 // on_state_changed, which re-reads the state in full.
 
 #include "model/models.h"
+#include "ui/panel_controls.h"
 
 #include <QColor>
 #include <QString>
@@ -30,13 +31,26 @@ namespace orvane {
 
 class ProjectState;
 
-// One entry of the tool palette: its id in tool_button_group, its label, its tool value.
+// The group of the panel a tool brings up besides the property grid.
+enum class ToolGroup
+{
+    None,
+    Symbols,
+    Steps,
+    Crop,
+};
+
+// One entry of the tool palette: its id in tool_button_group, its label, its tool value (a
+// record TYPE for the tools that make one) and its group.
 struct ToolEntry
 {
     int id;
     const char *label;
     const char *tool;
+    ToolGroup group = ToolGroup::None;
 };
+// The entry of a tool value, or nullptr.
+const ToolEntry *find_tool_entry(const QString &tool);
 const std::vector<ToolEntry> &tool_entries();
 
 class SidebarWidget : public QWidget
@@ -90,6 +104,15 @@ public:
     QSpinBox *rotation_spin = nullptr;
     QSlider *rotation_slider = nullptr;
 
+    // The property grid as built from panel_controls(): each row's label and widget.
+    struct PanelRow
+    {
+        const PanelControl *control;
+        QLabel *label;
+        QWidget *widget;
+    };
+    std::vector<PanelRow> panel_rows;
+
     // The re-read; called by the window's state listener after every notification.
     void on_state_changed();
 
@@ -132,6 +155,10 @@ private:
     QWidget *build_properties_group();
     void fill_from_object(const BaseObject &object);
     void fill_from_settings();
+
+    QWidget *build_control(ControlWidget widget, QWidget *group);
+    // Shows, hides, enables or disables each row of the grid for the kind (or tool).
+    void apply_controls_for(const QString &kind);
 
     ObjectPtr _last_selected_object;
 };

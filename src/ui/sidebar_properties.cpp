@@ -3,6 +3,7 @@
 
 #include "model/project_state.h"
 #include "ui/fonts.h"
+#include "ui/panel_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +17,9 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <array>
-#include <optional>
+#include <stdexcept>
 
 namespace orvane {
 
@@ -25,11 +27,21 @@ namespace {
 
 // Hands one edited value to the selected object, if any; the state records and notifies
 // only when the value really changes.
-void change_selected_in(ProjectState &state, const char *field, const QVariant &value)
+// Hands edited values of a row to the selected object, if any: the values belong to the
+// row's fields from `first_field` on. The state records and notifies only when a value really
+// changes.
+void change_selected_in(ProjectState &state,
+                        ControlWidget widget,
+                        const QVariantList &values,
+                        qsizetype first_field = 0)
 {
     if (!state.selected_object)
         return;
-    state.update_selected_properties({ { QString::fromLatin1(field), value } });
+    const QStringList &fields = panel_control(widget).fields;
+    PropertyChanges changes;
+    for (qsizetype i = 0; i < values.size() && first_field + i < fields.size(); ++i)
+        changes.push_back({ fields[first_field + i], values[i] });
+    state.update_selected_properties(changes);
 }
 
 struct BackgroundChoice
@@ -67,6 +79,91 @@ bool is_checked(int state)
 
 } // namespace
 
+QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
+{
+    switch (widget) {
+    case ControlWidget::TextEditor:
+        text_entry = new QPlainTextEdit(group);
+        text_entry->setFixedHeight(65);
+        text_entry->setPlainText(state.current_text);
+        return text_entry;
+    case ControlWidget::SizeSpin:
+        size_spin = new QSpinBox(group);
+        size_spin->setRange(8, 1000);
+        size_spin->setValue(state.current_size);
+        return size_spin;
+    case ControlWidget::WidthSpin:
+        width_spin = new QSpinBox(group);
+        width_spin->setRange(1, 2000);
+        width_spin->setValue(state.current_width);
+        return width_spin;
+    case ControlWidget::ColorButton:
+        btn_color = new QPushButton(group);
+        btn_color->setFixedSize(40, 22);
+        btn_color->setCursor(Qt::PointingHandCursor);
+        update_color_preview(state.current_color);
+        return btn_color;
+    case ControlWidget::BackgroundChoice:
+        bg_combo = new QComboBox(group);
+        for (const BackgroundChoice &choice : BACKGROUNDS)
+            bg_combo->addItem(QString::fromUtf8(choice.label));
+        update_bg_combo_from_state();
+        return bg_combo;
+    case ControlWidget::FontChoice:
+        font_combo = new QComboBox(group);
+        font_combo->addItems(panel_font_families());
+        return font_combo;
+    case ControlWidget::StyleChecks: {
+        auto *style_row = new QWidget(group);
+        auto *style_layout = new QHBoxLayout(style_row);
+        style_layout->setContentsMargins(0, 0, 0, 0);
+        bold_check = new QCheckBox(QStringLiteral("Fett"), style_row);
+        underline_check = new QCheckBox(QStringLiteral("Unterstrichen"), style_row);
+        style_layout->addWidget(bold_check);
+        style_layout->addWidget(underline_check);
+        style_layout->addStretch();
+        return style_row;
+    }
+    case ControlWidget::ShadowCheck:
+        shadow_check = new QCheckBox(QStringLiteral("Schatten"), group);
+        return shadow_check;
+    case ControlWidget::LineStyleChoice:
+        line_style_combo = new QComboBox(group);
+        for (const LineStyleChoice &choice : LINE_STYLES)
+            line_style_combo->addItem(QString::fromUtf8(choice.label),
+                                      QString::fromLatin1(choice.value));
+        return line_style_combo;
+    case ControlWidget::RotationDial: {
+        rotation_container = new QWidget(group);
+        auto *rotation_layout = new QHBoxLayout(rotation_container);
+        rotation_layout->setContentsMargins(0, 0, 0, 0);
+        rotation_layout->setSpacing(5);
+        rotation_spin = new QSpinBox(rotation_container);
+        rotation_spin->setRange(0, 359);
+        rotation_spin->setSuffix(QStringLiteral("°"));
+        rotation_slider = new QSlider(Qt::Horizontal, rotation_container);
+        rotation_slider->setRange(0, 359);
+        rotation_layout->addWidget(rotation_spin);
+        rotation_layout->addWidget(rotation_slider, 1);
+        return rotation_container;
+    }
+    }
+    throw std::logic_error("unknown panel widget");
+}
+
+void SidebarWidget::apply_controls_for(const QString &kind)
+{
+    for (const PanelRow &row : panel_rows) {
+        const bool offered = row.control->offered_for(kind);
+        if (row.control->others == OtherKinds::Hidden) {
+            row.label->setVisible(offered);
+            row.widget->setVisible(offered);
+        } else {
+            row.widget->setEnabled(offered);
+        }
+    }
+}
+
 QWidget *SidebarWidget::build_properties_group()
 {
     auto *group = new QGroupBox(QStringLiteral("Eigenschaften"));
@@ -78,78 +175,19 @@ QWidget *SidebarWidget::build_properties_group()
     auto *grid = new QGridLayout(group);
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setSpacing(8);
-    int row = 0;
-    auto add_row = [&](QWidget *label, QWidget *control) {
+    panel_rows.clear();
+    for (const PanelControl &control : panel_controls()) {
+        const int row = int(panel_rows.size());
+        auto *label = new QLabel(QString::fromUtf8(control.label), group);
+        QWidget *widget = build_control(control.widget, group);
         grid->addWidget(label, row, 0);
-        grid->addWidget(control, row, 1);
-        ++row;
-    };
-    auto label = [group](const char *text) { return new QLabel(QString::fromUtf8(text), group); };
-
-    text_entry = new QPlainTextEdit(group);
-    text_entry->setFixedHeight(65);
-    text_entry->setPlainText(state.current_text);
-    add_row(label("Texteingabe:"), text_entry);
-
-    size_spin = new QSpinBox(group);
-    size_spin->setRange(8, 1000);
-    size_spin->setValue(state.current_size);
-    add_row(label("Textgröße:"), size_spin);
-
-    width_spin = new QSpinBox(group);
-    width_spin->setRange(1, 2000);
-    width_spin->setValue(state.current_width);
-    add_row(label("Stärke:"), width_spin);
-
-    btn_color = new QPushButton(group);
-    btn_color->setFixedSize(40, 22);
-    btn_color->setCursor(Qt::PointingHandCursor);
-    update_color_preview(state.current_color);
-    add_row(label("Farbe:"), btn_color);
-
-    bg_combo = new QComboBox(group);
-    for (const BackgroundChoice &choice : BACKGROUNDS)
-        bg_combo->addItem(QString::fromUtf8(choice.label));
-    add_row(label("Hintergrund:"), bg_combo);
-    update_bg_combo_from_state();
-
-    font_combo = new QComboBox(group);
-    font_combo->addItems(panel_font_families());
-    add_row(label("Schriftart:"), font_combo);
-
-    auto *style_row = new QWidget(group);
-    auto *style_layout = new QHBoxLayout(style_row);
-    style_layout->setContentsMargins(0, 0, 0, 0);
-    bold_check = new QCheckBox(QStringLiteral("Fett"), style_row);
-    underline_check = new QCheckBox(QStringLiteral("Unterstrichen"), style_row);
-    style_layout->addWidget(bold_check);
-    style_layout->addWidget(underline_check);
-    style_layout->addStretch();
-    add_row(label("Stil:"), style_row);
-
-    shadow_check = new QCheckBox(QStringLiteral("Schatten"), group);
-    add_row(label("Effekt:"), shadow_check);
-
-    line_style_label = label("Linienstil:");
-    line_style_combo = new QComboBox(group);
-    for (const LineStyleChoice &choice : LINE_STYLES)
-        line_style_combo->addItem(QString::fromUtf8(choice.label),
-                                  QString::fromLatin1(choice.value));
-    add_row(line_style_label, line_style_combo);
-
-    rotation_label = label("Rotation:");
-    rotation_container = new QWidget(group);
-    auto *rotation_layout = new QHBoxLayout(rotation_container);
-    rotation_layout->setContentsMargins(0, 0, 0, 0);
-    rotation_layout->setSpacing(5);
-    rotation_spin = new QSpinBox(rotation_container);
-    rotation_spin->setRange(0, 359);
-    rotation_spin->setSuffix(QStringLiteral("°"));
-    rotation_slider = new QSlider(Qt::Horizontal, rotation_container);
-    rotation_slider->setRange(0, 359);
-    rotation_layout->addWidget(rotation_spin);
-    rotation_layout->addWidget(rotation_slider, 1);
-    add_row(rotation_label, rotation_container);
+        grid->addWidget(widget, row, 1);
+        panel_rows.push_back({ &control, label, widget });
+        if (control.widget == ControlWidget::LineStyleChoice)
+            line_style_label = label;
+        else if (control.widget == ControlWidget::RotationDial)
+            rotation_label = label;
+    }
 
     connect(text_entry, &QPlainTextEdit::textChanged, this, &SidebarWidget::on_text_changed);
     connect(size_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_size_changed);
@@ -198,19 +236,19 @@ void SidebarWidget::update_bg_combo_from_state()
 void SidebarWidget::on_text_changed()
 {
     state.current_text = text_entry->toPlainText();
-    change_selected_in(state, "text", state.current_text);
+    change_selected_in(state, ControlWidget::TextEditor, { state.current_text });
 }
 
 void SidebarWidget::on_size_changed(int value)
 {
     state.current_size = value;
-    change_selected_in(state, "size", value);
+    change_selected_in(state, ControlWidget::SizeSpin, { value });
 }
 
 void SidebarWidget::on_width_changed(int value)
 {
     state.current_width = value;
-    change_selected_in(state, "width", value);
+    change_selected_in(state, ControlWidget::WidthSpin, { value });
 }
 
 void SidebarWidget::choose_color()
@@ -222,7 +260,7 @@ void SidebarWidget::choose_color()
     const QString name = chosen.name(QColor::HexRgb);
     state.current_color = name;
     update_color_preview(name);
-    change_selected_in(state, "color", name);
+    change_selected_in(state, ControlWidget::ColorButton, { name });
 }
 
 void SidebarWidget::on_bg_changed(int index)
@@ -232,11 +270,8 @@ void SidebarWidget::on_bg_changed(int index)
     const BackgroundChoice &choice = BACKGROUNDS[size_t(index)];
     state.current_bg_color = QString::fromLatin1(choice.bg_color);
     state.current_bg_border = choice.bg_border;
-    if (state.selected_object) {
-        state.update_selected_properties(
-          { { QStringLiteral("bg_color"), state.current_bg_color },
-            { QStringLiteral("bg_border"), choice.bg_border } });
-    }
+    change_selected_in(
+      state, ControlWidget::BackgroundChoice, { state.current_bg_color, choice.bg_border });
 }
 
 void SidebarWidget::on_font_changed(int index)
@@ -244,25 +279,25 @@ void SidebarWidget::on_font_changed(int index)
     if (index < 0)
         return;
     state.current_font_family = font_combo->itemText(index);
-    change_selected_in(state, "font_family", state.current_font_family);
+    change_selected_in(state, ControlWidget::FontChoice, { state.current_font_family });
 }
 
 void SidebarWidget::on_bold_changed(int check_state)
 {
     state.current_bold = is_checked(check_state);
-    change_selected_in(state, "bold", state.current_bold);
+    change_selected_in(state, ControlWidget::StyleChecks, { state.current_bold }, 0);
 }
 
 void SidebarWidget::on_underline_changed(int check_state)
 {
     state.current_underline = is_checked(check_state);
-    change_selected_in(state, "underline", state.current_underline);
+    change_selected_in(state, ControlWidget::StyleChecks, { state.current_underline }, 1);
 }
 
 void SidebarWidget::on_shadow_changed(int check_state)
 {
     state.current_shadow = is_checked(check_state);
-    change_selected_in(state, "shadow", state.current_shadow);
+    change_selected_in(state, ControlWidget::ShadowCheck, { state.current_shadow });
 }
 
 void SidebarWidget::on_line_style_changed(int index)
@@ -273,19 +308,19 @@ void SidebarWidget::on_line_style_changed(int index)
     if (!value.isValid())
         return;
     state.current_line_style = value.toString();
-    change_selected_in(state, "line_style", state.current_line_style);
+    change_selected_in(state, ControlWidget::LineStyleChoice, { state.current_line_style });
 }
 
 void SidebarWidget::on_rotation_changed(int value)
 {
-    change_selected_in(state, "rotation", value);
+    change_selected_in(state, ControlWidget::RotationDial, { value });
     const QSignalBlocker blocker(rotation_slider);
     rotation_slider->setValue(value);
 }
 
 void SidebarWidget::on_rotation_slider_changed(int value)
 {
-    change_selected_in(state, "rotation", value);
+    change_selected_in(state, ControlWidget::RotationDial, { value });
     const QSignalBlocker blocker(rotation_spin);
     rotation_spin->setValue(value);
 }
@@ -302,7 +337,8 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
             text_entry->setPlainText(text);
         const bool newly_selected =
           !_last_selected_object || _last_selected_object->id != object.id;
-        if (object.type() == QLatin1String("text") && newly_selected) {
+        const QStringList &focus = panel_control(ControlWidget::TextEditor).focus_kinds;
+        if (newly_selected && focus.contains(object.type())) {
             text_entry->setFocus(Qt::OtherFocusReason);
             text_entry->selectAll();
         }
