@@ -1,0 +1,177 @@
+// Writes the seed corpora of the harnesses: the kinds of image the load tests build (every
+// PNG flavour, baseline, progressive and EXIF-turned JPEGs, eXIf and colour-keyed PNGs, cut
+// copies), the program's own symbol catalog and symbol pictures with a few variants.
+// Usage: fuzz_seeds <resources dir> <output dir>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+
+void seed(const char *harness, const QByteArray &bytes)
+{
+    const QString dir = g_out + QLatin1Char('/') + QLatin1String(harness);
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') +
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+QByteArray encode(const QImage &img, const char *format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, format);
+    w.setQuality(90);
+    w.setProgressiveScanWrite(progressive);
+    w.write(img);
+    return bytes;
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray be32(quint32 v)
+{
+    char b[4];
+    qToBigEndian<quint32>(v, b);
+    return QByteArray(b, 4);
+}
+
+QByteArray png_chunk(const char *type, const QByteArray &data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    return be32(quint32(data.size())) + typed + be32(crc32(typed));
+}
+
+QByteArray exif_tiff(quint16 orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18);
+    tiff.append(char(orientation >> 8));
+    tiff.append(char(orientation & 0xff));
+    tiff.append(QByteArray(6, '\0'));
+    return tiff;
+}
+
+QImage busy(int w, int h, QImage::Format format)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixelColor(
+              x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y) % 256, (x + y) % 256));
+    return img.convertToFormat(format);
+}
+
+void image_seeds()
+{
+    const char *h = "image_load_fuzzer";
+    for (QImage::Format f : { QImage::Format_RGB888,
+                              QImage::Format_ARGB32,
+                              QImage::Format_RGBA64,
+                              QImage::Format_Grayscale8,
+                              QImage::Format_Grayscale16,
+                              QImage::Format_Mono })
+        seed(h, encode(busy(24, 16, f), "png"));
+    QImage palette(8, 8, QImage::Format_Indexed8);
+    palette.setColorTable({ qRgba(1, 2, 3, 0), qRgb(250, 128, 7), qRgba(9, 9, 200, 90) });
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            palette.setPixel(x, y, (x + y) % 3);
+    seed(h, encode(palette, "png"));
+
+    const QByteArray jpeg = encode(busy(40, 24, QImage::Format_RGB888), "jpeg");
+    const QByteArray progressive = encode(busy(40, 24, QImage::Format_RGB888), "jpeg", true);
+    seed(h, jpeg);
+    seed(h, progressive);
+    seed(h, encode(busy(16, 16, QImage::Format_Grayscale8), "jpeg"));
+    seed(h, jpeg.left(jpeg.size() / 2));
+    seed(h, progressive.left(progressive.size() * 2 / 3));
+
+    // APP1 Exif right after SOI; eXIf right after IHDR.
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + exif_tiff(6);
+    const QByteArray app1 = QByteArray("\xff\xe1", 2) + char((payload.size() + 2) >> 8) +
+                            char((payload.size() + 2) & 0xff) + payload;
+    seed(h, jpeg.left(2) + app1 + jpeg.mid(2));
+    const QByteArray png = encode(busy(12, 8, QImage::Format_RGB888), "png");
+    seed(h, png.left(33) + png_chunk("eXIf", exif_tiff(5)) + png.mid(33));
+
+    // Grey 8 bit, two pixels, the first one keyed transparent.
+    const char tail[5] = { 8, 0, 0, 0, 0 };
+    seed(h,
+         QByteArray("\x89PNG\r\n\x1a\n", 8) +
+           png_chunk("IHDR", be32(2) + be32(1) + QByteArray(tail, 5)) +
+           png_chunk("tRNS", QByteArray("\0\x64", 2)) +
+           png_chunk("IDAT", qCompress(QByteArray("\0\x64\xc8", 3)).mid(4)) +
+           png_chunk("IEND", {}));
+}
+
+void catalog_seeds(const QString &resources)
+{
+    const char *h = "symbol_catalog_fuzzer";
+    QFile catalog(resources + QStringLiteral("/icons/symbols.json"));
+    if (catalog.open(QIODevice::ReadOnly))
+        seed(h, catalog.readAll());
+    seed(
+      h,
+      R"({"free":[{"id":"check","label":"Haken","category":"Allgemein"},)"
+      R"({"id":"broken","label":"Kaputt"}],"extended":[{"id":"x","label":"Y","category":"Z"}]})");
+    seed(h, R"({"free":[{"id":"check","label":"Haken"},{"id":3}]})");
+    seed(h, R"({"extended":{"id":"check"}})");
+    seed(h, "[1,2,3]");
+}
+
+void svg_seeds(const QString &resources)
+{
+    const char *h = "symbol_svg_fuzzer";
+    const QDir dir(resources + QStringLiteral("/icons/symbols"));
+    int n = 0;
+    for (const QString &name :
+         dir.entryList({ QStringLiteral("*.svg") }, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        // Colour, turn and size bytes in front of the document.
+        const char params[3] = { char(n % 6), char(n % 8), char(20 + n * 7 % 140) };
+        seed(h, QByteArray(params, 3) + f.readAll());
+        ++n;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds <resources dir> <output dir>\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[2]);
+    const QString resources = QString::fromLocal8Bit(argv[1]);
+    image_seeds();
+    catalog_seeds(resources);
+    svg_seeds(resources);
+    return 0;
+}
