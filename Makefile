@@ -5,8 +5,9 @@ TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+SOAK_STEPS ?= 10000
 
-.PHONY: deps build run test bench fuzz clean
+.PHONY: deps build run test bench fuzz soak clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -27,6 +28,13 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	for b in $(BENCH_BUILD)/bin/*_bench; do QT_QPA_PLATFORM=offscreen $$b || exit 1; done
+
+# The model's soak program in the sanitizer build, SOAK_STEPS random steps.
+soak: deps
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS) --target orvane_soak
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
+		./$(TEST_BUILD)/bin/orvane_soak --steps $(SOAK_STEPS)
 
 # libFuzzer harnesses (clang, ASan + UBSan over the libraries); FUZZ_SECONDS per harness.
 fuzz: deps
