@@ -34,11 +34,15 @@ for h in "${harnesses[@]}"; do
     if [ -d "$root/tests/fuzz/regressions/$h" ]; then
         corpora+=("$root/tests/fuzz/regressions/$h")
     fi
+    dict=()
+    if [ -f "$root/tests/fuzz/$h.dict" ]; then
+        dict=(-dict="$root/tests/fuzz/$h.dict")
+    fi
     work=$build/fuzz-corpus/$h
     mkdir -p "$work" "${corpora[0]}"
     echo "== $h: seeds and regression inputs"
     "$build/fuzz/$h" "${limits[@]}" -runs=0 "${corpora[@]}"
     echo "== $h: fuzzing for ${seconds} s"
-    "$build/fuzz/$h" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+    "$build/fuzz/$h" "${limits[@]}" "${dict[@]}" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/fuzz-artifacts/$h-" "$work" "${corpora[@]}"
 done
