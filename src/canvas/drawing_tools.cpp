@@ -109,7 +109,7 @@ void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
         m_temp_item->announce_geometry_change();
     if (m_temp_obj)
         if (const CanvasKind *kind = find_canvas_kind(m_temp_obj->type()); kind && kind->drag.grow)
-            kind->drag.grow(*m_temp_obj, x, y);
+            kind->drag.grow(state, *m_temp_obj, x, y);
     if (m_temp_item)
         m_temp_item->update();
     event->accept();

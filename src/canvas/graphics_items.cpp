@@ -71,7 +71,7 @@ void place_step(ProjectState &state, int x, int y)
 DragRules two_point_drag(std::function<ObjectPtr(const ProjectState &, int, int)> start)
 {
     return { std::move(start),
-             [](BaseObject &o, int x, int y) {
+             [](const ProjectState &, BaseObject &o, int x, int y) {
                  if (auto *p = geometry_of<TwoPointGeometry>(&o)) {
                      p->x2 = x;
                      p->y2 = y;
@@ -140,7 +140,7 @@ DragRules circle_drag()
                 c->line_style = s.current_line_style;
                 return c;
             },
-             [](BaseObject &o, int x, int y) {
+             [](const ProjectState &, BaseObject &o, int x, int y) {
                  if (auto *g = geometry_of<RoundGeometry>(&o))
                      g->r = round_half_even(std::hypot(x - g->cx, y - g->cy));
              },
@@ -157,9 +157,9 @@ DragRules callout_drag()
     return { [](const ProjectState &s, int x, int y) -> ObjectPtr {
                 return make_callout_at(s, x, y);
             },
-             [](BaseObject &o, int x, int y) {
+             [](const ProjectState &s, BaseObject &o, int x, int y) {
                  if (auto *c = dynamic_cast<CalloutObject *>(&o))
-                     place_callout_box(*c, x, y);
+                     place_callout_box(*c, x, y, s.original_image.size());
              },
              [](const BaseObject &) { return true; } };
 }

@@ -23,7 +23,7 @@ using ItemFactory = std::function<BaseGraphicsItem *(const ObjectPtr &, ProjectS
 struct DragRules
 {
     std::function<ObjectPtr(const ProjectState &, int x, int y)> start;
-    std::function<void(BaseObject &, int x, int y)> grow;
+    std::function<void(const ProjectState &, BaseObject &, int x, int y)> grow;
     std::function<bool(const BaseObject &)> keep;
 };
 

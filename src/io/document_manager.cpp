@@ -1,5 +1,6 @@
 #include "io/document_manager.h"
 
+#include "render/export_painting.h"
 #include "render/render_engine.h"
 
 #include <QBuffer>
@@ -155,9 +156,7 @@ void write_pdf(const QString &path, QGraphicsScene &scene, QSize image_size)
         if (!painter.begin(&writer))
             throw DocumentError(QStringLiteral("Die PDF-Datei „%1“ kann nicht beschrieben werden.")
                                   .arg(shown_path(path)));
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        scene.render(&painter, QRectF(painter.viewport()), scene.sceneRect(), Qt::KeepAspectRatio);
+        paint_scene_page(painter, scene, QRectF(painter.viewport()));
         if (!painter.end())
             throw DocumentError(QStringLiteral("Die PDF-Seite konnte nicht abgeschlossen werden."));
     }
@@ -165,6 +164,14 @@ void write_pdf(const QString &path, QGraphicsScene &scene, QSize image_size)
 }
 
 } // namespace
+
+void paint_scene_page(QPainter &painter, QGraphicsScene &scene, const QRectF &target)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const ExportPainting exporting(&scene);
+    scene.render(&painter, target, scene.sceneRect(), Qt::KeepAspectRatio);
+}
 
 QString filter_ending(const QString &filter)
 {

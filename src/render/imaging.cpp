@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStringList>
 #include <QSvgRenderer>
 
@@ -542,7 +543,41 @@ int line_pitch(const QFont &font)
     return text_ascent(font) + static_cast<int>(std::ceil(a.bottom())) + 4;
 }
 
-TextBox text_bbox(const QFont &font, const QString &text, QPoint anchor)
+namespace {
+
+// Ink of one line relative to its baseline origin, the underline included when the font
+// draws one (Qt lays it from the origin to the advance, below the baseline).
+QRectF line_ink(const QFontMetricsF &fm, const QFont &font, const QString &line)
+{
+    QRectF r = fm.tightBoundingRect(line);
+    if (font.underline() && !line.isEmpty()) {
+        const double thick = std::max(1.0, fm.lineWidth());
+        const QRectF under(0, fm.underlinePos() - thick, fm.horizontalAdvance(line), 3 * thick);
+        r = (r.width() <= 0 || r.height() <= 0) ? under : r.united(under);
+    }
+    return r;
+}
+
+} // namespace
+
+void paint_text_lines(QPainter &painter, const QFont &font, const QString &text, QPointF anchor)
+{
+    const int ascent = text_ascent(font);
+    const QStringList lines = text_lines(text);
+    const int pitch = lines.size() > 1 ? line_pitch(font) : 0;
+    // Glyph outlines filled as paths: the PDF then holds the same outlines, and every
+    // rasteriser (the canvas, the image output, a PDF viewer) covers the same pixels, where
+    // glyph rendering with hinting would differ from one to the next.
+    QPainterPath path;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        path.addText(QPointF(anchor.x(), anchor.y() + ascent + double(i) * pitch), font, lines[i]);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(path, painter.pen().brush());
+    painter.restore();
+}
+
+QRectF text_ink_rect(const QFont &font, const QString &text, QPointF anchor)
 {
     const QFontMetricsF fm(font);
     const int ascent = text_ascent(font);
@@ -552,44 +587,53 @@ TextBox text_bbox(const QFont &font, const QString &text, QPoint anchor)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
-        QRectF r = fm.tightBoundingRect(lines[i]);
+        QRectF r = line_ink(fm, font, lines[i]);
         if (r.width() <= 0 || r.height() <= 0)
             continue;
         r.translate(anchor.x(), anchor.y() + ascent + double(i) * pitch);
         ink = ink.isNull() ? r : ink.united(r);
     }
-    if (ink.isNull())
-        return { anchor.x(), anchor.y(), anchor.x(), anchor.y() };
+    return ink;
+}
+
+TextBox text_bbox(const QFont &font, const QString &text, QPointF anchor)
+{
+    const QRectF ink = text_ink_rect(font, text, anchor);
+    if (ink.isNull()) {
+        const QPoint a = anchor.toPoint();
+        return { a.x(), a.y(), a.x(), a.y() };
+    }
     return { static_cast<int>(std::floor(ink.left())),
              static_cast<int>(std::floor(ink.top())),
              static_cast<int>(std::ceil(ink.right())),
              static_cast<int>(std::ceil(ink.bottom())) };
 }
 
-Coverage text_coverage(const QFont &font, const QString &text, QPoint anchor)
+Coverage text_coverage(const QFont &font,
+                       const QString &text,
+                       QPointF anchor,
+                       const QTransform &turn)
 {
-    const TextBox box = text_bbox(font, text, anchor);
-    if (box.right <= box.left || box.bottom <= box.top)
+    const QRectF ink = text_ink_rect(font, text, anchor);
+    if (ink.isNull())
         return {};
     // A margin for antialiased edges that reach past the outline box.
     constexpr int margin = 3;
-    const QRect region(QPoint(box.left - margin, box.top - margin),
-                       QPoint(box.right + margin - 1, box.bottom + margin - 1));
+    const QRectF placed = turn.mapRect(ink);
+    const QRect region(QPoint(int(std::floor(placed.left())) - margin,
+                              int(std::floor(placed.top())) - margin),
+                       QPoint(int(std::ceil(placed.right())) + margin - 1,
+                              int(std::ceil(placed.bottom())) + margin - 1));
     QImage canvas(region.size(), QImage::Format_ARGB32_Premultiplied);
     require_allocated(canvas, region.width(), region.height());
     canvas.fill(Qt::transparent);
     {
         QPainter p(&canvas);
         p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::white);
-        p.setFont(font);
-        const int ascent = text_ascent(font);
-        const QStringList lines = text_lines(text);
-        const int pitch = lines.size() > 1 ? line_pitch(font) : 0;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            p.drawText(QPointF(anchor.x() - region.left(),
-                               anchor.y() - region.top() + ascent + double(i) * pitch),
-                       lines[i]);
+        p.setTransform(turn * QTransform::fromTranslate(-region.left(), -region.top()));
+        paint_text_lines(p, font, text, anchor);
     }
     QImage mask = canvas.convertToFormat(QImage::Format_Alpha8);
     require_allocated(mask, region.width(), region.height());
@@ -613,13 +657,14 @@ void blend_coverage(QImage &target,
     if (area.isEmpty())
         return;
     const int inkv[4] = { ink.red(), ink.green(), ink.blue(), 255 };
+    const int ink_alpha = ink.alpha();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const uchar *m = coverage.mask.constScanLine(y - coverage.origin.y()) +
                          (area.left() - coverage.origin.x());
         uchar *t = target.scanLine(y - target_origin.y()) +
                    std::size_t(area.left() - target_origin.x()) * ch;
         for (int x = 0; x < area.width(); ++x, t += ch) {
-            const int a = m[x];
+            const int a = ink_alpha == 255 ? m[x] : (m[x] * ink_alpha + 127) / 255;
             if (a == 0)
                 continue;
             for (int c = 0; c < ch; ++c)

@@ -10,9 +10,13 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <vector>
+
+class QPainter;
 
 namespace orvane {
 
@@ -148,20 +152,33 @@ int text_ascent(const QFont &font);
 // capital A below the ascender line, plus 4 pixels.
 int line_pitch(const QFont &font);
 
-// Ink box of a (possibly multi-line) text whose first line's ascender line starts at anchor.
-TextBox text_bbox(const QFont &font, const QString &text, QPoint anchor);
+// Draws the lines of a text with the painter's pen: the first line's ascender line at
+// anchor, each further line line_pitch() below. The canvas items (and so the PDF) and the
+// raster text lay text out through this one routine.
+void paint_text_lines(QPainter &painter, const QFont &font, const QString &text, QPointF anchor);
 
-// Glyph coverage of a text: an Alpha8 mask placed at origin in target coordinates.
+// Ink of a (possibly multi-line) text laid out by paint_text_lines, underlines included;
+// a null rectangle when nothing is drawn.
+QRectF text_ink_rect(const QFont &font, const QString &text, QPointF anchor);
+
+// The ink rectangle in whole pixels (widened outwards).
+TextBox text_bbox(const QFont &font, const QString &text, QPointF anchor);
+
+// Glyph coverage of a text: an Alpha8 mask placed at origin in target coordinates. `turn`
+// maps the text's own frame (where anchor lies) onto the target, for turned labels.
 struct Coverage
 {
     QImage mask;
     QPoint origin;
 };
-Coverage text_coverage(const QFont &font, const QString &text, QPoint anchor);
+Coverage text_coverage(const QFont &font,
+                       const QString &text,
+                       QPointF anchor,
+                       const QTransform &turn = QTransform());
 
 // Mixes ink into an RGB888 or RGBA8888 target by coverage: every channel (alpha included,
-// with ink alpha 255) becomes ink * m + old * (1 - m). target_origin is the target's
-// position in the coverage's coordinate system.
+// with ink alpha 255) becomes ink * m + old * (1 - m), m being the coverage times the ink's
+// own alpha. target_origin is the target's position in the coverage's coordinate system.
 void blend_coverage(QImage &target,
                     QPoint target_origin,
                     const Coverage &coverage,

@@ -441,9 +441,13 @@ void DrawContext::filled_ellipse(const QRectF &box, const QColor &color)
         fill(*s, color);
 }
 
-void DrawContext::text(QPoint anchor, const QString &text, const QFont &font, const QColor &color)
+void DrawContext::text(QPointF anchor,
+                       const QString &text,
+                       const QFont &font,
+                       const QColor &color,
+                       const QTransform &turn)
 {
-    blend(text_coverage(font, text, anchor), color);
+    blend(text_coverage(font, text, anchor, turn), color);
 }
 
 TextBox DrawContext::text_bbox(QPoint anchor, const QString &text, const QFont &font) const

@@ -117,7 +117,13 @@ public:
     // Ring of the given width laid inside the ellipse inscribed in the box.
     void ellipse(const QRectF &box, const QColor &color, double width);
     void filled_ellipse(const QRectF &box, const QColor &color);
-    void text(QPoint anchor, const QString &text, const QFont &font, const QColor &color);
+    // Text mixed in by coverage; `turn` maps the text's frame (where anchor lies) onto this
+    // context, for turned labels. A translucent colour mixes in by its alpha.
+    void text(QPointF anchor,
+              const QString &text,
+              const QFont &font,
+              const QColor &color,
+              const QTransform &turn = QTransform());
     TextBox text_bbox(QPoint anchor, const QString &text, const QFont &font) const;
 
 protected:

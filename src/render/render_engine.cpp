@@ -1,5 +1,6 @@
 #include "render/render_engine.h"
 
+#include "render/markup_rules.h"
 #include "render/strokes.h"
 #include "render/symbols.h"
 
@@ -179,6 +180,21 @@ void RenderEngine::draw_blur(QImage &image, const QVariantMap &obj) const
                     image.scanLine(top + y) + std::size_t(left) * 3);
 }
 
+QFont RenderEngine::text_font(const QVariantMap &obj, int size) const
+{
+    const bool bold = flag_or(obj, "bold", false);
+    const bool underline = flag_or(obj, "underline", false);
+    const QString family = text_or(obj, "font_family", QString());
+    // A text names its face and resolves it as the canvas does; labels without a choice
+    // take the window's face.
+    if (!family.isEmpty())
+        return markup_font(family, size, bold, underline);
+    QFont font = font_for(size);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
 void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
 {
     if (image.format() != QImage::Format_RGB888)
@@ -189,15 +205,15 @@ void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
     const QColor color = parse_color(text_entry(obj, "color"));
     const QString bg = text_or(obj, "bg_color", QStringLiteral("none"));
     const bool border = flag_or(obj, "bg_border", false);
-    const QFont font = font_for(size);
+    const QFont font = text_font(obj, size);
 
     if (bg != QLatin1String("none")) {
-        const TextBox b = text_bbox(font, text, anchor);
-        const QRect box(QPoint(b.left - 8, b.top - 5), QPoint(b.right + 8, b.bottom + 5));
+        const QRect box = background_box(text_bbox(font, text, anchor), size);
         const QRect area = box.intersected(image.rect());
         if (!area.isEmpty()) {
             const BackgroundColors colors = background_colors(bg);
-            const QRect inner = box.adjusted(2, 2, -2, -2);
+            const int f = BACKGROUND_FRAME_WIDTH;
+            const QRect inner = box.adjusted(f, f, -f, -f);
             QImage layer(area.size(), QImage::Format_RGBA8888);
             require_allocated(layer, area.width(), area.height());
             for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -215,6 +231,10 @@ void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
         }
     }
     ImageDraw draw(image);
+    if (flag_or(obj, "shadow", false)) {
+        const double o = text_shadow_offset(size);
+        draw.text(QPointF(anchor) + QPointF(o, o), text, font, text_shadow_color());
+    }
     draw.text(anchor, text, font, color);
 }
 
@@ -225,10 +245,9 @@ void RenderEngine::draw_callout(QImage &image, const QVariantMap &obj) const
     const QString text = text_entry(obj, "text");
     const int size = whole(number(obj, "size"));
     const QColor color = parse_color(text_entry(obj, "color"));
-    const TextBox b = text_bbox(font_for(size), text, anchor);
-    const double box_w = std::max(120, (b.right - b.left) + 16);
-    const double box_h = std::max(40, (b.bottom - b.top) + 10);
-    const QPointF centre(anchor.x() - 8 + box_w / 2.0, anchor.y() - 5 + box_h / 2.0);
+    // The leader runs to the middle of the box that draw_text puts behind the text.
+    const QRect box = background_box(text_bbox(text_font(obj, size), text, anchor), size);
+    const QPointF centre = QRectF(box.left(), box.top(), box.width(), box.height()).center();
     ImageDraw draw(image);
     draw.line(target, centre, color, 2.0);
     draw_text(image, obj);
@@ -261,7 +280,7 @@ void RenderEngine::_draw_dashed_ellipse(DrawContext &draw,
         draw.ellipse(QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), color, width);
         return;
     }
-    for (const StrokePiece &piece : dashed_circle_pieces({ cx, cy }, r, width, style))
+    for (const StrokePiece &piece : circle_outline_pieces({ cx, cy }, r, width, style))
         draw.line(piece.from, piece.to, color, width);
 }
 
@@ -320,10 +339,9 @@ void RenderEngine::_draw_rectangle_on_canvas(DrawContext &draw, const QVariantMa
         draw.rectangle(QRectF(QPointF(left, top), QPointF(right, bottom)), color, w);
         return;
     }
-    _draw_dashed_line(draw, left, top, right, top, color, w, style);
-    _draw_dashed_line(draw, right, top, right, bottom, color, w, style);
-    _draw_dashed_line(draw, right, bottom, left, bottom, color, w, style);
-    _draw_dashed_line(draw, left, bottom, left, top, color, w, style);
+    for (const StrokePiece &piece :
+         rectangle_outline_pieces(QRectF(QPointF(left, top), QPointF(right, bottom)), w, style))
+        draw.line(piece.from, piece.to, color, w);
 }
 
 void RenderEngine::_draw_circle_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -363,17 +381,8 @@ void RenderEngine::_draw_dimension(DrawContext &draw, const QVariantMap &obj, in
     if (label.isEmpty())
         return;
     const QFont font = font_for(whole(number_or(obj, "size", 24) * s));
-    const QPointF mid = (p1 + p2) / 2.0;
-    QPointF n(-dy / length, dx / length);
-    if (n.y() > 0)
-        n = -n;
-    const TextBox box = draw.text_bbox(QPoint(0, 0), label, font);
-    const double text_h = box.bottom - box.top;
-    const double gap = std::max(2.0, width * 0.4) * s;
-    const QPointF c = mid + n * (text_h / 2.0 + gap);
-    const QPoint at(whole(c.x() - (box.left + box.right) / 2.0),
-                    whole(c.y() - (box.top + box.bottom) / 2.0));
-    draw.text(at, label, font, color);
+    const DimensionLabel placed = dimension_label(font, label, p1, p2, width, s);
+    draw.text(placed.anchor, label, font, color, placed.turn);
 }
 
 void RenderEngine::_draw_step_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const

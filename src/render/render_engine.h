@@ -111,6 +111,7 @@ private:
 
     QImage draw_objects(const QImage &image, const QList<QVariantMap> &objects) const;
     QFont font_for(int size) const;
+    QFont text_font(const QVariantMap &obj, int size) const;
 
     QString symbol_dir_;
 };

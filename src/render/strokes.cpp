@@ -103,4 +103,30 @@ std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
     return pieces;
 }
 
+std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
+                                                  double width,
+                                                  const QString &style)
+{
+    const double h = width / 2.0;
+    const double l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
+    const StrokePiece sides[] = { { { l, t + h }, { r, t + h } },
+                                  { { r - h, t }, { r - h, b } },
+                                  { { r, b - h }, { l, b - h } },
+                                  { { l + h, b }, { l + h, t } } };
+    std::vector<StrokePiece> pieces;
+    for (const StrokePiece &side : sides) {
+        const std::vector<StrokePiece> part = dashed_line_pieces(side.from, side.to, width, style);
+        pieces.insert(pieces.end(), part.begin(), part.end());
+    }
+    return pieces;
+}
+
+std::vector<StrokePiece> circle_outline_pieces(QPointF centre,
+                                               double r,
+                                               double width,
+                                               const QString &style)
+{
+    return dashed_circle_pieces(centre, std::max(0.0, r - width / 2.0), width, style);
+}
+
 } // namespace orvane

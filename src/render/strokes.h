@@ -1,8 +1,15 @@
-// Line styles of strokes: the dash patterns and the walks that cut a straight line or a
-// circle into the drawn pieces of a pattern. Pure geometry, shared by the raster routines.
+// Line styles of strokes: the one table of dash patterns and the walks that cut a straight
+// line, a rectangle's frame or a circle into the drawn pieces of a pattern. Pure geometry;
+// the canvas items and the raster routines both draw these pieces with flat ends, so a
+// pattern lies on the same pixels in every output.
+//
+// Phase rule: a straight stroke starts with a drawn piece at its start point; a frame
+// starts afresh at each corner, running clockwise from the top-left; a circle runs on
+// across its chords from the rightmost point.
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <vector>
@@ -38,5 +45,17 @@ std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
                                               double r,
                                               double width,
                                               const QString &style);
+
+// The drawn pieces of a patterned frame whose outline lies inside the box: each side is a
+// stroke along the box's edge, inset by half the width, running the box's full length.
+std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
+                                                  double width,
+                                                  const QString &style);
+
+// The drawn pieces of a patterned circle whose ring lies inside radius r.
+std::vector<StrokePiece> circle_outline_pieces(QPointF centre,
+                                               double r,
+                                               double width,
+                                               const QString &style);
 
 } // namespace orvane

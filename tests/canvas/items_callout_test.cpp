@@ -1,6 +1,9 @@
 #include "canvas_fixture.h"
 #include "items_support.h"
 
+#include "render/imaging.h"
+#include "render/markup_rules.h"
+
 #include <QFontMetrics>
 
 #include <cmath>
@@ -19,29 +22,26 @@ std::shared_ptr<CalloutObject> callout(int x, int y, int tx, int ty, const QStri
     return c;
 }
 
-QSize one_line_size(const QString &text, int size)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(size);
-    return QFontMetrics(font).boundingRect(text).size();
-}
-
-TEST(CalloutGeometry, BoxKeepsItsMinimumsAroundTheText)
+TEST(CalloutGeometry, BoxHoldsTheInkClearOfItsFrameAtEverySize)
 {
     ProjectState state;
-    CalloutGraphicsItem one_letter(callout(100, 100, 0, 0, "A"), state);
-    const QSize a = one_line_size("A", 36);
-    EXPECT_EQ(one_letter.box(), QRectF(92, 95, 120, std::max(40, a.height() + 10)));
-
-    const QString long_text = QStringLiteral("Ein Hinweis mit viel Text");
-    CalloutGraphicsItem long_item(callout(100, 100, 0, 0, long_text), state);
-    const QSize t = one_line_size(long_text, 36);
-    ASSERT_GT(t.width() + 16, 120);
-    EXPECT_EQ(long_item.box(), QRectF(92, 95, t.width() + 16, t.height() + 10));
-
-    auto small = callout(0, 0, 0, 0, ".");
-    small->size = 8;
-    EXPECT_EQ(callout_box(*small).size(), QSizeF(120, 40));
+    const QString texts[] = { QStringLiteral("A"),
+                              QStringLiteral("Ein Hinweis mit viel Text"),
+                              QStringLiteral("Zeile1\nZeile2") };
+    for (int size : { 8, 20, 36, 96, 200 }) {
+        for (const QString &text : texts) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(size).arg(text).toStdString());
+            auto c = callout(100, 100, 0, 0, text);
+            c->size = size;
+            CalloutGraphicsItem item(c, state);
+            const QRectF ink = text_ink_rect(callout_font(*c), text, QPointF(100, 100));
+            ASSERT_FALSE(ink.isNull());
+            // Between the ink and the frame's inner edge at least 3 pixels, more for large
+            // sizes, so no letter touches the frame.
+            const double clear = BACKGROUND_FRAME_WIDTH + std::max(3.0, size / 12.0);
+            EXPECT_TRUE(item.box().contains(ink.adjusted(-clear, -clear, clear, clear)));
+        }
+    }
 }
 
 TEST(CalloutGeometry, BoundingRectangleHoldsBoxAndTargetWithAMargin)
@@ -55,18 +55,49 @@ TEST(CalloutGeometry, BoundingRectangleHoldsBoxAndTargetWithAMargin)
     for (double s : VIEW_SCALES) {
         SCOPED_TRACE(s);
         ScaledItem<CalloutGraphicsItem> scaled(c->clone(), state, s);
+        // Zoomed out, the handle discs and the leader's pick band of the shape reach further.
+        const double q = std::max({ 15.0, 14.0 / s, std::max(18.0 / s, 10.0) / 2 + 1 });
         EXPECT_EQ(
           scaled.item->boundingRect(),
-          QRectF(box.left() - 15, box.top() - 15, box.width() + 300 + 30, box.height() + 30));
+          QRectF(box.left() - q, box.top() - q, box.width() + 300 + 2 * q, box.height() + 2 * q));
         // Selected and zoomed out, the margin grows with the handles' reach.
         scaled.item->setSelected(true);
-        const double p = std::max(15.0, 13.0 / s);
+        const double p = std::max(q, 13.0 / s);
         EXPECT_EQ(
           scaled.item->boundingRect(),
           QRectF(box.left() - p, box.top() - p, box.width() + 300 + 2 * p, box.height() + 2 * p));
     }
-    // Picked by its bounding rectangle: the leader line's surroundings count too.
-    EXPECT_TRUE(item.shape().contains(QPointF(box.right() + 150, box.top() - 10)));
+}
+
+TEST(CalloutShape, PicksByTheBoxAndABandAroundTheLeaderOnly)
+{
+    ProjectState state;
+    auto c = callout(300, 60, 40, 260, QStringLiteral("Hinweis"));
+    CalloutGraphicsItem item(c, state);
+    const QRectF box = item.box();
+    const QPointF target = item.target();
+    const QPointF mid = (target + box.center()) / 2.0;
+    const QPointF along = box.center() - target;
+    const QPointF normal = QPointF(-along.y(), along.x()) / std::hypot(along.x(), along.y());
+    struct Case
+    {
+        const char *where;
+        QPointF point;
+        bool picks;
+    };
+    const Case cases[] = {
+        { "box corner", box.topRight() + QPointF(-2, 2), true },
+        { "on the leader", mid, true },
+        { "beside the leader within the band", mid + normal * 4.5, true },
+        { "beside the leader outside the band", mid + normal * 12, false },
+        { "empty corner of the spanned rectangle", QPointF(box.left() - 40, target.y() - 20), false },
+        { "empty corner above the target", QPointF(target.x() + 10, box.top() + 5), false },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.where);
+        ASSERT_TRUE(item.boundingRect().contains(k.point) || !k.picks);
+        EXPECT_EQ(item.shape().contains(k.point), k.picks);
+    }
 }
 
 TEST(CalloutHandles, NearerHandleWinsAndATieGoesToTheBox)
@@ -122,7 +153,7 @@ TEST(CalloutPainting, BoxCoversTheLeaderLineUnlessThereIsNone)
 {
     ProjectState state;
     // Target straight left of the box centre; the one letter stays clear of the centre.
-    auto c = callout(100, 100, 20, 0, "A");
+    auto c = callout(100, 100, 20, 0, "A      A");
     c->color = QStringLiteral("#0000ff");
     CalloutGraphicsItem item(c, state);
     const QPointF centre = item.box_center();
@@ -147,11 +178,10 @@ TEST(CalloutPainting, EveryLineOfAMultiLineTextIsShownInsideTheBox)
     c->color = QStringLiteral("#0000ff");
     c->bg_color = QStringLiteral("white");
     CalloutGraphicsItem item(c, state);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(36);
-    const int line = QFontMetrics(font).lineSpacing();
+    const QFont font = callout_font(*c);
+    const int line = line_pitch(font);
     const QRectF box = item.box();
-    EXPECT_GE(box.bottom(), 20 + 3 * line) << "the box holds all three lines";
+    EXPECT_GE(box.bottom(), 20 + 2 * line + text_ascent(font)) << "the box holds all three lines";
 
     const QImage image = render_item(item, QSize(400, 300));
     // Ink of the third line: blue pixels in its band, which a one-line box would cut off.
@@ -161,11 +191,9 @@ TEST(CalloutPainting, EveryLineOfAMultiLineTextIsShownInsideTheBox)
             blue += pixel_is(image, x, y, QColor(0, 0, 255), 60) ? 1 : 0;
     EXPECT_GT(blue, 20);
 
-    // A text without line breaks keeps its one-line box.
+    // A text without line breaks gets a box one line high.
     c->text = QStringLiteral("Zeile1");
-    const QSize one = one_line_size("Zeile1", 36);
-    EXPECT_EQ(item.box(),
-              QRectF(12, 15, std::max(120, one.width() + 16), std::max(40, one.height() + 10)));
+    EXPECT_LT(item.box().height(), line + 2 * BACKGROUND_FRAME_WIDTH + 20);
 }
 
 TEST(CalloutMoves, BodyDragMovesOnlyTheBox)
@@ -229,6 +257,35 @@ TEST_F(CalloutTool, PlainClickPlacesTheBoxAboveRightOfTheTarget)
     EXPECT_LT(box.bottom(), 250);
     EXPECT_LT(box.left() - 200, 100);
     EXPECT_LT(250 - box.bottom(), 100);
+}
+
+TEST_F(CalloutTool, ClickNearAnEdgeMirrorsTheBoxIntoThePicture)
+{
+    // The picture is 600 x 400. Each click leaves no room above right of the target.
+    struct Case
+    {
+        const char *where;
+        QPoint click;
+        bool left;  // box left of the target
+        bool below; // box below the target
+    };
+    const Case cases[] = { { "right edge", { 560, 250 }, true, false },
+                           { "top edge", { 200, 20 }, false, true },
+                           { "top right corner", { 570, 15 }, true, true } };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.where);
+        state.current_text = QStringLiteral("Hinweis");
+        const size_t before = state.objects.size();
+        click(at(k.click.x(), k.click.y()));
+        ASSERT_EQ(state.objects.size(), before + 1);
+        auto c = object_cast<CalloutObject>(state.objects.back());
+        ASSERT_TRUE(c);
+        const QRectF box = callout_box(*c);
+        EXPECT_TRUE(QRectF(0, 0, 600, 400).contains(box)) << box.left() << " " << box.top();
+        EXPECT_EQ(box.right() < k.click.x(), k.left);
+        EXPECT_EQ(box.top() > k.click.y(), k.below);
+        state.select_object(nullptr);
+    }
 }
 
 TEST_F(CalloutTool, DraggingTheBoxBodyMovesTheBoxAndLeavesTheTarget)

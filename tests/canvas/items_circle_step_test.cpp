@@ -1,5 +1,7 @@
 #include "items_support.h"
 
+#include "render/imaging.h"
+
 #include <QFontMetrics>
 
 #include <cmath>
@@ -50,13 +52,11 @@ TEST(StepItem, NumberIsCentredOnTheDisc)
     ProjectState state;
     auto s = step(100, 80, 20, QStringLiteral("12"));
     StepGraphicsItem item(s, state);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(20);
-    font.setBold(true);
-    const QRectF bounds = QFontMetrics(font).boundingRect(s->text);
-    const QRectF drawn = bounds.translated(item.number_origin());
-    EXPECT_NEAR(drawn.center().x(), 100, 0.01);
-    EXPECT_NEAR(drawn.center().y(), 80, 0.01);
+    // Regular, as the image output draws it, and centred by the ink to the whole pixel.
+    EXPECT_FALSE(item.number_font().bold());
+    const QRectF drawn = text_ink_rect(item.number_font(), s->text, item.number_origin());
+    EXPECT_NEAR(drawn.center().x(), 100, 1.0);
+    EXPECT_NEAR(drawn.center().y(), 80, 1.0);
 
     // Painted: a yellow disc shows dark digits, a red one light digits.
     for (const char *color : { "#ffff00", "red" }) {

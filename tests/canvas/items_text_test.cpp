@@ -1,5 +1,7 @@
 #include "items_support.h"
 
+#include "render/markup_rules.h"
+
 #include <QFontMetrics>
 
 #include <cmath>
@@ -173,17 +175,17 @@ TEST(TextItemPainting, BackgroundBorderColourFollowsTheBackground)
     {
         const char *bg;
         bool border;
-        int edge;   // grey level just outside the box's top edge, where the frame reaches
+        int edge;   // grey level on the box's top row, where the frame lies inside the box
         int inside; // grey level inside the box, left of the text
     };
-    // On the grey 128 background: a black frame darkens the edge row, a white one lights it.
-    const Case cases[] = { { "white", true, 32, 255 },
-                           { "white", false, 128, 255 },
-                           { "semi_dark", true, 223, 48 },
-                           { "semi_light", false, 128, 208 },
+    // On the grey 128 background: the frame lies on the box's outer rows, inside the box.
+    const Case cases[] = { { "white", true, 0, 255 },
+                           { "white", false, 255, 255 },
+                           { "semi_dark", true, 255, 48 },
+                           { "semi_light", false, 208, 208 },
                            { "none", true, 128, 128 },
                            // Unknown backgrounds: no fill, but the black frame.
-                           { "gelb", true, 32, 128 },
+                           { "gelb", true, 0, 128 },
                            { "gelb", false, 128, 128 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bg);
@@ -194,8 +196,14 @@ TEST(TextItemPainting, BackgroundBorderColourFollowsTheBackground)
         t->bg_border = c.border;
         TextGraphicsItem item(t, state);
         const QImage image = render_item(item, QSize(200, 120));
-        EXPECT_NEAR(qGray(image.pixel(60, 34)), c.edge, 20);
-        EXPECT_NEAR(qGray(image.pixel(35, 60)), c.inside, 20);
+        // The box the image output draws: the text's ink with the padding of its size.
+        const QRect box =
+          background_box(text_bbox(item.get_font_from_object(), t->text, QPointF(40, 40)), t->size);
+        const int mid_y = box.center().y();
+        EXPECT_NEAR(qGray(image.pixel(box.center().x(), box.top())), c.edge, 20);
+        EXPECT_NEAR(qGray(image.pixel(box.left() + 4, mid_y)), c.inside, 20);
+        // Outside the box the picture shows.
+        EXPECT_NEAR(qGray(image.pixel(box.left() - 2, mid_y)), 128, 20);
     }
 }
 

@@ -2,6 +2,8 @@
 // callouts, step markers and symbols.
 #include "render/render_engine.h"
 
+#include "render/markup_rules.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -279,7 +281,7 @@ TEST(DrawAllObjects, ShapesBeyondTheImageAreCutAtItsEdge)
 
 // ---- Strokes ----
 
-TEST(Strokes, SolidRectangleLiesInsideItsBoxDashedOneIsCentredOnIt)
+TEST(Strokes, RectangleOutlineLiesInsideItsBoxInEveryStyle)
 {
     struct Case
     {
@@ -287,7 +289,7 @@ TEST(Strokes, SolidRectangleLiesInsideItsBoxDashedOneIsCentredOnIt)
         int first_full, last_full; // image columns fully covered on the left side
     };
     // Box left edge at image x = 40, width 5.
-    const Case cases[] = { { "solid", 40, 44 }, { "dash", 38, 41 } };
+    const Case cases[] = { { "solid", 40, 44 }, { "dash", 40, 44 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
         const QImage out =
@@ -322,10 +324,11 @@ TEST(Strokes, DashedRectangleStartsEachSideWithADrawnPieceAtItsFirstCorner)
                            { "left", { left, bottom }, { 0, -1 } } };
     for (const Side &s : sides) {
         SCOPED_TRACE(s.name);
-        // Pixel centred on the stroke at distance t from the corner along the side.
+        // Pixel on the stroke (which lies inside the box) at distance t from the corner.
         auto at = [&](int t) {
-            const QPoint p = s.corner + s.dir * t;
-            return out.pixelColor(p.x() - (s.dir.x() < 0 ? 1 : 0), p.y() - (s.dir.y() < 0 ? 1 : 0));
+            const QPointF inward(-s.dir.y(), s.dir.x());
+            const QPointF p = QPointF(s.corner) + QPointF(s.dir) * (t + 0.5) + inward * 2.5;
+            return out.pixelColor(int(std::floor(p.x())), int(std::floor(p.y())));
         };
         for (int t = 5; t <= 17; ++t)
             EXPECT_TRUE(is_red(at(t))) << "t=" << t;
@@ -395,7 +398,7 @@ TEST(Strokes, WidthOneLineComesOutAboutOnePixelWide)
     EXPECT_LT(darkest, 0.9); // smoothed over two rows
 }
 
-TEST(Strokes, DashedCircleIsDrawnAlongItsRadius)
+TEST(Strokes, DashedCircleRingLiesInsideItsRadius)
 {
     const QImage out = engine().draw_all_objects(plain(200, 200),
                                                  { { { "type", "circle" },
@@ -405,13 +408,15 @@ TEST(Strokes, DashedCircleIsDrawnAlongItsRadius)
                                                      { "cy", 100 },
                                                      { "r", 60 },
                                                      { "width", 6 } } });
-    // The pattern starts drawn at the rightmost point; the centre stays untouched.
-    EXPECT_TRUE(is_red(out.pixelColor(160, 101)));
+    // The pattern starts drawn at the rightmost point, on the ring between radius 54 and 60;
+    // the centre and the outside stay untouched.
+    EXPECT_TRUE(is_red(out.pixelColor(157, 101)));
+    EXPECT_EQ(out.pixelColor(164, 101), QColor(128, 128, 128));
     EXPECT_EQ(out.pixelColor(100, 100), QColor(128, 128, 128));
     int red = 0, grey = 0;
     for (int i = 0; i < 360; ++i) {
         const double t = i * M_PI / 180;
-        const QColor c = out.pixelColor(int(100 + 60 * std::cos(t)), int(100 + 60 * std::sin(t)));
+        const QColor c = out.pixelColor(int(100 + 57 * std::cos(t)), int(100 + 57 * std::sin(t)));
         red += is_red(c);
         grey += c == QColor(128, 128, 128);
     }
@@ -562,7 +567,7 @@ TEST(TextBox, FramesLieTwoPixelsInsideTheBox)
     EXPECT_EQ(none.pixelColor(left, top + 10), base);
 }
 
-TEST(TextBox, TwoLinesShareOneBoxAndStylesAreIgnored)
+TEST(TextBox, TwoLinesShareOneBoxAndEveryStyleShows)
 {
     const QImage src = plain(220, 160, QColor(200, 100, 50));
     QVariantMap two = text_obj(30, 20, QStringLiteral("Erste\nZweite"), 24, "red", "white");
@@ -575,15 +580,34 @@ TEST(TextBox, TwoLinesShareOneBoxAndStylesAreIgnored)
     EXPECT_EQ(out.pixelColor(b.left - 4, b.bottom + 4), QColor(Qt::white));
     EXPECT_GT(b.bottom - b.top, line_pitch(f));
 
-    QVariantMap styled = two;
-    styled["bold"] = true;
-    styled["underline"] = true;
-    styled["shadow"] = true;
-    styled["font_family"] = "Courier New";
-    EXPECT_EQ(engine().draw_all_objects(src, { styled }), out);
+    // Each style the user picks changes the picture, as it does on the canvas.
+    const std::pair<const char *, QVariant> styles[] = {
+        { "bold", true }, { "underline", true }, { "shadow", true }, { "font_family", "Courier New" }
+    };
+    for (const auto &[field, value] : styles) {
+        SCOPED_TRACE(field);
+        QVariantMap styled = two;
+        styled[QString::fromLatin1(field)] = value;
+        EXPECT_NE(engine().draw_all_objects(src, { styled }), out);
+    }
 }
 
-TEST(Callout, LeaderLineAimsAtTheCentreOfTheNominalBox)
+TEST(TextStyles, ShadowIsTheTextAgainOffsetInTranslucentBlack)
+{
+    const QImage src = plain(220, 120, QColor(255, 255, 255));
+    QVariantMap t = text_obj(30, 20, QStringLiteral("I"), 60, "#ffffff");
+    t["shadow"] = true;
+    // White text on white: only the shadow shows, offset by 3 (5 % of 60) right and down.
+    const QImage out = engine().draw_all_objects(src, { t });
+    const TextBox b = text_bbox(test_font(60), QStringLiteral("I"), QPoint(30, 20));
+    const int mid_y = (b.top + b.bottom) / 2;
+    const QColor shade = out.pixelColor(b.right + 1, mid_y);
+    EXPECT_LT(shade.red(), 120);
+    EXPECT_GT(shade.red(), 60); // alpha 180 of black over white leaves about 75
+    EXPECT_EQ(out.pixelColor(b.left - 2, mid_y), QColor(Qt::white));
+}
+
+TEST(Callout, LeaderLineAimsAtTheCentreOfTheDrawnBox)
 {
     auto callout = [](const QString &text, const char *bg, bool border) {
         return QVariantMap{ { "type", "callout" },  { "color", "#00ff00" }, { "x", 100 },
@@ -593,25 +617,29 @@ TEST(Callout, LeaderLineAimsAtTheCentreOfTheNominalBox)
     };
     const QImage src = plain(400, 300);
     const QColor green(0, 255, 0);
-    // Two letters: the box is taken to be 120 x 40 from (92, 95), so the line ends at
-    // (152, 115), right of the drawn box.
-    const QImage short_text = engine().draw_all_objects(src, { callout("Hi", "white", true) });
-    const TextBox b = text_bbox(test_font(20), QStringLiteral("Hi"), QPoint(100, 100));
-    ASSERT_LT(b.right + 8, 140);
-    EXPECT_EQ(short_text.pixelColor(149, 117), green);
-    EXPECT_EQ(short_text.pixelColor(156, 111), QColor(128, 128, 128));
-    EXPECT_EQ(short_text.pixelColor(b.left, b.top - 5), QColor(Qt::black)); // frame
-    // The target end of the line.
-    EXPECT_EQ(short_text.pixelColor(21, 249), green);
-
-    // A long two-line text: the line ends under its white box.
-    const QString long_text = QStringLiteral("Ein langer Hinweis\nmit zwei Zeilen");
-    const QImage long_out = engine().draw_all_objects(src, { callout(long_text, "white", true) });
-    const TextBox lb = text_bbox(test_font(20), long_text, QPoint(100, 100));
-    const double cx = 100 - 8 + std::max(120, lb.right - lb.left + 16) / 2.0;
-    const double cy = 100 - 5 + std::max(40, lb.bottom - lb.top + 10) / 2.0;
-    for (int d = -3; d <= 3; ++d)
-        EXPECT_NE(long_out.pixelColor(int(cx) + d, int(cy) + d), green);
+    for (const QString &text : { QStringLiteral("Hi"), QStringLiteral("Ein langer Hinweis\nmit zwei Zeilen") }) {
+        SCOPED_TRACE(text.toStdString());
+        const QImage out = engine().draw_all_objects(src, { callout(text, "white", true) });
+        const QRect box =
+          background_box(text_bbox(test_font(20), text, QPoint(100, 100)), 20);
+        // The drawn box: black frame at its corners, white inside.
+        EXPECT_EQ(out.pixelColor(box.topLeft()), QColor(Qt::black));
+        EXPECT_EQ(out.pixelColor(box.bottomRight()), QColor(Qt::black));
+        EXPECT_EQ(out.pixelColor(box.left() + 3, box.top() + 3), QColor(Qt::white));
+        // The leader runs from the target towards the box's centre and shows up to its edge.
+        const QPointF target(20, 250);
+        const QPointF centre = QRectF(box.left(), box.top(), box.width(), box.height()).center();
+        const QPointF dir = (centre - target) / std::hypot(centre.x() - target.x(), centre.y() - target.y());
+        EXPECT_EQ(out.pixelColor(21, 249), green);
+        double t = 0;
+        QPointF p = target;
+        while (!box.contains(p.toPoint()) && t < 1000) {
+            t += 0.5;
+            p = target + dir * t;
+        }
+        const QPointF outside = target + dir * (t - 4);
+        EXPECT_EQ(out.pixelColor(int(outside.x()), int(outside.y())), green);
+    }
 }
 
 // ---- Step markers ----

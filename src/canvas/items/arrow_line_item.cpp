@@ -75,17 +75,27 @@ QPainterPath SegmentItem::segment_shape(const QList<QPolygonF> &heads) const
     return path;
 }
 
+double SegmentItem::stroke_reach(double head_length, double head_half_angle_deg) const
+{
+    // A head point lies beside the segment by at most the side reach, or, on a segment
+    // shorter than its head, behind the far end by the overshoot.
+    const double half = degrees_to_radians(head_half_angle_deg);
+    const QPointF d = end_point() - start_point();
+    const double side = head_length * std::sin(half);
+    const double overshoot = std::max(0.0, head_length * std::cos(half) - std::hypot(d.x(), d.y()));
+    return std::hypot(side, overshoot) + pick_band_width(stroke_width()) / 2.0 + 1.0;
+}
+
 void SegmentItem::paint_stroke_and_heads(QPainter *painter,
                                          const QPointF &from,
                                          const QPointF &to,
-                                         Qt::PenJoinStyle join,
                                          const QList<QPolygonF> &heads) const
 {
     const QString color = obj ? obj->color : QString();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(outline_pen(color, stroke_width(), get_pen_style(), Qt::RoundCap, join));
-    painter->drawLine(from, to);
+    paint_styled_line(
+      painter, from, to, QColor(color), stroke_width(), obj ? obj->line_style : QString());
     for (const QPolygonF &head : heads)
         fill_polygon(painter, head, QColor(color));
     painter->restore();
@@ -145,8 +155,10 @@ QPointF ArrowGraphicsItem::shaft_end() const
 
 QRectF ArrowGraphicsItem::boundingRect() const
 {
-    return padded_box(
-      std::max({ 40.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() }));
+    return padded_box(std::max({ 40.0,
+                                 get_handle_padding(),
+                                 HANDLE_DISC_PIXELS / get_view_scale_factor(),
+                                 stroke_reach(head_length(), ARROW_HEAD_HALF_ANGLE) }));
 }
 
 QPainterPath ArrowGraphicsItem::shape() const
@@ -160,14 +172,16 @@ void ArrowGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 {
     if (!obj_as<ArrowObject>())
         return;
-    paint_stroke_and_heads(painter, start_point(), shaft_end(), Qt::MiterJoin, { head() });
+    paint_stroke_and_heads(painter, start_point(), shaft_end(), { head() });
     draw_handles(painter, { start_point(), end_point() });
 }
 
 QRectF LineGraphicsItem::boundingRect() const
 {
-    return padded_box(
-      std::max({ 30.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() }));
+    return padded_box(std::max({ 30.0,
+                                 get_handle_padding(),
+                                 HANDLE_DISC_PIXELS / get_view_scale_factor(),
+                                 stroke_reach(0.0, 0.0) }));
 }
 
 QPainterPath LineGraphicsItem::shape() const
@@ -181,7 +195,7 @@ void LineGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
 {
     if (!obj_as<LineObject>())
         return;
-    paint_stroke_and_heads(painter, start_point(), end_point(), Qt::MiterJoin, {});
+    paint_stroke_and_heads(painter, start_point(), end_point(), {});
     draw_handles(painter, { start_point(), end_point() });
 }
 

@@ -29,15 +29,18 @@ public:
 protected:
     // The box of the two points grown by `padding` on every side.
     QRectF padded_box(double padding) const;
+    // How far paint() and shape() reach beyond the two points: the pick band around the
+    // stroke and around heads of the given length and half angle (0 for no heads), plus a
+    // pixel of antialiasing.
+    double stroke_reach(double head_length, double head_half_angle_deg) const;
     // The segment plus the given closed triangles, stroked into the round pick band,
     // with the end discs.
     QPainterPath segment_shape(const QList<QPolygonF> &heads) const;
-    // Strokes from -> to in the record's colour, width and line style with a round cap,
-    // then fills the heads solid whatever the line style.
+    // Strokes from -> to in the record's colour, width and line style with flat ends, as the
+    // image output does, then fills the heads solid whatever the line style.
     void paint_stroke_and_heads(QPainter *painter,
                                 const QPointF &from,
                                 const QPointF &to,
-                                Qt::PenJoinStyle join,
                                 const QList<QPolygonF> &heads) const;
 
     // The record's two points; nullptr for a record without them.

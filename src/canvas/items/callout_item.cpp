@@ -1,6 +1,8 @@
 #include "canvas/items/callout_item.h"
 
 #include "canvas/items/item_geometry.h"
+#include "render/imaging.h"
+#include "render/markup_rules.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -14,46 +16,49 @@ namespace {
 // A press and release closer than this count as a click, as for the drag tools.
 constexpr double CALLOUT_CLICK_DISTANCE = 8.0;
 
-// Box centre of a callout whose box sits above and right of its target, clear of it by a
-// gap that grows with the font size.
-QPointF default_box_center(const CalloutObject &callout)
+// Box centre of a callout made by a click: above and right of its target, clear of it by a
+// gap that grows with the font size. Where that box would leave the picture and the
+// mirrored place (left of the target, or below it) keeps it inside, the mirrored place wins.
+QPointF default_box_center(const CalloutObject &callout, const QSize &image)
 {
     const QRectF b = callout_box(callout);
     const double gap = std::max(20, callout.size);
-    return QPointF(callout.target_x + gap + b.width() / 2.0,
-                   callout.target_y - gap - b.height() / 2.0);
+    double cx = callout.target_x + gap + b.width() / 2.0;
+    double cy = callout.target_y - gap - b.height() / 2.0;
+    if (!image.isEmpty()) {
+        const double left_cx = callout.target_x - gap - b.width() / 2.0;
+        if (cx + b.width() / 2.0 > image.width() && left_cx - b.width() / 2.0 >= 0)
+            cx = left_cx;
+        const double below_cy = callout.target_y + gap + b.height() / 2.0;
+        if (cy - b.height() / 2.0 < 0 && below_cy + b.height() / 2.0 <= image.height())
+            cy = below_cy;
+    }
+    return QPointF(cx, cy);
 }
 
 void center_box_on(CalloutObject &callout, const QPointF &center)
 {
-    const QRectF b = callout_box(callout);
-    callout.x = round_half_even(center.x() - b.width() / 2.0 + 8);
-    callout.y = round_half_even(center.y() - b.height() / 2.0 + 5);
+    // The box sits around the text's ink: place it by its offset from the text's anchor.
+    CalloutObject at_origin = callout;
+    at_origin.x = 0;
+    at_origin.y = 0;
+    const QRectF b = callout_box(at_origin);
+    callout.x = round_half_even(center.x() - b.width() / 2.0 - b.left());
+    callout.y = round_half_even(center.y() - b.height() / 2.0 - b.top());
 }
 
 } // namespace
 
 QFont callout_font(const CalloutObject &callout)
 {
-    return pixel_font(QStringLiteral("Arial"), callout.size);
-}
-
-QSize callout_text_size(const CalloutObject &callout)
-{
-    // The panel's editor takes line breaks; measured as one line, the box would be one line
-    // high and every further line would be cut off on the canvas and in the PDF.
-    if (callout.text.contains(QLatin1Char('\n')))
-        return QFontMetrics(callout_font(callout))
-          .boundingRect(QRect(0, 0, 4000, 2000), Qt::AlignLeft | Qt::AlignTop, callout.text)
-          .size();
-    return single_line_bounds(callout_font(callout), callout.text).size();
+    return markup_font(QString::fromLatin1(LABEL_FONT_FAMILY), callout.size);
 }
 
 QRectF callout_box(const CalloutObject &callout)
 {
-    const QSize t = callout_text_size(callout);
-    return QRectF(
-      callout.x - 8, callout.y - 5, std::max(120, t.width() + 16), std::max(40, t.height() + 10));
+    const TextBox ink =
+      text_bbox(callout_font(callout), callout.text, QPointF(callout.x, callout.y));
+    return QRectF(background_box(ink, callout.size));
 }
 
 std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state,
@@ -67,17 +72,22 @@ std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state,
     callout->size = state.current_size;
     callout->target_x = target_x;
     callout->target_y = target_y;
-    center_box_on(*callout, default_box_center(*callout));
+    center_box_on(*callout,
+                  default_box_center(*callout,
+                                     state.has_image() ? state.original_image.size() : QSize()));
     return callout;
 }
 
-void place_callout_box(CalloutObject &callout, double pointer_x, double pointer_y)
+void place_callout_box(CalloutObject &callout,
+                       double pointer_x,
+                       double pointer_y,
+                       const QSize &image)
 {
     const double distance = std::hypot(pointer_x - callout.target_x, pointer_y - callout.target_y);
     if (distance > CALLOUT_CLICK_DISTANCE)
         center_box_on(callout, QPointF(pointer_x, pointer_y));
     else
-        center_box_on(callout, default_box_center(callout));
+        center_box_on(callout, default_box_center(callout, image));
 }
 
 QRectF CalloutGraphicsItem::box() const
@@ -97,6 +107,14 @@ QPointF CalloutGraphicsItem::target() const
     return callout ? QPointF(callout->target_x, callout->target_y) : QPointF();
 }
 
+QPainterPath CalloutGraphicsItem::leader_band() const
+{
+    QPainterPath leader;
+    leader.moveTo(target());
+    leader.lineTo(box_center());
+    return pick_band(leader, pick_band_width(CALLOUT_LEADER_WIDTH), true);
+}
+
 QRectF CalloutGraphicsItem::boundingRect() const
 {
     if (!obj_as<CalloutObject>())
@@ -108,9 +126,27 @@ QRectF CalloutGraphicsItem::boundingRect() const
     const double min_y = std::min(b.top(), t.y());
     const double max_y = std::max(b.bottom(), t.y());
     // 15 around box and target; while selected at least the handle margin, so that the
-    // handle marks and every press that finds a handle lie inside when zoomed out.
-    const double p = std::max(15.0, get_handle_padding());
+    // handle marks and every press that finds a handle lie inside when zoomed out; and the
+    // leader's pick band and the handle discs of the shape.
+    const double p = std::max({ 15.0,
+                                get_handle_padding(),
+                                pick_band_width(CALLOUT_LEADER_WIDTH) / 2.0 + 1.0,
+                                HANDLE_DISC_PIXELS / get_view_scale_factor() });
     return QRectF(min_x - p, min_y - p, max_x - min_x + 2 * p, max_y - min_y + 2 * p);
+}
+
+QPainterPath CalloutGraphicsItem::shape() const
+{
+    if (!obj_as<CalloutObject>())
+        return {};
+    // The box and a band around the leader, as wide as a line's: the empty rest of the
+    // rectangle between box and target stays free for drawing.
+    QPainterPath area;
+    area.addRect(box());
+    QPainterPath path = united_area(area, leader_band());
+    path.setFillRule(Qt::WindingFill);
+    add_handle_discs(path, { box_center(), target() });
+    return path;
 }
 
 void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -119,23 +155,18 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     if (!callout)
         return;
     const QRectF b = box();
-    const QSize t = callout_text_size(*callout);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setFont(callout_font(*callout));
-
     painter->save();
-    painter->setPen(outline_pen(callout->color, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setPen(outline_pen(
+      callout->color, CALLOUT_LEADER_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     painter->drawLine(target(), b.center());
     painter->restore();
-
     if (callout->bg_color != QLatin1String("none"))
         paint_background_box(painter, b, callout->bg_color, callout->bg_border);
-
     painter->setPen(QColor(callout->color));
-    painter->drawText(QRectF(callout->x, callout->y, t.width() + 10, t.height() + 10),
-                      Qt::AlignLeft | Qt::AlignTop,
-                      callout->text);
+    paint_text_lines(
+      *painter, callout_font(*callout), callout->text, QPointF(callout->x, callout->y));
     if (isSelected())
         paint_selection_frame(painter, b);
     painter->restore();

@@ -2,6 +2,8 @@
 
 #include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
+#include "render/markup_rules.h"
+#include "render/strokes.h"
 
 #include <QPainter>
 
@@ -16,11 +18,6 @@ const QStringList &round_handle_names()
 {
     static const QStringList names = { QStringLiteral("center"), QStringLiteral("resize") };
     return names;
-}
-
-QFont step_font(int size)
-{
-    return pixel_font(QStringLiteral("Arial"), size, true);
 }
 
 } // namespace
@@ -97,9 +94,12 @@ void CircleGraphicsItem::resize_to(double distance)
 
 QRectF CircleGraphicsItem::boundingRect() const
 {
-    // The handle discs of the shape reach beyond the margin when zoomed far out.
-    return padded_square(
-      std::max({ 30.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() }));
+    // The handle discs of the shape reach beyond the margin when zoomed far out, and the
+    // pick band around the ring beyond it for a wide pen.
+    const auto circle = obj_as<CircleObject>();
+    const double band = circle ? pick_band_width(circle->width) / 2.0 + 1.0 : 0.0;
+    return padded_square(std::max(
+      { 30.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor(), band }));
 }
 
 QPainterPath CircleGraphicsItem::shape() const
@@ -119,12 +119,31 @@ void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
     const auto circle = obj_as<CircleObject>();
     if (!circle)
         return;
+    // The ring lies inside the radius, as in the image output; a pen as wide as the radius
+    // fills the disc.
+    const double w = circle->width;
+    const QColor color(circle->color);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(
-      outline_pen(circle->color, circle->width, get_pen_style(), Qt::SquareCap, Qt::BevelJoin));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawEllipse(center(), circle->r, circle->r);
+    if (w > 0 && circle->r > 0) {
+        if (!is_solid_style(circle->line_style)) {
+            std::vector<QLineF> pieces;
+            for (const StrokePiece &p :
+                 circle_outline_pieces(center(), circle->r, w, circle->line_style))
+                pieces.emplace_back(p.from, p.to);
+            paint_stroke_pieces(painter, pieces, color, w);
+        } else if (w >= circle->r) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(color);
+            painter->drawEllipse(center(), circle->r, circle->r);
+        } else {
+            QPen pen(color);
+            pen.setWidthF(w);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(center(), circle->r - w / 2, circle->r - w / 2);
+        }
+    }
     painter->restore();
     draw_handles(painter, handle_points());
 }
@@ -144,13 +163,20 @@ QString StepGraphicsItem::number_color(const QString &color)
     return step_number_is_dark(color) ? QStringLiteral("black") : QStringLiteral("white");
 }
 
+QFont StepGraphicsItem::number_font() const
+{
+    const auto step = obj_as<StepObject>();
+    return markup_font(QString::fromLatin1(LABEL_FONT_FAMILY), step ? step->size : 1);
+}
+
 QPointF StepGraphicsItem::number_origin() const
 {
     const auto step = obj_as<StepObject>();
     if (!step)
         return {};
-    const QRect b = single_line_bounds(step_font(step->size), step->text);
-    return QPointF(step->cx - b.width() / 2.0 - b.left(), step->cy - b.height() / 2.0 - b.top());
+    const TextBox b = text_bbox(number_font(), step->text, QPointF(0, 0));
+    return QPointF(round_half_even(step->cx - (b.left + b.right) / 2.0),
+                   round_half_even(step->cy - (b.top + b.bottom) / 2.0));
 }
 
 QRectF StepGraphicsItem::boundingRect() const
@@ -160,9 +186,8 @@ QRectF StepGraphicsItem::boundingRect() const
     if (!step)
         return disc_box;
     // A label typed wider than the disc and its margin still has to be repainted and picked.
-    const QRectF number = QRectF(single_line_bounds(step_font(step->size), step->text))
-                            .translated(number_origin())
-                            .adjusted(-2, -2, 2, 2);
+    const QRectF number =
+      text_ink_rect(number_font(), step->text, number_origin()).adjusted(-2, -2, 2, 2);
     return disc_box.united(number);
 }
 
@@ -176,9 +201,8 @@ void StepGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(step->color));
     painter->drawEllipse(center(), step->r, step->r);
-    painter->setFont(step_font(step->size));
     painter->setPen(QColor(number_color(step->color)));
-    painter->drawText(number_origin(), step->text);
+    paint_text_lines(*painter, number_font(), step->text, number_origin());
     painter->restore();
     draw_handles(painter, handle_points());
 }

@@ -63,8 +63,11 @@ public:
 
     // "black" on bright colours (brightness above 128), "white" otherwise.
     static QString number_color(const QString &color);
-    // Baseline origin at which the number's one-line bounds are centred on the centre.
+    // Where the number's first line starts (its ascender line, for paint_text_lines): the
+    // number's ink centred on the disc in whole pixels, as the image output places it.
     QPointF number_origin() const;
+    // The number's face: the labels' family, regular, at the record's size.
+    QFont number_font() const;
 
 protected:
     void resize_to(double distance) override;

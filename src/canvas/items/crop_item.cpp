@@ -1,6 +1,9 @@
 #include "canvas/items/crop_item.h"
 
+#include "render/export_painting.h"
+
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsScene>
 #include <QPainter>
 
 namespace orvane {
@@ -42,6 +45,9 @@ double CropGraphicsItem::get_view_scale_factor(const QPainter *painter) const
 
 void CropGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    // An editing aid: the page and the image files never show it.
+    if (is_export_painting(scene()))
+        return;
     const CornerRect f = frame();
     const QRectF frame_rect(f.left, f.top, f.width(), f.height());
     painter->save();

@@ -1,6 +1,7 @@
 #include "canvas/items/dimension_item.h"
 
 #include "canvas/items/item_geometry.h"
+#include "render/markup_rules.h"
 
 #include <QPainter>
 
@@ -50,18 +51,13 @@ QPolygonF DimensionGraphicsItem::start_head() const
 
 double DimensionGraphicsItem::label_angle() const
 {
-    double g = angle() * 180.0 / std::numbers::pi;
-    if (g > 90.0)
-        g -= 180.0;
-    else if (g < -90.0)
-        g += 180.0;
-    return g;
+    return dimension_label_degrees(start_point(), end_point());
 }
 
 QFont DimensionGraphicsItem::label_font() const
 {
     const auto dim = obj_as<DimensionObject>();
-    return pixel_font(QStringLiteral("Arial"), dim ? dim->size : 1);
+    return markup_font(QString::fromLatin1(LABEL_FONT_FAMILY), dim ? dim->size : 1);
 }
 
 bool DimensionGraphicsItem::has_label() const
@@ -75,27 +71,23 @@ QRectF DimensionGraphicsItem::label_rect() const
     const auto dim = obj_as<DimensionObject>();
     if (!dim)
         return {};
-    const QRect b = single_line_bounds(label_font(), dim->text);
-    const double w = b.width();
-    const double h = b.height();
-    const double gap = std::max(2.0, dim->width * 0.4);
-    const double offset = h / 2.0 + gap + 2.0;
-    return QRectF(-w / 2.0, -offset - h / 2.0, w, h);
+    return dimension_label(label_font(), dim->text, start_point(), end_point(), dim->width).box;
 }
 
 QTransform DimensionGraphicsItem::label_transform() const
 {
-    const QPointF mid = (start_point() + end_point()) / 2.0;
-    QTransform t;
-    t.translate(mid.x(), mid.y());
-    t.rotate(label_angle());
-    return t;
+    const auto dim = obj_as<DimensionObject>();
+    if (!dim)
+        return {};
+    return dimension_label(label_font(), dim->text, start_point(), end_point(), dim->width).turn;
 }
 
 QRectF DimensionGraphicsItem::boundingRect() const
 {
-    const QRectF box = padded_box(
-      std::max({ 100.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() }));
+    const QRectF box = padded_box(std::max({ 100.0,
+                                             get_handle_padding(),
+                                             HANDLE_DISC_PIXELS / get_view_scale_factor(),
+                                             stroke_reach(head_length(), DIMENSION_HEAD_HALF_ANGLE) }));
     if (length() < 1.0 || !has_label())
         return box;
     // A large label stands further from the line than the margin reaches; its picking area
@@ -133,8 +125,8 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     const auto dim = obj_as<DimensionObject>();
     if (!dim || length() < 1.0)
         return;
-    // Qt's default join for the shaft; the heads go through _draw_arrow_head below.
-    paint_stroke_and_heads(painter, shaft_start(), shaft_end(), Qt::BevelJoin, {});
+    // The heads go through _draw_arrow_head below.
+    paint_stroke_and_heads(painter, shaft_start(), shaft_end(), {});
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QColor color(dim->color);
@@ -145,11 +137,12 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
       painter, dim->x1, dim->y1, a + std::numbers::pi, l, DIMENSION_HEAD_HALF_ANGLE, color);
 
     if (has_label()) {
-        painter->setFont(label_font());
+        const DimensionLabel label =
+          dimension_label(label_font(), dim->text, start_point(), end_point(), dim->width);
         painter->save();
-        painter->setTransform(label_transform(), true);
+        painter->setTransform(label.turn, true);
         painter->setPen(color);
-        painter->drawText(label_rect(), Qt::AlignCenter, dim->text);
+        paint_text_lines(*painter, label_font(), dim->text, label.anchor);
         painter->restore();
     }
     painter->restore();

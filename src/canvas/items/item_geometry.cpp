@@ -1,6 +1,8 @@
 #include "canvas/items/item_geometry.h"
 
 #include "render/imaging.h"
+#include "render/markup_rules.h"
+#include "render/strokes.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -94,11 +96,46 @@ QPen outline_pen(const QString &color,
 
 QFont pixel_font(const QString &family, int pixel_size, bool bold, bool underline)
 {
-    QFont font(family);
-    font.setPixelSize(std::max(1, pixel_size));
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
+    return markup_font(family, pixel_size, bold, underline);
+}
+
+void paint_styled_line(QPainter *painter,
+                       const QPointF &a,
+                       const QPointF &b,
+                       const QColor &color,
+                       double width,
+                       const QString &style)
+{
+    std::vector<QLineF> lines;
+    for (const StrokePiece &piece : dashed_line_pieces(a, b, width, style))
+        lines.emplace_back(piece.from, piece.to);
+    paint_stroke_pieces(painter, lines, color, width);
+}
+
+void paint_stroke_pieces(QPainter *painter,
+                         const std::vector<QLineF> &pieces,
+                         const QColor &color,
+                         double width)
+{
+    if (pieces.empty() || width <= 0)
+        return;
+    QPainterPath path;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const bool continues = i > 0 && (pieces[i].p1() - pieces[i - 1].p2()).manhattanLength() < 1e-6;
+        if (!continues)
+            path.moveTo(pieces[i].p1());
+        path.lineTo(pieces[i].p2());
+    }
+    QPen pen(color);
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::BevelJoin);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(path);
+    painter->restore();
 }
 
 QRect single_line_bounds(const QFont &font, const QString &text)
@@ -122,12 +159,14 @@ void paint_background_box(QPainter *painter,
         painter->drawRect(box);
     }
     if (border) {
+        const double f = BACKGROUND_FRAME_WIDTH;
         QPen pen(colors.frame);
-        pen.setWidthF(1.5);
+        pen.setWidthF(f);
         pen.setStyle(Qt::SolidLine);
+        pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(box);
+        painter->drawRect(box.adjusted(f / 2, f / 2, -f / 2, -f / 2));
     }
     painter->restore();
 }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPen>
+#include <QLineF>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRect>
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -60,14 +62,32 @@ QPen outline_pen(const QString &color,
                  Qt::PenCapStyle cap,
                  Qt::PenJoinStyle join);
 
-// Plain font of a family at a pixel size (guarded against sizes below 1).
+// Font of a family at a pixel size (guarded against sizes below 1), resolved as the image
+// output resolves it.
 QFont pixel_font(const QString &family, int pixel_size, bool bold = false, bool underline = false);
+
+// A stroke in a line style from a to b with flat ends: the pieces of the shared dash
+// pattern, or one piece when solid.
+void paint_styled_line(QPainter *painter,
+                       const QPointF &a,
+                       const QPointF &b,
+                       const QColor &color,
+                       double width,
+                       const QString &style);
+
+// Strokes pieces of a pattern with flat ends; pieces that continue one another (a dash
+// running across the chords of a circle) are drawn as one path.
+void paint_stroke_pieces(QPainter *painter,
+                         const std::vector<QLineF> &pieces,
+                         const QColor &color,
+                         double width);
 
 // Bounding rectangle of the text laid out as one line, relative to the baseline origin.
 QRect single_line_bounds(const QFont &font, const QString &text);
 
 // Background box behind a text: fill by bg_color ("white", "semi_dark", "semi_light";
-// "none" draws nothing, other values no fill), then the thin frame when `border` is set.
+// "none" draws nothing, other values no fill), then the frame inside the box when `border`
+// is set.
 void paint_background_box(QPainter *painter,
                           const QRectF &box,
                           const QString &bg_color,

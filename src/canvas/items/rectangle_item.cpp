@@ -1,8 +1,11 @@
 #include "canvas/items/rectangle_item.h"
 
 #include "canvas/items/item_geometry.h"
+#include "render/export_painting.h"
 #include "render/imaging.h"
+#include "render/strokes.h"
 
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -81,14 +84,14 @@ QPainterPath RectangleGraphicsItem::shape() const
 
 namespace {
 
-// The region's outline, unfilled and antialiased, with the given pen.
-void paint_outline(QPainter *painter, const CornerRect &r, const QPen &pen)
+// An outline, unfilled and antialiased, with the given pen.
+void paint_outline(QPainter *painter, const QRectF &r, const QPen &pen)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRectF(r.left, r.top, r.width(), r.height()));
+    painter->drawRect(r);
     painter->restore();
 }
 
@@ -100,16 +103,38 @@ void RectangleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     if (!rect)
         return;
     const CornerRect r = corner_rect();
-    QPen pen{ QColor(rect->color) };
-    pen.setWidthF(rect->width);
-    pen.setStyle(get_pen_style());
-    paint_outline(painter, r, pen);
+    const QRectF box(r.left, r.top, r.width(), r.height());
+    const QColor color(rect->color);
+    const double w = rect->width;
+    // The frame lies inside the box, as in the image output; a pen wider than half the box
+    // fills it.
+    if (w > 0 && box.width() > 0 && box.height() > 0) {
+        if (!is_solid_style(rect->line_style)) {
+            std::vector<QLineF> pieces;
+            for (const StrokePiece &p : rectangle_outline_pieces(box, w, rect->line_style))
+                pieces.emplace_back(p.from, p.to);
+            paint_stroke_pieces(painter, pieces, color, w);
+        } else if (2 * w >= box.width() || 2 * w >= box.height()) {
+            painter->fillRect(box, color);
+        } else {
+            QPen pen(color);
+            pen.setWidthF(w);
+            pen.setJoinStyle(Qt::MiterJoin);
+            paint_outline(painter, box.adjusted(w / 2, w / 2, -w / 2, -w / 2), pen);
+        }
+    }
     draw_handles(painter, r.corners());
 }
 
 } // namespace orvane
 
 namespace orvane {
+
+BlurGraphicsItem::BlurGraphicsItem(ObjectPtr object, ProjectState &state)
+  : CornerRegionItem(std::move(object), state)
+{
+    setZValue(BLUR_Z_VALUE);
+}
 
 QRectF BlurGraphicsItem::boundingRect() const
 {
@@ -148,10 +173,13 @@ void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         std::fprintf(stderr, "Error rendering live blur preview: %s\n", e.what());
     }
 
+    // The outline is an editing aid: on the screen only.
+    if (is_export_painting(scene()))
+        return;
     QPen pen{ QColor(Qt::gray) };
     pen.setWidthF(1.0);
     pen.setStyle(Qt::DashLine);
-    paint_outline(painter, r, pen);
+    paint_outline(painter, QRectF(r.left, r.top, r.width(), r.height()), pen);
     draw_handles(painter, r.corners());
 }
 

@@ -45,7 +45,7 @@ public:
     {
         Type = BlurItemType
     };
-    using CornerRegionItem::CornerRegionItem;
+    BlurGraphicsItem(ObjectPtr object, ProjectState &state);
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;

@@ -1,6 +1,8 @@
 #include "canvas/items/text_item.h"
 
 #include "canvas/items/item_geometry.h"
+#include "render/imaging.h"
+#include "render/markup_rules.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -17,15 +19,7 @@ constexpr int TEXT_LAYOUT_HEIGHT = 2000;
 constexpr int TEXT_MIN_SIZE = 8;
 constexpr int TEXT_MAX_SIZE = 300;
 
-double shadow_offset(int size)
-{
-    return std::max(1.5, size * 0.05);
-}
 
-QRectF layout_rect(double x, double y)
-{
-    return QRectF(x, y, TEXT_LAYOUT_WIDTH, TEXT_LAYOUT_HEIGHT);
-}
 
 } // namespace
 
@@ -76,11 +70,23 @@ QRectF TextGraphicsItem::boundingRect() const
     double p = std::max(10.0, get_handle_padding());
     if (isSelected())
         p = std::max(p, HANDLE_DISC_PIXELS / get_view_scale_factor());
-    const double far = text->shadow ? std::max(p, shadow_offset(text->size) + 2.0) : p;
-    return QRectF(b.x() - p,
-                  b.y() - p,
-                  std::max(120.0, b.width() + p + far),
-                  std::max(40.0, b.height() + p + far));
+    const double far = text->shadow ? std::max(p, text_shadow_offset(text->size) + 2.0) : p;
+    const QRectF frame(b.x() - p,
+                       b.y() - p,
+                       std::max(120.0, b.width() + p + far),
+                       std::max(40.0, b.height() + p + far));
+    // The ink and the background box follow the image output's layout, not the block's.
+    const QFont font = get_font_from_object();
+    const QPointF anchor(text->x, text->y);
+    QRectF painted = text_ink_rect(font, text->text, anchor);
+    if (text->bg_color != QLatin1String("none"))
+        painted = painted.united(
+          QRectF(background_box(text_bbox(font, text->text, anchor), text->size)));
+    if (text->shadow) {
+        const double o = text_shadow_offset(text->size);
+        painted = painted.united(painted.translated(o, o));
+    }
+    return frame.united(painted.adjusted(-2, -2, 2, 2));
 }
 
 QPainterPath TextGraphicsItem::shape() const
@@ -103,26 +109,22 @@ void TextGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     if (!text)
         return;
     const QRectF block = text_block();
+    const QFont font = get_font_from_object();
+    const QPointF anchor(text->x, text->y);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setFont(get_font_from_object());
-
     if (text->bg_color != QLatin1String("none"))
-        paint_background_box(
-          painter, block.adjusted(-8, -5, 8, 5), text->bg_color, text->bg_border);
-
+        paint_background_box(painter,
+                             QRectF(background_box(text_bbox(font, text->text, anchor), text->size)),
+                             text->bg_color,
+                             text->bg_border);
     if (text->shadow) {
-        const double o = shadow_offset(text->size);
-        painter->save();
-        painter->setPen(QColor(0, 0, 0, 180));
-        painter->drawText(
-          layout_rect(text->x + o, text->y + o), Qt::AlignLeft | Qt::AlignTop, text->text);
-        painter->restore();
+        const double o = text_shadow_offset(text->size);
+        painter->setPen(text_shadow_color());
+        paint_text_lines(*painter, font, text->text, anchor + QPointF(o, o));
     }
-
     painter->setPen(QColor(text->color));
-    painter->drawText(layout_rect(text->x, text->y), Qt::AlignLeft | Qt::AlignTop, text->text);
-
+    paint_text_lines(*painter, font, text->text, anchor);
     if (isSelected()) {
         paint_selection_frame(painter, block.adjusted(-2, -2, 2, 2));
         draw_handles(painter, block_corners());

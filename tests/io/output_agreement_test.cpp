@@ -1,0 +1,330 @@
+// The canvas, the PDF and the image files show the same picture: one table of small
+// documents, each drawn three ways (the canvas scene painted as the PDF export paints it,
+// the raster renderer, the PDF rasterised by pdftocairo) and compared by their ink masks.
+#include "io_fixture.h"
+
+#include "canvas/graphics_view.h"
+#include "model/models.h"
+#include "render/render_engine.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+constexpr int W = 400;
+constexpr int H = 300;
+const QColor GREY(128, 128, 128);
+
+// A case: one document. Most hold one object; a few hold the pair whose order matters.
+// Other kinds join the table by adding rows; every kind of the model needs at least one.
+struct AgreementCase
+{
+    const char *name;
+    QList<QVariantMap> objects;
+    bool cropping = false; // the "Zuschneiden" tool is active while exporting
+};
+
+QVariantMap obj(const char *type, std::initializer_list<std::pair<const char *, QVariant>> f)
+{
+    QVariantMap m{ { QStringLiteral("type"), QString::fromLatin1(type) } };
+    for (const auto &[k, v] : f)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+QVariantMap text(std::initializer_list<std::pair<const char *, QVariant>> extra)
+{
+    QVariantMap m = obj("text",
+                        { { "x", 40 },
+                          { "y", 110 },
+                          { "text", "Hallo Welt" },
+                          { "size", 48 },
+                          { "color", "white" } });
+    for (const auto &[k, v] : extra)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+QVariantMap
+two_point(const char *type, int x1, int y1, int x2, int y2, int width, const char *style = "solid")
+{
+    return obj(type,
+               { { "x1", x1 },
+                 { "y1", y1 },
+                 { "x2", x2 },
+                 { "y2", y2 },
+                 { "width", width },
+                 { "color", "red" },
+                 { "line_style", style } });
+}
+
+QVariantMap circle(int r, int width, const char *style = "solid")
+{
+    return obj("circle",
+               { { "cx", 200 },
+                 { "cy", 150 },
+                 { "r", r },
+                 { "width", width },
+                 { "color", "yellow" },
+                 { "line_style", style } });
+}
+
+QVariantMap dimension(int x1, int y1, int x2, int y2, int size)
+{
+    QVariantMap m = two_point("dimension", x1, y1, x2, y2, 4);
+    m.insert(QStringLiteral("text"), QStringLiteral("120 mm"));
+    m.insert(QStringLiteral("size"), size);
+    m.insert(QStringLiteral("color"), QStringLiteral("white"));
+    return m;
+}
+
+QVariantMap callout(int x, int y, int tx, int ty, int size)
+{
+    return obj("callout",
+               { { "x", x },
+                 { "y", y },
+                 { "target_x", tx },
+                 { "target_y", ty },
+                 { "text", "Hier" },
+                 { "size", size },
+                 { "color", "red" },
+                 { "bg_color", "white" },
+                 { "bg_border", true } });
+}
+
+const std::vector<AgreementCase> &cases()
+{
+    static const std::vector<AgreementCase> table = {
+        { "text_plain", { text({}) } },
+        { "text_other_font", { text({ { "font_family", "Times New Roman" } }) } },
+        { "text_comic", { text({ { "font_family", "Comic Sans MS" } }) } },
+        { "text_bold", { text({ { "bold", true } }) } },
+        { "text_underline", { text({ { "underline", true } }) } },
+        { "text_shadow", { text({ { "shadow", true } }) } },
+        { "text_box_white", { text({ { "bg_color", "white" }, { "bg_border", true } }) } },
+        { "text_box_dark", { text({ { "bg_color", "semi_dark" }, { "bg_border", true } }) } },
+        { "text_two_lines", { text({ { "text", "Zwei\nZeilen" }, { "size", 40 } }) } },
+        { "arrow_thin", { two_point("arrow", 40, 250, 330, 60, 3) } },
+        { "arrow_thick", { two_point("arrow", 40, 250, 330, 60, 12) } },
+        { "arrow_dashed", { two_point("arrow", 40, 150, 340, 150, 5, "dash") } },
+        { "line_solid", { two_point("line", 40, 250, 360, 60, 5) } },
+        { "line_dashed", { two_point("line", 40, 150, 360, 150, 5, "dash") } },
+        { "line_dotted", { two_point("line", 40, 150, 360, 150, 20, "dot") } },
+        { "line_dashdot", { two_point("line", 40, 70, 360, 230, 8, "dashdot") } },
+        { "rectangle_solid", { two_point("rectangle", 60, 50, 340, 250, 5) } },
+        { "rectangle_dashed", { two_point("rectangle", 60, 50, 340, 250, 5, "dash") } },
+        { "rectangle_dotted", { two_point("rectangle", 60, 50, 340, 250, 10, "dot") } },
+        { "circle_solid", { circle(110, 5) } },
+        { "circle_dashed", { circle(110, 6, "dash") } },
+        { "dimension_level", { dimension(60, 200, 340, 200, 36) } },
+        { "dimension_slanted", { dimension(60, 250, 340, 80, 36) } },
+        { "step",
+          { obj("step",
+                { { "cx", 200 },
+                  { "cy", 150 },
+                  { "r", 30 },
+                  { "size", 30 },
+                  { "text", "7" },
+                  // The disc in the picture's grey: the ink is the number alone.
+                  { "color", "#808080" } }) } },
+        { "symbol",
+          { obj("symbol",
+                { { "x", 200 },
+                  { "y", 150 },
+                  { "width", 120 },
+                  { "height", 120 },
+                  { "symbol_name", "check" },
+                  { "color", "red" } }) } },
+        { "callout", { callout(180, 60, 80, 230, 36) } },
+        { "callout_large", { callout(40, 40, 60, 260, 96) } },
+        { "blur", { obj("blur", { { "x1", 80 }, { "y1", 60 }, { "x2", 320 }, { "y2", 240 } }) } },
+        { "blur_over_line",
+          { two_point("line", 40, 150, 360, 150, 8),
+            obj("blur", { { "x1", 80 }, { "y1", 60 }, { "x2", 320 }, { "y2", 240 } }) } },
+        { "crop_frame_shown", { two_point("rectangle", 60, 50, 340, 250, 5) }, true },
+    };
+    return table;
+}
+
+// The window's face for raster text.
+QFont window_font(int size)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, size));
+    return font;
+}
+
+// Pixels more than 24 levels away from the unmarked picture in any channel.
+std::vector<bool> ink_mask(const QImage &picture, const QImage &plain)
+{
+    const QImage a = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage b = plain.convertToFormat(QImage::Format_RGB888);
+    std::vector<bool> mask(std::size_t(W) * H, false);
+    if (a.size() != QSize(W, H) || b.size() != QSize(W, H))
+        return mask;
+    for (int y = 0; y < H; ++y) {
+        const uchar *pa = a.constScanLine(y);
+        const uchar *pb = b.constScanLine(y);
+        for (int i = 0; i < W * 3; ++i)
+            if (std::abs(int(pa[i]) - int(pb[i])) > 24)
+                mask[std::size_t(y) * W + i / 3] = true;
+    }
+    return mask;
+}
+
+// Intersection over union of the two pictures' ink; 1 when neither has any.
+double ink_iou(const QImage &a, const QImage &b, const QImage &plain)
+{
+    const std::vector<bool> ma = ink_mask(a, plain);
+    const std::vector<bool> mb = ink_mask(b, plain);
+    std::size_t both = 0, either = 0;
+    for (std::size_t i = 0; i < ma.size(); ++i) {
+        both += ma[i] && mb[i];
+        either += ma[i] || mb[i];
+    }
+    return either == 0 ? 1.0 : double(both) / double(either);
+}
+
+std::size_t ink_count(const QImage &picture, const QImage &plain)
+{
+    const std::vector<bool> m = ink_mask(picture, plain);
+    return std::size_t(std::count(m.begin(), m.end(), true));
+}
+
+// The window's side of the export: its canvas scene and the frame around the picture.
+class CanvasHost : public DocumentHost
+{
+public:
+    explicit CanvasHost(PhotoGraphicsView &view)
+      : view(view)
+    {}
+    QWidget *dialog_parent() override { return nullptr; }
+    QFont get_font(int size) override { return window_font(size); }
+    QGraphicsScene *scene() override { return view.scene(); }
+    QGraphicsItem *border_item() override { return view.border_item(); }
+    QWidget *focus_widget() override { return nullptr; }
+    PhotoGraphicsView &view;
+};
+
+struct ThreeWays
+{
+    QImage plain, canvas, raster, pdf;
+};
+
+ThreeWays render_three_ways(const AgreementCase &c, const QString &dir)
+{
+    ThreeWays out;
+    out.plain = QImage(W, H, QImage::Format_RGB888);
+    out.plain.fill(GREY);
+    // Dark bars, so that a blur region changes pixels too.
+    {
+        QPainter bars(&out.plain);
+        for (int x = 25; x < W; x += 50)
+            bars.fillRect(x, 0, 4, H, QColor(20, 20, 20));
+    }
+
+    ProjectState state;
+    PhotoGraphicsView view(state);
+    state.load_image_from_memory(out.plain, QStringLiteral("grey"));
+    for (const QVariantMap &m : c.objects)
+        state.add_object(create_object(m.value(QStringLiteral("type")).toString(), m));
+    if (c.cropping) {
+        state.current_tool = QStringLiteral("crop");
+        state.notify_listeners();
+    }
+    // The last object stays selected as after drawing it; the export must not show that.
+    state.select_object(state.objects.back());
+
+    CanvasHost host(view);
+    auto fake = std::make_unique<FakeDialogs>();
+    const QString pdf_path = dir + QStringLiteral("/page.pdf");
+    fake->save_answer = { pdf_path, QStringLiteral("PDF Dokument (*.pdf)") };
+    FakeDialogs *dialogs = fake.get();
+    DocumentManager manager(state, host, std::move(fake));
+    manager.save_pdf();
+    EXPECT_EQ(dialogs->messages.size(), 1u);
+    if (!dialogs->messages.empty()) {
+        EXPECT_EQ(dialogs->messages.front().kind, MessageKind::Information)
+          << dialogs->messages.front().text.toStdString();
+    }
+
+    {
+        // The canvas at 1:1 as the export paints it: no selection, no frame.
+        const ObjectPtr selected = state.selected_object;
+        state.select_object(nullptr);
+        view.border_item()->hide();
+        out.canvas = QImage(W, H, QImage::Format_RGB888);
+        out.canvas.fill(Qt::black);
+        QPainter painter(&out.canvas);
+        paint_scene_page(painter, *view.scene(), QRectF(0, 0, W, H));
+        painter.end();
+        view.border_item()->show();
+        state.select_object(selected);
+    }
+
+    QList<QVariantMap> maps;
+    for (const ObjectPtr &o : state.objects)
+        maps.append(o->to_field_map());
+    out.raster = RenderEngine(window_font).draw_all_objects(out.plain, maps);
+
+    QProcess cairo;
+    const QString prefix = dir + QStringLiteral("/page");
+    cairo.start(QStringLiteral("pdftocairo"),
+                { QStringLiteral("-png"),
+                  QStringLiteral("-r"),
+                  QStringLiteral("300"),
+                  QStringLiteral("-singlefile"),
+                  pdf_path,
+                  prefix });
+    EXPECT_TRUE(cairo.waitForFinished(60000));
+    EXPECT_EQ(cairo.exitCode(), 0) << cairo.readAllStandardError().toStdString();
+    out.pdf = QImage(prefix + QStringLiteral(".png"));
+    return out;
+}
+
+TEST(OutputAgreement, EveryKindHasACase)
+{
+    QSet<QString> covered;
+    for (const AgreementCase &c : cases())
+        for (const QVariantMap &m : c.objects)
+            covered.insert(m.value(QStringLiteral("type")).toString());
+    for (const QString &kind : object_kinds())
+        EXPECT_TRUE(covered.contains(kind)) << kind.toStdString() << " has no agreement case";
+}
+
+TEST(OutputAgreement, CanvasPdfAndImageFileShowTheSameInk)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftocairo")).isEmpty())
+      << "pdftocairo (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // ORVANE_AGREEMENT_DIR keeps the three pictures of every case for looking at them.
+    const QString keep = qEnvironmentVariable("ORVANE_AGREEMENT_DIR");
+    for (const AgreementCase &c : cases()) {
+        SCOPED_TRACE(c.name);
+        const ThreeWays r = render_three_ways(c, dir.path());
+        ASSERT_EQ(r.pdf.size(), QSize(W, H)) << "the PDF page is not the picture's size";
+        // Every case must draw something, or the comparison would pass on nothing.
+        EXPECT_GT(ink_count(r.raster, r.plain), 200u);
+        const double image_iou = ink_iou(r.canvas, r.raster, r.plain);
+        const double pdf_iou = ink_iou(r.canvas, r.pdf, r.plain);
+        std::printf("%-20s canvas/image %.3f  canvas/pdf %.3f\n", c.name, image_iou, pdf_iou);
+        EXPECT_GE(image_iou, 0.9);
+        EXPECT_GE(pdf_iou, 0.95);
+        if (!keep.isEmpty()) {
+            const QString base = keep + QLatin1Char('/') + QString::fromLatin1(c.name);
+            r.canvas.save(base + QStringLiteral("-canvas.png"));
+            r.raster.save(base + QStringLiteral("-image.png"));
+            r.pdf.save(base + QStringLiteral("-pdf.png"));
+        }
+    }
+}
+
+} // namespace
