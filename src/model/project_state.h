@@ -15,7 +15,8 @@
 
 namespace orvane {
 
-inline constexpr const char *APP_VERSION = "1.8.0";
+// Set by the build from the project version.
+inline constexpr const char *APP_VERSION = ORVANE_VERSION;
 inline constexpr int HISTORY_LIMIT = 50;
 struct HistorySnapshot
 {

@@ -1,5 +1,6 @@
 #include "render/render_engine.h"
 
+#include "render/heads.h"
 #include "render/markup_rules.h"
 #include "render/strokes.h"
 #include "render/symbols.h"
@@ -284,22 +285,6 @@ void RenderEngine::_draw_dashed_ellipse(DrawContext &draw,
         draw.line(piece.from, piece.to, color, width);
 }
 
-void RenderEngine::_draw_arrow_head(DrawContext &draw,
-                                    double tip_x,
-                                    double tip_y,
-                                    double angle,
-                                    double head_len,
-                                    double head_angle,
-                                    const QColor &color) const
-{
-    const QPointF tip(tip_x, tip_y);
-    const QPointF a =
-      tip - head_len * QPointF(std::cos(angle - head_angle), std::sin(angle - head_angle));
-    const QPointF b =
-      tip - head_len * QPointF(std::cos(angle + head_angle), std::sin(angle + head_angle));
-    draw.polygon(QPolygonF({ tip, a, b }), color);
-}
-
 void RenderEngine::_draw_line_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
 {
     const double x1 = number(obj, "x1") * s, y1 = number(obj, "y1") * s;
@@ -319,11 +304,10 @@ void RenderEngine::_draw_arrow_on_canvas(DrawContext &draw, const QVariantMap &o
     const QColor color = parse_color(text_entry(obj, "color"));
     const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
     const double theta = tail == tip ? 0.0 : std::atan2(tip.y() - tail.y(), tip.x() - tail.x());
-    const double head_len = std::max(28.0, width * 5) * s;
-    const double half_angle = 22.0 * PI / 180.0;
-    const QPointF shaft_end = tip - 0.45 * head_len * QPointF(std::cos(theta), std::sin(theta));
+    const double head_len = ARROW_HEAD.length(width) * s;
+    const QPointF shaft_end = point_behind(tip, theta, SHAFT_INSET * head_len);
     _draw_dashed_line(draw, tail.x(), tail.y(), shaft_end.x(), shaft_end.y(), color, w, style);
-    _draw_arrow_head(draw, tip.x(), tip.y(), theta, head_len, half_angle, color);
+    draw.polygon(head_triangle(tip, theta, head_len, ARROW_HEAD.half_angle_deg), color);
 }
 
 void RenderEngine::_draw_rectangle_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -368,14 +352,12 @@ void RenderEngine::_draw_dimension(DrawContext &draw, const QVariantMap &obj, in
     if (length < 1.0)
         return;
     const double theta = std::atan2(dy, dx);
-    const double head_len = std::max(20.0, width * 5) * s;
-    const double half_angle = 24.0 * PI / 180.0;
-    const QPointF dir(std::cos(theta), std::sin(theta));
-    const QPointF a = p1 + 0.45 * head_len * dir;
-    const QPointF b = p2 - 0.45 * head_len * dir;
+    const double head_len = DIMENSION_HEAD.length(width) * s;
+    const QPointF a = point_behind(p1, theta + PI, SHAFT_INSET * head_len);
+    const QPointF b = point_behind(p2, theta, SHAFT_INSET * head_len);
     _draw_dashed_line(draw, a.x(), a.y(), b.x(), b.y(), color, w, style);
-    _draw_arrow_head(draw, p2.x(), p2.y(), theta, head_len, half_angle, color);
-    _draw_arrow_head(draw, p1.x(), p1.y(), theta + PI, head_len, half_angle, color);
+    draw.polygon(head_triangle(p2, theta, head_len, DIMENSION_HEAD.half_angle_deg), color);
+    draw.polygon(head_triangle(p1, theta + PI, head_len, DIMENSION_HEAD.half_angle_deg), color);
 
     const QString label = text_or(obj, "text", QString()).trimmed();
     if (label.isEmpty())

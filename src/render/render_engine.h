@@ -101,13 +101,6 @@ private:
                               const QColor &color,
                               double width,
                               const QString &style) const;
-    void _draw_arrow_head(DrawContext &draw,
-                          double tip_x,
-                          double tip_y,
-                          double angle,
-                          double head_len,
-                          double head_angle,
-                          const QColor &color) const;
 
     QImage draw_objects(const QImage &image, const QList<QVariantMap> &objects) const;
     QFont font_for(int size) const;

@@ -54,7 +54,7 @@ public:
     using BeforeLaunchFunction = std::function<bool()>;
 
     explicit UpdateController(QWidget *dialog_parent,
-                              QString current_version = QStringLiteral("1.8.0"),
+                              QString current_version = QStringLiteral(ORVANE_VERSION),
                               UpdateSettings settings = {},
                               QObject *parent = nullptr);
     // Waits for threads still running (they are told to end first).

@@ -17,8 +17,6 @@ const QStringList &segment_handle_names()
     return names;
 }
 
-constexpr double ARROW_HEAD_HALF_ANGLE = 22.0;
-
 } // namespace
 
 TwoPointGeometry *SegmentItem::points() const
@@ -140,17 +138,17 @@ void SegmentItem::apply_translation(double dx, double dy)
 
 double ArrowGraphicsItem::head_length() const
 {
-    return std::max(28.0, stroke_width() * 5.0);
+    return ARROW_HEAD.length(stroke_width());
 }
 
 QPolygonF ArrowGraphicsItem::head() const
 {
-    return head_triangle(end_point(), angle(), head_length(), ARROW_HEAD_HALF_ANGLE);
+    return head_triangle(end_point(), angle(), head_length(), ARROW_HEAD.half_angle_deg);
 }
 
 QPointF ArrowGraphicsItem::shaft_end() const
 {
-    return point_behind(end_point(), angle(), 0.45 * head_length());
+    return point_behind(end_point(), angle(), SHAFT_INSET * head_length());
 }
 
 QRectF ArrowGraphicsItem::boundingRect() const
@@ -158,7 +156,7 @@ QRectF ArrowGraphicsItem::boundingRect() const
     return padded_box(std::max({ 40.0,
                                  get_handle_padding(),
                                  HANDLE_DISC_PIXELS / get_view_scale_factor(),
-                                 stroke_reach(head_length(), ARROW_HEAD_HALF_ANGLE) }));
+                                 stroke_reach(head_length(), ARROW_HEAD.half_angle_deg) }));
 }
 
 QPainterPath ArrowGraphicsItem::shape() const

@@ -7,15 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace orvane {
-
-namespace {
-
-constexpr double DIMENSION_HEAD_HALF_ANGLE = 24.0;
-
-} // namespace
 
 double DimensionGraphicsItem::length() const
 {
@@ -25,28 +18,28 @@ double DimensionGraphicsItem::length() const
 
 double DimensionGraphicsItem::head_length() const
 {
-    return std::max(20.0, stroke_width() * 5.0);
+    return DIMENSION_HEAD.length(stroke_width());
 }
 
 QPointF DimensionGraphicsItem::shaft_start() const
 {
-    return point_behind(start_point(), angle() + std::numbers::pi, 0.45 * head_length());
+    return point_behind(start_point(), angle() + PI, SHAFT_INSET * head_length());
 }
 
 QPointF DimensionGraphicsItem::shaft_end() const
 {
-    return point_behind(end_point(), angle(), 0.45 * head_length());
+    return point_behind(end_point(), angle(), SHAFT_INSET * head_length());
 }
 
 QPolygonF DimensionGraphicsItem::end_head() const
 {
-    return head_triangle(end_point(), angle(), head_length(), DIMENSION_HEAD_HALF_ANGLE);
+    return head_triangle(end_point(), angle(), head_length(), DIMENSION_HEAD.half_angle_deg);
 }
 
 QPolygonF DimensionGraphicsItem::start_head() const
 {
     return head_triangle(
-      start_point(), angle() + std::numbers::pi, head_length(), DIMENSION_HEAD_HALF_ANGLE);
+      start_point(), angle() + PI, head_length(), DIMENSION_HEAD.half_angle_deg);
 }
 
 double DimensionGraphicsItem::label_angle() const
@@ -87,7 +80,7 @@ QRectF DimensionGraphicsItem::boundingRect() const
     const QRectF box = padded_box(std::max({ 100.0,
                                              get_handle_padding(),
                                              HANDLE_DISC_PIXELS / get_view_scale_factor(),
-                                             stroke_reach(head_length(), DIMENSION_HEAD_HALF_ANGLE) }));
+                                             stroke_reach(head_length(), DIMENSION_HEAD.half_angle_deg) }));
     if (length() < 1.0 || !has_label())
         return box;
     // A large label stands further from the line than the margin reaches; its picking area
@@ -132,9 +125,9 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     const QColor color(dim->color);
     const double a = angle();
     const double l = head_length();
-    _draw_arrow_head(painter, dim->x2, dim->y2, a, l, DIMENSION_HEAD_HALF_ANGLE, color);
+    _draw_arrow_head(painter, dim->x2, dim->y2, a, l, DIMENSION_HEAD.half_angle_deg, color);
     _draw_arrow_head(
-      painter, dim->x1, dim->y1, a + std::numbers::pi, l, DIMENSION_HEAD_HALF_ANGLE, color);
+      painter, dim->x1, dim->y1, a + PI, l, DIMENSION_HEAD.half_angle_deg, color);
 
     if (has_label()) {
         const DimensionLabel label =

@@ -1,6 +1,8 @@
 #pragma once
-// Geometry and painting pieces that several item families share: head triangles, pick bands
+// Geometry and painting pieces that several item families share: pick bands
 // of outline shapes, text measurement, background boxes and the selection frame.
+
+#include "render/heads.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,13 +28,6 @@ namespace orvane {
 // rectangles reach at least this far beyond such a handle: the scene looks for items under a
 // press by their bounding rectangles first.
 inline constexpr double HANDLE_DISC_PIXELS = 14.0;
-
-// Filled head of an arrow: the tip and the two base corners, each `length` away from the
-// tip at `half_angle_deg` either side of the reversed direction.
-QPolygonF head_triangle(const QPointF &tip, double direction, double length, double half_angle_deg);
-
-// The point `distance` behind `tip` along `direction` (radians).
-QPointF point_behind(const QPointF &tip, double direction, double distance);
 
 // Fills a polygon in the colour with no outline.
 void fill_polygon(QPainter *painter, const QPolygonF &polygon, const QColor &color);
