@@ -112,6 +112,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
     connect(sidebar, &SidebarWidget::apply_crop_requested, this, &MainWindow::apply_crop);
 
     install_shortcuts();
+    install_object_shortcuts();
 
     state.register_listener([this] { on_state_changed(); });
     on_state_changed();
@@ -277,6 +278,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (nudge_by_key(event))
+        return;
     QMainWindow::keyPressEvent(event);
 }
 

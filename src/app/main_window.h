@@ -93,6 +93,9 @@ private:
 
     // Set once a started installer has the user's answer: the window closes without asking.
     bool m_quit_confirmed = false;
+    // Order, copy and nudge commands (object_shortcuts.cpp).
+    void install_object_shortcuts();
+    bool nudge_by_key(QKeyEvent *event);
 };
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 // provisional object while the button is held, everything else goes to the scene.
 
 #include "canvas/graphics_view.h"
+#include "canvas/object_commands.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -34,6 +35,14 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
 
     const QPoint vp = event->position().toPoint();
     const QPointF sp = mapToScene(vp);
+    // A right press on an object only picks it for the object menu: it never drags or
+    // records a history step. On empty canvas it draws like the left button.
+    m_menu_pick = false;
+    if (event->button() == Qt::RightButton && pick_for_menu(vp)) {
+        m_menu_pick = true;
+        event->accept();
+        return;
+    }
 
     // A handle of the selected object wins over everything under the pick square.
     if (BaseGraphicsItem *selected = item_for(state.selected_object)) {
@@ -92,8 +101,10 @@ void PhotoGraphicsView::start_drag_object(const QString &tool, int x, int y)
     m_drawing = true;
     m_temp_obj = o;
     m_temp_item = make_item_for_object(o, state);
-    if (m_temp_item)
+    if (m_temp_item) {
+        m_temp_item->setZValue(PROVISIONAL_Z);
         scene()->addItem(m_temp_item);
+    }
 }
 
 void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
@@ -161,6 +172,8 @@ void PhotoGraphicsView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (nudge_by_key(event))
+        return;
     QGraphicsView::keyPressEvent(event);
 }
 

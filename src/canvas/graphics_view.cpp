@@ -1,5 +1,7 @@
 #include "canvas/graphics_view.h"
 
+#include "canvas/object_commands.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -189,6 +191,7 @@ void PhotoGraphicsView::on_state_changed()
         m_item_map.insert(o->id, item);
     }
 
+    apply_stacking(state.objects, m_item_map);
     for (BaseGraphicsItem *item : std::as_const(m_item_map))
         item->update_from_model();
     sync_item_selection();

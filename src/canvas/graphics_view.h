@@ -10,6 +10,8 @@
 #include <QGraphicsView>
 #include <QHash>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -83,6 +85,12 @@ public:
     // Asked before a drop replaces the document; false keeps it.
     void set_replace_guard(std::function<bool()> guard) { m_replace_guard = std::move(guard); }
 
+    // The object menu while it is open (object_commands.cpp), else nullptr.
+    QMenu *open_menu() const
+    {
+        return m_open_menu && m_open_menu->isVisible() ? m_open_menu.data() : nullptr;
+    }
+
     ProjectState &state;
 
 protected:
@@ -96,8 +104,14 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Arrow keys move the selected object; true when the key was used.
+    bool nudge_by_key(QKeyEvent *event);
+    // Selects the object under a right press (the selected one first); false when there is
+    // none.
+    bool pick_for_menu(const QPoint &viewport_pos);
     bool needs_rebuild() const;
     void rebuild_scene();
     void clear_scene();
@@ -144,6 +158,9 @@ private:
 
     CriticalBox m_critical_box;
     std::function<bool()> m_replace_guard;
+    QPointer<QMenu> m_open_menu;
+    // The last right press picked an object for the menu.
+    bool m_menu_pick = false;
 };
 
 // The pick square of the drawing tools, in viewport pixels: half its side.

@@ -1,5 +1,7 @@
 #include "model/project_state.h"
 
+#include "model/object_motion.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,22 +13,6 @@
 #endif
 
 namespace orvane {
-
-namespace {
-
-constexpr const char *X_FIELDS[] = {"x", "x1", "x2", "cx", "target_x"};
-constexpr const char *Y_FIELDS[] = {"y", "y1", "y2", "cy", "target_y"};
-
-void shift_fields(BaseObject &o, const char *const *names, size_t count, int delta)
-{
-    for (size_t i = 0; i < count; ++i) {
-        const QString name = QString::fromLatin1(names[i]);
-        if (o.has_field(name))
-            o.set(name, o.get(name).toInt() + delta);
-    }
-}
-
-} // namespace
 
 void ProjectState::register_listener(Listener listener)
 {
@@ -73,6 +59,7 @@ void ProjectState::restore(HistorySnapshot snapshot)
 
 void ProjectState::save_to_undo()
 {
+    ++m_history_serial;
     undo_stack.push_back(take_snapshot());
     redo_stack.clear();
     while (undo_stack.size() > size_t(HISTORY_LIMIT))
@@ -161,6 +148,7 @@ bool ProjectState::undo()
 {
     if (undo_stack.empty())
         return false;
+    ++m_history_serial;
     redo_stack.push_back(take_snapshot());
     HistorySnapshot s = std::move(undo_stack.back());
     undo_stack.pop_back();
@@ -174,6 +162,7 @@ bool ProjectState::redo()
 {
     if (redo_stack.empty())
         return false;
+    ++m_history_serial;
     undo_stack.push_back(take_snapshot());
     HistorySnapshot s = std::move(redo_stack.back());
     redo_stack.pop_back();
@@ -259,10 +248,8 @@ void ProjectState::apply_crop(int left, int top, int right, int bottom)
     save_to_undo();
     original_image = cropped;
     image_is_cropped = true;
-    for (const ObjectPtr &o : objects) {
-        shift_fields(*o, X_FIELDS, std::size(X_FIELDS), -left);
-        shift_fields(*o, Y_FIELDS, std::size(Y_FIELDS), -top);
-    }
+    for (const ObjectPtr &o : objects)
+        translate_object(*o, -left, -top);
     selected_object.reset();
     notify_listeners();
 }

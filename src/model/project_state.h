@@ -34,6 +34,15 @@ struct PropertyChange
 };
 using PropertyChanges = std::vector<PropertyChange>;
 
+// The order commands: one step up or down within the object's stacking band, or to its end.
+enum class OrderStep
+{
+    Forward,
+    Backward,
+    ToFront,
+    ToBack
+};
+
 class ProjectState
 {
 public:
@@ -95,11 +104,33 @@ public:
     // The object in `objects` with the same id, or nullptr.
     ObjectPtr find_object(const QString &id) const;
 
+    // Order, copies and nudges of the selected object (project_state_edit.cpp). Each is one
+    // history step and returns false, recording nothing, when it changes nothing.
+    bool reorder_selected(OrderStep step);
+    // Whether reorder_selected(step) would move the selected object.
+    bool can_reorder_selected(OrderStep step) const;
+    // Copies the selected object with a new id, shifted by duplicate_offset() to the right and
+    // down, puts the copy on top of its band and selects it.
+    bool duplicate_selected();
+    // 2 % of the image's short side, at least one pixel.
+    int duplicate_offset() const;
+    // Moves the selected object by whole image pixels. Nudges of the same object that follow
+    // each other with no other history step in between share one history step.
+    bool nudge_selected(int dx, int dy);
+
 private:
     HistorySnapshot take_snapshot() const;
     void restore(HistorySnapshot snapshot);
     void start_document(const QImage &image, const QString &path);
     void compute_derived_sizes();
+    // Where the selected object sits in `objects` and where `step` would take it; -1 when
+    // there is nothing to move.
+    std::pair<int, int> reorder_target(OrderStep step) const;
+
+    // Counts snapshots, undos and redos, so a nudge can tell that nothing came in between.
+    quint64 m_history_serial = 0;
+    quint64 m_nudge_serial = 0;
+    QString m_nudge_id;
 };
 
 } // namespace orvane

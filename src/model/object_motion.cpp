@@ -1,0 +1,50 @@
+#include "model/object_motion.h"
+
+#include <QPoint>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char *X_FIELDS[] = { "x", "x1", "x2", "cx", "target_x" };
+constexpr const char *Y_FIELDS[] = { "y", "y1", "y2", "cy", "target_y" };
+
+void shift(BaseObject &o, const char *name, int delta)
+{
+    const QString key = QString::fromLatin1(name);
+    if (delta != 0 && o.has_field(key))
+        o.set(key, o.get(key).toInt() + delta);
+}
+
+} // namespace
+
+void translate_object(BaseObject &object, int dx, int dy)
+{
+    for (const char *name : X_FIELDS)
+        shift(object, name, dx);
+    for (const char *name : Y_FIELDS)
+        shift(object, name, dy);
+    const QString points = QStringLiteral("points");
+    if ((dx != 0 || dy != 0) && object.has_field(points)) {
+        QVariantList moved;
+        for (const QVariant &p : object.get(points).toList()) {
+            const QVariantList xy = p.toList();
+            if (xy.size() == 2)
+                moved.push_back(QVariantList{ xy[0].toInt() + dx, xy[1].toInt() + dy });
+        }
+        object.set(points, moved);
+    }
+}
+
+int stacking_band(const QString &type)
+{
+    if (type == QLatin1String("redaction"))
+        return 0;
+    if (type == QLatin1String("blur"))
+        return 1;
+    if (type == QLatin1String("highlighter"))
+        return 2;
+    return 3;
+}
+
+} // namespace orvane
