@@ -1,5 +1,6 @@
 // Peak memory of loading a large RGBA PNG: the load path against the former one that kept
-// the decoder's ARGB32 frame, an RGBA8888 copy and the RGB888 result at once. Each load runs
+// the decoder's ARGB32 frame, an RGBA8888 copy and the RGB888 result at once; and the time
+// of a large JPEG load, which the content checks must not slow down. Each load runs
 // in a child process so its high-water mark is its own; the two alternate in one run.
 // ORVANE_BENCH_PNG_SIDE sets the side of the square picture (default 8000).
 #include "model/image_load.h"
@@ -100,7 +101,7 @@ struct ChildResult
 };
 
 // Loads in a fresh child; its peak above what it inherited is the load's own.
-ChildResult load_in_child(bool former)
+ChildResult load_in_child(const QString &path, bool former)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -113,8 +114,7 @@ ChildResult load_in_child(bool former)
         t.start();
         ChildResult r;
         try {
-            const QImage img =
-              former ? former_decode(png_path()) : orvane::decode_image_file(png_path());
+            const QImage img = former ? former_decode(path) : orvane::decode_image_file(path);
             r.width = img.width();
         } catch (...) {
         }
@@ -138,7 +138,7 @@ void BM_LoadLargeRgbaPng(benchmark::State &bs)
     png_path(); // made before the clock runs
     ChildResult r;
     for (auto _ : bs) {
-        r = load_in_child(former);
+        r = load_in_child(png_path(), former);
         bs.SetIterationTime(r.seconds);
     }
     if (r.width != side())
@@ -155,6 +155,56 @@ BENCHMARK(BM_LoadLargeRgbaPng)
   ->Arg(0)
   ->Arg(1)
   ->Iterations(1)
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond);
+
+// An 8700 x 5800 photo-like JPEG: the decoder hands over RGB32, converted to RGB888 by the
+// same path. The former path converted with the toolkit directly.
+const QString &jpeg_path()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("foto.jpg"));
+        QImage img(8700, 5800, QImage::Format_RGB888);
+        quint32 seed = 7;
+        for (int y = 0; y < img.height(); ++y) {
+            uchar *row = img.scanLine(y);
+            for (int x = 0; x < img.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = int(seed >> 28) - 8;
+                row[3 * x] = uchar(qBound(0, x * 255 / img.width() + noise, 255));
+                row[3 * x + 1] = uchar(qBound(0, y * 255 / img.height() + noise, 255));
+                row[3 * x + 2] = uchar(qBound(0, (x + y) / 40 % 256 + noise, 255));
+            }
+        }
+        QImageWriter w(p, "jpeg");
+        w.setQuality(90);
+        w.write(img);
+        return p;
+    }();
+    return path;
+}
+
+void BM_LoadLargeJpeg(benchmark::State &bs)
+{
+    const bool former = bs.range(0) == 0;
+    jpeg_path();
+    ChildResult r;
+    for (auto _ : bs) {
+        r = load_in_child(jpeg_path(), former);
+        bs.SetIterationTime(r.seconds);
+    }
+    if (r.width != 8700)
+        bs.SkipWithError("the photo did not load");
+    bs.SetLabel(former ? "former" : "current");
+    bs.counters["peak_MB"] = r.peak_mb;
+}
+BENCHMARK(BM_LoadLargeJpeg)
+  ->Arg(0)
+  ->Arg(1)
+  ->Arg(0)
+  ->Arg(1)
+  ->Iterations(3)
   ->UseManualTime()
   ->Unit(benchmark::kMillisecond);
 

@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
+#include <QTransform>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 namespace orvane {
 
@@ -99,6 +99,24 @@ public:
         }
         return true;
     }
+    // Moves to the next 0xFF byte and consumes it; false at the end of the data.
+    bool skip_past_ff()
+    {
+        for (;;) {
+            const qsizetype left = buffer_.size() - pos_;
+            if (left > 0) {
+                const void *hit = std::memchr(buffer_.constData() + pos_, 0xff, size_t(left));
+                if (hit) {
+                    pos_ = static_cast<const char *>(hit) - buffer_.constData() + 1;
+                    return true;
+                }
+            }
+            buffer_ = device_.read(1 << 16);
+            pos_ = 0;
+            if (buffer_.isEmpty())
+                return false;
+        }
+    }
     bool read(char *out, qint64 count)
     {
         for (qint64 i = 0; i < count; ++i) {
@@ -156,11 +174,9 @@ bool jpeg_reaches_end_marker(QIODevice &device)
         // Entropy-coded data: 0xFF is stuffed as FF 00 and restart markers sit inside it;
         // any other marker ends the scan.
         for (;;) {
-            int b = in.next();
-            if (b < 0)
+            if (!in.skip_past_ff())
                 return false;
-            if (b != 0xff)
-                continue;
+            int b;
             while ((b = in.next()) == 0xff) {
             }
             if (b < 0)
@@ -365,129 +381,86 @@ DecodedFrame decode_device(QIODevice &device)
     return *container == Container::Jpeg ? decode_jpeg(device) : decode_png(device);
 }
 
-// One source row as tightly packed RGB, alpha dropped without blending.
-class RowConverter
+QImage checked(QImage image)
 {
-public:
-    explicit RowConverter(const QImage &image)
-      : image_(image)
-      , table_(image.colorTable())
-    {}
-
-    void convert(int y, uchar *rgb)
-    {
-        const int w = image_.width();
-        const uchar *src = image_.constScanLine(y);
-        switch (image_.format()) {
-            case QImage::Format_RGB888:
-                std::memcpy(rgb, src, size_t(w) * 3);
-                return;
-            case QImage::Format_RGB32:
-            case QImage::Format_ARGB32: {
-                const auto *px = reinterpret_cast<const QRgb *>(src);
-                for (int x = 0; x < w; ++x) {
-                    rgb[3 * x] = uchar(qRed(px[x]));
-                    rgb[3 * x + 1] = uchar(qGreen(px[x]));
-                    rgb[3 * x + 2] = uchar(qBlue(px[x]));
-                }
-                return;
-            }
-            case QImage::Format_Grayscale8:
-                for (int x = 0; x < w; ++x)
-                    rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = src[x];
-                return;
-            case QImage::Format_Indexed8:
-                for (int x = 0; x < w; ++x) {
-                    const QRgb c = src[x] < table_.size() ? table_[src[x]] : 0;
-                    rgb[3 * x] = uchar(qRed(c));
-                    rgb[3 * x + 1] = uchar(qGreen(c));
-                    rgb[3 * x + 2] = uchar(qBlue(c));
-                }
-                return;
-            default:
-                convert_generic(y, rgb);
-                return;
-        }
-    }
-
-private:
-    // Any other format goes through the toolkit a band of rows at a time, so the extra
-    // memory stays a small band. Straight RGBA keeps each pixel's stored colour.
-    void convert_generic(int y, uchar *rgb)
-    {
-        const int w = image_.width();
-        if (y < band_first_ || y >= band_first_ + band_.height()) {
-            const int rows =
-              std::clamp(int((1 << 20) / std::max<qsizetype>(1, image_.bytesPerLine())),
-                         1,
-                         image_.height() - y);
-            QImage view(image_.constScanLine(y), w, rows, image_.bytesPerLine(), image_.format());
-            if (!table_.isEmpty())
-                view.setColorTable(table_);
-            band_ = view.convertToFormat(image_.hasAlphaChannel() ? QImage::Format_RGBA8888
-                                                                  : QImage::Format_RGB888);
-            if (band_.isNull())
-                throw DocumentError(out_of_memory_text());
-            band_first_ = y;
-        }
-        const uchar *src = band_.constScanLine(y - band_first_);
-        if (band_.format() == QImage::Format_RGB888) {
-            std::memcpy(rgb, src, size_t(w) * 3);
-            return;
-        }
-        for (int x = 0; x < w; ++x) {
-            rgb[3 * x] = src[4 * x];
-            rgb[3 * x + 1] = src[4 * x + 1];
-            rgb[3 * x + 2] = src[4 * x + 2];
-        }
-    }
-
-    const QImage &image_;
-    const QList<QRgb> table_;
-    QImage band_;
-    int band_first_ = 0;
-};
-
-// Straight from the decoder's scanlines to the upright RGB888 result: mirror and flip
-// first, then a quarter turn clockwise, as the toolkit's own auto-transform does.
-QImage convert_upright(const QImage &frame, Transformations orientation)
-{
-    if (frame.format() == QImage::Format_RGB888 &&
-        orientation == QImageIOHandler::TransformationNone)
-        return frame;
-    const int w = frame.width();
-    const int h = frame.height();
-    const bool mirror = orientation & QImageIOHandler::TransformationMirror;
-    const bool flip = orientation & QImageIOHandler::TransformationFlip;
-    const bool turn = orientation & QImageIOHandler::TransformationRotate90;
-    QImage out = turn ? QImage(h, w, QImage::Format_RGB888) : QImage(w, h, QImage::Format_RGB888);
-    if (out.isNull())
+    if (image.isNull())
         throw DocumentError(out_of_memory_text());
-    RowConverter rows(frame);
-    std::vector<uchar> row(size_t(w) * 3);
-    uchar *dst = out.bits();
-    const qsizetype stride = out.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
-        rows.convert(y, row.data());
-        const int ty = flip ? h - 1 - y : y;
-        if (!turn) {
-            uchar *line = dst + ty * stride;
-            if (!mirror) {
-                std::memcpy(line, row.data(), row.size());
-            } else {
-                for (int x = 0; x < w; ++x)
-                    std::memcpy(line + 3 * qsizetype(w - 1 - x), row.data() + 3 * x, 3);
+    return image;
+}
+
+// Straight alpha in any other layout (premultiplied, 16 bits per channel): through straight
+// RGBA a band of rows at a time, so the extra memory stays a band, not a third whole copy.
+QImage rgb888_by_bands(const QImage &image)
+{
+    const int w = image.width();
+    QImage out = checked(QImage(image.size(), QImage::Format_RGB888));
+    const qsizetype line = std::max<qsizetype>(1, image.bytesPerLine());
+    const int band_rows = std::max(1, int((1 << 22) / line));
+    for (int y0 = 0; y0 < image.height(); y0 += band_rows) {
+        const int rows = std::min(band_rows, image.height() - y0);
+        QImage view(image.constScanLine(y0), w, rows, image.bytesPerLine(), image.format());
+        view.setColorTable(image.colorTable());
+        const QImage band = checked(view.convertToFormat(QImage::Format_RGBA8888));
+        for (int y = 0; y < rows; ++y) {
+            const uchar *src = band.constScanLine(y);
+            uchar *dst = out.scanLine(y0 + y);
+            for (int x = 0; x < w; ++x) {
+                dst[3 * x] = src[4 * x];
+                dst[3 * x + 1] = src[4 * x + 1];
+                dst[3 * x + 2] = src[4 * x + 2];
             }
-            continue;
-        }
-        // (tx, ty) turned clockwise lands at (h - 1 - ty, tx).
-        uchar *column = dst + 3 * qsizetype(h - 1 - ty);
-        for (int x = 0; x < w; ++x) {
-            const int tx = mirror ? w - 1 - x : x;
-            std::memcpy(column + tx * stride, row.data() + 3 * x, 3);
         }
     }
     return out;
+}
+
+// Straight from the decoder's frame to RGB888, alpha dropped without blending. The
+// toolkit's converters (vectorised, spread over threads) would blend straight alpha against
+// black, so such frames are read as if opaque: ARGB32 as RGB32 (the same bytes), palettes
+// with their alpha set to opaque. Only the result is allocated.
+QImage straight_rgb888(const QImage &frame)
+{
+    const int w = frame.width(), h = frame.height();
+    switch (frame.format()) {
+        case QImage::Format_RGB888:
+            return frame;
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32: {
+            const QImage opaque(
+              frame.constBits(), w, h, frame.bytesPerLine(), QImage::Format_RGB32);
+            return checked(opaque.convertToFormat(QImage::Format_RGB888));
+        }
+        case QImage::Format_Indexed8: {
+            QImage opaque(frame.constBits(), w, h, frame.bytesPerLine(), QImage::Format_Indexed8);
+            QList<QRgb> table;
+            for (QRgb c : frame.colorTable())
+                table.append(qRgb(qRed(c), qGreen(c), qBlue(c)));
+            opaque.setColorTable(table);
+            return checked(opaque.convertToFormat(QImage::Format_RGB888));
+        }
+        default:
+            if (!frame.hasAlphaChannel())
+                return checked(frame.convertToFormat(QImage::Format_RGB888));
+            return rgb888_by_bands(frame);
+    }
+}
+
+// The frame is given up once converted, so standing the picture up (mirror and flip
+// first, then a quarter turn clockwise, as the toolkit's auto-transform does) never holds
+// more than the frame and one RGB888 image at once.
+QImage upright_rgb888(QImage frame, Transformations orientation)
+{
+    QImage rgb = straight_rgb888(frame);
+    frame = QImage();
+    if (orientation == QImageIOHandler::TransformationNone)
+        return rgb;
+    const bool mirror = orientation & QImageIOHandler::TransformationMirror;
+    const bool flip = orientation & QImageIOHandler::TransformationFlip;
+    if (mirror || flip)
+        rgb = checked(std::move(rgb).mirrored(mirror, flip));
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        rgb = checked(rgb.transformed(QTransform().rotate(90)));
+    return rgb;
 }
 
 } // namespace
@@ -504,7 +477,7 @@ QImage to_rgb888(const QImage &image)
 {
     if (image.isNull())
         return image;
-    return convert_upright(image, QImageIOHandler::TransformationNone);
+    return straight_rgb888(image);
 }
 
 QImage decode_image_file(const QString &path)
@@ -520,9 +493,9 @@ QImage decode_image_file(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden (%2).")
                               .arg(path, file.errorString()));
-    const DecodedFrame frame = decode_device(file);
+    DecodedFrame frame = decode_device(file);
     file.close();
-    return convert_upright(frame.image, frame.orientation);
+    return upright_rgb888(std::move(frame.image), frame.orientation);
 }
 
 QImage decode_image_data(const QByteArray &data)
@@ -532,8 +505,8 @@ QImage decode_image_data(const QByteArray &data)
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    const DecodedFrame frame = decode_device(buffer);
-    return convert_upright(frame.image, frame.orientation);
+    DecodedFrame frame = decode_device(buffer);
+    return upright_rgb888(std::move(frame.image), frame.orientation);
 }
 
 } // namespace orvane
