@@ -5,7 +5,7 @@ set -euo pipefail
 
 # Build and run.
 PACKAGES=(
-    build-essential cmake pkg-config ninja-build
+    build-essential cmake pkg-config ninja-build libzip-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
     libgl-dev
     fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig

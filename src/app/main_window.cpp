@@ -316,11 +316,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     switch (ask_close_question()) {
     case CloseAnswer::Save:
-        save_image();
-        if (state.is_dirty)
-            event->ignore();
-        else
+        // Closing goes on once something was written; a saved picture does not make the
+        // document clean, but the user chose it as what to keep.
+        if (document_manager->save_image())
             event->accept();
+        else
+            event->ignore();
         return;
     case CloseAnswer::Discard:
         event->accept();

@@ -1,5 +1,6 @@
 #include "io/document_manager.h"
 
+#include "io/project_file.h"
 #include "render/export_painting.h"
 #include "render/render_engine.h"
 
@@ -31,8 +32,10 @@ namespace orvane {
 
 namespace {
 
-const QString OPEN_FILTER = QStringLiteral("Bilder (*.jpg *.jpeg *.png);;Alle Dateien (*.*)");
-const QString SAVE_FILTER = QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png)");
+const QString OPEN_FILTER =
+  QStringLiteral("Bilder und Projekte (*.jpg *.jpeg *.png *.orvane);;Alle Dateien (*.*)");
+const QString SAVE_FILTER =
+  QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png);;Orvane-Projekt (*.orvane)");
 const QString PDF_FILTER = QStringLiteral("PDF Dokument (*.pdf)");
 const QString CLIPBOARD_NAME = QStringLiteral("Zwischenablage");
 
@@ -334,23 +337,37 @@ void DocumentManager::open_image()
       main_window.dialog_parent(), QStringLiteral("Bild öffnen"), OPEN_FILTER);
     if (path.isEmpty())
         return;
-    if (const auto error = run_guarded([&] { state.load_image(path); })) {
-        show(MessageKind::Critical,
-             QStringLiteral("Fehler beim Laden"),
-             QStringLiteral("Das Bild konnte nicht geladen werden. Möglicherweise ist das "
-                            "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
-                            "Details: %1")
-               .arg(*error));
-    }
+    open_path(path);
 }
 
-void DocumentManager::save_image()
+bool DocumentManager::open_path(const QString &path)
+{
+    if (const auto error = run_guarded([&] { load_document_file(state, path); })) {
+        show(MessageKind::Critical, QStringLiteral("Fehler beim Laden"), load_error_text(path, *error));
+        return false;
+    }
+    if (on_document_file)
+        on_document_file(path);
+    return true;
+}
+
+QString load_error_text(const QString &path, const QString &error)
+{
+    if (is_project_path(path))
+        return QStringLiteral("Das Projekt konnte nicht geöffnet werden.\n\nDetails: %1").arg(error);
+    return QStringLiteral("Das Bild konnte nicht geladen werden. Möglicherweise ist das "
+                          "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
+                          "Details: %1")
+      .arg(error);
+}
+
+bool DocumentManager::save_image()
 {
     if (!state.has_image()) {
         show(MessageKind::Warning,
              QStringLiteral("Hinweis"),
              QStringLiteral("Es gibt kein Bild zum Speichern."));
-        return;
+        return false;
     }
     const auto save_failed = [this](const QString &error) {
         show(MessageKind::Critical,
@@ -361,24 +378,52 @@ void DocumentManager::save_image()
     QImage rendered;
     if (const auto error = run_guarded([&] { rendered = render_copy(); })) {
         save_failed(*error);
-        return;
+        return false;
     }
 
     const SaveFileChoice choice = dialogs_->get_save_file_name(
       main_window.dialog_parent(), QStringLiteral("Bild speichern unter"), SAVE_FILTER);
     if (choice.path.isEmpty())
-        return;
+        return false;
     const QString path = with_default_ending(choice.path, choice.selected_filter, SAVE_FILTER);
+
+    if (is_project_path(path)) {
+        const auto error = run_guarded([&] {
+            const QByteArray image = project_image_bytes(state);
+            const QByteArray document = document_json(
+              state.objects, state.next_step_number, image_member_name(image),
+              state.original_image.size());
+            write_project_file(path, write_project(document, image, project_preview(rendered)));
+        });
+        if (error) {
+            show(MessageKind::Critical,
+                 QStringLiteral("Fehler beim Speichern"),
+                 QStringLiteral("Das Projekt konnte nicht gespeichert werden.\n\nDetails: %1")
+                   .arg(*error));
+            return false;
+        }
+        // Only a project holds the markups, so only saving one makes the document clean.
+        state.project_path = path;
+        state.is_dirty = false;
+        if (on_document_file)
+            on_document_file(path);
+        show(MessageKind::Information,
+             QStringLiteral("Gespeichert"),
+             QStringLiteral("Projekt wurde erfolgreich gespeichert."));
+        return true;
+    }
 
     if (const auto error = run_guarded([&] { write_image_file(rendered, path); })) {
         save_failed(*error);
-        return;
+        return false;
     }
     rendered = QImage();
-    state.is_dirty = false;
+    // The picture holds the markups flattened: they cannot be edited from it again, so the
+    // document stays unsaved.
     show(MessageKind::Information,
          QStringLiteral("Gespeichert"),
          QStringLiteral("Bild wurde erfolgreich gespeichert."));
+    return true;
 }
 
 void DocumentManager::save_pdf()
@@ -426,7 +471,7 @@ void DocumentManager::save_pdf()
         show(MessageKind::Information,
              QStringLiteral("Gespeichert"),
              QStringLiteral("PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
-        state.is_dirty = false;
+        // Like an image file, the PDF cannot be edited again: the document stays unsaved.
         return;
     }
     run_guarded(restore_border);

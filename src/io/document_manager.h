@@ -59,8 +59,11 @@ public:
     std::function<SaveAnswer(const QString &text)> ask_save_question;
 
     void open_image();
-    // Afterwards `is_dirty` is false exactly when the image was written.
-    void save_image();
+    // Opens an image or a project; a failure is shown in the load error box.
+    bool open_path(const QString &path);
+    // True when a file was written. Only a project makes the document clean: image files
+    // hold the markups flattened, so `is_dirty` stays as it was after them.
+    bool save_image();
     void save_pdf();
     void paste_image_from_clipboard();
     void copy_image_to_clipboard();
@@ -69,6 +72,8 @@ public:
 
     ProjectState &state;
     DocumentHost &main_window;
+    // Told the path of every document file opened or saved as a project (recent files).
+    std::function<void(const QString &path)> on_document_file;
 
 private:
     QImage render_copy() const;
@@ -96,6 +101,10 @@ QString with_default_ending(const QString &path,
 // ".jpg"/".jpeg" in any case, otherwise the format its ending names (".png": PNG). An
 // unknown ending or a failed write raises DocumentError and leaves any existing file intact.
 void write_image_file(const QImage &image, const QString &path);
+
+// The text of the load error box for a file: the project text for projects, else the
+// image text, each followed by the details.
+QString load_error_text(const QString &path, const QString &error);
 
 // True for single-line, plain-text and rich-text editors and widgets derived from them.
 bool is_text_entry_widget(const QWidget *widget);

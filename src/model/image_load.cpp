@@ -498,6 +498,26 @@ QImage decode_image_file(const QString &path)
     return upright_rgb888(std::move(frame.image), frame.orientation);
 }
 
+QByteArray read_image_file(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw DocumentError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(path));
+    if (!info.isFile())
+        throw DocumentError(QStringLiteral("„%1“ ist keine Datei.").arg(path));
+    if (info.size() == 0)
+        throw DocumentError(QStringLiteral("Die Datei „%1“ ist leer.").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden (%2).")
+                              .arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (bytes.size() != info.size())
+        throw DocumentError(
+          QStringLiteral("Die Datei „%1“ konnte nicht vollständig gelesen werden.").arg(path));
+    return bytes;
+}
+
 QImage decode_image_data(const QByteArray &data)
 {
     if (data.isEmpty())

@@ -16,6 +16,8 @@ inline constexpr qint64 MAX_IMAGE_PIXELS = 250'000'000;
 // stored colours. Raises DocumentError with a German description.
 QImage decode_image_file(const QString &path);
 QImage decode_image_data(const QByteArray &data);
+// The file's bytes, with the load errors of a missing, non-regular or empty file.
+QByteArray read_image_file(const QString &path);
 // Converts any decoded image to Format_RGB888 without blending alpha.
 QImage to_rgb888(const QImage &image);
 // Raises the toolkit's decode allocation limit so photos up to MAX_IMAGE_PIXELS open.

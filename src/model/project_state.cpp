@@ -197,10 +197,13 @@ void ProjectState::compute_derived_sizes()
     current_symbol_size = std::max(40, round_half_even(current_size * 1.5));
 }
 
-void ProjectState::start_document(const QImage &image, const QString &path)
+void ProjectState::start_document(const QImage &image, const QString &path,
+                                  const QByteArray &bytes)
 {
     image_path = path;
     original_image = image;
+    image_file_bytes = bytes;
+    project_path.reset();
     compute_derived_sizes();
     objects.clear();
     selected_object.reset();
@@ -214,8 +217,31 @@ void ProjectState::start_document(const QImage &image, const QString &path)
 
 void ProjectState::load_image(const QString &path)
 {
-    const QImage image = decode_image_file(path); // throws before anything changes
-    start_document(image, path);
+    // The bytes are kept: a project saved later stores the file as it was loaded.
+    const QByteArray bytes = read_image_file(path);
+    const QImage image = decode_image_data(bytes); // throws before anything changes
+    start_document(image, path, bytes);
+}
+
+void ProjectState::load_document(const QImage &image,
+                                 const QByteArray &image_bytes,
+                                 const QString &path,
+                                 std::vector<ObjectPtr> document_objects,
+                                 int step_number)
+{
+    image_path = path;
+    original_image = image;
+    image_file_bytes = image_bytes;
+    project_path = path;
+    compute_derived_sizes();
+    objects = std::move(document_objects);
+    selected_object.reset();
+    undo_stack.clear();
+    redo_stack.clear();
+    is_dirty = false;
+    next_step_number = step_number;
+    image_is_cropped = false;
+    notify_listeners();
 }
 
 void ProjectState::load_image_from_memory(const QImage &image, const QString &name)

@@ -71,6 +71,12 @@ public:
     int current_step_size = 20;
     int current_symbol_size = 60;
     bool image_is_cropped = false;
+    // The encoded bytes `original_image` was decoded from (the loaded file, or a project's
+    // image member); they stand for the pixels only while `image_is_cropped` is false. Empty
+    // for images taken from memory.
+    QByteArray image_file_bytes;
+    // The project file the document was opened from or last saved to; absent otherwise.
+    std::optional<QString> project_path;
 
     std::vector<HistorySnapshot> undo_stack;
     std::vector<HistorySnapshot> redo_stack;
@@ -98,6 +104,13 @@ public:
     // Encoded bytes (e.g. PNG from the clipboard); EXIF orientation is applied.
     void load_image_from_memory(const QByteArray &encoded,
                                 const QString &name = QStringLiteral("Zwischenablage"));
+    // Starts a document from a project file's content: the given image, objects and step
+    // counter, not dirty, empty history. `path` becomes `image_path` and `project_path`.
+    void load_document(const QImage &image,
+                       const QByteArray &image_bytes,
+                       const QString &path,
+                       std::vector<ObjectPtr> document_objects,
+                       int step_number);
     void apply_crop(int left, int top, int right, int bottom);
     void rotate_image_90();
 
@@ -121,7 +134,7 @@ public:
 private:
     HistorySnapshot take_snapshot() const;
     void restore(HistorySnapshot snapshot);
-    void start_document(const QImage &image, const QString &path);
+    void start_document(const QImage &image, const QString &path, const QByteArray &bytes = {});
     void compute_derived_sizes();
     // Where the selected object sits in `objects` and where `step` would take it; -1 when
     // there is nothing to move.

@@ -162,7 +162,7 @@ TEST_F(WindowTest, CloseWithSaveKeepsWindowWhenSaveIsCancelled)
 
     dialogs->save_path = dir.filePath("ergebnis.png");
     EXPECT_TRUE(close_window());
-    EXPECT_FALSE(state.is_dirty);
+    EXPECT_TRUE(state.is_dirty) << "a picture holds the markups flattened, not editable";
     EXPECT_TRUE(QFile::exists(dialogs->save_path));
 }
 

@@ -147,7 +147,8 @@ TEST_F(PdfExportTest, PageIsImageSizeAt300DpiAndShowsSceneWithoutHandlesOrFrame)
     EXPECT_EQ(m.title, QStringLiteral("Gespeichert"));
     EXPECT_EQ(m.text,
               QStringLiteral("PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
-    EXPECT_FALSE(state.is_dirty);
+    // Like an image file, a PDF cannot be edited again: the document stays unsaved.
+    EXPECT_TRUE(state.is_dirty);
 
     // 3000 x 2000 px at 300 dpi: 254 mm x 169.33 mm, i.e. 720 x 480 pt.
     const QByteArray bytes = read_file(pdf);

@@ -16,7 +16,8 @@ using namespace orvane::testing;
 
 namespace {
 
-const QString SAVE_FILTER = QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png)");
+const QString SAVE_FILTER =
+  QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png);;Orvane-Projekt (*.orvane)");
 const QString JPEG_FILTER = QStringLiteral("JPEG Bild (*.jpg)");
 const QString PNG_FILTER = QStringLiteral("PNG Bild (*.png)");
 const QString SAVE_FAILED_PREFIX =
@@ -293,7 +294,8 @@ TEST_F(SaveImageTest, WritesRenderedCopyInFormatOfEnding)
             EXPECT_GT(luma_difference(decoded, original).max, 60);
         }
 
-        EXPECT_FALSE(state.is_dirty);
+        // The markups are flattened into the picture; only a project holds them editable.
+        EXPECT_TRUE(state.is_dirty);
         const ShownMessage m = only_message();
         EXPECT_EQ(m.kind, MessageKind::Information);
         EXPECT_EQ(m.title, QStringLiteral("Gespeichert"));

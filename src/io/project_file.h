@@ -1,0 +1,90 @@
+#pragma once
+// Orvane project files (.orvane): a ZIP holding document.json (format number, writer
+// version, the image's member name and size, the step counter and every object as its
+// field map in list order), the image (the loaded file's own bytes while its pixels are
+// unchanged, else a lossless PNG) and preview.png for file managers.
+//
+// The reader treats every byte as hostile: member count, size and compression-ratio caps,
+// no paths that leave the archive, type and range checks on every field, the image's pixel
+// cap. Any fault raises ProjectError before anything outside the reader is touched.
+
+#include "model/project_state.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+namespace orvane {
+
+inline constexpr int PROJECT_FORMAT = 1;
+inline constexpr const char *PROJECT_SUFFIX = ".orvane";
+inline constexpr const char *DOCUMENT_MEMBER = "document.json";
+inline constexpr const char *PREVIEW_MEMBER = "preview.png";
+inline constexpr int PREVIEW_SIZE = 512;
+
+// Caps of the reader. An archive member larger than these, or one that inflates more than
+// MAX_COMPRESSION_RATIO times, is refused before it is unpacked.
+inline constexpr qint64 MAX_DOCUMENT_BYTES = 32LL * 1024 * 1024;
+inline constexpr qint64 MAX_IMAGE_MEMBER_BYTES = 1024LL * 1024 * 1024;
+inline constexpr qint64 MAX_PROJECT_FILE_BYTES = MAX_IMAGE_MEMBER_BYTES + 2 * MAX_DOCUMENT_BYTES;
+inline constexpr qint64 MAX_COMPRESSION_RATIO = 200;
+inline constexpr int MAX_ARCHIVE_MEMBERS = 64;
+inline constexpr int MAX_OBJECTS = 100'000;
+
+// A project that cannot be read (or written); message() is the reason, in German.
+class ProjectError : public DocumentError
+{
+public:
+    using DocumentError::DocumentError;
+};
+
+// The content of a project file, as the state needs it.
+struct ProjectContent
+{
+    QImage image;           // Format_RGB888
+    QByteArray image_bytes; // the image member as stored (JPEG or PNG)
+    std::vector<ObjectPtr> objects;
+    int next_step_number = 1;
+};
+
+// Reads a whole project from its bytes or from a file. Raises ProjectError.
+ProjectContent read_project(const QByteArray &bytes);
+ProjectContent read_project_file(const QString &path);
+// The same members unpacked in a directory (the recovery store keeps them so).
+ProjectContent read_project_directory(const QString &dir);
+
+// The image member of a document: the loaded file's bytes while the pixels are still
+// those of the file, else the current pixels as PNG. Raises DocumentError.
+QByteArray project_image_bytes(const ProjectState &state);
+
+// The document.json text of a document: deterministic, so that saving an opened project
+// again gives the same bytes.
+QByteArray document_json(const std::vector<ObjectPtr> &objects,
+                         int next_step_number,
+                         const QString &image_member,
+                         QSize image_size);
+
+// The whole archive. `preview` may be null (recovery saves go without one).
+QByteArray write_project(const QByteArray &document,
+                         const QByteArray &image_bytes,
+                         const QImage &preview);
+
+// The preview member: the flattened picture at most PREVIEW_SIZE on its long side.
+QImage project_preview(const QImage &flattened);
+
+// Writes atomically (QSaveFile); an existing file survives a failure. Raises DocumentError.
+void write_project_file(const QString &path, const QByteArray &archive);
+
+// True when the path names a project by its ending (any case).
+bool is_project_path(const QString &path);
+
+// Opens an image or a project file into the state. Raises ProjectError for projects and
+// DocumentError for images; the state stays untouched on failure.
+void load_document_file(ProjectState &state, const QString &path);
+
+// "image.jpg" or "image.png", by the bytes' signature; empty when they are neither.
+QString image_member_name(const QByteArray &image_bytes);
+
+} // namespace orvane
