@@ -1,5 +1,8 @@
-// Program entry: one application object, one document state, one main window.
+// Program entry: the command line, then one application object, one document state and
+// one main window.
+#include "app/command_line.h"
 #include "app/main_window.h"
+#include "io/recovery.h"
 #include "model/project_state.h"
 #include "ui/fonts.h"
 
@@ -7,13 +10,36 @@
 
 int main(int argc, char *argv[])
 {
+    // Help, version and export print or write files only: they need no display.
+    if (orvane::runs_without_window(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane::APP_VERSION));
+
+    // Before parsing, so that Qt's own help texts are German too.
+    orvane::MainWindow::install_qt_translations();
+    int exit_code = 0;
+    const std::optional<orvane::CommandLine> line =
+      orvane::parse_command_line(QCoreApplication::arguments(), exit_code);
+    if (!line)
+        return exit_code;
+
     orvane::install_font_substitutions();
     orvane::install_application_font();
-    orvane::MainWindow::install_qt_translations();
     orvane::configure_image_limits();
+    if (!line->export_path.isEmpty())
+        return orvane::run_export(line->file, line->export_path);
+
     orvane::ProjectState state;
-    orvane::MainWindow window(state);
+    orvane::MainWindow::Options options;
+    options.recovery_root = orvane::default_recovery_root();
+    options.recent_files_settings = orvane::MainWindow::USER_SETTINGS;
+    orvane::MainWindow window(state, std::move(options));
     window.show();
+    window.offer_recovery();
+    if (!line->file.isEmpty())
+        window.open_path(line->file);
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "canvas/graphics_view.h"
 #include "io/document_manager.h"
+#include "io/recovery.h"
 #include "ui/product.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -113,6 +114,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
 
     install_shortcuts();
     install_object_shortcuts();
+    set_up_document_files(options);
 
     state.register_listener([this] { on_state_changed(); });
     on_state_changed();
@@ -132,7 +134,11 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
         QTimer::singleShot(1000, this, [this] { start_update_check(false); });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Only a crash skips this: a window that goes away normally leaves nothing to recover.
+    end_session();
+}
 
 QString MainWindow::program_directory()
 {
@@ -224,6 +230,9 @@ void MainWindow::apply_crop()
 void MainWindow::on_state_changed()
 {
     top_toolbar->btn_undo->setEnabled(!state.undo_stack.empty());
+    update_window_title();
+    if (recovery)
+        recovery->on_state_changed();
     sidebar->on_state_changed();
 }
 
@@ -294,8 +303,10 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    switch (load_dropped_image(state, event->mimeData(), show_critical,
-                               [this] { return document_manager->ask_to_save_changes(); })) {
+    switch (load_dropped_image(
+      state, event->mimeData(), show_critical,
+      [this] { return document_manager->ask_to_save_changes(); },
+      [this](const QString &path) { open_dropped_file(path); })) {
     case DropResult::NoImage:
         QMainWindow::dropEvent(event);
         break;
@@ -310,26 +321,27 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!state.is_dirty || m_quit_confirmed) {
-        event->accept();
-        return;
+    bool close = true;
+    if (state.is_dirty && !m_quit_confirmed) {
+        switch (ask_close_question()) {
+        case CloseAnswer::Save:
+            // Closing goes on once something was written; a saved picture does not make the
+            // document clean, but the user chose it as what to keep.
+            close = document_manager->save_image();
+            break;
+        case CloseAnswer::Discard:
+            break;
+        case CloseAnswer::Cancel:
+            close = false;
+            break;
+        }
     }
-    switch (ask_close_question()) {
-    case CloseAnswer::Save:
-        // Closing goes on once something was written; a saved picture does not make the
-        // document clean, but the user chose it as what to keep.
-        if (document_manager->save_image())
-            event->accept();
-        else
-            event->ignore();
-        return;
-    case CloseAnswer::Discard:
-        event->accept();
-        return;
-    case CloseAnswer::Cancel:
+    if (!close) {
         event->ignore();
         return;
     }
+    end_session();
+    event->accept();
 }
 
 } // namespace orvane

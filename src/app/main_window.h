@@ -7,6 +7,7 @@
 #include "io/document_manager.h"
 #include "model/project_state.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 
 #include <functional>
@@ -19,6 +20,8 @@ class PhotoGraphicsView;
 class SidebarWidget;
 class ToolbarWidget;
 class UpdateController;
+class RecoveryController;
+class RecentFiles;
 
 class MainWindow : public QMainWindow, public DocumentHost
 {
@@ -32,7 +35,13 @@ public:
         bool start_update_timer = true;
         // Replaces the file dialogs and boxes of the document commands (tests).
         std::unique_ptr<DocumentDialogs> document_dialogs;
+        // Background saves for crash recovery go to sessions under this folder; empty: none.
+        QString recovery_root;
+        // Where "Zuletzt geöffnet" is kept: empty for no list, USER_SETTINGS for the user's
+        // Orvane settings, otherwise an INI file.
+        QString recent_files_settings;
     };
+    static inline const QString USER_SETTINGS = QStringLiteral(":user");
 
     explicit MainWindow(ProjectState &state);
     MainWindow(ProjectState &state, Options options);
@@ -44,13 +53,27 @@ public:
     PhotoGraphicsView *view = nullptr;
     SidebarWidget *sidebar = nullptr;
     UpdateController *update_controller = nullptr;
+    // Absent unless the options asked for them.
+    RecoveryController *recovery = nullptr;
+    RecentFiles *recent_files = nullptr;
 
     // Seams for the modal boxes of this window (tests replace them).
     std::function<CloseAnswer()> ask_close_question;
     std::function<void(const QString &title, const QString &text)> show_critical;
     std::function<void(const QString &title, const QString &text)> show_about_box;
+    // The recovery question: true restores, false discards.
+    std::function<bool(const QString &title, const QDateTime &saved)> ask_recovery_question;
+    std::function<void(const QString &title, const QString &text)> show_information;
 
     void open_image();
+    // Opens an image or a project after the unsaved-changes question; errors show the load
+    // box. True when the file was opened.
+    bool open_path(const QString &path);
+    // At start: offers the documents of runs that did not end cleanly ("Wiederherstellen"
+    // or "Verwerfen"). True when one was restored.
+    bool offer_recovery();
+    // "name.orvane – Orvane" or "foto.jpg – Orvane" with the modified marker.
+    void update_window_title();
     void save_image();
     void save_pdf();
     void paste_image_from_clipboard();
@@ -90,6 +113,11 @@ protected:
 
 private:
     void install_shortcuts();
+    void set_up_document_files(const Options &options);
+    // Opens a dropped image or project; raises on failure.
+    void open_dropped_file(const QString &path);
+    // A clean end of this window's session: its recovery goes away.
+    void end_session();
 
     // Set once a started installer has the user's answer: the window closes without asking.
     bool m_quit_confirmed = false;

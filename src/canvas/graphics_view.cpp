@@ -59,7 +59,7 @@ std::optional<QString> first_image_path(const QMimeData *mime)
         const QString path = url.toLocalFile();
         const QString lower = path.toLower();
         if (lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg")) ||
-            lower.endsWith(QLatin1String(".jpeg")))
+            lower.endsWith(QLatin1String(".jpeg")) || lower.endsWith(QLatin1String(".orvane")))
             return path;
     }
     return std::nullopt;
@@ -69,7 +69,8 @@ DropResult load_dropped_image(
   ProjectState &state,
   const QMimeData *mime,
   const std::function<void(const QString &title, const QString &text)> &show_critical,
-  const std::function<bool()> &may_replace)
+  const std::function<bool()> &may_replace,
+  const std::function<void(const QString &path)> &open)
 {
     const std::optional<QString> path = first_image_path(mime);
     if (!path)
@@ -77,14 +78,20 @@ DropResult load_dropped_image(
     if (may_replace && !may_replace())
         return DropResult::Kept;
     try {
-        state.load_image(*path);
+        if (open)
+            open(*path);
+        else
+            state.load_image(*path);
         return DropResult::Loaded;
     } catch (const std::exception &e) {
+        const bool project = path->endsWith(QLatin1String(".orvane"), Qt::CaseInsensitive);
         show_critical(QStringLiteral("Fehler beim Laden"),
-                      QStringLiteral("Das hineingezogene Bild konnte nicht geladen werden. "
-                                     "Möglicherweise ist das Dateiformat nicht unterstützt "
-                                     "oder die Datei ist beschädigt.\n\nDetails: %1")
-                        .arg(QString::fromUtf8(e.what())));
+                      (project ? QStringLiteral("Das Projekt konnte nicht geöffnet werden.")
+                               : QStringLiteral("Das hineingezogene Bild konnte nicht geladen "
+                                                "werden. Möglicherweise ist das Dateiformat "
+                                                "nicht unterstützt oder die Datei ist "
+                                                "beschädigt.")) +
+                        QStringLiteral("\n\nDetails: %1").arg(QString::fromUtf8(e.what())));
         return DropResult::Failed;
     }
 }
@@ -442,7 +449,7 @@ void PhotoGraphicsView::dropEvent(QDropEvent *event)
     const auto box = [this](const QString &title, const QString &text) {
         show_critical(title, text);
     };
-    switch (load_dropped_image(state, event->mimeData(), box, m_replace_guard)) {
+    switch (load_dropped_image(state, event->mimeData(), box, m_replace_guard, m_file_opener)) {
         case DropResult::NoImage:
             QGraphicsView::dropEvent(event);
             break;

@@ -24,7 +24,7 @@ class QMimeData;
 
 namespace orvane {
 
-// The local path of the first dropped URL that names a PNG or JPEG file, if any.
+// The local path of the first dropped URL that names a PNG or JPEG file or a project, if any.
 std::optional<QString> first_image_path(const QMimeData *mime);
 
 enum class DropResult
@@ -38,12 +38,14 @@ enum class DropResult
 
 // Loads the first image file of a drop on the window or the canvas. A load error is shown
 // through `show_critical` with the drop's error box; later files are not tried. `may_replace`
-// (when set) is asked before the document is replaced and keeps it on false.
+// (when set) is asked before the document is replaced and keeps it on false. `open` (when
+// set) opens the file instead of the state's image load and raises on failure.
 DropResult load_dropped_image(
   ProjectState &state,
   const QMimeData *mime,
   const std::function<void(const QString &title, const QString &text)> &show_critical,
-  const std::function<bool()> &may_replace = {});
+  const std::function<bool()> &may_replace = {},
+  const std::function<void(const QString &path)> &open = {});
 
 class PhotoGraphicsView : public QGraphicsView
 {
@@ -84,6 +86,11 @@ public:
     void set_critical_box(CriticalBox box) { m_critical_box = std::move(box); }
     // Asked before a drop replaces the document; false keeps it.
     void set_replace_guard(std::function<bool()> guard) { m_replace_guard = std::move(guard); }
+    // Opens a dropped file (images and projects); raises on failure.
+    void set_file_opener(std::function<void(const QString &path)> open)
+    {
+        m_file_opener = std::move(open);
+    }
 
     // The object menu while it is open (object_commands.cpp), else nullptr.
     QMenu *open_menu() const
@@ -161,6 +168,7 @@ private:
     QPointer<QMenu> m_open_menu;
     // The last right press picked an object for the menu.
     bool m_menu_pick = false;
+    std::function<void(const QString &path)> m_file_opener;
 };
 
 // The pick square of the drawing tools, in viewport pixels: half its side.

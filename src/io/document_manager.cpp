@@ -298,8 +298,9 @@ bool DocumentManager::ask_to_save_changes(const QString &question_text)
         return true;
     switch (ask_save_question(question_text)) {
     case SaveAnswer::Save:
-        save_image();
-        return !state.is_dirty;
+        // A written picture counts as the user's choice of what to keep, although only a
+        // project makes the document clean.
+        return save_image();
     case SaveAnswer::Discard:
         return true;
     case SaveAnswer::Cancel:

@@ -1,0 +1,159 @@
+#include "app/command_line.h"
+
+#include "app/main_window.h"
+#include "io/document_manager.h"
+#include "io/project_file.h"
+#include "model/project_state.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+namespace orvane {
+
+namespace {
+
+void print_error(const QString &text)
+{
+    std::fprintf(stderr, "orvane: %s\n", qPrintable(text));
+}
+
+// The document commands' boxes become console output; the save dialog answers with `out`.
+class ExportDialogs : public DocumentDialogs
+{
+public:
+    explicit ExportDialogs(QString out)
+      : out_(std::move(out))
+    {}
+    bool failed = false;
+
+    QString get_open_file_name(QWidget *, const QString &, const QString &) override { return {}; }
+    SaveFileChoice get_save_file_name(QWidget *, const QString &, const QString &) override
+    {
+        return { out_, QString() };
+    }
+    void show_message(QWidget *,
+                      MessageKind kind,
+                      const QString &title,
+                      const QString &text) override
+    {
+        if (kind == MessageKind::Information)
+            return;
+        failed = true;
+        print_error(QStringLiteral("%1: %2").arg(
+          title, QString(text).replace(QLatin1String("\n\n"), QLatin1String(" "))));
+    }
+
+private:
+    QString out_;
+};
+
+} // namespace
+
+bool runs_without_window(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        for (const char *flag :
+             { "-h", "--help", "-?", "--help-all", "-v", "--version", "--export" })
+            if (std::strcmp(a, flag) == 0 || (std::strncmp(a, "--export=", 9) == 0))
+                return true;
+    }
+    return false;
+}
+
+std::optional<CommandLine> parse_command_line(const QStringList &arguments, int &exit_code)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+      QStringLiteral("Orvane – Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und "
+                     "Fotos."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption export_option(
+      QStringList{ QStringLiteral("export") },
+      QStringLiteral("Rendert DATEI ohne Fenster nach AUSGABE (JPEG, PNG oder PDF nach der "
+                     "Endung) und beendet sich."),
+      QStringLiteral("AUSGABE"));
+    parser.addOption(export_option);
+    parser.addPositionalArgument(QStringLiteral("DATEI"),
+                                 QStringLiteral("Ein Bild (JPEG, PNG) oder ein Orvane-Projekt "
+                                                "(.orvane), das geöffnet wird."),
+                                 QStringLiteral("[DATEI]"));
+
+    if (!parser.parse(arguments)) {
+        print_error(parser.errorText());
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        exit_code = 2;
+        return std::nullopt;
+    }
+    if (parser.isSet(help)) {
+        std::fprintf(stdout, "%s", qPrintable(parser.helpText()));
+        exit_code = 0;
+        return std::nullopt;
+    }
+    if (parser.isSet(version)) {
+        std::fprintf(stdout, "Orvane %s\n", APP_VERSION);
+        exit_code = 0;
+        return std::nullopt;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        print_error(QStringLiteral("Es kann nur eine Datei geöffnet werden."));
+        exit_code = 2;
+        return std::nullopt;
+    }
+    CommandLine line;
+    line.file = files.value(0);
+    if (parser.isSet(export_option)) {
+        line.export_path = parser.value(export_option);
+        if (line.file.isEmpty()) {
+            print_error(QStringLiteral("--export braucht die Datei, die gerendert werden soll: "
+                                       "orvane --export AUSGABE DATEI"));
+            exit_code = 2;
+            return std::nullopt;
+        }
+    }
+    exit_code = 0;
+    return line;
+}
+
+int run_export(const QString &file, const QString &out)
+{
+    const QString ending = QFileInfo(out).suffix().toLower();
+    const bool pdf = ending == QLatin1String("pdf");
+    if (!pdf && ending != QLatin1String("jpg") && ending != QLatin1String("jpeg") &&
+        ending != QLatin1String("png") && !is_project_path(out)) {
+        print_error(QStringLiteral("Die Ausgabe „%1“ braucht die Endung .jpg, .jpeg, .png oder "
+                                   ".pdf.")
+                      .arg(out));
+        return 2;
+    }
+    ProjectState state;
+    MainWindow::Options options;
+    options.start_update_timer = false;
+    auto dialogs = std::make_unique<ExportDialogs>(out);
+    ExportDialogs *answers = dialogs.get();
+    options.document_dialogs = std::move(dialogs);
+    // Never shown: the window only lends the export its canvas scene and renderer.
+    MainWindow window(state, std::move(options));
+    try {
+        load_document_file(state, file);
+    } catch (const std::exception &e) {
+        print_error((is_project_path(file)
+                       ? QStringLiteral("Das Projekt konnte nicht geöffnet werden.")
+                       : QStringLiteral("Das Bild konnte nicht geladen werden.")) +
+                    QStringLiteral(" Details: %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+    if (pdf)
+        window.document_manager->save_pdf();
+    else
+        window.document_manager->save_image();
+    return answers->failed || !QFileInfo(out).isFile() ? 1 : 0;
+}
+
+} // namespace orvane

@@ -1,0 +1,164 @@
+// The window's side of document files: opening by path (command line, recent files,
+// drops), the window title, the recent-files menu and the crash-recovery session.
+#include "app/main_window.h"
+
+#include "canvas/graphics_view.h"
+#include "io/document_manager.h"
+#include "io/project_file.h"
+#include "io/recovery.h"
+#include "ui/recent_files.h"
+#include "ui/toolbar.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
+
+namespace orvane {
+
+namespace {
+
+bool ask_with_message_box(QWidget *parent, const QString &title, const QDateTime &saved)
+{
+    QString text = QStringLiteral("Orvane wurde beim letzten Mal nicht ordnungsgemäß beendet. "
+                                  "Ungespeicherte Änderungen an „%1“ können wiederhergestellt "
+                                  "werden.")
+                     .arg(title);
+    if (saved.isValid())
+        text +=
+          QStringLiteral("\n\nZuletzt gesichert: %1")
+            .arg(QLocale(QLocale::German).toString(saved.toLocalTime(), QLocale::ShortFormat));
+    QMessageBox box(QMessageBox::Question,
+                    QStringLiteral("Wiederherstellen?"),
+                    text,
+                    QMessageBox::NoButton,
+                    parent);
+    QPushButton *restore =
+      box.addButton(QStringLiteral("Wiederherstellen"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(restore);
+    box.exec();
+    return box.clickedButton() == restore;
+}
+
+} // namespace
+
+void MainWindow::set_up_document_files(const Options &options)
+{
+    ask_recovery_question = [this](const QString &title, const QDateTime &saved) {
+        return ask_with_message_box(this, title, saved);
+    };
+    show_information = [this](const QString &title, const QString &text) {
+        QMessageBox::information(this, title, text);
+    };
+    view->set_file_opener([this](const QString &path) { open_dropped_file(path); });
+
+    if (!options.recent_files_settings.isEmpty()) {
+        recent_files = new RecentFiles(options.recent_files_settings == USER_SETTINGS
+                                         ? QString()
+                                         : options.recent_files_settings,
+                                       this);
+        QMenu *menu = top_toolbar->menu;
+        QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+        menu->insertMenu(first, recent_files->menu());
+        menu->insertSeparator(first);
+        connect(recent_files, &RecentFiles::open_requested, this, [this](const QString &path) {
+            open_path(path);
+        });
+        connect(recent_files, &RecentFiles::missing_file_chosen, this, [this](const QString &path) {
+            show_information(QStringLiteral("Zuletzt geöffnet"),
+                             QStringLiteral("Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der "
+                                            "Liste entfernt.")
+                               .arg(QDir::toNativeSeparators(path)));
+        });
+    }
+    document_manager->on_document_file = [this](const QString &path) {
+        if (recent_files)
+            recent_files->add(path);
+        // Saving a project changes the dirty flag without a notification.
+        update_window_title();
+        if (recovery)
+            recovery->on_state_changed();
+    };
+
+    if (!options.recovery_root.isEmpty())
+        recovery = new RecoveryController(state, options.recovery_root, this);
+}
+
+void MainWindow::open_dropped_file(const QString &path)
+{
+    load_document_file(state, path);
+    if (recent_files)
+        recent_files->add(path);
+}
+
+bool MainWindow::open_path(const QString &path)
+{
+    if (!document_manager->ask_to_save_changes())
+        return false;
+    return document_manager->open_path(path);
+}
+
+void MainWindow::update_window_title()
+{
+    QString name;
+    if (state.project_path)
+        name = QFileInfo(*state.project_path).fileName();
+    else if (state.image_path)
+        name = QFileInfo(*state.image_path).fileName();
+    // "[*]" is where Qt shows the modified marker.
+    setWindowTitle(name.isEmpty() ? QStringLiteral("Orvane")
+                                  : QStringLiteral("%1[*] – Orvane").arg(name));
+    setWindowModified(state.is_dirty);
+}
+
+bool MainWindow::offer_recovery()
+{
+    if (!recovery)
+        return false;
+    const QFileInfo own(recovery->session().directory());
+    bool restored = false;
+    for (OrphanedRecovery &found : find_orphaned_recoveries(own.absolutePath())) {
+        if (QFileInfo(found.directory) == own)
+            continue;
+        if (restored || !ask_recovery_question(found.title, found.saved)) {
+            // A second orphan is kept for the next start rather than lost unasked.
+            if (!restored)
+                discard_recovery(found);
+            continue;
+        }
+        try {
+            restore_recovery(state, found);
+            restored = true;
+            // The old session goes once this window's own session holds the document.
+            auto old = std::make_shared<OrphanedRecovery>(std::move(found));
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(
+              recovery, &RecoveryController::saved, this, [old, connection](const QString &error) {
+                  if (!error.isEmpty())
+                      return;
+                  discard_recovery(*old);
+                  QObject::disconnect(*connection);
+              });
+        } catch (const std::exception &e) {
+            show_critical(QStringLiteral("Fehler beim Wiederherstellen"),
+                          QStringLiteral("Das Dokument konnte nicht wiederhergestellt werden.\n\n"
+                                         "Details: %1")
+                            .arg(QString::fromUtf8(e.what())));
+            discard_recovery(found);
+        }
+    }
+    return restored;
+}
+
+void MainWindow::end_session()
+{
+    if (recovery)
+        recovery->finish();
+}
+
+} // namespace orvane

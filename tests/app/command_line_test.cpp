@@ -1,0 +1,144 @@
+// The program run from a script: help and version without a window, and --export of
+// images and projects to JPEG, PNG and PDF with exit status and German errors on stderr.
+#include "io/project_file.h"
+#include "model/project_state.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace orvane;
+
+namespace {
+
+struct ProcessResult
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ProcessResult run_orvane(const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Without a display, as in a script on a server.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ORVANE_BINARY), args);
+    ProcessResult r;
+    if (!process.waitForFinished(60'000))
+        return r;
+    r.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput();
+    r.err = process.readAllStandardError();
+    return r;
+}
+
+struct CommandLineTest : ::testing::Test
+{
+    QTemporaryDir dir;
+
+    // A grey 200 x 120 project with a thick red rectangle from (20, 20) to (120, 90).
+    QString project()
+    {
+        QImage grey(200, 120, QImage::Format_RGB888);
+        grey.fill(QColor(128, 128, 128));
+        const QString picture = dir.filePath(QStringLiteral("grau.png"));
+        EXPECT_TRUE(grey.save(picture));
+        ProjectState state;
+        state.load_image(picture);
+        state.add_object(create_object(QStringLiteral("rectangle"),
+                                       { { "x1", 20 },
+                                         { "y1", 20 },
+                                         { "x2", 120 },
+                                         { "y2", 90 },
+                                         { "width", 8 },
+                                         { "color", "#ff0000" } }));
+        const QByteArray image = project_image_bytes(state);
+        const QString path = dir.filePath(QStringLiteral("plan.orvane"));
+        write_project_file(
+          path,
+          write_project(
+            document_json(state.objects, 1, image_member_name(image), state.original_image.size()),
+            image,
+            {}));
+        return path;
+    }
+};
+
+TEST_F(CommandLineTest, HelpAndVersionPrintAndExitWithoutADisplay)
+{
+    const ProcessResult version = run_orvane({ QStringLiteral("--version") });
+    EXPECT_EQ(version.code, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out.trimmed(), QByteArray("Orvane ") + APP_VERSION);
+
+    const ProcessResult help = run_orvane({ QStringLiteral("--help") });
+    EXPECT_EQ(help.code, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains("--export")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("DATEI"));
+}
+
+TEST_F(CommandLineTest, ExportRendersTheMarkupsIntoEachFormat)
+{
+    const QString source = project();
+    for (const char *name : { "ergebnis.png", "ergebnis.jpg" }) {
+        SCOPED_TRACE(name);
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        const ProcessResult r = run_orvane({ QStringLiteral("--export"), out, source });
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QImage image(out);
+        ASSERT_EQ(image.size(), QSize(200, 120));
+        const QColor edge = image.pixelColor(20, 55);   // on the rectangle's left side
+        const QColor inside = image.pixelColor(70, 55); // the grey picture
+        EXPECT_GT(edge.red(), 200);
+        EXPECT_LT(edge.green(), 60);
+        EXPECT_NEAR(inside.red(), 128, 6);
+    }
+
+    const QString pdf = dir.filePath(QStringLiteral("ergebnis.pdf"));
+    const ProcessResult r = run_orvane({ QStringLiteral("--export"), pdf, source });
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // 200 x 120 pixels at 300 dpi: 48 points wide; the picture is embedded.
+    EXPECT_TRUE(bytes.contains("/MediaBox [0 0 48.0")) << bytes.left(2000).toStdString();
+    EXPECT_TRUE(bytes.contains("/Subtype /Image"));
+}
+
+TEST_F(CommandLineTest, ExportFailuresExitNonZeroWithTheGermanReason)
+{
+    QFile broken(dir.filePath(QStringLiteral("kaputt.orvane")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("kein Archiv");
+    broken.close();
+    const QString out = dir.filePath(QStringLiteral("x.png"));
+
+    const ProcessResult bad = run_orvane({ QStringLiteral("--export"), out, broken.fileName() });
+    EXPECT_NE(bad.code, 0);
+    EXPECT_TRUE(bad.err.contains("Das Projekt konnte nicht geöffnet werden."))
+      << bad.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+
+    const ProcessResult missing =
+      run_orvane({ QStringLiteral("--export"), out, dir.filePath("fehlt.jpg") });
+    EXPECT_NE(missing.code, 0);
+    EXPECT_TRUE(missing.err.contains("nicht gefunden")) << missing.err.toStdString();
+
+    const ProcessResult ending =
+      run_orvane({ QStringLiteral("--export"), dir.filePath("x.gif"), project() });
+    EXPECT_NE(ending.code, 0);
+    EXPECT_TRUE(ending.err.contains(".pdf")) << ending.err.toStdString();
+
+    const ProcessResult no_file = run_orvane({ QStringLiteral("--export"), out });
+    EXPECT_NE(no_file.code, 0);
+}
+
+} // namespace
