@@ -4,6 +4,7 @@
 
 #include "canvas/graphics_view.h"
 #include "model/project_state.h"
+#include "records.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -107,12 +108,7 @@ protected:
 
     std::shared_ptr<RectangleObject> add_rect(int x1, int y1, int x2, int y2, int width = 5)
     {
-        auto r = std::make_shared<RectangleObject>();
-        r->x1 = x1;
-        r->y1 = y1;
-        r->x2 = x2;
-        r->y2 = y2;
-        r->width = width;
+        auto r = rectangle(x1, y1, x2, y2, width);
         state.add_object(r);
         return r;
     }

@@ -5,29 +5,7 @@
 namespace orvane::test {
 namespace {
 
-constexpr double DEG = 3.14159265358979323846 / 180.0;
-
-std::shared_ptr<ArrowObject> arrow(int x1, int y1, int x2, int y2, int width = 5)
-{
-    auto a = std::make_shared<ArrowObject>();
-    a->x1 = x1;
-    a->y1 = y1;
-    a->x2 = x2;
-    a->y2 = y2;
-    a->width = width;
-    return a;
-}
-
-std::shared_ptr<LineObject> line(int x1, int y1, int x2, int y2, int width = 5)
-{
-    auto l = std::make_shared<LineObject>();
-    l->x1 = x1;
-    l->y1 = y1;
-    l->x2 = x2;
-    l->y2 = y2;
-    l->width = width;
-    return l;
-}
+constexpr double DEG = PI / 180.0;
 
 double distance(QPointF a, QPointF b)
 {

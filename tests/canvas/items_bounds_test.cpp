@@ -4,112 +4,69 @@
 #include "canvas_fixture.h"
 #include "items_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 namespace orvane::test {
 namespace {
 
+// At least one case per registered kind; the kind list names the record, the canvas's table
+// gives its item.
 struct KindCase
 {
+    const char *type;
     const char *name;
-    std::function<ObjectPtr()> make;
-    std::function<QGraphicsItem *(ObjectPtr, ProjectState &)> item;
+    FieldValues fields;
 };
 
-template<class Item>
-std::function<QGraphicsItem *(ObjectPtr, ProjectState &)> item_of()
+const std::vector<KindCase> &cases()
 {
-    return [](ObjectPtr o, ProjectState &s) { return new Item(std::move(o), s); };
-}
-
-std::vector<KindCase> kinds()
-{
-    return {
-        { "arrow",
-          [] {
-              auto a = std::make_shared<ArrowObject>();
-              a->x1 = 300, a->y1 = 300, a->x2 = 600, a->y2 = 450;
-              return ObjectPtr(a);
-          },
-          item_of<ArrowGraphicsItem>() },
-        { "line",
-          [] {
-              auto l = std::make_shared<LineObject>();
-              l->x1 = 300, l->y1 = 300, l->x2 = 600, l->y2 = 450;
-              return ObjectPtr(l);
-          },
-          item_of<LineGraphicsItem>() },
+    static const std::vector<KindCase> list = {
+        { "arrow", "arrow", { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 } } },
+        { "line", "line", { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 } } },
+        { "rectangle",
+          "rectangle",
+          { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 }, { "width", 12 } } },
+        { "blur", "blur", { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 } } },
         { "text",
-          [] {
-              auto t = std::make_shared<TextObject>();
-              t->x = 300, t->y = 300, t->text = QStringLiteral("Hallo\nWelt");
-              t->bg_color = QStringLiteral("white"), t->bg_border = true;
-              return ObjectPtr(t);
-          },
-          item_of<TextGraphicsItem>() },
-        { "large text with shadow",
-          [] {
-              auto t = std::make_shared<TextObject>();
-              t->x = 100, t->y = 100, t->text = QStringLiteral("Wg"), t->size = 300;
-              t->shadow = true;
-              return ObjectPtr(t);
-          },
-          item_of<TextGraphicsItem>() },
-        { "circle",
-          [] {
-              auto c = std::make_shared<CircleObject>();
-              c->cx = 450, c->cy = 400, c->r = 80;
-              return ObjectPtr(c);
-          },
-          item_of<CircleGraphicsItem>() },
-        { "step",
-          [] {
-              auto s = std::make_shared<StepObject>();
-              s->cx = 450, s->cy = 400;
-              return ObjectPtr(s);
-          },
-          item_of<StepGraphicsItem>() },
+          "text",
+          { { "x", 300 },
+            { "y", 300 },
+            { "text", "Hallo\nWelt" },
+            { "bg_color", "white" },
+            { "bg_border", true } } },
+        { "text",
+          "large text with shadow",
+          { { "x", 100 }, { "y", 100 }, { "text", "Wg" }, { "size", 300 }, { "shadow", true } } },
+        { "circle", "circle", { { "cx", 450 }, { "cy", 400 }, { "r", 80 } } },
+        { "step", "step", { { "cx", 450 }, { "cy", 400 } } },
         { "dimension",
-          [] {
-              auto d = std::make_shared<DimensionObject>();
-              d->x1 = 300, d->y1 = 450, d->x2 = 600, d->y2 = 300;
-              d->text = QStringLiteral("240 mm");
-              return ObjectPtr(d);
-          },
-          item_of<DimensionGraphicsItem>() },
-        { "dimension with a large label",
-          [] {
-              auto d = std::make_shared<DimensionObject>();
-              d->x1 = 400, d->y1 = 400, d->x2 = 500, d->y2 = 400;
-              d->text = QStringLiteral("1250 mm"), d->size = 160;
-              return ObjectPtr(d);
-          },
-          item_of<DimensionGraphicsItem>() },
-        { "step with a wide label",
-          [] {
-              auto s = std::make_shared<StepObject>();
-              s->cx = 450, s->cy = 400, s->text = QStringLiteral("Schritt 12 von 40");
-              return ObjectPtr(s);
-          },
-          item_of<StepGraphicsItem>() },
+          "dimension",
+          { { "x1", 300 }, { "y1", 450 }, { "x2", 600 }, { "y2", 300 }, { "text", "240 mm" } } },
+        { "dimension",
+          "dimension with a large label",
+          { { "x1", 400 },
+            { "y1", 400 },
+            { "x2", 500 },
+            { "y2", 400 },
+            { "text", "1250 mm" },
+            { "size", 160 } } },
+        { "step",
+          "step with a wide label",
+          { { "cx", 450 }, { "cy", 400 }, { "text", "Schritt 12 von 40" } } },
         { "symbol",
-          [] {
-              auto s = std::make_shared<SymbolObject>();
-              s->x = 450, s->y = 400, s->rotation = 30;
-              s->symbol_name = QStringLiteral("check");
-              return ObjectPtr(s);
-          },
-          item_of<SymbolGraphicsItem>() },
+          "symbol",
+          { { "x", 450 }, { "y", 400 }, { "rotation", 30 }, { "symbol_name", "check" } } },
         { "callout",
-          [] {
-              auto c = std::make_shared<CalloutObject>();
-              c->x = 300, c->y = 300, c->target_x = 650, c->target_y = 500;
-              c->text = QStringLiteral("Hinweis");
-              return ObjectPtr(c);
-          },
-          item_of<CalloutGraphicsItem>() },
+          "callout",
+          { { "x", 300 },
+            { "y", 300 },
+            { "target_x", 650 },
+            { "target_y", 500 },
+            { "text", "Hinweis" } } },
     };
+    return list;
 }
 
 // Paints the item through a view transform of `scale` onto a picture of the scene region
@@ -145,7 +102,13 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
 {
     SymbolGraphicsItem::set_symbol_directory(QString::fromUtf8(ORVANE_TEST_RESOURCES) +
                                              QStringLiteral("/icons/symbols"));
-    for (const KindCase &kind : kinds()) {
+    for (const KindInfo &kind : kind_list()) {
+        const bool covered = std::any_of(cases().begin(), cases().end(), [&](const KindCase &c) {
+            return kind.type == QLatin1String(c.type);
+        });
+        EXPECT_TRUE(covered) << "no bounds case for " << kind.type.toStdString();
+    }
+    for (const KindCase &kind : cases()) {
         // Zoomed out is where screen-sized marks outgrow margins given in scene units.
         for (double scale : { 0.25, 0.5, 1.0 }) {
             for (bool selected : { false, true }) {
@@ -155,7 +118,9 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
                 QGraphicsScene scene;
                 QGraphicsView view(&scene);
                 view.setTransform(QTransform::fromScale(scale, scale));
-                QGraphicsItem *item = kind.item(kind.make(), state);
+                QGraphicsItem *item = make_item_for_object(
+                  record_of(QString::fromLatin1(kind.type), kind.fields), state);
+                ASSERT_TRUE(item);
                 scene.addItem(item);
                 item->setSelected(selected);
                 const QRectF bounds = item->boundingRect();

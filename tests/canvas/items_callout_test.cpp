@@ -11,17 +11,6 @@
 namespace orvane::test {
 namespace {
 
-std::shared_ptr<CalloutObject> callout(int x, int y, int tx, int ty, const QString &text = "A")
-{
-    auto c = std::make_shared<CalloutObject>();
-    c->x = x;
-    c->y = y;
-    c->target_x = tx;
-    c->target_y = ty;
-    c->text = text;
-    return c;
-}
-
 TEST(CalloutGeometry, BoxHoldsTheInkClearOfItsFrameAtEverySize)
 {
     ProjectState state;

@@ -9,27 +9,6 @@
 namespace orvane::test {
 namespace {
 
-std::shared_ptr<CircleObject> circle(int cx, int cy, int r, int width = 5)
-{
-    auto c = std::make_shared<CircleObject>();
-    c->cx = cx;
-    c->cy = cy;
-    c->r = r;
-    c->width = width;
-    return c;
-}
-
-std::shared_ptr<StepObject> step(int cx, int cy, int r = 20, const QString &text = "1")
-{
-    auto s = std::make_shared<StepObject>();
-    s->cx = cx;
-    s->cy = cy;
-    s->r = r;
-    s->size = r;
-    s->text = text;
-    return s;
-}
-
 TEST(StepItem, NumberColourFollowsTheBrightnessOfTheDisc)
 {
     struct Case

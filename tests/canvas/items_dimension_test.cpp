@@ -5,23 +5,6 @@
 namespace orvane::test {
 namespace {
 
-std::shared_ptr<DimensionObject> dimension(int x1,
-                                           int y1,
-                                           int x2,
-                                           int y2,
-                                           const QString &text = "12 mm",
-                                           int width = 5)
-{
-    auto d = std::make_shared<DimensionObject>();
-    d->x1 = x1;
-    d->y1 = y1;
-    d->x2 = x2;
-    d->y2 = y2;
-    d->text = text;
-    d->width = width;
-    return d;
-}
-
 TEST(DimensionGeometry, HeadsAndShaftEndsFollowTheWidth)
 {
     struct Case

@@ -4,6 +4,7 @@
 
 #include "canvas/graphics_items.h"
 #include "model/project_state.h"
+#include "records.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>

@@ -9,16 +9,6 @@
 namespace orvane::test {
 namespace {
 
-std::shared_ptr<TextObject> text_at(int x, int y, const QString &text, int size = 36)
-{
-    auto t = std::make_shared<TextObject>();
-    t->x = x;
-    t->y = y;
-    t->text = text;
-    t->size = size;
-    return t;
-}
-
 TEST(TextItemGeometry, BoundingRectangleKeepsItsMinimumsAroundTheBlock)
 {
     ProjectState state;

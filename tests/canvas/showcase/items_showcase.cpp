@@ -3,6 +3,7 @@
 // at the items by eye (scripts/items-showcase.sh); not a test.
 
 #include "canvas/graphics_items.h"
+#include "model/kinds.h"
 #include "model/project_state.h"
 
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 using namespace orvane;
 
@@ -32,13 +35,14 @@ QImage make_picture(int w, int h)
     return img;
 }
 
-template<class T>
-std::shared_ptr<T> make(std::initializer_list<std::pair<const char *, QVariant>> f)
+// A record of a registered kind, by its TYPE, with the given fields.
+template<class Record>
+ObjectPtr make(std::initializer_list<std::pair<const char *, QVariant>> f)
 {
-    auto o = std::make_shared<T>();
+    QVariantMap fields;
     for (const auto &[name, value] : f)
-        o->set(QString::fromLatin1(name), value);
-    return o;
+        fields.insert(QString::fromLatin1(name), value);
+    return create_object(QString::fromLatin1(Record::TYPE), fields);
 }
 
 // The objects of one band, its top edge at y0.
@@ -161,7 +165,21 @@ int main(int argc, char **argv)
     scene.setSceneRect(0, 0, 1580, 760);
 
     for (const auto &[y0, selected] : { std::pair{ 0, false }, std::pair{ 380, true } }) {
-        for (const ObjectPtr &o : band(y0)) {
+        const std::vector<ObjectPtr> samples = band(y0);
+        // Every registered kind is shown; a kind without a sample fails the showcase.
+        std::vector<ObjectPtr> shown;
+        for (const KindInfo &kind : kind_list()) {
+            const size_t before = shown.size();
+            std::copy_if(samples.begin(),
+                         samples.end(),
+                         std::back_inserter(shown),
+                         [&](const ObjectPtr &o) { return o && o->type() == kind.type; });
+            if (shown.size() == before) {
+                std::fprintf(stderr, "no sample of kind %s\n", qPrintable(kind.type));
+                return 1;
+            }
+        }
+        for (const ObjectPtr &o : shown) {
             state.objects.push_back(o);
             BaseGraphicsItem *item = make_item_for_object(o, state);
             if (!item) {
