@@ -39,21 +39,49 @@ void ProjectState::notify_listeners()
     }
 }
 
-HistorySnapshot ProjectState::take_snapshot() const
+void ProjectState::set_image(const QImage &loaded,
+                             const ImageGeometry &geometry,
+                             const QImage &pixels)
 {
+    m_loaded_image = loaded;
+    m_image_geometry = geometry;
+    original_image = pixels;
+    m_current_image_key = pixels.cacheKey();
+}
+
+void ProjectState::adopt_current_image()
+{
+    if (original_image.cacheKey() == m_current_image_key)
+        return;
+    set_image(original_image, ImageGeometry::whole(original_image), original_image);
+}
+
+HistorySnapshot ProjectState::take_snapshot()
+{
+    adopt_current_image();
     HistorySnapshot s;
     s.objects.reserve(objects.size());
     for (const ObjectPtr &o : objects)
         s.objects.push_back(o->clone());
-    s.image = original_image; // shares the pixels; images are never changed in place
+    s.loaded_image = m_loaded_image; // shares the pixels; images are never changed in place
+    s.image_geometry = m_image_geometry;
     s.image_is_cropped = image_is_cropped;
     return s;
 }
 
-void ProjectState::restore(HistorySnapshot snapshot)
+QImage ProjectState::image_of(const HistorySnapshot &snapshot)
+{
+    adopt_current_image();
+    if (snapshot.loaded_image.cacheKey() == m_loaded_image.cacheKey() &&
+        snapshot.image_geometry == m_image_geometry)
+        return original_image;
+    return make_image(snapshot.loaded_image, snapshot.image_geometry);
+}
+
+void ProjectState::restore(HistorySnapshot snapshot, QImage image)
 {
     objects = std::move(snapshot.objects);
-    original_image = std::move(snapshot.image);
+    set_image(snapshot.loaded_image, snapshot.image_geometry, image);
     image_is_cropped = snapshot.image_is_cropped;
 }
 
@@ -148,11 +176,13 @@ bool ProjectState::undo()
 {
     if (undo_stack.empty())
         return false;
+    // Pixels first: when they cannot be made, nothing has changed.
+    QImage image = image_of(undo_stack.back());
     ++m_history_serial;
     redo_stack.push_back(take_snapshot());
     HistorySnapshot s = std::move(undo_stack.back());
     undo_stack.pop_back();
-    restore(std::move(s));
+    restore(std::move(s), std::move(image));
     selected_object.reset();
     notify_listeners();
     return true;
@@ -162,11 +192,12 @@ bool ProjectState::redo()
 {
     if (redo_stack.empty())
         return false;
+    QImage image = image_of(redo_stack.back());
     ++m_history_serial;
     undo_stack.push_back(take_snapshot());
     HistorySnapshot s = std::move(redo_stack.back());
     redo_stack.pop_back();
-    restore(std::move(s));
+    restore(std::move(s), std::move(image));
     selected_object.reset();
     notify_listeners();
     return true;
@@ -201,7 +232,7 @@ void ProjectState::start_document(const QImage &image, const QString &path,
                                   const QByteArray &bytes)
 {
     image_path = path;
-    original_image = image;
+    set_image(image, ImageGeometry::whole(image), image);
     image_file_bytes = bytes;
     project_path.reset();
     compute_derived_sizes();
@@ -230,7 +261,7 @@ void ProjectState::load_document(const QImage &image,
                                  int step_number)
 {
     image_path = path;
-    original_image = image;
+    set_image(image, ImageGeometry::whole(image), image);
     image_file_bytes = image_bytes;
     project_path = path;
     compute_derived_sizes();
@@ -268,11 +299,13 @@ void ProjectState::apply_crop(int left, int top, int right, int bottom)
     right = frame.right;
     bottom = frame.bottom;
 
-    const QImage cropped = original_image.copy(left, top, right - left, bottom - top);
+    adopt_current_image();
+    const QRect kept(left, top, right - left, bottom - top);
+    const QImage cropped = original_image.copy(kept);
     if (cropped.isNull())
         throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher zum Zuschneiden."));
     save_to_undo();
-    original_image = cropped;
+    set_image(m_loaded_image, m_image_geometry.cropped(kept), cropped);
     image_is_cropped = true;
     for (const ObjectPtr &o : objects)
         translate_object(*o, -left, -top);
@@ -284,25 +317,17 @@ void ProjectState::rotate_image_90()
 {
     if (!has_image())
         return;
-    const QImage &src = original_image;
-    const int w = src.width();
-    const int h = src.height();
-    QImage turned(h, w, QImage::Format_RGB888);
+    adopt_current_image();
+    // Old pixel (x, y) lands at (h - 1 - y, x).
+    const QImage turned = turn_image(original_image);
     if (turned.isNull())
         throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher zum Drehen."));
-    // Old (x, y) lands at (h - 1 - y, x): each source row becomes a destination column.
-    uchar *dst = turned.bits();
-    const qsizetype dst_stride = turned.bytesPerLine();
-    for (int y = 0; y < h; ++y) {
-        const uchar *row = src.constScanLine(y);
-        uchar *column = dst + 3 * qsizetype(h - 1 - y);
-        for (int x = 0; x < w; ++x)
-            std::memcpy(column + x * dst_stride, row + 3 * x, 3);
-    }
+    const int height = original_image.height();
     save_to_undo();
-    original_image = turned;
+    set_image(m_loaded_image, m_image_geometry.turned(m_loaded_image.size()), turned);
     image_is_cropped = true;
-    objects.clear();
+    for (const ObjectPtr &o : objects)
+        turn_object(*o, height);
     selected_object.reset();
     notify_listeners();
 }

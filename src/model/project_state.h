@@ -2,6 +2,7 @@
 // The one document state: image, objects, selection, current settings and edit history.
 // Every change goes through it; after each change it calls its listeners.
 
+#include "model/image_history.h"
 #include "model/image_load.h"
 #include "model/models.h"
 
@@ -18,10 +19,13 @@ namespace orvane {
 // Set by the build from the project version.
 inline constexpr const char *APP_VERSION = ORVANE_VERSION;
 inline constexpr int HISTORY_LIMIT = 50;
+// A step of the history. The image is kept as the loaded image (pixels shared by every
+// snapshot of the document) and its turns and crop, not as pixels of its own.
 struct HistorySnapshot
 {
     std::vector<ObjectPtr> objects;
-    QImage image; // null when there was no image
+    QImage loaded_image; // null when there was no image
+    ImageGeometry image_geometry;
     bool image_is_cropped = false;
 };
 
@@ -83,6 +87,10 @@ public:
     std::vector<Listener> listeners;
 
     bool has_image() const { return !original_image.isNull(); }
+    // The image as it was loaded; `original_image` is it turned and cropped as
+    // `image_geometry()` says.
+    const QImage &loaded_image() const { return m_loaded_image; }
+    const ImageGeometry &image_geometry() const { return m_image_geometry; }
 
     void register_listener(Listener listener);
     void notify_listeners();
@@ -132,8 +140,13 @@ public:
     bool nudge_selected(int dx, int dy);
 
 private:
-    HistorySnapshot take_snapshot() const;
-    void restore(HistorySnapshot snapshot);
+    HistorySnapshot take_snapshot();
+    void restore(HistorySnapshot snapshot, QImage image);
+    // The pixels a snapshot's image stands for; the current image when it is the same one.
+    QImage image_of(const HistorySnapshot &snapshot);
+    // Adopts an image that was put into `original_image` directly as a new loaded image.
+    void adopt_current_image();
+    void set_image(const QImage &loaded, const ImageGeometry &geometry, const QImage &pixels);
     void start_document(const QImage &image, const QString &path, const QByteArray &bytes = {});
     void compute_derived_sizes();
     // Where the selected object sits in `objects` and where `step` would take it; -1 when
@@ -144,6 +157,11 @@ private:
     quint64 m_history_serial = 0;
     quint64 m_nudge_serial = 0;
     QString m_nudge_id;
+
+    QImage m_loaded_image;
+    ImageGeometry m_image_geometry;
+    // Cache key of the pixels set_image last put into `original_image`.
+    qint64 m_current_image_key = 0;
 };
 
 } // namespace orvane

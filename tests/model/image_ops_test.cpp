@@ -143,7 +143,7 @@ TEST(ImageOps, RotateQuarterTurnClockwise)
     ASSERT_EQ(r.size(), QSize(80, 120));
     for (auto [x, y] : {std::pair{0, 0}, {119, 0}, {0, 79}, {37, 55}})
         EXPECT_EQ(r.pixelColor(80 - 1 - y, x), img.pixelColor(x, y)) << x << "," << y;
-    EXPECT_TRUE(state.objects.empty());
+    EXPECT_EQ(state.objects.size(), 1u) << "markups turn with the image";
     EXPECT_TRUE(state.image_is_cropped);
     state.undo();
     EXPECT_EQ(state.original_image.size(), QSize(120, 80));
@@ -168,5 +168,5 @@ TEST(ImageOps, ObjectSnapshotsSharePixels)
     state.add_object(std::make_shared<ArrowObject>());
     state.add_object(std::make_shared<ArrowObject>());
     ASSERT_EQ(state.undo_stack.size(), 2u);
-    EXPECT_EQ(state.undo_stack[1].image.constBits(), state.original_image.constBits());
+    EXPECT_EQ(state.undo_stack[1].loaded_image.constBits(), state.original_image.constBits());
 }

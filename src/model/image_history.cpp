@@ -1,0 +1,102 @@
+#include "model/image_history.h"
+
+#include "model/document_error.h"
+
+#include <QTransform>
+
+namespace orvane {
+
+namespace {
+
+// The coordinate pairs of the records: a position lives in one x and one y field.
+constexpr std::pair<const char *, const char *> POINT_FIELDS[] = {
+    { "x", "y" }, { "x1", "y1" }, { "x2", "y2" }, { "cx", "cy" }, { "target_x", "target_y" },
+};
+
+QSize turned_size(const QSize &loaded, int quarter_turns)
+{
+    return quarter_turns % 2 ? loaded.transposed() : loaded;
+}
+
+QString out_of_memory()
+{
+    return QStringLiteral("Nicht genug Arbeitsspeicher für das Bild.");
+}
+
+} // namespace
+
+ImageGeometry ImageGeometry::whole(const QImage &loaded)
+{
+    return { 0, QRect(QPoint(0, 0), loaded.size()) };
+}
+
+ImageGeometry ImageGeometry::turned(const QSize &loaded_size) const
+{
+    const int height = turned_size(loaded_size, quarter_turns).height();
+    return { (quarter_turns + 1) % 4, turn_rect(crop, height) };
+}
+
+ImageGeometry ImageGeometry::cropped(const QRect &r) const
+{
+    return { quarter_turns, r.translated(crop.topLeft()) };
+}
+
+bool ImageGeometry::is_whole(const QSize &loaded_size) const
+{
+    return quarter_turns == 0 && crop == QRect(QPoint(0, 0), loaded_size);
+}
+
+QRect turn_rect(const QRect &r, int height)
+{
+    return QRect(height - (r.y() + r.height()), r.x(), r.height(), r.width());
+}
+
+QImage turn_image(const QImage &image)
+{
+    // Qt turns by exact quarter turns through its tiled pixel rotation, without resampling.
+    return image.transformed(QTransform().rotate(90));
+}
+
+QImage make_image(const QImage &loaded, const ImageGeometry &geometry)
+{
+    if (loaded.isNull())
+        return loaded;
+    if (geometry.is_whole(loaded.size()))
+        return loaded;
+    // Cut first, in the loaded image's own pixels, then turn only what is kept: the crop
+    // rectangle goes back through the remaining turns to a full circle.
+    QRect source = geometry.crop;
+    QSize size = turned_size(loaded.size(), geometry.quarter_turns);
+    for (int k = geometry.quarter_turns; k % 4 != 0; ++k) {
+        source = turn_rect(source, size.height());
+        size.transpose();
+    }
+    QImage image = loaded.copy(source);
+    if (image.isNull())
+        throw DocumentError(out_of_memory());
+    for (int k = 0; k < geometry.quarter_turns; ++k) {
+        image = turn_image(image);
+        if (image.isNull())
+            throw DocumentError(out_of_memory());
+    }
+    return image;
+}
+
+void turn_object(BaseObject &object, int height)
+{
+    for (const auto &[xf, yf] : POINT_FIELDS) {
+        const QString x_name = QString::fromLatin1(xf);
+        const QString y_name = QString::fromLatin1(yf);
+        if (!object.has_field(x_name) || !object.has_field(y_name))
+            continue;
+        const int x = object.get(x_name).toInt();
+        const int y = object.get(y_name).toInt();
+        object.set(x_name, height - y);
+        object.set(y_name, x);
+    }
+    const QString rotation = QStringLiteral("rotation");
+    if (object.has_field(rotation))
+        object.set(rotation, (object.get(rotation).toInt() + 90) % 360);
+}
+
+} // namespace orvane

@@ -1,0 +1,49 @@
+#pragma once
+// How the history keeps images without a pixel copy per step: every image of a document is
+// the loaded image turned by a number of clockwise quarter turns and then cut to a rectangle.
+// A snapshot stores that description (and shares the loaded image's pixels); the pixels of
+// an earlier image are made again only when its step becomes current. Quarter turns and
+// crops are lossless, so the remade pixels equal the ones the user saw.
+
+#include "model/models.h"
+
+#include <QImage>
+#include <QRect>
+
+namespace orvane {
+
+struct ImageGeometry
+{
+    int quarter_turns = 0; // clockwise, 0 to 3
+    QRect crop;            // in the pixels of the loaded image after the turns
+
+    // The whole loaded image.
+    static ImageGeometry whole(const QImage &loaded);
+    ImageGeometry turned(const QSize &loaded_size) const;
+    // `r` is in the pixels of the image this geometry describes.
+    ImageGeometry cropped(const QRect &r) const;
+    bool is_whole(const QSize &loaded_size) const;
+
+    bool operator==(const ImageGeometry &other) const = default;
+};
+
+// The rectangle of pixels that a clockwise quarter turn of an image `height` pixels high
+// makes of `r`: pixel (x, y) lands at (height - 1 - y, x).
+QRect turn_rect(const QRect &r, int height);
+
+// One clockwise quarter turn, lossless. A null result means the memory ran out.
+QImage turn_image(const QImage &image);
+
+// The pixels `geometry` describes. Shares the loaded image's pixels when it is the whole
+// unturned image. Raises DocumentError when the memory runs out.
+QImage make_image(const QImage &loaded, const ImageGeometry &geometry);
+
+// Object coordinates name pixel edges, as in the canvas scene and the raster output (a box
+// from x1 to x2 covers the pixels x1 ... x2 - 1, and the point x lies between pixels x - 1
+// and x). A clockwise quarter turn of an image `height` pixels high moves the point (x, y)
+// to (height - y, x), so every position stays over the same picture content: boxes stay
+// boxes, centres move, texts keep their horizontal reading with their anchor moved, and a
+// record with a `rotation` field turns by 90 degrees more. Four turns give back every field.
+void turn_object(BaseObject &object, int height);
+
+} // namespace orvane
