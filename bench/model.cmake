@@ -1,3 +1,6 @@
 if(TARGET orvane_model)
     orvane_add_bench(model_bench orvane_model orvane_bench_main)
 endif()
+if(TARGET orvane_model)
+    orvane_add_bench(history_bench orvane_model orvane_bench_main)
+endif()

@@ -39,10 +39,10 @@ QList<QVariantMap> field_maps(const ProjectState &state)
 // One record of every kind, with all positions distinct and off the image's middle.
 void add_every_kind(ProjectState &state)
 {
-    const QVariantMap common = { { "x1", 10 },       { "y1", 20 },     { "x2", 50 },
-                                 { "y2", 35 },       { "x", 30 },      { "y", 12 },
-                                 { "cx", 70 },       { "cy", 25 },     { "r", 9 },
-                                 { "target_x", 90 }, { "target_y", 60 }, { "width", 31 },
+    const QVariantMap common = { { "x1", 10 },       { "y1", 20 },        { "x2", 50 },
+                                 { "y2", 35 },       { "x", 30 },         { "y", 12 },
+                                 { "cx", 70 },       { "cy", 25 },        { "r", 9 },
+                                 { "target_x", 90 }, { "target_y", 60 },  { "width", 31 },
                                  { "height", 17 },   { "rotation", 300 }, { "text", "Hallo" } };
     for (const KindInfo &kind : kind_list())
         state.objects.push_back(create_object(kind.type, common));
@@ -67,8 +67,11 @@ TEST(QuarterTurn, EveryKindMovesWithThePictureContent)
         const QVariantMap &was = before[i];
         const QVariantMap now = state.objects[size_t(i)]->to_field_map();
         SCOPED_TRACE(was.value("type").toString().toStdString());
-        for (const auto &[xf, yf] : { std::pair{ "x", "y" }, { "x1", "y1" }, { "x2", "y2" },
-                                      { "cx", "cy" }, { "target_x", "target_y" } }) {
+        for (const auto &[xf, yf] : { std::pair{ "x", "y" },
+                                      { "x1", "y1" },
+                                      { "x2", "y2" },
+                                      { "cx", "cy" },
+                                      { "target_x", "target_y" } }) {
             if (!was.contains(xf))
                 continue;
             EXPECT_EQ(now.value(xf).toInt(), h - was.value(yf).toInt()) << xf;
