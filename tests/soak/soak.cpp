@@ -54,7 +54,8 @@ qint64 resident_bytes()
     return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Pixel buffers the state holds at once: the current image and every snapshot's.
+// Pixel buffers the state holds at once: the current image and the loaded image every
+// snapshot shares.
 size_t distinct_images(const ProjectState &s)
 {
     std::set<const uchar *> buffers;
@@ -64,9 +65,9 @@ size_t distinct_images(const ProjectState &s)
     };
     add(s.original_image);
     for (const HistorySnapshot &h : s.undo_stack)
-        add(h.image);
+        add(h.loaded_image);
     for (const HistorySnapshot &h : s.redo_stack)
-        add(h.image);
+        add(h.loaded_image);
     return buffers.size();
 }
 
@@ -295,9 +296,10 @@ private:
     bool turn()
     {
         const QSize before = state_.original_image.size();
+        const size_t count = state_.objects.size();
         state_.rotate_image_90();
-        if (state_.original_image.size() != before.transposed() || !state_.objects.empty())
-            fail(step_, "a quarter turn gave the wrong size or kept objects");
+        if (state_.original_image.size() != before.transposed() || state_.objects.size() != count)
+            fail(step_, "a quarter turn gave the wrong size or lost objects");
         return true;
     }
 
