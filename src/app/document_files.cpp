@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,7 +30,7 @@ bool ask_with_message_box(QWidget *parent, const QString &title, const QDateTime
     if (saved.isValid())
         text +=
           QStringLiteral("\n\nZuletzt gesichert: %1")
-            .arg(QLocale(QLocale::German).toString(saved.toLocalTime(), QLocale::ShortFormat));
+            .arg(saved.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm 'Uhr'")));
     QMessageBox box(QMessageBox::Question,
                     QStringLiteral("Wiederherstellen?"),
                     text,
@@ -64,6 +63,8 @@ void MainWindow::set_up_document_files(const Options &options)
                                        this);
         QMenu *menu = top_toolbar->menu;
         QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+        // The submenu has no parent widget to take the dark menu style from.
+        recent_files->menu()->setStyleSheet(menu->styleSheet());
         menu->insertMenu(first, recent_files->menu());
         menu->insertSeparator(first);
         connect(recent_files, &RecentFiles::open_requested, this, [this](const QString &path) {
