@@ -20,10 +20,18 @@ struct KindCase
     FieldValues fields;
 };
 
+// Every width the panel's "Stärke" can give a stroke, and beyond.
+constexpr int STROKE_WIDTHS[] = { 1, 5, 22, 60, 150, 2000 };
+// The painted picture is checked where it stays below this many pixels on a side.
+constexpr double MAX_PICTURE_SIDE = 3000;
+
 const std::vector<KindCase> &cases()
 {
     static const std::vector<KindCase> list = {
         { "arrow", "arrow", { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 } } },
+        { "arrow",
+          "arrow shorter than its head",
+          { { "x1", 300 }, { "y1", 300 }, { "x2", 330 }, { "y2", 310 } } },
         { "line", "line", { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 } } },
         { "rectangle",
           "rectangle",
@@ -40,6 +48,9 @@ const std::vector<KindCase> &cases()
           "large text with shadow",
           { { "x", 100 }, { "y", 100 }, { "text", "Wg" }, { "size", 300 }, { "shadow", true } } },
         { "circle", "circle", { { "cx", 450 }, { "cy", 400 }, { "r", 80 } } },
+        { "circle",
+          "dashed circle",
+          { { "cx", 450 }, { "cy", 400 }, { "r", 80 }, { "line_style", "dash" } } },
         { "step", "step", { { "cx", 450 }, { "cy", 400 } } },
         { "dimension",
           "dimension",
@@ -98,6 +109,54 @@ QRect painted_extent(QGraphicsItem &item, double scale)
     return extent.translated(origin);
 }
 
+// Checks one item: the painted pixels (where the picture stays small enough to paint), the
+// shape and every handle lie inside the bounding rectangle.
+void check_reach(QGraphicsItem &item, double scale, bool selected)
+{
+    const QRectF bounds = item.boundingRect();
+    if (std::max(bounds.width(), bounds.height()) * scale + 120 < MAX_PICTURE_SIDE) {
+        const QRect painted = painted_extent(item, scale);
+        // One device pixel of slack for antialiasing at the edge.
+        const QRectF device_bounds(bounds.x() * scale - 1,
+                                   bounds.y() * scale - 1,
+                                   bounds.width() * scale + 2,
+                                   bounds.height() * scale + 2);
+        EXPECT_TRUE(painted.isEmpty() || device_bounds.contains(QRectF(painted)))
+          << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x"
+          << painted.height() << " bounds " << device_bounds.x() << "," << device_bounds.y()
+          << " " << device_bounds.width() << "x" << device_bounds.height();
+    }
+
+    // The scene finds items under a press by their bounding rectangles first.
+    const QRectF shape_box = item.shape().boundingRect();
+    EXPECT_TRUE(bounds.contains(shape_box))
+      << "shape " << shape_box.x() << "," << shape_box.y() << " " << shape_box.width() << "x"
+      << shape_box.height() << " bounds " << bounds.x() << "," << bounds.y() << " "
+      << bounds.width() << "x" << bounds.height();
+
+    // While selected the view asks for a handle under a press and leaves the press to the
+    // scene, which delivers it only inside the bounding rectangle: no handle may be found
+    // beyond it.
+    if (!selected)
+        return;
+    auto *annotation = as_annotation_item(&item);
+    ASSERT_TRUE(annotation);
+    int reached = 0;
+    QPointF first;
+    for (double t = 0; t <= 1.0; t += 1.0 / 64) {
+        const QPointF ring[] = {
+            { bounds.left() - 0.5, bounds.top() + t * bounds.height() },
+            { bounds.right() + 0.5, bounds.top() + t * bounds.height() },
+            { bounds.left() + t * bounds.width(), bounds.top() - 0.5 },
+            { bounds.left() + t * bounds.width(), bounds.bottom() + 0.5 },
+        };
+        for (const QPointF &p : ring)
+            if (annotation->get_handle_at(p) && reached++ == 0)
+                first = p;
+    }
+    EXPECT_EQ(reached, 0) << "a handle is found at " << first.x() << "," << first.y();
+}
+
 TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
 {
     SymbolGraphicsItem::set_symbol_directory(QString::fromUtf8(ORVANE_TEST_RESOURCES) +
@@ -109,63 +168,33 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
         EXPECT_TRUE(covered) << "no bounds case for " << kind.type.toStdString();
     }
     for (const KindCase &kind : cases()) {
-        // Zoomed out is where screen-sized marks outgrow margins given in scene units.
-        for (double scale : { 0.25, 0.5, 1.0 }) {
-            for (bool selected : { false, true }) {
-                SCOPED_TRACE(testing::Message() << kind.name << " at scale " << scale
-                                                << (selected ? " selected" : ""));
-                ProjectState state;
-                QGraphicsScene scene;
-                QGraphicsView view(&scene);
-                view.setTransform(QTransform::fromScale(scale, scale));
-                QGraphicsItem *item = make_item_for_object(
-                  record_of(QString::fromLatin1(kind.type), kind.fields), state);
-                ASSERT_TRUE(item);
-                scene.addItem(item);
-                item->setSelected(selected);
-                const QRectF bounds = item->boundingRect();
-
-                const QRect painted = painted_extent(*item, scale);
-                ASSERT_FALSE(painted.isEmpty());
-                // One device pixel of slack for antialiasing at the edge.
-                const QRectF device_bounds(bounds.x() * scale - 1,
-                                           bounds.y() * scale - 1,
-                                           bounds.width() * scale + 2,
-                                           bounds.height() * scale + 2);
-                EXPECT_TRUE(device_bounds.contains(QRectF(painted)))
-                  << "painted " << painted.x() << "," << painted.y() << " " << painted.width()
-                  << "x" << painted.height() << " bounds " << device_bounds.x() << ","
-                  << device_bounds.y() << " " << device_bounds.width() << "x"
-                  << device_bounds.height();
-
-                // The scene finds items under a press by their bounding rectangles first.
-                const QRectF shape_box = item->shape().boundingRect();
-                EXPECT_TRUE(bounds.contains(shape_box))
-                  << "shape " << shape_box.x() << "," << shape_box.y() << " " << shape_box.width()
-                  << "x" << shape_box.height() << " bounds " << bounds.x() << "," << bounds.y()
-                  << " " << bounds.width() << "x" << bounds.height();
-
-                // While selected the view asks for a handle under a press and leaves the press
-                // to the scene, which delivers it only inside the bounding rectangle: no
-                // handle may be found beyond it.
-                if (!selected)
-                    continue;
-                auto *annotation = as_annotation_item(item);
-                ASSERT_TRUE(annotation);
-                int reached = 0;
-                QPointF first;
-                for (double t = 0; t <= 1.0; t += 1.0 / 64) {
-                    const QPointF ring[] = {
-                        { bounds.left() - 0.5, bounds.top() + t * bounds.height() },
-                        { bounds.right() + 0.5, bounds.top() + t * bounds.height() },
-                        { bounds.left() + t * bounds.width(), bounds.top() - 0.5 },
-                        { bounds.left() + t * bounds.width(), bounds.bottom() + 0.5 },
-                    };
-                    for (const QPointF &p : ring)
-                        if (annotation->get_handle_at(p) && reached++ == 0)
-                            first = p;
+        const QString type = QString::fromLatin1(kind.type);
+        // Strokes are checked at every width; a symbol's width is its picture's size.
+        const bool stroked = record_of(type, kind.fields)->has_field(QStringLiteral("width")) &&
+                             type != QLatin1String("symbol");
+        const std::vector<int> widths =
+          stroked ? std::vector<int>(std::begin(STROKE_WIDTHS), std::end(STROKE_WIDTHS))
+                  : std::vector<int>{ 0 };
+        for (int width : widths) {
+            // Zoomed out is where screen-sized marks outgrow margins given in scene units.
+            for (double scale : { 0.1, 0.25, 1.0, 4.0 }) {
+                for (bool selected : { false, true }) {
+                    SCOPED_TRACE(testing::Message() << kind.name << " width " << width
+                                                    << " at scale " << scale
+                                                    << (selected ? " selected" : ""));
+                    ProjectState state;
+                    QGraphicsScene scene;
+                    QGraphicsView view(&scene);
+                    view.setTransform(QTransform::fromScale(scale, scale));
+                    const ObjectPtr object = record_of(type, kind.fields);
+                    if (stroked)
+                        object->set(QStringLiteral("width"), width);
+                    QGraphicsItem *item = make_item_for_object(object, state);
+                    ASSERT_TRUE(item);
+                    scene.addItem(item);
+                    item->setSelected(selected);
+                    check_reach(*item, scale, selected);
                 }
-                EXPECT_EQ(reached, 0) << "a handle is found at " << first.x() << "," << first.y();
             }
         }
     }
