@@ -172,6 +172,9 @@ void paint_scene_page(QPainter &painter, QGraphicsScene &scene, const QRectF &ta
 {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Without this hint Qt stores every picture of the page as JPEG at a fixed quality of 94
+    // that cannot be raised, and screenshot text blurs; with it, as lossless Flate data.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     const ExportPainting exporting(&scene);
     scene.render(&painter, target, scene.sceneRect(), Qt::KeepAspectRatio);
 }

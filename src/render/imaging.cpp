@@ -577,6 +577,18 @@ void paint_text_lines(QPainter &painter, const QFont &font, const QString &text,
     painter.restore();
 }
 
+void paint_text_runs(QPainter &painter, const QFont &font, const QString &text, QPointF anchor)
+{
+    const int ascent = text_ascent(font);
+    const QStringList lines = text_lines(text);
+    const int pitch = lines.size() > 1 ? line_pitch(font) : 0;
+    painter.save();
+    painter.setFont(font);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QPointF(anchor.x(), anchor.y() + ascent + double(i) * pitch), lines[i]);
+    painter.restore();
+}
+
 QRectF text_ink_rect(const QFont &font, const QString &text, QPointF anchor)
 {
     const QFontMetricsF fm(font);

@@ -157,6 +157,10 @@ int line_pitch(const QFont &font);
 // raster text lay text out through this one routine.
 void paint_text_lines(QPainter &painter, const QFont &font, const QString &text, QPointF anchor);
 
+// The same lines as glyph runs with the painter's pen: on a PDF page they stay text that a
+// reader can find and copy. Drawn with a transparent pen over the outlines, they add no ink.
+void paint_text_runs(QPainter &painter, const QFont &font, const QString &text, QPointF anchor);
+
 // Ink of a (possibly multi-line) text laid out by paint_text_lines, underlines included;
 // a null rectangle when nothing is drawn.
 QRectF text_ink_rect(const QFont &font, const QString &text, QPointF anchor);

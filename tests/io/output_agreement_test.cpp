@@ -216,6 +216,7 @@ public:
 struct ThreeWays
 {
     QImage plain, canvas, raster, pdf;
+    QString pdf_text; // what pdftotext finds on the page
 };
 
 ThreeWays render_three_ways(const AgreementCase &c, const QString &dir)
@@ -286,6 +287,11 @@ ThreeWays render_three_ways(const AgreementCase &c, const QString &dir)
     EXPECT_TRUE(cairo.waitForFinished(60000));
     EXPECT_EQ(cairo.exitCode(), 0) << cairo.readAllStandardError().toStdString();
     out.pdf = QImage(prefix + QStringLiteral(".png"));
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), { pdf_path, QStringLiteral("-") });
+    EXPECT_TRUE(text.waitForFinished(60000));
+    out.pdf_text = QString::fromUtf8(text.readAllStandardOutput());
     return out;
 }
 
@@ -318,6 +324,14 @@ TEST(OutputAgreement, CanvasPdfAndImageFileShowTheSameInk)
         std::printf("%-20s canvas/image %.3f  canvas/pdf %.3f\n", c.name, image_iou, pdf_iou);
         EXPECT_GE(image_iou, 0.9);
         EXPECT_GE(pdf_iou, 0.95);
+        // Texts are drawn as outlines, but the page still holds them as text.
+        for (const QVariantMap &m : c.objects) {
+            const QString type = m.value(QStringLiteral("type")).toString();
+            if (type != QLatin1String("text") && type != QLatin1String("callout"))
+                continue;
+            const QString words = m.value(QStringLiteral("text")).toString().section('\n', 0, 0);
+            EXPECT_TRUE(r.pdf_text.contains(words)) << r.pdf_text.toStdString();
+        }
         if (!keep.isEmpty()) {
             const QString base = keep + QLatin1Char('/') + QString::fromLatin1(c.name);
             r.canvas.save(base + QStringLiteral("-canvas.png"));

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cstdio>
+
 using namespace orvane;
 using namespace orvane::testing;
 
@@ -218,4 +220,38 @@ TEST_F(PdfExportTest, NameWithoutEndingGetsPdfEnding)
     manager->save_pdf();
     EXPECT_TRUE(read_file(path(QStringLiteral("bericht.pdf"))).startsWith("%PDF"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("bericht"))));
+}
+
+TEST_F(DocumentTest, PdfStoresThePictureLosslessly)
+{
+    // A screenshot-like picture: hard edges and noise, where JPEG would change pixels.
+    QImage picture(240, 160, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor((x * 37 + y * 11) & 0xff, (x ^ y) & 0xff, (x / 8 % 2) * 255));
+    state.load_image_from_memory(picture, QStringLiteral("screenshot"));
+    host.stub_scene.setSceneRect(0, 0, 240, 160);
+    host.stub_scene.addPixmap(QPixmap::fromImage(picture));
+
+    const QString pdf = path(QStringLiteral("bild.pdf"));
+    dialogs->save_answer = { pdf, QStringLiteral("PDF Dokument (*.pdf)") };
+    manager->save_pdf();
+    ASSERT_EQ(only_message().kind, MessageKind::Information);
+
+    // pdfimages -list: one image of the picture's size, encoded as "image" (Flate), not "jpeg".
+    const QString list = run_tool("pdfimages", { QStringLiteral("-list"), pdf });
+    std::printf("%s", qPrintable(list));
+    const QStringList rows = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 1) << list.toStdString();
+    const QStringList cols = rows[0].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(cols.size(), 10);
+    EXPECT_EQ(cols[3], QStringLiteral("240"));
+    EXPECT_EQ(cols[4], QStringLiteral("160"));
+    EXPECT_EQ(cols[8], QStringLiteral("image")) << list.toStdString();
+
+    // And the stored pixels are the picture's own.
+    run_tool("pdfimages", { QStringLiteral("-png"), pdf, path(QStringLiteral("img")) });
+    const QImage stored =
+      QImage(path(QStringLiteral("img-000.png"))).convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(stored, picture);
 }

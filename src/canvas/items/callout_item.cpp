@@ -165,8 +165,8 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     if (callout->bg_color != QLatin1String("none"))
         paint_background_box(painter, b, callout->bg_color, callout->bg_border);
     painter->setPen(QColor(callout->color));
-    paint_text_lines(
-      *painter, callout_font(*callout), callout->text, QPointF(callout->x, callout->y));
+    paint_item_text(
+      painter, this, callout_font(*callout), callout->text, QPointF(callout->x, callout->y));
     if (isSelected())
         paint_selection_frame(painter, b);
     painter->restore();

@@ -202,7 +202,7 @@ void StepGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     painter->setBrush(QColor(step->color));
     painter->drawEllipse(center(), step->r, step->r);
     painter->setPen(QColor(number_color(step->color)));
-    paint_text_lines(*painter, number_font(), step->text, number_origin());
+    paint_item_text(painter, this, number_font(), step->text, number_origin());
     painter->restore();
     draw_handles(painter, handle_points());
 }

@@ -135,7 +135,7 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
         painter->save();
         painter->setTransform(label.turn, true);
         painter->setPen(color);
-        paint_text_lines(*painter, label_font(), dim->text, label.anchor);
+        paint_item_text(painter, this, label_font(), dim->text, label.anchor);
         painter->restore();
     }
     painter->restore();

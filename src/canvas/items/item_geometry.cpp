@@ -1,10 +1,13 @@
 #include "canvas/items/item_geometry.h"
 
+#include "render/export_painting.h"
 #include "render/imaging.h"
 #include "render/markup_rules.h"
 #include "render/strokes.h"
 
 #include <QFontMetrics>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -126,6 +129,21 @@ void paint_stroke_pieces(QPainter *painter,
 QRect single_line_bounds(const QFont &font, const QString &text)
 {
     return QFontMetrics(font).boundingRect(text);
+}
+
+void paint_item_text(QPainter *painter,
+                     const QGraphicsItem *item,
+                     const QFont &font,
+                     const QString &text,
+                     const QPointF &anchor)
+{
+    paint_text_lines(*painter, font, text, anchor);
+    if (!item || !is_export_painting(item->scene()))
+        return;
+    painter->save();
+    painter->setPen(QColor(0, 0, 0, 0));
+    paint_text_runs(*painter, font, text, anchor);
+    painter->restore();
 }
 
 void paint_background_box(QPainter *painter,

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class QGraphicsItem;
 class QPainter;
 
 namespace orvane {
@@ -79,6 +80,14 @@ void paint_stroke_pieces(QPainter *painter,
 
 // Bounding rectangle of the text laid out as one line, relative to the baseline origin.
 QRect single_line_bounds(const QFont &font, const QString &text);
+
+// Text drawn by paint_text_lines with the painter's pen; while the scene is painted for
+// export, also as invisible glyph runs, so the PDF's text can be searched and copied.
+void paint_item_text(QPainter *painter,
+                     const QGraphicsItem *item,
+                     const QFont &font,
+                     const QString &text,
+                     const QPointF &anchor);
 
 // Background box behind a text: fill by bg_color ("white", "semi_dark", "semi_light";
 // "none" draws nothing, other values no fill), then the frame inside the box when `border`

@@ -124,7 +124,7 @@ void TextGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         paint_text_lines(*painter, font, text->text, anchor + QPointF(o, o));
     }
     painter->setPen(QColor(text->color));
-    paint_text_lines(*painter, font, text->text, anchor);
+    paint_item_text(painter, this, font, text->text, anchor);
     if (isSelected()) {
         paint_selection_frame(painter, block.adjusted(-2, -2, 2, 2));
         draw_handles(painter, block_corners());
