@@ -53,11 +53,6 @@ enum ItemTypeId : int
 
 using HandleId = std::optional<QString>;
 
-// Stacking of the scene: the picture at -1 and its frame at -0.5, then blur regions below
-// every other markup (the image output pixelates before it draws any markup, so a blur
-// never hides one), markups at 0 in list order, the crop frame on top.
-inline constexpr double BLUR_Z_VALUE = -0.25;
-
 // Horizontal scale of the painter's transform, or of the first view showing the item's
 // scene; 1.0 without scene or view.
 double view_scale_of(const QGraphicsItem *item, const QPainter *painter = nullptr);

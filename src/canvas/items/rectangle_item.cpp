@@ -130,12 +130,6 @@ void RectangleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
 
 namespace orvane {
 
-BlurGraphicsItem::BlurGraphicsItem(ObjectPtr object, ProjectState &state)
-  : CornerRegionItem(std::move(object), state)
-{
-    setZValue(BLUR_Z_VALUE);
-}
-
 QRectF BlurGraphicsItem::boundingRect() const
 {
     // 30 units around the region; a selected region zoomed far out needs the handle margin,

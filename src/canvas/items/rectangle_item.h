@@ -45,7 +45,7 @@ public:
     {
         Type = BlurItemType
     };
-    BlurGraphicsItem(ObjectPtr object, ProjectState &state);
+    using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
 
     QRectF boundingRect() const override;
