@@ -1,16 +1,21 @@
 // Shows every annotation item kind twice, unselected in the upper band and selected in the
-// lower band, on a generated picture, and writes a screenshot of the window. For looking
-// at the items by eye (scripts/items-showcase.sh); not a test.
+// lower band, on a generated picture, and writes a screenshot of the window; beside it the
+// same document as the image output draws it (<name>-image.png) and as the PDF export
+// writes it (<name>.pdf), for comparing the three by eye (scripts/items-showcase.sh); not a
+// test.
 
 #include "canvas/graphics_items.h"
+#include "io/document_manager.h"
 #include "model/kinds.h"
 #include "model/project_state.h"
+#include "render/render_engine.h"
 
 #include <QApplication>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTimer>
 
 #include <algorithm>
@@ -197,9 +202,44 @@ int main(int argc, char **argv)
     view.resize(1600, 800);
     view.show();
     QTimer::singleShot(500, [&] {
-        const bool ok = view.grab().save(out);
+        bool ok = view.grab().save(out);
         std::fprintf(
           ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(out));
+        QString base = out;
+        if (base.endsWith(QStringLiteral(".png")))
+            base.chop(4);
+
+        // The image output of the same objects, with the window's face.
+        QList<QVariantMap> maps;
+        for (const ObjectPtr &o : state.objects)
+            maps.append(o->to_field_map());
+        const RenderEngine engine(
+          [](int size) {
+              QFont font(QStringLiteral("Arial"));
+              font.setStyleHint(QFont::SansSerif);
+              font.setPixelSize(std::max(1, size));
+              return font;
+          },
+          SymbolGraphicsItem::symbol_directory());
+        const QString image_path = base + QStringLiteral("-image.png");
+        ok = engine.draw_all_objects(state.original_image, maps).save(image_path) && ok;
+        std::printf("wrote %s\n", qPrintable(image_path));
+
+        // The PDF page as the export paints it: nothing selected.
+        for (QGraphicsItem *item : scene.items())
+            item->setSelected(false);
+        const QString pdf_path = base + QStringLiteral(".pdf");
+        {
+            QPdfWriter writer(pdf_path);
+            writer.setResolution(300);
+            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(1580 * 25.4 / 300, 760 * 25.4 / 300),
+                                                       QPageSize::Millimeter),
+                                             QPageLayout::Portrait,
+                                             QMarginsF()));
+            QPainter painter(&writer);
+            paint_scene_page(painter, scene, QRectF(painter.viewport()));
+        }
+        std::printf("wrote %s\n", qPrintable(pdf_path));
         app.exit(ok ? 0 : 1);
     });
     return app.exec();
