@@ -24,10 +24,11 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# Every program on all CPUs and under `taskset -c 0,1`, then the goal table.
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	for b in $(BENCH_BUILD)/bin/*_bench; do QT_QPA_PLATFORM=offscreen $$b || exit 1; done
+	bash scripts/run-bench.sh $(BENCH_BUILD) $(BENCH_FILTER)
 
 # The model's soak program in the sanitizer build, SOAK_STEPS random steps.
 soak: deps

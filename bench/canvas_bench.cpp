@@ -1,127 +1,268 @@
-// Canvas costs: one state notification with 200 objects on a large and on a small photo
-// (the rebuild test must not grow with the image), and one repaint of a large blur region.
+// The canvas in a shown view (offscreen platform): what a user waits for with a 100-megapixel
+// photo and 300 markups (20 of them blur regions). Each frame is timed from the event to the
+// end of the repaint it causes. Goals: a press, a drag step, a release and a property edit
+// each <= 16 ms at fit zoom and at 100 %; from a JPEG file to the first painted picture
+// <= 1.1 x one libjpeg decode of the file into an RGB buffer.
+#include "bench_support.h"
 #include "canvas/graphics_view.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QPainter>
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
-#include <map>
+#include <jpeglib.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace orvane;
+using bench::Content;
 
-QImage photo(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB888);
-    for (int y = 0; y < h; ++y) {
-        uchar *row = img.scanLine(y);
-        for (int x = 0; x < w * 3; ++x)
-            row[x] = uchar((x * 13 + y * 7) & 0xff);
-    }
-    return img;
-}
+constexpr int ROUNDS = 7;
 
-// 200 objects of every kind spread over the picture.
-void add_objects(ProjectState &state, int w, int h)
-{
-    const QStringList &kinds = object_kinds();
-    for (int i = 0; i < 200; ++i) {
-        const int x = (i * 37) % std::max(1, w - 60);
-        const int y = (i * 53) % std::max(1, h - 60);
-        QVariantMap f{ { QStringLiteral("x"), x },
-                       { QStringLiteral("y"), y },
-                       { QStringLiteral("x1"), x },
-                       { QStringLiteral("y1"), y },
-                       { QStringLiteral("x2"), x + 50 },
-                       { QStringLiteral("y2"), y + 40 },
-                       { QStringLiteral("cx"), x },
-                       { QStringLiteral("cy"), y },
-                       { QStringLiteral("r"), 20 },
-                       { QStringLiteral("text"), QStringLiteral("12") },
-                       { QStringLiteral("target_x"), x + 80 },
-                       { QStringLiteral("target_y"), y + 80 } };
-        state.objects.push_back(create_object(kinds[i % kinds.size()], f));
-    }
-}
-
-void BM_Notification(benchmark::State &bs)
-{
-    const int w = int(bs.range(0));
-    const int h = int(bs.range(1));
-    ProjectState state;
-    PhotoGraphicsView view(state);
-    view.resize(1200, 800);
-    state.load_image_from_memory(photo(w, h), QStringLiteral("Foto"));
-    add_objects(state, w, h);
-    state.notify_listeners();
-    // A history snapshot and its undo hand back the same pixels in another QImage.
-    state.save_to_undo();
-    state.undo();
-    QCoreApplication::processEvents();
-    for (auto _ : bs)
-        state.notify_listeners();
-    bs.counters["items"] = double(view.item_map().size());
-}
-BENCHMARK(BM_Notification)->Args({ 6000, 4000 })->Args({ 600, 400 })->Unit(benchmark::kMicrosecond);
-
-void BM_BlurRepaint(benchmark::State &bs)
-{
-    ProjectState state;
-    state.load_image_from_memory(photo(6000, 4000), QStringLiteral("Foto"));
-    auto blur = std::make_shared<BlurObject>();
-    blur->x1 = 1500;
-    blur->y1 = 1000;
-    blur->x2 = 4500;
-    blur->y2 = 3000;
-    BlurGraphicsItem item(blur, state);
-    QImage target(3000, 2000, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : bs) {
-        QPainter p(&target);
-        p.translate(-1500, -1000);
-        item.paint(&p, nullptr, nullptr);
-        p.end();
-        benchmark::DoNotOptimize(target.constBits());
-    }
-}
-BENCHMARK(BM_BlurRepaint)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration so main can print the ratio.
-class RecordingReporter : public benchmark::ConsoleReporter
+// Counts the viewport's paint events, so a frame is known to include its repaint.
+class PaintCounter : public QObject
 {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        for (const Run &r : runs)
-            times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
     }
-    std::map<std::string, double> times;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// Lets queued scene updates and the repaint they ask for run.
+void settle()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto big = reporter.times.find("BM_Notification/6000/4000");
-    const auto small = reporter.times.find("BM_Notification/600/400");
-    if (big != reporter.times.end() && small != reporter.times.end() && small->second > 0) {
-        const double ratio = big->second / small->second;
-        std::printf("notification cost ratio 6000x4000 / 600x400: %.2f (goal: below 2) %s\n",
-                    ratio,
-                    ratio < 2.0 ? "OK" : "TOO SLOW");
-    }
-    benchmark::Shutdown();
-    return 0;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
+
+struct Scene
+{
+    ProjectState state;
+    std::unique_ptr<PhotoGraphicsView> view;
+    PaintCounter counter;
+
+    explicit Scene(const QImage &image, int markups)
+    {
+        view = std::make_unique<PhotoGraphicsView>(state);
+        view->resize(1600, 1000);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            std::fprintf(stderr, "view not exposed\n");
+        view->viewport()->installEventFilter(&counter);
+        state.load_image_from_memory(image, QStringLiteral("Foto"));
+        for (const QVariantMap &m : bench::mixed_markups(image.size(), markups, 5))
+            state.objects.push_back(create_object(m.value("type").toString(), m));
+        state.notify_listeners();
+        settle();
+    }
+
+    ObjectPtr rectangle(int nth) const
+    {
+        int seen = 0;
+        for (const ObjectPtr &o : state.objects)
+            if (std::dynamic_pointer_cast<RectangleObject>(o) && seen++ == nth)
+                return o;
+        return {};
+    }
+    // A rectangle's left edge, in scene coordinates.
+    QPointF rectangle_edge(int nth) const
+    {
+        const auto r = std::dynamic_pointer_cast<RectangleObject>(rectangle(nth));
+        return r ? QPointF(std::min(r->x1, r->x2), (r->y1 + r->y2) / 2.0) : QPointF();
+    }
+
+    // Time of one event and the repaint it causes, in seconds; 0 paints count as a failure.
+    double frame(const char *what, const std::function<void()> &event)
+    {
+        settle();
+        const int before = counter.paints;
+        const auto t0 = std::chrono::steady_clock::now();
+        event();
+        settle();
+        const double s =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (counter.paints == before)
+            std::fprintf(stderr, "%s caused no repaint\n", what);
+        return s;
+    }
+
+    void mouse(QEvent::Type type, QPointF scene_pos, Qt::MouseButtons buttons)
+    {
+        const QPointF vp = view->mapFromScene(scene_pos);
+        QMouseEvent e(
+          type, vp, view->viewport()->mapToGlobal(vp), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &e);
+    }
+};
+
+// One press, drag step, release and property edit per round on a rectangle's edge.
+void interaction(benchmark::State &bs, bool full_size)
+{
+    Scene scene(bench::photo(Content::Photo, 100), 300);
+    PhotoGraphicsView &view = *scene.view;
+    settle();
+    if (full_size) {
+        view.resetTransform();
+        settle();
+        view.centerOn(scene.rectangle_edge(3));
+        settle();
+    }
+    if (!view.viewport()->rect().contains(view.mapFromScene(scene.rectangle_edge(3))))
+        std::fprintf(stderr, "the object to press is not in view\n");
+    std::vector<double> press, drag, release, edit;
+    for (auto _ : bs) {
+        for (int round = 0; round < ROUNDS; ++round) {
+            const QPointF at = scene.rectangle_edge(3);
+            const QPointF step = at + QPointF(6, 4) / view.transform().m11();
+            scene.state.select_object(nullptr);
+            settle();
+            press.push_back(scene.frame(
+              "press", [&] { scene.mouse(QEvent::MouseButtonPress, at, Qt::LeftButton); }));
+            drag.push_back(scene.frame(
+              "drag step", [&] { scene.mouse(QEvent::MouseMove, step, Qt::LeftButton); }));
+            release.push_back(scene.frame(
+              "release", [&] { scene.mouse(QEvent::MouseButtonRelease, step, Qt::NoButton); }));
+            // The press may have picked a neighbour inside the pick square; the edit is on
+            // the rectangle.
+            scene.state.select_object(scene.rectangle(3));
+            settle();
+            PropertyChanges change;
+            change.color = round % 2 ? QStringLiteral("#123456") : QStringLiteral("#654321");
+            edit.push_back(scene.frame("property edit",
+                                       [&] { scene.state.update_selected_properties(change); }));
+        }
+        bs.SetIterationTime(bench::median(press));
+    }
+    const std::string zoom = full_size ? "100 %" : "fit zoom";
+    const auto report = [&](const char *what, std::vector<double> &t) {
+        bs.counters[what] = bench::median(t) * 1e3;
+        bench::report_goal("1 interaction",
+                           std::string(what) + ", 100 MP, 300 objects, " + zoom,
+                           bench::median(t) * 1e3,
+                           *std::min_element(t.begin(), t.end()) * 1e3,
+                           16.0,
+                           "ms");
+    };
+    report("press", press);
+    report("drag step", drag);
+    report("release", release);
+    report("property edit", edit);
+}
+
+void BM_InteractionFitZoom(benchmark::State &bs)
+{
+    interaction(bs, false);
+}
+BENCHMARK(BM_InteractionFitZoom)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_InteractionFullSize(benchmark::State &bs)
+{
+    interaction(bs, true);
+}
+BENCHMARK(BM_InteractionFullSize)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The baseline decode: libjpeg into one RGB buffer, nothing else.
+QImage libjpeg_decode(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    jpeg_decompress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info,
+                 reinterpret_cast<const unsigned char *>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    QImage out(int(info.output_width), int(info.output_height), QImage::Format_RGB888);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+void BM_OpenToFirstPicture(benchmark::State &bs)
+{
+    const int megapixels = int(bs.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("foto.jpg"));
+    {
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(92);
+        writer.write(bench::photo(Content::Photo, megapixels));
+    }
+    // A fresh shown window per round, made outside the timing.
+    struct Window
+    {
+        ProjectState state;
+        PhotoGraphicsView view{ state };
+        PaintCounter counter;
+    };
+    std::unique_ptr<Window> window;
+    const auto make_window = [&] {
+        window.reset();
+        window = std::make_unique<Window>();
+        window->view.resize(1600, 1000);
+        window->view.show();
+        if (!QTest::qWaitForWindowExposed(&window->view))
+            std::fprintf(stderr, "view not exposed\n");
+        window->view.viewport()->installEventFilter(&window->counter);
+        settle();
+    };
+    make_window();
+    bench::Alternation ab;
+    for (auto _ : bs) {
+        ab = bench::alternate(
+          5,
+          [&] {
+              window->state.load_image(path);
+              // The first paint after the load shows the picture.
+              window->view.viewport()->repaint();
+              if (window->counter.paints == 0)
+                  std::fprintf(stderr, "no picture painted\n");
+          },
+          [&] {
+              const QImage decoded = libjpeg_decode(path);
+              benchmark::DoNotOptimize(decoded.constBits());
+          },
+          make_window);
+        bs.SetIterationTime(ab.median_a());
+    }
+    bs.counters["open_ms"] = ab.median_a() * 1e3;
+    bs.counters["libjpeg_ms"] = ab.median_b() * 1e3;
+    bench::report_goal("2 open",
+                       "file to first picture, " + std::to_string(megapixels) + " MP",
+                       ab.ratio_median(),
+                       ab.ratio_min(),
+                       1.1,
+                       "x decode");
+}
+BENCHMARK(BM_OpenToFirstPicture)
+  ->Arg(24)
+  ->Arg(100)
+  ->Iterations(1)
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond);
+
+} // namespace

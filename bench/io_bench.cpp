@@ -1,4 +1,9 @@
-// Saving a 50-megapixel photo: the whole write runs on the GUI thread, so its time is a freeze.
+// Saving real photos through the document manager, as the user's "save" does. Goals:
+// peak extra memory of a JPEG or PNG save with 300 markups <= 1.3 x the RGB image; a
+// 50-megapixel PNG save <= 0.35 x the time of Qt's single-threaded PNG writer (zlib level 2)
+// for a file at most 5 % larger; a save with 30 markups <= 1.1 x the encode alone. Also the
+// clipboard round trip of a 50-megapixel photo.
+#include "bench_support.h"
 #include "io/document_manager.h"
 
 #include <benchmark/benchmark.h>
@@ -7,59 +12,28 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <string>
 
 namespace {
 
-// 8700 x 5800 with smooth gradients and fine noise, so the encoders see photo-like data
-// rather than a flat fill that compresses to nothing.
-QImage photo_like()
-{
-    QImage img(8700, 5800, QImage::Format_RGB888);
-    quint32 seed = 7;
-    for (int y = 0; y < img.height(); ++y) {
-        uchar *row = img.scanLine(y);
-        for (int x = 0; x < img.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 28) - 8;
-            row[3 * x] = uchar(qBound(0, (x * 255) / img.width() + noise, 255));
-            row[3 * x + 1] = uchar(qBound(0, (y * 255) / img.height() + noise, 255));
-            row[3 * x + 2] = uchar(qBound(0, ((x + y) / 40) % 256 + noise, 255));
-        }
-    }
-    return img;
-}
+using namespace orvane;
+using bench::Content;
 
-void save_large_photo(benchmark::State &bs, const char *name)
-{
-    static const QImage photo = photo_like();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    for (auto _ : bs)
-        orvane::write_image_file(photo, path);
-    bs.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
-}
+constexpr int ROUNDS = 5;
 
-void BM_SaveLargePhotoAsPng(benchmark::State &bs)
-{
-    save_large_photo(bs, "foto.png");
-}
-BENCHMARK(BM_SaveLargePhotoAsPng)->Iterations(2)->Unit(benchmark::kMillisecond);
-
-void BM_SaveLargePhotoAsJpeg(benchmark::State &bs)
-{
-    save_large_photo(bs, "foto.jpg");
-}
-BENCHMARK(BM_SaveLargePhotoAsJpeg)->Iterations(2)->Unit(benchmark::kMillisecond);
-
-// No window: the commands run without dialogs and with the image as rendered output.
-class QuietHost : public orvane::DocumentHost
+// No window: the commands run without dialogs.
+class QuietHost : public DocumentHost
 {
 public:
     QWidget *dialog_parent() override { return nullptr; }
     QFont get_font(int size) override
     {
-        QFont font;
+        QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(size);
         return font;
     }
@@ -68,42 +42,165 @@ public:
     QWidget *focus_widget() override { return nullptr; }
 };
 
-class QuietDialogs : public orvane::DocumentDialogs
+class QuietDialogs : public DocumentDialogs
 {
 public:
+    explicit QuietDialogs(QString path)
+      : path(std::move(path))
+    {}
     QString get_open_file_name(QWidget *, const QString &, const QString &) override { return {}; }
-    orvane::SaveFileChoice get_save_file_name(QWidget *, const QString &, const QString &) override
+    SaveFileChoice get_save_file_name(QWidget *, const QString &, const QString &) override
     {
-        return {};
+        return { path, {} };
     }
-    void show_message(QWidget *,
-                      orvane::MessageKind kind,
-                      const QString &,
-                      const QString &) override
+    void show_message(QWidget *, MessageKind kind, const QString &, const QString &text) override
     {
-        failed = failed || kind == orvane::MessageKind::Critical;
+        if (kind == MessageKind::Critical) {
+            failed = true;
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        }
     }
+    QString path;
     bool failed = false;
 };
+
+// A document with the photo and markups, saved by the document manager to `path`.
+struct Document
+{
+    ProjectState state;
+    QuietHost host;
+    QuietDialogs *dialogs = nullptr;
+    std::unique_ptr<DocumentManager> manager;
+
+    Document(const QImage &image, int markups, const QString &path)
+    {
+        state.load_image_from_memory(image, QStringLiteral("Foto"));
+        for (const QVariantMap &m : bench::mixed_markups(image.size(), markups, 3)) {
+            QVariantMap fields = m;
+            state.objects.push_back(create_object(m.value("type").toString(), fields));
+        }
+        auto d = std::make_unique<QuietDialogs>(path);
+        dialogs = d.get();
+        manager = std::make_unique<DocumentManager>(state, host, std::move(d));
+    }
+    void save() { manager->save_image(); }
+};
+
+// Today's PNG writer as the baseline: Qt's, at the quality setting that gives zlib level 2.
+void qt_png(const QImage &image, const QString &path)
+{
+    QSaveFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QImageWriter writer(&file, "png");
+    writer.setQuality(70);
+    writer.write(image);
+    file.commit();
+}
+
+void BM_PeakMemoryOfSave(benchmark::State &bs)
+{
+    const int megapixels = int(bs.range(0));
+    const char *ending = bs.range(1) ? ".png" : ".jpg";
+    QTemporaryDir dir;
+    const QImage &image = bench::photo(Content::Photo, megapixels);
+    Document doc(image, 300, dir.filePath(QStringLiteral("foto") + QLatin1String(ending)));
+    std::vector<double> ratios;
+    for (auto _ : bs) {
+        for (int i = 0; i < 3; ++i)
+            ratios.push_back(bench::peak_extra_bytes([&] { doc.save(); }) /
+                             double(image.sizeInBytes()));
+    }
+    if (doc.dialogs->failed)
+        bs.SkipWithError("the save failed");
+    bs.counters["peak_x_rgb"] = bench::median(ratios);
+    bench::report_goal("4 memory",
+                       std::string(ending + 1) + " save, 300 markups, " +
+                         std::to_string(megapixels) + " MP",
+                       bench::median(ratios),
+                       *std::min_element(ratios.begin(), ratios.end()),
+                       1.3,
+                       "x RGB");
+}
+BENCHMARK(BM_PeakMemoryOfSave)
+  ->Args({ 100, 0 })
+  ->Args({ 100, 1 })
+  ->ArgNames({ "MP", "png" })
+  ->Iterations(1)
+  ->Unit(benchmark::kMillisecond);
+
+void BM_PngSave(benchmark::State &bs)
+{
+    const int megapixels = int(bs.range(1));
+    const Content content = Content(bs.range(0));
+    QTemporaryDir dir;
+    const QImage &image = bench::photo(content, megapixels);
+    const QString ours = dir.filePath(QStringLiteral("ours.png"));
+    const QString qt = dir.filePath(QStringLiteral("qt.png"));
+    bench::Alternation ab;
+    for (auto _ : bs) {
+        ab = bench::alternate(
+          ROUNDS, [&] { write_image_file(image, ours); }, [&] { qt_png(image, qt); });
+        bs.SetIterationTime(ab.median_a());
+    }
+    const double size_ratio = double(QFileInfo(ours).size()) / double(QFileInfo(qt).size());
+    bs.counters["ours_ms"] = ab.median_a() * 1e3;
+    bs.counters["qt_ms"] = ab.median_b() * 1e3;
+    bs.counters["size_ratio"] = size_ratio;
+    const std::string what = std::to_string(megapixels) + " MP " + bench::content_name(content);
+    bench::report_goal(
+      "5 png", "time, " + what, ab.ratio_median(), ab.ratio_min(), 0.35, "x Qt png");
+    bench::report_goal("5 png", "file size, " + what, size_ratio, size_ratio, 1.05, "x Qt png");
+}
+BENCHMARK(BM_PngSave)
+  ->Args({ int(Content::Photo), 50 })
+  ->Args({ int(Content::Smooth), 24 })
+  ->Args({ int(Content::Detailed), 24 })
+  ->ArgNames({ "content", "MP" })
+  ->Iterations(1)
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond);
+
+void BM_SaveAgainstEncode(benchmark::State &bs)
+{
+    const int megapixels = int(bs.range(0));
+    QTemporaryDir dir;
+    const QImage &image = bench::photo(Content::Photo, megapixels);
+    Document doc(image, 30, dir.filePath(QStringLiteral("markups.jpg")));
+    const QString plain = dir.filePath(QStringLiteral("plain.jpg"));
+    bench::Alternation ab;
+    for (auto _ : bs) {
+        ab = bench::alternate(
+          ROUNDS, [&] { doc.save(); }, [&] { write_image_file(image, plain); });
+        bs.SetIterationTime(ab.median_a());
+    }
+    if (doc.dialogs->failed)
+        bs.SkipWithError("the save failed");
+    bs.counters["save_ms"] = ab.median_a() * 1e3;
+    bs.counters["encode_ms"] = ab.median_b() * 1e3;
+    bench::report_goal("6 save",
+                       "jpg, 30 markups, " + std::to_string(megapixels) + " MP",
+                       ab.ratio_median(),
+                       ab.ratio_min(),
+                       1.1,
+                       "x encode");
+}
+BENCHMARK(BM_SaveAgainstEncode)
+  ->Arg(24)
+  ->Arg(100)
+  ->Iterations(1)
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond);
 
 // Copy to and paste from the clipboard, each passing the picture through PNG in memory.
 void BM_ClipboardRoundTripOfLargePhoto(benchmark::State &bs)
 {
-    orvane::configure_image_limits(); // as after any image the program decoded itself
-    orvane::ProjectState state;
-    state.load_image_from_memory(photo_like(), "Foto");
-    QuietHost host;
-    auto dialogs = std::make_unique<QuietDialogs>();
-    QuietDialogs &seen = *dialogs;
-    orvane::DocumentManager manager(
-      state, host, std::move(dialogs), [](const QImage &image, const QList<QVariantMap> &) {
-          return image;
-      });
+    configure_image_limits(); // as after any image the program decoded itself
+    Document doc(bench::photo(Content::Photo, 50), 0, QString());
     for (auto _ : bs) {
-        manager.copy_image_to_clipboard();
-        manager.paste_image_from_clipboard();
+        doc.manager->copy_image_to_clipboard();
+        doc.manager->paste_image_from_clipboard();
     }
-    if (seen.failed || state.image_path != QStringLiteral("Zwischenablage"))
+    if (doc.dialogs->failed || doc.state.image_path != QStringLiteral("Zwischenablage"))
         bs.SkipWithError("the round trip did not go through");
 }
 BENCHMARK(BM_ClipboardRoundTripOfLargePhoto)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 if(TARGET orvane_model)
-    orvane_add_bench(model_bench orvane_model orvane_bench_main)
+    orvane_add_bench(model_bench orvane_model)
 endif()
 if(TARGET orvane_model)
     orvane_add_bench(history_bench orvane_model orvane_bench_main)

@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake pkg-config ninja-build libzip-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
-    libgl-dev
+    libgl-dev zlib1g-dev libjpeg62-turbo-dev
     fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig
 )
 # Tests, fuzzing (clang's libFuzzer) and the real-window checks.
@@ -17,9 +17,10 @@ TEST_PACKAGES=(
     xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
 )
-# Benchmarks.
+# Benchmarks: Google Benchmark, and the wallpapers (read through Qt's WebP plugin) that the
+# benchmark photos are made from.
 BENCH_PACKAGES=(
-    libbenchmark-dev
+    libbenchmark-dev gnome-backgrounds qt6-image-formats-plugins
 )
 
 missing=()

@@ -1,0 +1,379 @@
+#include "bench_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <sched.h>
+
+namespace orvane::bench {
+
+namespace {
+
+const char *wallpaper_file(Content content)
+{
+    switch (content) {
+        case Content::Photo:
+            return "/usr/share/backgrounds/gnome/grid-l.webp";
+        case Content::Smooth:
+            return "/usr/share/backgrounds/gnome/adwaita-l.webp";
+        case Content::Detailed:
+            return "/usr/share/backgrounds/gnome/licorice-l.webp";
+    }
+    return "";
+}
+
+QImage load_wallpaper(Content content)
+{
+    QImageReader reader(QString::fromLatin1(wallpaper_file(content)));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        std::fprintf(stderr,
+                     "benchmark photo %s cannot be read (%s): install gnome-backgrounds and "
+                     "qt6-image-formats-plugins (scripts/install-deps.sh bench)\n",
+                     wallpaper_file(content),
+                     qPrintable(reader.errorString()));
+        std::exit(2);
+    }
+    // A 3:2 cut from the middle, as a camera frames it.
+    const int h = image.width() * 2 / 3;
+    return image.copy(0, (image.height() - h) / 2, image.width(), h);
+}
+
+struct Goal
+{
+    std::string goal, what, unit;
+    double median, minimum, limit;
+};
+std::vector<Goal> &goals()
+{
+    static std::vector<Goal> g;
+    return g;
+}
+
+long status_kb(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
+    return 0;
+}
+
+double seconds_of(const std::function<void()> &work)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+QSize size_for_megapixels(int megapixels)
+{
+    if (megapixels >= 100)
+        return { 12240, 8160 };
+    if (megapixels >= 50)
+        return { 8700, 5800 };
+    if (megapixels >= 24)
+        return { 6000, 4000 };
+    const int w = int(std::sqrt(megapixels * 1.5e6));
+    return { w, w * 2 / 3 };
+}
+
+const char *content_name(Content content)
+{
+    switch (content) {
+        case Content::Photo:
+            return "photo";
+        case Content::Smooth:
+            return "smooth";
+        case Content::Detailed:
+            return "detailed";
+    }
+    return "";
+}
+
+const QImage &photo(Content content, int megapixels)
+{
+    static std::map<std::pair<int, int>, QImage> made;
+    QImage &image = made[{ int(content), megapixels }];
+    if (image.isNull()) {
+        const QImage source = load_wallpaper(content);
+        image = source
+                  .scaled(size_for_megapixels(megapixels),
+                          Qt::IgnoreAspectRatio,
+                          Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_RGB888);
+    }
+    return image;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+double Alternation::median_a() const
+{
+    return median(a);
+}
+double Alternation::median_b() const
+{
+    return median(b);
+}
+double Alternation::min_a() const
+{
+    return a.empty() ? 0 : *std::min_element(a.begin(), a.end());
+}
+double Alternation::min_b() const
+{
+    return b.empty() ? 0 : *std::min_element(b.begin(), b.end());
+}
+
+Alternation alternate(int rounds,
+                      const std::function<void()> &a,
+                      const std::function<void()> &b,
+                      const std::function<void()> &between)
+{
+    Alternation result;
+    for (int i = 0; i < rounds; ++i) {
+        result.a.push_back(seconds_of(a));
+        result.b.push_back(seconds_of(b));
+        if (between)
+            between();
+    }
+    return result;
+}
+
+Alternation repeat(int rounds, const std::function<void()> &a)
+{
+    Alternation result;
+    for (int i = 0; i < rounds; ++i)
+        result.a.push_back(seconds_of(a));
+    return result;
+}
+
+double peak_extra_bytes(const std::function<void()> &work)
+{
+    malloc_trim(0);
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+    }
+    const long before = status_kb("VmRSS");
+    work();
+    const long peak = status_kb("VmHWM");
+    return double(peak - before) * 1024.0;
+}
+
+int usable_cpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+void report_goal(const std::string &goal,
+                 const std::string &what,
+                 double median,
+                 double minimum,
+                 double limit,
+                 const std::string &unit)
+{
+    goals().push_back({ goal, what, unit, median, minimum, limit });
+}
+
+void print_goal_summary()
+{
+    if (goals().empty())
+        return;
+    std::printf("\nGoals on %d CPU(s) (median and minimum of alternated rounds):\n", usable_cpus());
+    const char *file = std::getenv("ORVANE_BENCH_SUMMARY");
+    std::FILE *out = file && *file ? std::fopen(file, "a") : nullptr;
+    for (const Goal &g : goals()) {
+        const bool met = g.median <= g.limit;
+        std::printf("  %-14s %-44s median %9.3f  min %9.3f  goal <= %7.3f %-9s %s\n",
+                    g.goal.c_str(),
+                    g.what.c_str(),
+                    g.median,
+                    g.minimum,
+                    g.limit,
+                    g.unit.c_str(),
+                    met ? "pass" : "FAIL");
+        if (out)
+            std::fprintf(out,
+                         "%d\t%s\t%s\t%.3f\t%.3f\t%.3f\t%s\t%s\n",
+                         usable_cpus(),
+                         g.goal.c_str(),
+                         g.what.c_str(),
+                         g.median,
+                         g.minimum,
+                         g.limit,
+                         g.unit.c_str(),
+                         met ? "pass" : "FAIL");
+    }
+    if (out)
+        std::fclose(out);
+}
+
+QString symbol_dir()
+{
+    static QTemporaryDir dir = [] {
+        QTemporaryDir d;
+        QFile f(QDir(d.path()).filePath(QStringLiteral("check.svg")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
+                    "<path d='M4 12 L10 18 L20 6' stroke='#e0e0e6' stroke-width='3' fill='none'/>"
+                    "</svg>");
+        return d;
+    }();
+    return dir.path();
+}
+
+namespace {
+const char *COLOURS[] = { "red", "#00a0ff", "#ffd200", "#20c040", "#ffffff", "#000000" };
+const char *STYLES[] = { "solid", "solid", "dash", "dot", "dashdot" };
+} // namespace
+
+QList<QVariantMap> mixed_markups(QSize image, int count, unsigned seed)
+{
+    QRandomGenerator rng(seed);
+    QList<QVariantMap> list;
+    // Sizes are those of a 6000-pixel-wide photo, scaled with the image.
+    const double f = image.width() / 6000.0;
+    const int W = image.width(), H = image.height();
+    auto pick = [&](int lo, int hi) { return int((lo + int(rng.bounded(hi - lo))) * f); };
+    auto at = [&](int margin, int extent) {
+        return margin + int(rng.bounded(std::max(1, extent - 2 * margin)));
+    };
+    for (int i = 0; i < count; ++i) {
+        const int x = at(int(200 * f), W), y = at(int(200 * f), H);
+        const QString color = QString::fromLatin1(COLOURS[i % 6]);
+        const QString style = QString::fromLatin1(STYLES[i % 5]);
+        if (i % 15 == 14) {
+            list << QVariantMap{
+                { "type", "blur" }, { "color", "red" },           { "x1", x },
+                { "y1", y },        { "x2", x + pick(200, 600) }, { "y2", y + pick(100, 300) }
+            };
+            continue;
+        }
+        switch (i % 10) {
+            case 0:
+            case 1:
+                list << QVariantMap{ { "type", "arrow" },
+                                     { "color", color },
+                                     { "line_style", style },
+                                     { "x1", x },
+                                     { "y1", y },
+                                     { "x2", x + pick(-900, 900) },
+                                     { "y2", y + pick(-600, 600) },
+                                     { "width", pick(8, 20) } };
+                break;
+            case 2:
+                list << QVariantMap{ { "type", "rectangle" },
+                                     { "color", color },
+                                     { "line_style", style },
+                                     { "x1", x },
+                                     { "y1", y },
+                                     { "x2", x + pick(200, 1200) },
+                                     { "y2", y + pick(150, 800) },
+                                     { "width", pick(8, 20) } };
+                break;
+            case 3:
+                list << QVariantMap{ { "type", "circle" },
+                                     { "color", color },
+                                     { "line_style", style },
+                                     { "cx", x },
+                                     { "cy", y },
+                                     { "r", pick(80, 500) },
+                                     { "width", pick(8, 20) } };
+                break;
+            case 4:
+                list << QVariantMap{ { "type", "text" },
+                                     { "color", color },
+                                     { "x", x },
+                                     { "y", y },
+                                     { "text", "Hinweis Nr. " + QString::number(i) },
+                                     { "size", pick(60, 140) },
+                                     { "bg_color", i % 20 == 4 ? "semi_dark" : "none" },
+                                     { "bg_border", false } };
+                break;
+            case 5:
+                list << QVariantMap{ { "type", "dimension" },
+                                     { "color", color },
+                                     { "line_style", "solid" },
+                                     { "x1", x },
+                                     { "y1", y },
+                                     { "x2", x + pick(300, 1000) },
+                                     { "y2", y + pick(-50, 50) },
+                                     { "text", "1250 mm" },
+                                     { "width", int(10 * f) },
+                                     { "size", int(80 * f) } };
+                break;
+            case 6:
+                list << QVariantMap{ { "type", "step" },
+                                     { "color", color },
+                                     { "cx", x },
+                                     { "cy", y },
+                                     { "r", int(60 * f) },
+                                     { "text", QString::number(i / 10 + 1) },
+                                     { "size", int(60 * f) } };
+                break;
+            case 7:
+                list << QVariantMap{ { "type", "symbol" },
+                                     { "color", color },
+                                     { "symbol_name", "check" },
+                                     { "x", x },
+                                     { "y", y },
+                                     { "width", int(240 * f) },
+                                     { "height", int(240 * f) },
+                                     { "rotation", (i * 37) % 360 } };
+                break;
+            case 8:
+                list << QVariantMap{ { "type", "line" },
+                                     { "color", color },
+                                     { "line_style", style },
+                                     { "x1", x },
+                                     { "y1", y },
+                                     { "x2", x + pick(-900, 900) },
+                                     { "y2", y + pick(-600, 600) },
+                                     { "width", pick(6, 16) } };
+                break;
+            case 9:
+                list << QVariantMap{ { "type", "callout" },
+                                     { "color", color },
+                                     { "x", x },
+                                     { "y", y },
+                                     { "target_x", x - int(300 * f) },
+                                     { "target_y", y + int(250 * f) },
+                                     { "text", "Achtung" },
+                                     { "size", int(80 * f) },
+                                     { "bg_color", "white" },
+                                     { "bg_border", true } };
+                break;
+        }
+    }
+    return list;
+}
+
+} // namespace orvane::bench
