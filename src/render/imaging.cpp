@@ -1,5 +1,7 @@
 #include "render/imaging.h"
 
+#include "render/pixel_memory.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -120,7 +122,8 @@ void require_allocated(const QImage &image, int width, int height)
 
 int worker_threads()
 {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // Past some twelve threads the memory bus, not the cores, sets the pace.
+    return std::clamp(usable_cpus(), 1, 12);
 }
 
 QImage copy_rgb888(const QImage &image)
@@ -132,29 +135,19 @@ QImage copy_rgb888(const QImage &image)
         require_allocated(converted, image.width(), image.height());
         return converted;
     }
-    QImage copy(image.size(), QImage::Format_RGB888);
+    QImage copy = large_image(image.size(), QImage::Format_RGB888);
     require_allocated(copy, image.width(), image.height());
-    const int h = image.height();
     const std::size_t row_bytes = std::size_t(image.width()) * 3;
     uchar *dst = copy.bits();
     const qsizetype dst_stride = copy.bytesPerLine();
     const uchar *src = image.constBits();
     const qsizetype src_stride = image.bytesPerLine();
-    auto copy_rows = [&](int y0, int y1) {
+    // A thread pays for itself from about 4 MB on.
+    const int threads = std::min(worker_threads(), std::max(1, int(copy.sizeInBytes() >> 22)));
+    for_row_slices(image.height(), threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             std::memcpy(dst + y * dst_stride, src + y * src_stride, row_bytes);
-    };
-    const int threads = std::min(worker_threads(), std::max(1, int(copy.sizeInBytes() >> 22)));
-    if (threads <= 1) {
-        copy_rows(0, h);
-        return copy;
-    }
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(
-          copy_rows, int(qint64(h) * t / threads), int(qint64(h) * (t + 1) / threads));
-    for (std::thread &t : pool)
-        t.join();
+    });
     return copy;
 }
 

@@ -1,5 +1,7 @@
 #include "render/overlay.h"
 
+#include "render/pixel_memory.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -286,7 +288,7 @@ QImage Overlay::composited_copy(const QImage &source, int threads) const
         throw std::invalid_argument("composited_copy expects an RGB888 image of half the size");
     if (ops_.empty() || source.isNull())
         return copy_rgb888(source);
-    QImage result(source.size(), QImage::Format_RGB888);
+    QImage result = large_image(source.size(), QImage::Format_RGB888);
     require_allocated(result, source.width(), source.height());
     run_bands(result.bits(), result.bytesPerLine(), &source, threads);
     return result;
