@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QMessageBox>
@@ -279,28 +278,22 @@ void PhotoGraphicsView::clear_scene()
 
 void PhotoGraphicsView::build_picture()
 {
-    // The canvas always shows the state's own pixels: the decoded file may differ from the
-    // document (an alpha channel, for one), and decoding it again would only cost time.
+    // The canvas always shows the state's own pixels, shared rather than copied: the decoded
+    // file may differ from the document (an alpha channel, for one), and a screen copy of a
+    // 100-megapixel photo would cost 400 MB.
     const QImage &image = state.original_image;
-    const QPixmap picture = QPixmap::fromImage(image);
-    if (picture.isNull())
-        throw DocumentError(QStringLiteral("Für das Bild mit %1 × %2 Pixeln konnte keine "
-                                           "Anzeige erzeugt werden.")
-                              .arg(image.width())
-                              .arg(image.height()));
-    m_bg_item = m_scene->addPixmap(picture);
+    m_bg_item = new PhotoItem(image);
     m_bg_item->setZValue(-1);
-    m_bg_item->setTransformationMode(Qt::SmoothTransformation);
+    m_scene->addItem(m_bg_item);
 
     QPen pen(QColor(QStringLiteral("#a0a0ab")));
     pen.setWidthF(1.0);
     pen.setStyle(Qt::SolidLine);
-    m_border_item =
-      m_scene->addRect(QRectF(0, 0, picture.width(), picture.height()), pen, Qt::NoBrush);
+    m_border_item = m_scene->addRect(QRectF(0, 0, image.width(), image.height()), pen, Qt::NoBrush);
     m_border_item->setZValue(-0.5);
     m_border_item->setAcceptedMouseButtons(Qt::NoButton);
 
-    m_scene->setSceneRect(0, 0, picture.width(), picture.height());
+    m_scene->setSceneRect(0, 0, image.width(), image.height());
     fit_to_image();
 }
 
@@ -347,8 +340,18 @@ void PhotoGraphicsView::on_scene_selection_changed()
 
 void PhotoGraphicsView::fit_to_image()
 {
-    if (m_bg_item)
-        fitInView(m_bg_item, Qt::KeepAspectRatio);
+    if (!m_bg_item)
+        return;
+    fitInView(m_bg_item, Qt::KeepAspectRatio);
+    announce_zoom_change();
+}
+
+void PhotoGraphicsView::announce_zoom_change()
+{
+    for (BaseGraphicsItem *item : std::as_const(m_item_map))
+        item->announce_geometry_change();
+    if (m_crop_item)
+        m_crop_item->announce_geometry_change();
 }
 
 bool PhotoGraphicsView::apply_crop_frame()
@@ -374,12 +377,7 @@ void PhotoGraphicsView::wheelEvent(QWheelEvent *event)
     const QPoint drift = mapFromScene(under) - pointer;
     horizontalScrollBar()->setValue(horizontalScrollBar()->value() + drift.x());
     verticalScrollBar()->setValue(verticalScrollBar()->value() + drift.y());
-    // Handle margins are sized in screen pixels, so the items' bounding rectangles follow
-    // the zoom; the scene has to be told.
-    for (BaseGraphicsItem *item : std::as_const(m_item_map))
-        item->announce_geometry_change();
-    if (m_crop_item)
-        m_crop_item->announce_geometry_change();
+    announce_zoom_change();
     event->accept();
 }
 

@@ -5,6 +5,7 @@
 // (the drawing tools live in drawing_tools.cpp).
 
 #include "canvas/graphics_items.h"
+#include "canvas/photo_item.h"
 #include "model/project_state.h"
 
 #include <QGraphicsView>
@@ -18,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-class QGraphicsPixmapItem;
 class QGraphicsRectItem;
 class QMimeData;
 
@@ -68,7 +68,7 @@ public:
     bool apply_crop_frame();
 
     // Items read by the window and the export: absent (nullptr) when not shown.
-    QGraphicsPixmapItem *bg_item() const { return m_bg_item; }
+    PhotoItem *bg_item() const { return m_bg_item; }
     QGraphicsRectItem *border_item() const { return m_border_item; }
     CropGraphicsItem *crop_item() const { return m_crop_item; }
 
@@ -129,6 +129,8 @@ private:
     void sync_crop_frame();
     bool is_regular_item(const BaseGraphicsItem *item) const;
     void show_critical(const QString &title, const QString &text);
+    // Handle margins are sized in screen pixels: a new zoom changes the items' bounds.
+    void announce_zoom_change();
 
     // Drawing tools.
     void place_click_object(const QString &tool, int x, int y);
@@ -137,7 +139,7 @@ private:
 
     QGraphicsScene *m_scene = nullptr;
     QWidget *m_window = nullptr;
-    QGraphicsPixmapItem *m_bg_item = nullptr;
+    PhotoItem *m_bg_item = nullptr;
     QGraphicsRectItem *m_border_item = nullptr;
     CropGraphicsItem *m_crop_item = nullptr;
     QHash<QString, BaseGraphicsItem *> m_item_map;

@@ -1,7 +1,6 @@
 #include "canvas_fixture.h"
 
 #include <QDropEvent>
-#include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -25,8 +24,8 @@ TEST_F(CanvasView, LoadBuildsPictureFrameAndFits)
     EXPECT_EQ(view->border_item()->rect(), QRectF(0, 0, 400, 300));
     EXPECT_EQ(view->border_item()->acceptedMouseButtons(), Qt::NoButton);
     EXPECT_EQ(view->scene()->sceneRect(), QRectF(0, 0, 400, 300));
-    EXPECT_EQ(view->bg_item()->pixmap().toImage().convertToFormat(QImage::Format_RGB888),
-              state.original_image);
+    // The picture shows the document's own pixels, not a copy of them.
+    EXPECT_EQ(view->bg_item()->image().constBits(), state.original_image.constBits());
     // Fitted: the whole image is visible and fills one viewport side.
     const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
     EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(QRectF(0, 0, 400, 300)));
@@ -126,7 +125,7 @@ TEST_F(CanvasView, UndoOfMoveKeepsZoomScrollAndItems)
     const int h = view->horizontalScrollBar()->value();
     const int v = view->verticalScrollBar()->value();
     const std::set<BaseGraphicsItem *> items{ view->item_for(a), view->item_for(b) };
-    QGraphicsPixmapItem *picture = view->bg_item();
+    PhotoItem *picture = view->bg_item();
 
     drag(at(50, 80), at(60, 90)); // body drag on the left edge of a
     ASSERT_EQ(state.find_object(a->id)->get(QStringLiteral("x1")).toInt(), 60);
@@ -183,7 +182,7 @@ TEST_F(CanvasView, UndoOfCropRebuildsAndRefits)
 TEST_F(CanvasView, EqualPictureDoesNotRebuild)
 {
     load(400, 300, 1);
-    QGraphicsPixmapItem *picture = view->bg_item();
+    PhotoItem *picture = view->bg_item();
     add_rect(10, 10, 50, 50);
     view->scale(2, 2);
     const QTransform zoom = view->transform();

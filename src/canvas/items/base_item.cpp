@@ -57,8 +57,22 @@ Qt::PenStyle BaseGraphicsItem::get_pen_style() const
 
 void BaseGraphicsItem::update_from_model()
 {
+    // Every notification reaches every item; repainting them all made each click on a large
+    // photo redraw the whole canvas.
+    QVariantMap fields = obj ? obj->to_field_map() : QVariantMap();
+    if (m_shown && fields == m_shown_fields)
+        return;
+    m_shown_fields = std::move(fields);
+    m_shown = true;
     prepareGeometryChange();
     update();
+}
+
+QVariant BaseGraphicsItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSelectedChange && value.toBool() != isSelected())
+        prepareGeometryChange();
+    return QGraphicsItem::itemChange(change, value);
 }
 
 double BaseGraphicsItem::get_view_scale_factor(const QPainter *painter) const

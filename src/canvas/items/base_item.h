@@ -76,7 +76,8 @@ public:
     int type() const override { return Type; }
 
     Qt::PenStyle get_pen_style() const;
-    // Re-reads the object: the bounding rectangle may have changed, repaint.
+    // Re-reads the object: when its fields differ from those last shown, the bounding
+    // rectangle may have changed and the item repaints; an unchanged object costs no repaint.
     virtual void update_from_model();
 
     double get_view_scale_factor(const QPainter *painter = nullptr) const;
@@ -108,7 +109,13 @@ public:
     HandleId drag_handle;
     double handle_radius = 8.0;
 
+private:
+    QVariantMap m_shown_fields;
+    bool m_shown = false;
+
 protected:
+    // Selection widens the bounds by the handle margin.
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;

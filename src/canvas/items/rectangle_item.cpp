@@ -1,11 +1,13 @@
 #include "canvas/items/rectangle_item.h"
 
 #include "canvas/items/item_geometry.h"
+#include "canvas/photo_item.h"
 #include "render/export_painting.h"
 #include "render/imaging.h"
 #include "render/strokes.h"
 
 #include <QGraphicsScene>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPathStroker>
 
@@ -159,10 +161,36 @@ void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         return;
     const CornerRect r = corner_rect();
     try {
-        QPoint origin;
-        const QImage pixels = preview(&origin);
-        if (!pixels.isNull())
-            painter->drawImage(origin, pixels);
+        const QRect part = r.width() <= 0 || r.height() <= 0 || !state.has_image()
+                             ? QRect()
+                             : blur_region(r.left,
+                                           r.top,
+                                           r.right,
+                                           r.bottom,
+                                           state.original_image.width(),
+                                           state.original_image.height());
+        const bool raster = painter->paintEngine() &&
+                            painter->paintEngine()->type() == QPaintEngine::Raster;
+        const int band =
+          raster ? PhotoItem::level_for_scale(std::abs(painter->worldTransform().m11())) : 0;
+        if (part.isEmpty()) {
+            m_painted = {};
+        } else if (m_painted.part != part || m_painted.band != band ||
+                   m_painted.image_key != state.original_image.cacheKey()) {
+            QImage pixels = preview();
+            ++m_previews_made;
+            if (band > 0)
+                pixels = pixels.scaled(std::max(1, part.width() >> band),
+                                       std::max(1, part.height() >> band),
+                                       Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation);
+            m_painted = { part,
+                          state.original_image.cacheKey(),
+                          band,
+                          pixels.convertToFormat(QImage::Format_RGB32) };
+        }
+        if (!m_painted.pixels.isNull())
+            painter->drawImage(QRectF(m_painted.part), m_painted.pixels);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Error rendering live blur preview: %s\n", e.what());
     }

@@ -54,6 +54,22 @@ public:
     // The pixelated part of the region that lies inside the image and its top-left corner;
     // a null image when nothing is to be pixelated.
     QImage preview(QPoint *origin = nullptr) const;
+
+    // Pixelations made for painting so far (for the tests of the cache).
+    int previews_made() const { return m_previews_made; }
+
+private:
+    // The preview as painted last: for this part of the image, of this picture, reduced
+    // 2^band times for the zoom. Pixelating on every paint cost a third of each repaint.
+    struct PaintedPreview
+    {
+        QRect part;
+        qint64 image_key = 0;
+        int band = -1;
+        QImage pixels;
+    };
+    PaintedPreview m_painted;
+    int m_previews_made = 0;
 };
 
 } // namespace orvane

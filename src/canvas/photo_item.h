@@ -1,0 +1,46 @@
+#pragma once
+// The photo under the markups. It paints straight from the document's own pixels, sharing
+// them rather than copying them into a pixmap, and below 100 % zoom from reduced tiles made
+// for the view's scale: each level halves the resolution with a box filter, a tile is made
+// when it is first seen, and only the tiles in the exposed area are drawn. Printers and PDF
+// writers get the whole image in one piece.
+
+#include <QCache>
+#include <QGraphicsItem>
+#include <QImage>
+
+namespace orvane {
+
+class PhotoItem : public QGraphicsItem
+{
+public:
+    enum
+    {
+        Type = UserType + 100
+    };
+    // Edge of a reduced tile in level pixels.
+    static constexpr int TILE = 512;
+
+    explicit PhotoItem(QImage image, QGraphicsItem *parent = nullptr);
+    int type() const override { return Type; }
+
+    const QImage &image() const { return m_image; }
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // Level (0: full resolution, k: reduced 2^k times) painted at a view scale: the coarsest
+    // whose pixels are still no larger than the screen's.
+    static int level_for_scale(double scale);
+    // Tile (column, row) of a level: the mean of each 2^k x 2^k block of the image (of the
+    // part inside it at the edges), as RGB32.
+    QImage reduced_tile(int level, int column, int row) const;
+    // Tiles made so far (for the tests of the cache).
+    int tiles_made() const { return m_tiles_made; }
+
+private:
+    QImage m_image;
+    mutable QCache<quint64, QImage> m_tiles;
+    mutable int m_tiles_made = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,170 @@
+#include "canvas_fixture.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+namespace orvane::test {
+namespace {
+
+// Collects the regions the viewport repaints.
+class PaintRegions : public QObject
+{
+public:
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+TEST(PhotoItemTiles, ReducedTileIsTheMeanOfEachBlockIncludingCutEdges)
+{
+    const QImage image = make_test_image(37, 23, 3);
+    const PhotoItem item(image);
+    for (int level : { 1, 2, 3 }) {
+        const int f = 1 << level;
+        const QImage tile = item.reduced_tile(level, 0, 0);
+        ASSERT_EQ(tile.size(), QSize((37 + f - 1) / f, (23 + f - 1) / f)) << level;
+        for (int ty = 0; ty < tile.height(); ++ty)
+            for (int tx = 0; tx < tile.width(); ++tx) {
+                int sum[3] = { 0, 0, 0 }, n = 0;
+                for (int y = ty * f; y < std::min(23, ty * f + f); ++y)
+                    for (int x = tx * f; x < std::min(37, tx * f + f); ++x, ++n) {
+                        const uchar *p = image.constScanLine(y) + 3 * x;
+                        for (int c = 0; c < 3; ++c)
+                            sum[c] += p[c];
+                    }
+                const QRgb got = tile.pixel(tx, ty);
+                ASSERT_EQ(qRed(got), (sum[0] + n / 2) / n) << level << " " << tx << "," << ty;
+                ASSERT_EQ(qGreen(got), (sum[1] + n / 2) / n);
+                ASSERT_EQ(qBlue(got), (sum[2] + n / 2) / n);
+            }
+    }
+}
+
+TEST(PhotoItemTiles, PaintsFullSizePixelsAtOneAndCachedTilesBelow)
+{
+    const QImage image = make_test_image(1300, 700, 1);
+    PhotoItem item(image);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item.boundingRect();
+
+    QImage full(1300, 700, QImage::Format_RGB32);
+    {
+        QPainter p(&full);
+        item.paint(&p, &option, nullptr);
+    }
+    EXPECT_EQ(full.convertToFormat(QImage::Format_RGB888), image);
+    EXPECT_EQ(item.tiles_made(), 0);
+
+    // At 1/8 every screen pixel is one tile pixel of level 3: 163 x 88, a single tile.
+    EXPECT_EQ(PhotoItem::level_for_scale(0.125), 3);
+    EXPECT_EQ(PhotoItem::level_for_scale(0.2), 2);
+    QImage small(163, 88, QImage::Format_RGB32);
+    for (int round = 0; round < 2; ++round) {
+        QPainter p(&small);
+        p.scale(0.125, 0.125);
+        item.paint(&p, &option, nullptr);
+    }
+    EXPECT_EQ(item.tiles_made(), 1) << "the second paint takes the cached tile";
+    const QImage tile = item.reduced_tile(3, 0, 0);
+    EXPECT_EQ(small.pixel(40, 30), tile.pixel(40, 30));
+
+    // A partial repaint at 1/2 zoom makes only the tiles it shows: level 1 has 2 x 1 tiles.
+    option.exposedRect = QRectF(0, 0, 100, 100);
+    QImage half(650, 350, QImage::Format_RGB32);
+    QPainter p(&half);
+    p.scale(0.5, 0.5);
+    item.paint(&p, &option, nullptr);
+    EXPECT_EQ(item.tiles_made(), 2);
+}
+
+using CanvasRepaint = CanvasFixture;
+
+TEST_F(CanvasRepaint, EditOfOneObjectRepaintsOnlyItsArea)
+{
+    load(400, 300);
+    auto left = add_rect(20, 20, 60, 60, 2);
+    auto right = add_rect(300, 200, 360, 260, 2);
+    state.select_object(left);
+    settle();
+    PaintRegions regions;
+    vp()->installEventFilter(&regions);
+
+    PropertyChanges change;
+    change.color = QStringLiteral("#00ff00");
+    state.update_selected_properties(change);
+    settle();
+    ASSERT_GT(regions.paints, 0) << "the edit must repaint";
+    const QRect changed = view->mapFromScene(view->item_for(left)->sceneBoundingRect())
+                            .boundingRect()
+                            .adjusted(-4, -4, 4, 4);
+    const QRect other = view->mapFromScene(QRectF(300, 200, 60, 60)).boundingRect();
+    EXPECT_TRUE(changed.contains(regions.painted.boundingRect()))
+      << "painted " << regions.painted.boundingRect().x() << ","
+      << regions.painted.boundingRect().y() << " " << regions.painted.boundingRect().width() << "x"
+      << regions.painted.boundingRect().height();
+    EXPECT_FALSE(regions.painted.intersects(other));
+
+    // A notification that changes nothing repaints nothing.
+    regions.paints = 0;
+    state.notify_listeners();
+    settle();
+    EXPECT_EQ(regions.paints, 0);
+    vp()->removeEventFilter(&regions);
+}
+
+TEST_F(CanvasRepaint, BlurPreviewIsPixelatedOncePerRegionAndZoomBand)
+{
+    load(400, 300);
+    auto blur = std::make_shared<BlurObject>();
+    blur->x1 = 40;
+    blur->y1 = 40;
+    blur->x2 = 200;
+    blur->y2 = 160;
+    state.add_object(blur);
+    settle();
+    auto *item = qgraphicsitem_cast<BlurGraphicsItem *>(view->item_for(blur));
+    ASSERT_TRUE(item);
+    vp()->repaint();
+    const int first = item->previews_made();
+    ASSERT_GE(first, 1);
+    vp()->repaint();
+    state.notify_listeners();
+    settle();
+    vp()->repaint();
+    EXPECT_EQ(item->previews_made(), first) << "unchanged region, picture and zoom";
+
+    // A zoom in another band and a moved region each pixelate anew, and the moved region
+    // shows its new pixels.
+    set_zoom(0.2, QPointF(200, 150));
+    vp()->repaint();
+    EXPECT_EQ(item->previews_made(), first + 1);
+    set_zoom(1.0, QPointF(200, 150));
+    state.save_to_undo();
+    blur->x1 = 10;
+    state.notify_listeners();
+    settle();
+    vp()->repaint();
+    EXPECT_EQ(item->previews_made(), first + 2) << "one pixelation for the new zoom and region";
+    const QImage shot = vp()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    QPoint origin;
+    const QImage expected = item->preview(&origin);
+    const QPoint probe = at(origin.x() + 30, origin.y() + 30);
+    EXPECT_EQ(shot.pixelColor(probe), expected.pixelColor(30, 30));
+}
+
+} // namespace
+} // namespace orvane::test
