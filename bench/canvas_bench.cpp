@@ -141,8 +141,9 @@ void interaction(benchmark::State &bs, bool full_size)
             // the rectangle.
             scene.state.select_object(scene.rectangle(3));
             settle();
-            PropertyChanges change;
-            change.color = round % 2 ? QStringLiteral("#123456") : QStringLiteral("#654321");
+            const PropertyChanges change = { { QStringLiteral("color"),
+                                               round % 2 ? QStringLiteral("#123456")
+                                                         : QStringLiteral("#654321") } };
             edit.push_back(scene.frame("property edit",
                                        [&] { scene.state.update_selected_properties(change); }));
         }

@@ -103,9 +103,7 @@ TEST_F(CanvasRepaint, EditOfOneObjectRepaintsOnlyItsArea)
     PaintRegions regions;
     vp()->installEventFilter(&regions);
 
-    PropertyChanges change;
-    change.color = QStringLiteral("#00ff00");
-    state.update_selected_properties(change);
+    state.update_selected_properties({ { QStringLiteral("color"), QStringLiteral("#00ff00") } });
     settle();
     ASSERT_GT(regions.paints, 0) << "the edit must repaint";
     const QRect changed = view->mapFromScene(view->item_for(left)->sceneBoundingRect())
