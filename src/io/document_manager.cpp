@@ -1,5 +1,6 @@
 #include "io/document_manager.h"
 
+#include "io/image_writer.h"
 #include "io/project_file.h"
 #include "render/export_painting.h"
 #include "render/render_engine.h"
@@ -39,11 +40,6 @@ const QString SAVE_FILTER =
 const QString PDF_FILTER = QStringLiteral("PDF Dokument (*.pdf)");
 const QString CLIPBOARD_NAME = QStringLiteral("Zwischenablage");
 
-constexpr int JPEG_QUALITY = 95;
-// Qt maps a PNG "quality" q to zlib level (100 - q) * 9 / 91: 70 gives level 2. The default
-// level 6 takes about four times as long on a 50-megapixel photo (some 14 s with the window
-// frozen) for a file only a fifth smaller; the pixels are lossless either way.
-constexpr int PNG_QUALITY = 70;
 constexpr int PDF_DPI = 300;
 
 QString out_of_memory_text()
@@ -97,44 +93,6 @@ std::optional<QString> file_ending(const QString &path)
     if (dot < 0)
         return std::nullopt;
     return name.mid(dot).toLower();
-}
-
-// Opens a file that is written next to the target and renamed over it only when complete,
-// so a failed write never damages an existing file.
-void open_for_saving(QSaveFile &file)
-{
-    if (!file.open(QIODevice::WriteOnly))
-        throw DocumentError(
-          QStringLiteral("Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
-            .arg(shown_path(file.fileName()), file.errorString()));
-}
-
-// Writes the encoded bytes and replaces the target. Every step is checked on its own: a
-// buffered write that the disk cuts short is only reported by flush(), and commit() would
-// otherwise put the truncated file in place.
-void finish_saving(QSaveFile &file, const QByteArray &bytes)
-{
-    const auto failed = [&file] {
-        QString text = QStringLiteral("Die Datei „%1“ konnte nicht vollständig geschrieben "
-                                      "werden. Ist der Datenträger voll?")
-                         .arg(shown_path(file.fileName()));
-        // A short write leaves Qt without a description of its own.
-        const QString detail = file.errorString();
-        if (file.error() != QFileDevice::NoError && detail != QLatin1String("Unknown error"))
-            text += QStringLiteral(" (%1)").arg(detail);
-        return DocumentError(text);
-    };
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            throw failed();
-        done += n;
-    }
-    if (!file.flush())
-        throw failed();
-    if (!file.commit())
-        throw failed();
 }
 
 void write_pdf(const QString &path, QGraphicsScene &scene, QSize image_size)
@@ -196,47 +154,6 @@ QString with_default_ending(const QString &path,
     if (ending.isEmpty())
         ending = filter_ending(all_filters.section(QStringLiteral(";;"), 0, 0));
     return path + ending;
-}
-
-void write_image_file(const QImage &image, const QString &path)
-{
-    const std::optional<QString> ending = file_ending(path);
-    if (!ending)
-        throw DocumentError(
-          QStringLiteral("Der Dateiname „%1“ hat keine Endung, die ein Bildformat nennt.")
-            .arg(QFileInfo(path).fileName()));
-
-    QByteArray format;
-    if (*ending == QLatin1String(".jpg") || *ending == QLatin1String(".jpeg")) {
-        format = "jpeg";
-    } else {
-        const QByteArray named = ending->mid(1).toLatin1();
-        if (!named.isEmpty() && QImageWriter::supportedImageFormats().contains(named))
-            format = named;
-    }
-    if (format.isEmpty())
-        throw DocumentError(QStringLiteral("Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte "
-                                           ".jpg, .jpeg oder .png verwenden.")
-                              .arg(*ending));
-
-    QSaveFile file(path);
-    open_for_saving(file);
-    // Encoded in memory first: the encoders do not all notice a short write to a device.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (format == "jpeg") {
-        writer.setQuality(JPEG_QUALITY);
-        writer.setOptimizedWrite(true);
-        writer.setProgressiveScanWrite(false);
-    } else if (format == "png") {
-        writer.setQuality(PNG_QUALITY);
-    }
-    if (!writer.write(image))
-        throw DocumentError(QStringLiteral("Das Bild konnte nicht als %1 kodiert werden: %2")
-                              .arg(QString::fromLatin1(format.toUpper()), writer.errorString()));
-    finish_saving(file, bytes);
 }
 
 bool is_text_entry_widget(const QWidget *widget)

@@ -4,6 +4,7 @@
 // Each command is one modal sequence that reports to the user by message boxes only.
 
 #include "io/document_host.h"
+#include "io/image_writer.h"
 #include "model/project_state.h"
 
 #include <QImage>
@@ -97,10 +98,6 @@ QString with_default_ending(const QString &path,
                             const QString &selected_filter,
                             const QString &all_filters);
 
-// Writes the image atomically: JPEG (baseline, quality 95, optimised Huffman tables) for
-// ".jpg"/".jpeg" in any case, otherwise the format its ending names (".png": PNG). An
-// unknown ending or a failed write raises DocumentError and leaves any existing file intact.
-void write_image_file(const QImage &image, const QString &path);
 
 // The text of the load error box for a file: the project text for projects, else the
 // image text, each followed by the details.

@@ -386,6 +386,13 @@ TEST_F(SaveImageTest, FailedWriteKeepsExistingFileAndDirtyFlag)
           },
           QStringLiteral("bild.png"),
           true },
+        { "disk full over an existing JPEG file",
+          [&](const QTemporaryDir &d) {
+              write_file(d.filePath(QStringLiteral("bild.jpg")), old_bytes);
+              return d.filePath(QStringLiteral("bild.jpg"));
+          },
+          QStringLiteral("bild.jpg"),
+          true },
     };
     // Large enough that its PNG cannot fit under the lowered size limit.
     load_marked_up(state, 400, 300);

@@ -1,0 +1,28 @@
+#pragma once
+// Writing encoded images to files: JPEG through Qt's encoder, PNG through the parallel
+// writer, both straight into the file that replaces the target only when complete. Safe to
+// call from a worker thread; the image is only read.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QSaveFile;
+
+namespace orvane {
+
+// Opens a file that is written next to the target and renamed over it only when complete,
+// so a failed write never damages an existing file. Raises DocumentError.
+void open_for_saving(QSaveFile &file);
+
+// Writes the bytes (if any), flushes and replaces the target; each step is checked, and a
+// failure raises DocumentError saying the file could not be written completely.
+void finish_saving(QSaveFile &file, const QByteArray &bytes = {});
+
+// Writes the image atomically: JPEG (baseline, quality 95, optimised Huffman tables) for
+// ".jpg"/".jpeg" in any case, PNG (zlib level 2, bands deflated in parallel) for ".png",
+// otherwise the format its ending names. An unknown ending or a failed write raises
+// DocumentError and leaves any existing file intact.
+void write_image_file(const QImage &image, const QString &path);
+
+} // namespace orvane
