@@ -1,7 +1,7 @@
 #include "canvas/photo_item.h"
 
 #include "render/imaging.h"
-#include "render/pixel_memory.h"
+#include "model/pixel_memory.h"
 
 #include <QPaintEngine>
 #include <QPainter>

@@ -1,5 +1,7 @@
 #include "model/image_load.h"
 
+#include "model/jpeg_decode.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -338,9 +340,18 @@ QImage read_with(QIODevice &device, const char *format, Transformations *orienta
     return image;
 }
 
-// The one JPEG decode routine; a faster decoder only has to fill a DecodedFrame.
+// The one JPEG decode routine: straight to 3-byte pixels, the toolkit's reader only for the
+// colour spaces the direct decoder leaves to it (CMYK).
 DecodedFrame decode_jpeg(QIODevice &device)
 {
+    if (std::optional<JpegFrame> direct = decode_jpeg_rgb(device, check_pixel_cap)) {
+        DecodedFrame frame;
+        frame.image = std::move(direct->image);
+        frame.orientation = exif_orientation(direct->exif);
+        return frame;
+    }
+    if (!device.seek(0))
+        throw DocumentError(QStringLiteral("Die Datei konnte nicht gelesen werden."));
     if (!jpeg_reaches_end_marker(device))
         throw DocumentError(damaged_text());
     if (!device.seek(0))

@@ -1,6 +1,6 @@
 #include "render/imaging.h"
 
-#include "render/pixel_memory.h"
+#include "model/pixel_memory.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "render/overlay.h"
 
-#include "render/pixel_memory.h"
+#include "model/pixel_memory.h"
 
 #include <QPainter>
 

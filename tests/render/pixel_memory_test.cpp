@@ -1,5 +1,5 @@
 #include "render/imaging.h"
-#include "render/pixel_memory.h"
+#include "model/pixel_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/pixel_memory.h"
+#include "model/pixel_memory.h"
 
 #include <sched.h>
 #include <sys/mman.h>

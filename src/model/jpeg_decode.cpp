@@ -1,0 +1,204 @@
+#include "model/jpeg_decode.h"
+
+#include "model/document_error.h"
+#include "model/pixel_memory.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace orvane {
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// Errors leave through longjmp; no C++ object with a destructor may live between the
+// setjmp and the libjpeg calls (the frame's QImage is made before, the rows only point).
+void on_error(j_common_ptr info)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    (*info->err->format_message)(info, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Corrupt-data warnings are the toolkit's reader's too: the picture is still shown. Cut-off
+// data is caught by the source below instead.
+void on_message(j_common_ptr) {}
+
+struct Source
+{
+    jpeg_source_mgr base;
+    bool ran_out = false;
+};
+
+constexpr JOCTET FAKE_END[2] = { 0xff, JPEG_EOI };
+
+void init_source(j_decompress_ptr) {}
+
+boolean fill_input_buffer(j_decompress_ptr info)
+{
+    // All data was given at once: asking for more means the file ends before its end marker.
+    auto *src = reinterpret_cast<Source *>(info->src);
+    src->ran_out = true;
+    src->base.next_input_byte = FAKE_END;
+    src->base.bytes_in_buffer = 2;
+    return TRUE;
+}
+
+void skip_input_data(j_decompress_ptr info, long count)
+{
+    auto *src = reinterpret_cast<Source *>(info->src);
+    if (count <= 0)
+        return;
+    if (std::size_t(count) > src->base.bytes_in_buffer) {
+        fill_input_buffer(info);
+        return;
+    }
+    src->base.next_input_byte += count;
+    src->base.bytes_in_buffer -= std::size_t(count);
+}
+
+void term_source(j_decompress_ptr) {}
+
+QString damaged(const char *detail)
+{
+    return QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig (%1).")
+      .arg(QString::fromLocal8Bit(detail));
+}
+
+// The decode proper; returns 0 on success, 1 when the colour space is not ours, 2 on a
+// libjpeg error (message in err), 3 when the data ran out, 4 when the size was refused or
+// no memory was had.
+int run(const uchar *data,
+        std::size_t size,
+        QImage &image,
+        QByteArray &exif,
+        const std::function<void(QSize)> &check_size,
+        ErrorManager &err,
+        QString &refusal)
+{
+    jpeg_decompress_struct info;
+    Source src{};
+    info.err = jpeg_std_error(&err.base);
+    err.base.error_exit = on_error;
+    err.base.output_message = on_message;
+    err.base.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return 2;
+    }
+    jpeg_create_decompress(&info);
+    src.base.init_source = init_source;
+    src.base.fill_input_buffer = fill_input_buffer;
+    src.base.skip_input_data = skip_input_data;
+    src.base.resync_to_restart = jpeg_resync_to_restart;
+    src.base.term_source = term_source;
+    src.base.next_input_byte = data;
+    src.base.bytes_in_buffer = size;
+    info.src = &src.base;
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
+    jpeg_read_header(&info, TRUE);
+    if (src.ran_out) {
+        jpeg_destroy_decompress(&info);
+        return 3;
+    }
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&info);
+        return 1;
+    }
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+            std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            exif = QByteArray(reinterpret_cast<const char *>(m->data) + 6,
+                              qsizetype(m->data_length) - 6);
+            break;
+        }
+    }
+    info.out_color_space = JCS_RGB;
+    try {
+        check_size(QSize(int(info.image_width), int(info.image_height)));
+        image =
+          large_image(QSize(int(info.image_width), int(info.image_height)), QImage::Format_RGB888);
+    } catch (const DocumentError &e) {
+        refusal = e.message();
+        jpeg_destroy_decompress(&info);
+        return 4;
+    }
+    if (image.isNull()) {
+        jpeg_destroy_decompress(&info);
+        return 4;
+    }
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[16];
+        const int first = int(info.output_scanline);
+        const int count = std::min<int>(16, int(info.output_height) - first);
+        for (int i = 0; i < count; ++i)
+            rows[i] = bits + (first + i) * stride;
+        jpeg_read_scanlines(&info, rows, JDIMENSION(count));
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return src.ran_out ? 3 : 0;
+}
+
+} // namespace
+
+std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
+                                         const std::function<void(QSize)> &check_size)
+{
+    // The file's bytes mapped rather than copied where the device allows.
+    QByteArray held;
+    const uchar *data = nullptr;
+    std::size_t size = 0;
+    auto *file = qobject_cast<QFile *>(&device);
+    uchar *mapped = file ? file->map(0, file->size()) : nullptr;
+    if (mapped) {
+        data = mapped;
+        size = std::size_t(file->size());
+    } else {
+        if (!device.seek(0))
+            throw DocumentError(QStringLiteral("Die Datei konnte nicht gelesen werden."));
+        held = device.readAll();
+        data = reinterpret_cast<const uchar *>(held.constData());
+        size = std::size_t(held.size());
+    }
+
+    JpegFrame frame;
+    ErrorManager err{};
+    QString refusal;
+    const int rc = run(data, size, frame.image, frame.exif, check_size, err, refusal);
+    if (mapped)
+        file->unmap(mapped);
+    switch (rc) {
+        case 0:
+            return frame;
+        case 1:
+            return std::nullopt;
+        case 2:
+            throw DocumentError(damaged(err.message));
+        case 3:
+            throw DocumentError(
+              QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig."));
+        default:
+            if (!refusal.isEmpty())
+                throw DocumentError(refusal);
+            throw DocumentError(
+              QStringLiteral("Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
+    }
+}
+
+} // namespace orvane
