@@ -1,7 +1,7 @@
 #include "canvas/photo_item.h"
 
-#include "render/imaging.h"
 #include "model/pixel_memory.h"
+#include "render/imaging.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -66,34 +66,48 @@ QImage PhotoItem::reduced_tile(int level, int column, int row) const
                             : m_image.convertToFormat(QImage::Format_RGB888);
     const int sw = source.width(), sh = source.height();
     const int tw = rect.width();
-    std::vector<quint32> sums(std::size_t(tw) * 3);
+    // Up to 4 x 4 samples spread evenly over each block: every pixel of blocks up to 4
+    // wide, and at 1/8 and below a grid that reads a fraction of the rows, so the first
+    // picture of a 100-megapixel photo costs a small part of its decode.
+    const int m = std::min(SAMPLES, f);
+    std::vector<int> offsets(m);
+    for (int i = 0; i < m; ++i)
+        offsets[i] = (2 * i + 1) * f / (2 * m);
+    // Sample positions of the block starting at `start`: those inside the image, else start.
+    auto positions = [&](int start, int extent) {
+        std::vector<int> p;
+        for (int o : offsets)
+            if (start + o < extent)
+                p.push_back(start + o);
+        if (p.empty())
+            p.push_back(start);
+        return p;
+    };
+    std::vector<std::vector<int>> columns(tw);
+    for (int x = 0; x < tw; ++x)
+        columns[x] = positions((rect.left() + x) * f, sw);
+    std::vector<quint32> sums(std::size_t(tw) * 4);
     for (int y = 0; y < rect.height(); ++y) {
-        const int sy0 = (rect.top() + y) * f;
-        const int sy1 = std::min(sy0 + f, sh);
         std::fill(sums.begin(), sums.end(), 0u);
-        for (int sy = sy0; sy < sy1; ++sy) {
+        for (int sy : positions((rect.top() + y) * f, sh)) {
             const uchar *in = source.constScanLine(sy);
             for (int x = 0; x < tw; ++x) {
-                const int sx0 = (rect.left() + x) * f;
-                const int sx1 = std::min(sx0 + f, sw);
-                quint32 r = 0, g = 0, b = 0;
-                for (const uchar *p = in + sx0 * 3, *end = in + sx1 * 3; p < end; p += 3) {
-                    r += p[0];
-                    g += p[1];
-                    b += p[2];
+                quint32 *acc = &sums[std::size_t(x) * 4];
+                for (int sx : columns[x]) {
+                    const uchar *p = in + sx * 3;
+                    acc[0] += p[0];
+                    acc[1] += p[1];
+                    acc[2] += p[2];
+                    ++acc[3];
                 }
-                sums[x * 3] += r;
-                sums[x * 3 + 1] += g;
-                sums[x * 3 + 2] += b;
             }
         }
         QRgb *out = reinterpret_cast<QRgb *>(tile.scanLine(y));
         for (int x = 0; x < tw; ++x) {
-            const int sx0 = (rect.left() + x) * f;
-            const quint32 n = quint32(sy1 - sy0) * quint32(std::min(sx0 + f, sw) - sx0);
-            out[x] = qRgb(int((sums[x * 3] + n / 2) / n),
-                          int((sums[x * 3 + 1] + n / 2) / n),
-                          int((sums[x * 3 + 2] + n / 2) / n));
+            const quint32 *acc = &sums[std::size_t(x) * 4];
+            const quint32 n = acc[3];
+            out[x] =
+              qRgb(int((acc[0] + n / 2) / n), int((acc[1] + n / 2) / n), int((acc[2] + n / 2) / n));
         }
     }
     return tile;

@@ -1,7 +1,8 @@
 #pragma once
 // The photo under the markups. It paints straight from the document's own pixels, sharing
 // them rather than copying them into a pixmap, and below 100 % zoom from reduced tiles made
-// for the view's scale: each level halves the resolution with a box filter, a tile is made
+// for the view's scale: each level halves the resolution (a mean over samples spread over
+// each block), a tile is made
 // when it is first seen, and only the tiles in the exposed area are drawn. Printers and PDF
 // writers get the whole image in one piece.
 
@@ -31,8 +32,12 @@ public:
     // Level (0: full resolution, k: reduced 2^k times) painted at a view scale: the coarsest
     // whose pixels are still no larger than the screen's.
     static int level_for_scale(double scale);
-    // Tile (column, row) of a level: the mean of each 2^k x 2^k block of the image (of the
-    // part inside it at the edges), as RGB32.
+    // Samples per block edge of a reduced tile.
+    static constexpr int SAMPLES = 4;
+    // Tile (column, row) of a level, as RGB32: each pixel the mean of the samples at
+    // offsets (2i + 1) * 2^k / (2m), i < m = min(SAMPLES, 2^k), in x and y of its
+    // 2^k x 2^k block (every pixel for blocks up to 4 wide); samples past the image's edge
+    // are left out, and a block cut so short that none is left takes its first pixel.
     QImage reduced_tile(int level, int column, int row) const;
     // Tiles made so far (for the tests of the cache).
     int tiles_made() const { return m_tiles_made; }

@@ -29,19 +29,29 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-TEST(PhotoItemTiles, ReducedTileIsTheMeanOfEachBlockIncludingCutEdges)
+TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
 {
-    const QImage image = make_test_image(37, 23, 3);
+    const QImage image = make_test_image(77, 45, 3);
     const PhotoItem item(image);
-    for (int level : { 1, 2, 3 }) {
+    // Level 1 and 2 average whole blocks; level 3 and 4 a 4 x 4 grid of each block.
+    for (int level : { 1, 2, 3, 4 }) {
         const int f = 1 << level;
+        const int m = std::min(4, f);
         const QImage tile = item.reduced_tile(level, 0, 0);
-        ASSERT_EQ(tile.size(), QSize((37 + f - 1) / f, (23 + f - 1) / f)) << level;
+        ASSERT_EQ(tile.size(), QSize((77 + f - 1) / f, (45 + f - 1) / f)) << level;
+        const auto samples = [&](int start, int extent) {
+            std::vector<int> p;
+            for (int i = 0; i < m; ++i)
+                if (start + (2 * i + 1) * f / (2 * m) < extent)
+                    p.push_back(start + (2 * i + 1) * f / (2 * m));
+            return p.empty() ? std::vector<int>{ start } : p;
+        };
         for (int ty = 0; ty < tile.height(); ++ty)
             for (int tx = 0; tx < tile.width(); ++tx) {
                 int sum[3] = { 0, 0, 0 }, n = 0;
-                for (int y = ty * f; y < std::min(23, ty * f + f); ++y)
-                    for (int x = tx * f; x < std::min(37, tx * f + f); ++x, ++n) {
+                for (int y : samples(ty * f, 45))
+                    for (int x : samples(tx * f, 77)) {
+                        ++n;
                         const uchar *p = image.constScanLine(y) + 3 * x;
                         for (int c = 0; c < 3; ++c)
                             sum[c] += p[c];
