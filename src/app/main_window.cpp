@@ -111,8 +111,13 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
     connect(top_toolbar, &ToolbarWidget::open_contact_requested, this, &MainWindow::open_contact);
     connect(sidebar, &SidebarWidget::deselect_all_requested, this, &MainWindow::deselect_all);
     connect(sidebar, &SidebarWidget::apply_crop_requested, this, &MainWindow::apply_crop);
+    connect(view, &PhotoGraphicsView::object_placed, sidebar, &SidebarWidget::on_object_placed);
+    connect(view, &PhotoGraphicsView::text_edit_requested, sidebar,
+            &SidebarWidget::edit_selected_text);
 
     install_shortcuts();
+    // Undo and redo are the document's from any focus: text fields must not take them.
+    QApplication::instance()->installEventFilter(this);
     install_object_shortcuts();
     set_up_document_files(options);
 
@@ -181,6 +186,7 @@ void MainWindow::install_shortcuts()
     const std::pair<QKeySequence, void (MainWindow::*)()> table[] = {
         {QKeySequence(QStringLiteral("Ctrl+Z")), &MainWindow::undo},
         {QKeySequence(QStringLiteral("Ctrl+Y")), &MainWindow::redo},
+        {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &MainWindow::redo},
         {QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::open_image},
         {QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save_image},
         {QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf},
@@ -204,11 +210,23 @@ void MainWindow::copy_image_to_clipboard_from_shortcut()
 {
     document_manager->copy_image_to_clipboard_from_shortcut();
 }
-void MainWindow::undo() { state.undo(); }
-void MainWindow::redo() { state.redo(); }
-void MainWindow::delete_selected() { state.delete_selected(); }
+void MainWindow::undo()
+{
+    run_command(QStringLiteral("Rückgängig fehlgeschlagen"), [this] { state.undo(); });
+}
+void MainWindow::redo()
+{
+    run_command(QStringLiteral("Wiederholen fehlgeschlagen"), [this] { state.redo(); });
+}
+void MainWindow::delete_selected()
+{
+    run_command(QStringLiteral("Löschen fehlgeschlagen"), [this] { state.delete_selected(); });
+}
 void MainWindow::deselect_all() { state.select_object(nullptr); }
-void MainWindow::rotate_image() { state.rotate_image_90(); }
+void MainWindow::rotate_image()
+{
+    run_command(QStringLiteral("Drehen fehlgeschlagen"), [this] { state.rotate_image_90(); });
+}
 void MainWindow::start_update_check(bool manual) { update_controller->start_update_check(manual); }
 void MainWindow::check_updates_manually() { update_controller->check_updates_manually(); }
 
@@ -218,7 +236,11 @@ void MainWindow::apply_crop()
     if (!crop)
         return;
     const int x1 = crop->x1, y1 = crop->y1, x2 = crop->x2, y2 = crop->y2;
-    state.apply_crop(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    const bool done = run_command(QStringLiteral("Zuschneiden fehlgeschlagen"), [&] {
+        state.apply_crop(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+    });
+    if (!done)
+        return; // the frame stays for another try
     for (QAbstractButton *button : sidebar->tool_button_group->buttons()) {
         if (button->text() == QLatin1String("Text")) {
             button->setChecked(true);

@@ -104,7 +104,13 @@ public:
     // Qt's own dialogs (file dialogs, standard buttons) speak German like the rest of the UI.
     static bool install_qt_translations();
 
+    // Runs a user command; an error it raises (such as running out of memory in a crop or a
+    // turn) is shown in a critical box titled `title` instead of leaving the Qt slot. False
+    // when it failed.
+    bool run_command(const QString &title, const std::function<void()> &command);
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;

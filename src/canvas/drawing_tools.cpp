@@ -76,14 +76,30 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
     const QString tool = state.current_tool;
     const CanvasKind *kind = find_canvas_kind(tool);
     if (kind && (kind->place || kind->drag.start)) {
-        if (kind->place)
+        if (kind->place) {
             place_click_object(tool, x, y);
-        else if (kind->drag.start)
+            emit object_placed();
+        } else if (kind->drag.start)
             start_drag_object(tool, x, y);
         event->accept();
         return;
     }
     QGraphicsView::mousePressEvent(event);
+}
+
+void PhotoGraphicsView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The press of the double-click has picked the object under the pointer already.
+    BaseGraphicsItem *selected = item_for(state.selected_object);
+    const QPointF sp = mapToScene(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && selected &&
+        state.selected_object->has_field(QStringLiteral("text")) &&
+        selected->shape().contains(selected->mapFromScene(sp))) {
+        emit text_edit_requested();
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(event);
 }
 
 void PhotoGraphicsView::place_click_object(const QString &tool, int x, int y)

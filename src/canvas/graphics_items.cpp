@@ -112,7 +112,7 @@ DragRules dimension_drag()
           s,
           x,
           y,
-          { { QStringLiteral("text"), trimmed_or(s.current_text, QStringLiteral("0 mm")) },
+          { { QStringLiteral("text"), trimmed_or(s.current_dimension_text, QStringLiteral("0 mm")) },
             { QStringLiteral("size"), s.current_size } });
     });
 }

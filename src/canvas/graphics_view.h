@@ -100,7 +100,14 @@ public:
 
     ProjectState &state;
 
+signals:
+    // A click tool has just placed an object, which is now selected.
+    void object_placed();
+    // A double-click on the selected object asks to edit its text in the panel.
+    void text_edit_requested();
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

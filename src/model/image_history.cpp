@@ -1,6 +1,7 @@
 #include "model/image_history.h"
 
 #include "model/document_error.h"
+#include "model/image_load.h"
 
 #include <QTransform>
 
@@ -21,6 +22,12 @@ QSize turned_size(const QSize &loaded, int quarter_turns)
 QString out_of_memory()
 {
     return QStringLiteral("Nicht genug Arbeitsspeicher für das Bild.");
+}
+
+void check_allocation(QSize size)
+{
+    if (qint64(size.width()) * size.height() * 3 > image_allocation_limit)
+        throw DocumentError(out_of_memory());
 }
 
 } // namespace
@@ -51,10 +58,25 @@ QRect turn_rect(const QRect &r, int height)
     return QRect(height - (r.y() + r.height()), r.x(), r.height(), r.width());
 }
 
+qint64 image_allocation_limit = qint64(MAX_IMAGE_PIXELS) * 4;
+
 QImage turn_image(const QImage &image)
 {
+    check_allocation(image.size());
     // Qt turns by exact quarter turns through its tiled pixel rotation, without resampling.
-    return image.transformed(QTransform().rotate(90));
+    QImage turned = image.transformed(QTransform().rotate(90));
+    if (turned.isNull() && !image.isNull())
+        throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher zum Drehen."));
+    return turned;
+}
+
+QImage crop_image(const QImage &image, const QRect &r)
+{
+    check_allocation(r.size());
+    QImage cropped = image.copy(r);
+    if (cropped.isNull() && !image.isNull())
+        throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher zum Zuschneiden."));
+    return cropped;
 }
 
 QImage make_image(const QImage &loaded, const ImageGeometry &geometry)
@@ -71,14 +93,9 @@ QImage make_image(const QImage &loaded, const ImageGeometry &geometry)
         source = turn_rect(source, size.height());
         size.transpose();
     }
-    QImage image = loaded.copy(source);
-    if (image.isNull())
-        throw DocumentError(out_of_memory());
-    for (int k = 0; k < geometry.quarter_turns; ++k) {
+    QImage image = crop_image(loaded, source);
+    for (int k = 0; k < geometry.quarter_turns; ++k)
         image = turn_image(image);
-        if (image.isNull())
-            throw DocumentError(out_of_memory());
-    }
     return image;
 }
 

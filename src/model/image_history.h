@@ -31,8 +31,15 @@ struct ImageGeometry
 // makes of `r`: pixel (x, y) lands at (height - 1 - y, x).
 QRect turn_rect(const QRect &r, int height);
 
-// One clockwise quarter turn, lossless. A null result means the memory ran out.
+// Largest pixel buffer, in bytes, that a crop, a turn or a remade history image may take;
+// beyond it they fail as when the memory runs out. Above any image the decoder accepts;
+// tests lower it to see the failure paths.
+extern qint64 image_allocation_limit;
+
+// One clockwise quarter turn, lossless. Raises DocumentError when the memory runs out.
 QImage turn_image(const QImage &image);
+// The pixels of `r`. Raises DocumentError when the memory runs out.
+QImage crop_image(const QImage &image, const QRect &r);
 
 // The pixels `geometry` describes. Shares the loaded image's pixels when it is the whole
 // unturned image. Raises DocumentError when the memory runs out.

@@ -97,6 +97,7 @@ void ProjectState::save_to_undo()
 
 void ProjectState::add_object(const ObjectPtr &object)
 {
+    drop_emptied_selection();
     save_to_undo();
     objects.push_back(object);
     selected_object = object;
@@ -122,8 +123,52 @@ void ProjectState::select_object(const ObjectPtr &object)
 {
     if (same_object(object, selected_object))
         return;
+    drop_emptied_selection();
+    // A new selection ends any run of edits.
+    ++m_history_serial;
     selected_object = object;
     notify_listeners();
+}
+
+namespace {
+
+// Kinds that show nothing but their text: emptied, they would stay invisible and unpickable.
+constexpr const char *TEXT_ONLY_KINDS[] = { TextObject::TYPE, CalloutObject::TYPE };
+
+QString run_key(const QString &id, const PropertyChanges &changes)
+{
+    QString key = id;
+    for (const PropertyChange &c : changes)
+        key += QLatin1Char('|') + c.field;
+    return key;
+}
+
+} // namespace
+
+bool ProjectState::in_run(const QString &key) const
+{
+    return m_run_serial == m_history_serial && m_run_key == key && !undo_stack.empty();
+}
+
+void ProjectState::drop_emptied_selection()
+{
+    if (!selected_object)
+        return;
+    const ObjectPtr target = find_object(selected_object->id);
+    if (!target)
+        return;
+    const QString type = target->type();
+    const bool text_only = std::any_of(std::begin(TEXT_ONLY_KINDS),
+                                       std::end(TEXT_ONLY_KINDS),
+                                       [&](const char *kind) { return type == QLatin1String(kind); });
+    if (!text_only || !target->get(QStringLiteral("text")).toString().trimmed().isEmpty())
+        return;
+    // Emptied by the edits just made: it leaves in their history step, so one undo gives
+    // back the object with its text.
+    if (!in_run(run_key(target->id, { { QStringLiteral("text"), {} } })))
+        save_to_undo();
+    objects.erase(std::find(objects.begin(), objects.end(), target));
+    selected_object.reset();
 }
 
 namespace {
@@ -157,7 +202,16 @@ void ProjectState::update_selected_properties(const PropertyChanges &changes)
     if (changing.empty())
         return;
 
-    save_to_undo();
+    // A run of edits of the same fields of the same object, with nothing in between, is one
+    // step: typing a word, spin-box arrows, dragging the rotation slider.
+    const QString key = run_key(o.id, changes);
+    if (in_run(key)) {
+        is_dirty = true;
+    } else {
+        save_to_undo();
+        m_run_serial = m_history_serial;
+        m_run_key = key;
+    }
     const QString type = o.type();
     for (const PropertyChange &c : changing) {
         o.set(c.field, c.value);
@@ -301,9 +355,8 @@ void ProjectState::apply_crop(int left, int top, int right, int bottom)
 
     adopt_current_image();
     const QRect kept(left, top, right - left, bottom - top);
-    const QImage cropped = original_image.copy(kept);
-    if (cropped.isNull())
-        throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher zum Zuschneiden."));
+    const QImage cropped = crop_image(original_image, kept);
+    drop_emptied_selection();
     save_to_undo();
     set_image(m_loaded_image, m_image_geometry.cropped(kept), cropped);
     image_is_cropped = true;
@@ -320,9 +373,8 @@ void ProjectState::rotate_image_90()
     adopt_current_image();
     // Old pixel (x, y) lands at (h - 1 - y, x).
     const QImage turned = turn_image(original_image);
-    if (turned.isNull())
-        throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher zum Drehen."));
     const int height = original_image.height();
+    drop_emptied_selection();
     save_to_undo();
     set_image(m_loaded_image, m_image_geometry.turned(m_loaded_image.size()), turned);
     image_is_cropped = true;

@@ -61,7 +61,9 @@ public:
     QString current_color = QStringLiteral("red");
     int current_width = 5;
     int current_size = 36;
+    // Text of the next text (or callout); dimension lines keep their own next label.
     QString current_text;
+    QString current_dimension_text;
     QString current_symbol_name = QStringLiteral("check");
     QString current_bg_color = QStringLiteral("none");
     bool current_bg_border = false;
@@ -156,6 +158,12 @@ private:
     // Counts snapshots, undos and redos, so a nudge can tell that nothing came in between.
     quint64 m_history_serial = 0;
     quint64 m_nudge_serial = 0;
+    // The run of property edits under way: its history serial and its object and fields.
+    quint64 m_run_serial = 0;
+    QString m_run_key;
+    bool in_run(const QString &key) const;
+    // Removes the selected text or callout when its text is empty, and clears the selection.
+    void drop_emptied_selection();
     QString m_nudge_id;
 
     QImage m_loaded_image;

@@ -121,6 +121,11 @@ public:
     void rebuild_sidebar_symbol_grid();
     void open_symbol_catalog();
 
+    // Puts the keyboard focus into the text editor with the selected object's text selected.
+    void edit_selected_text();
+    // After a click tool placed the selected object: a text goes straight into editing.
+    void on_object_placed();
+
     void on_tool_changed();
     void on_text_changed();
     void on_size_changed(int value);

@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
+#include <QFocusEvent>
 
 #include <algorithm>
 #include <array>
@@ -77,6 +79,59 @@ bool is_checked(int state)
     return state == Qt::Checked;
 }
 
+// The next-object settings are kept per family: a symbol's size is not the next stroke
+// width, a dimension's label not the next text. Kinds not listed use the general ones.
+struct FamilySetting
+{
+    const char *kind;
+    int ProjectState::*width;
+    QString ProjectState::*text;
+};
+constexpr FamilySetting FAMILY_SETTINGS[] = {
+    { SymbolObject::TYPE, &ProjectState::current_symbol_size, &ProjectState::current_text },
+    { DimensionObject::TYPE, &ProjectState::current_width, &ProjectState::current_dimension_text },
+};
+
+const FamilySetting &family_of(const QString &kind)
+{
+    static constexpr FamilySetting general = { "", &ProjectState::current_width,
+                                               &ProjectState::current_text };
+    for (const FamilySetting &f : FAMILY_SETTINGS)
+        if (kind == QLatin1String(f.kind))
+            return f;
+    return general;
+}
+
+// The kind a control edits the settings of: the selected object's, else the current tool's.
+QString kind_at_hand(const ProjectState &state)
+{
+    return state.selected_object ? state.selected_object->type() : state.current_tool;
+}
+
+// A click into the editor starts editing with the whole text selected, as a double-click
+// on the canvas does; the selection is made after the press has placed the cursor.
+class SelectAllOnClickFocus : public QObject
+{
+public:
+    explicit SelectAllOnClickFocus(QPlainTextEdit *editor)
+      : QObject(editor)
+      , editor_(editor)
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == editor_ && event->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason) {
+            QTimer::singleShot(0, editor_, [editor = editor_] { editor->selectAll(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPlainTextEdit *editor_;
+};
+
 } // namespace
 
 QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
@@ -85,6 +140,9 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
     case ControlWidget::TextEditor:
         text_entry = new QPlainTextEdit(group);
         text_entry->setFixedHeight(65);
+        // Its own undo would be a second history beside the document's; Ctrl+Z goes there.
+        text_entry->setUndoRedoEnabled(false);
+        text_entry->installEventFilter(new SelectAllOnClickFocus(text_entry));
         text_entry->setPlainText(state.current_text);
         return text_entry;
     case ControlWidget::SizeSpin:
@@ -235,8 +293,9 @@ void SidebarWidget::update_bg_combo_from_state()
 
 void SidebarWidget::on_text_changed()
 {
-    state.current_text = text_entry->toPlainText();
-    change_selected_in(state, ControlWidget::TextEditor, { state.current_text });
+    const QString text = text_entry->toPlainText();
+    state.*family_of(kind_at_hand(state)).text = text;
+    change_selected_in(state, ControlWidget::TextEditor, { text });
 }
 
 void SidebarWidget::on_size_changed(int value)
@@ -247,7 +306,7 @@ void SidebarWidget::on_size_changed(int value)
 
 void SidebarWidget::on_width_changed(int value)
 {
-    state.current_width = value;
+    state.*family_of(kind_at_hand(state)).width = value;
     change_selected_in(state, ControlWidget::WidthSpin, { value });
 }
 
@@ -325,6 +384,21 @@ void SidebarWidget::on_rotation_slider_changed(int value)
     rotation_spin->setValue(value);
 }
 
+void SidebarWidget::edit_selected_text()
+{
+    if (!state.selected_object || !state.selected_object->has_field(QStringLiteral("text")))
+        return;
+    text_entry->setFocus(Qt::OtherFocusReason);
+    text_entry->selectAll();
+}
+
+void SidebarWidget::on_object_placed()
+{
+    const QStringList &focus = panel_control(ControlWidget::TextEditor).focus_kinds;
+    if (state.selected_object && focus.contains(state.selected_object->type()))
+        edit_selected_text();
+}
+
 void SidebarWidget::fill_from_object(const BaseObject &object)
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
@@ -335,13 +409,8 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
         const QString text = object.get(QStringLiteral("text")).toString();
         if (text_entry->toPlainText() != text)
             text_entry->setPlainText(text);
-        const bool newly_selected =
-          !_last_selected_object || _last_selected_object->id != object.id;
-        const QStringList &focus = panel_control(ControlWidget::TextEditor).focus_kinds;
-        if (newly_selected && focus.contains(object.type())) {
-            text_entry->setFocus(Qt::OtherFocusReason);
-            text_entry->selectAll();
-        }
+        // Selecting leaves the focus where it is (on the canvas Delete deletes the object);
+        // editing starts by placing a text, a double-click or a click into the editor.
     }
     if (object.has_field(QStringLiteral("size")))
         size_spin->setValue(object.get(QStringLiteral("size")).toInt());
@@ -377,10 +446,11 @@ void SidebarWidget::fill_from_settings()
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
       b7(font_combo), b8(bold_check), b9(underline_check), b10(shadow_check);
 
-    if (text_entry->toPlainText() != state.current_text)
-        text_entry->setPlainText(state.current_text);
+    const FamilySetting &family = family_of(state.current_tool);
+    if (text_entry->toPlainText() != state.*family.text)
+        text_entry->setPlainText(state.*family.text);
     size_spin->setValue(state.current_size);
-    width_spin->setValue(state.current_width);
+    width_spin->setValue(state.*family.width);
     const int style_index = line_style_combo->findData(state.current_line_style);
     if (style_index >= 0)
         line_style_combo->setCurrentIndex(style_index);

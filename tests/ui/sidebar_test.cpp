@@ -368,7 +368,7 @@ TEST_F(PanelTest, ValuesOutsideTheRangesAreShownAtTheBoundAndNotWrittenBack)
     EXPECT_EQ(line->line_style, "wavy");
 }
 
-TEST_F(PanelTest, NewlySelectedTextGetsFocusWithAllTextSelected)
+TEST_F(PanelTest, PlacedTextGetsFocusWithAllTextSelected)
 {
     build_panel();
     panel->show();
@@ -381,15 +381,17 @@ TEST_F(PanelTest, NewlySelectedTextGetsFocusWithAllTextSelected)
     text->text = state.current_text; // equal to the editor: focus is given all the same
     state.notify_listeners();
     state.add_object(text);
+    EXPECT_FALSE(panel->text_entry->hasFocus()) << "selecting alone keeps the focus";
+    panel->on_object_placed(); // what the canvas reports after its text tool placed it
     EXPECT_TRUE(panel->text_entry->hasFocus());
     EXPECT_EQ(panel->text_entry->textCursor().selectedText(), "Beschriftung");
 
-    // Typing replaces the selected text; every keystroke is one step on the object.
+    // Typing replaces the selected text; the word is one step on the object.
     const size_t before = state.undo_stack.size();
     QTest::keyClicks(panel->text_entry, "Neu");
     EXPECT_EQ(text->text, "Neu");
     EXPECT_EQ(state.current_text, "Neu");
-    EXPECT_EQ(state.undo_stack.size(), before + 3);
+    EXPECT_EQ(state.undo_stack.size(), before + 1);
     EXPECT_EQ(panel->text_entry->textCursor().position(), 3) << "the cursor stays at the end";
 
     // A size change of the same object does not pull the focus back to the editor.
@@ -402,6 +404,7 @@ TEST_F(PanelTest, NewlySelectedTextGetsFocusWithAllTextSelected)
     // Other kinds with a text do not take the focus.
     auto dim = std::make_shared<DimensionObject>();
     state.add_object(dim);
+    panel->on_object_placed();
     EXPECT_FALSE(panel->text_entry->hasFocus());
 }
 
