@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <csignal>
@@ -80,7 +81,17 @@ TEST_F(DocumentFilesTest, TitleNamesTheDocumentAndMarksUnsavedChanges)
     EXPECT_TRUE(window->isWindowModified());
 
     dialogs->save_path = dir.filePath(QStringLiteral("arbeit.orvane"));
-    window->save_image();
+    QTest::mouseClick(window->top_toolbar->btn_save, Qt::LeftButton);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("arbeit.orvane[*] – Orvane"));
+    EXPECT_FALSE(window->isWindowModified());
+    const QVariantMap rectangle = state.objects[0]->to_field_map();
+
+    // Ctrl+O opens the project again: same record, nothing unsaved.
+    state.load_image_from_memory(QImage(20, 20, QImage::Format_RGB888));
+    dialogs->open_path = dialogs->save_path;
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(state.objects.size(), 1u);
+    EXPECT_EQ(state.objects[0]->to_field_map(), rectangle);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("arbeit.orvane[*] – Orvane"));
     EXPECT_FALSE(window->isWindowModified());
 }
@@ -280,12 +291,22 @@ TEST_F(DocumentFilesTest, LiveSessionsAreNotOfferedAndDiscardDeletesTheOrphan)
     // The first owner ends without cleaning up, as a killed process leaves it.
     const QString first_dir = first->session().directory();
     first.reset();
-    std::vector<OrphanedRecovery> found = find_orphaned_recoveries(root);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].directory, first_dir);
-    discard_recovery(found[0]);
+    ProjectState next_state;
+    MainWindow::Options options;
+    options.start_update_timer = false;
+    options.document_dialogs = std::make_unique<AnsweringDialogs>();
+    options.recovery_root = root;
+    MainWindow next(next_state, std::move(options));
+    int asked = 0;
+    next.ask_recovery_question = [&](const QString &, const QDateTime &) {
+        ++asked;
+        return false; // "Verwerfen"
+    };
+    EXPECT_FALSE(next.offer_recovery());
+    EXPECT_EQ(asked, 1) << "only the session whose owner is gone is offered";
     EXPECT_FALSE(QFileInfo::exists(first_dir));
     EXPECT_TRUE(QFileInfo::exists(second.session().directory()));
+    EXPECT_FALSE(next_state.has_image());
 }
 
 } // namespace
