@@ -5,14 +5,15 @@ namespace orvane {
 namespace {
 
 template<class Record>
-KindInfo kind()
+KindInfo kind(int stacking_band = MARKUP_BAND)
 {
     return { QString::fromLatin1(Record::TYPE),
              [] { return ObjectPtr(std::make_shared<Record>()); },
              []() -> const FieldTable & {
                  static const Record prototype;
                  return prototype.fields();
-             } };
+             },
+             stacking_band };
 }
 
 } // namespace
@@ -20,9 +21,9 @@ KindInfo kind()
 const std::vector<KindInfo> &kind_list()
 {
     static const std::vector<KindInfo> kinds = {
-        kind<TextObject>(),    kind<ArrowObject>(),     kind<RectangleObject>(),
-        kind<CircleObject>(),  kind<DimensionObject>(), kind<SymbolObject>(),
-        kind<BlurObject>(),    kind<StepObject>(),      kind<LineObject>(),
+        kind<TextObject>(),          kind<ArrowObject>(),     kind<RectangleObject>(),
+        kind<CircleObject>(),        kind<DimensionObject>(), kind<SymbolObject>(),
+        kind<BlurObject>(BLUR_BAND), kind<StepObject>(),      kind<LineObject>(),
         kind<CalloutObject>(),
     };
     return kinds;

@@ -13,6 +13,16 @@
 
 namespace orvane {
 
+// Stacking bands, lowest first (stacking_band in object_motion.h): boxes that cover the
+// picture (redaction), blur regions, tints (highlighter), then every other markup.
+enum StackingBand : int
+{
+    COVER_BAND = 0,
+    BLUR_BAND = 1,
+    TINT_BAND = 2,
+    MARKUP_BAND = 3,
+};
+
 struct KindInfo
 {
     QString type;
@@ -20,6 +30,7 @@ struct KindInfo
     std::function<ObjectPtr()> make;
     // The kind's field table, the same one its records answer through fields().
     std::function<const FieldTable &()> fields;
+    int stacking_band = MARKUP_BAND;
 };
 
 // Every kind in document-model order.

@@ -1,5 +1,7 @@
 #include "model/object_motion.h"
 
+#include "model/kinds.h"
+
 #include <QPoint>
 
 namespace orvane {
@@ -38,13 +40,8 @@ void translate_object(BaseObject &object, int dx, int dy)
 
 int stacking_band(const QString &type)
 {
-    if (type == QLatin1String("redaction"))
-        return 0;
-    if (type == QLatin1String("blur"))
-        return 1;
-    if (type == QLatin1String("highlighter"))
-        return 2;
-    return 3;
+    const KindInfo *kind = find_kind(type);
+    return kind ? kind->stacking_band : MARKUP_BAND;
 }
 
 } // namespace orvane
