@@ -103,6 +103,13 @@ struct TwoPointGeometry
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     QPointF start() const { return QPointF(x1, y1); }
     QPointF end() const { return QPointF(x2, y2); }
+    void translate(int dx, int dy)
+    {
+        x1 += dx;
+        x2 += dx;
+        y1 += dy;
+        y2 += dy;
+    }
 };
 
 // Mix-in of the kinds covering a box given by two opposite corners, stored as two points.
@@ -123,6 +130,11 @@ struct RoundGeometry
 {
     int cx = 0, cy = 0, r = 0;
     QPointF center() const { return QPointF(cx, cy); }
+    void translate(int dx, int dy)
+    {
+        cx += dx;
+        cy += dy;
+    }
 };
 
 } // namespace orvane

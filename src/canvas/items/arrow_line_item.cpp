@@ -128,12 +128,7 @@ void SegmentItem::apply_translation(double dx, double dy)
     TwoPointGeometry *p = points();
     if (!p)
         return;
-    const int idx = round_half_even(dx);
-    const int idy = round_half_even(dy);
-    p->x1 += idx;
-    p->x2 += idx;
-    p->y1 += idy;
-    p->y2 += idy;
+    p->translate(round_half_even(dx), round_half_even(dy));
 }
 
 double ArrowGraphicsItem::head_length() const

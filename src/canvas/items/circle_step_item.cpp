@@ -82,8 +82,7 @@ void RoundItem::apply_translation(double dx, double dy)
     RoundGeometry *g = round();
     if (!g)
         return;
-    g->cx += round_half_even(dx);
-    g->cy += round_half_even(dy);
+    g->translate(round_half_even(dx), round_half_even(dy));
 }
 
 void CircleGraphicsItem::resize_to(double distance)

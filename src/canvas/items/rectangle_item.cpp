@@ -50,12 +50,7 @@ void CornerRegionItem::apply_translation(double dx, double dy)
     BoxGeometry *b = box();
     if (!b)
         return;
-    const int idx = round_half_even(dx);
-    const int idy = round_half_even(dy);
-    b->x1 += idx;
-    b->x2 += idx;
-    b->y1 += idy;
-    b->y2 += idy;
+    b->translate(round_half_even(dx), round_half_even(dy));
 }
 
 QRectF RectangleGraphicsItem::boundingRect() const
