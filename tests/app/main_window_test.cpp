@@ -220,6 +220,22 @@ TEST_F(WindowTest, DropStopsAtFirstImageThatFails)
     EXPECT_EQ(critical_titles.size(), 1);
 }
 
+TEST_F(WindowTest, DroppedGifNamedPngIsRefusedAndKeepsDocument)
+{
+    // A valid 1 x 1 GIF under a PNG name: only the bytes decide, and they are not JPEG or PNG.
+    const QString gif = write_bytes(
+        "foto.png", QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0"
+                               "\x01\0\0\x02\x02D\x01\0;",
+                               35));
+    state.load_image_from_memory(QImage(50, 50, QImage::Format_RGB888), "Vorher");
+    std::unique_ptr<QMimeData> mime(urls_mime({gif}));
+    drag_and_drop(window.get(), mime.get());
+    ASSERT_EQ(critical_titles, QStringList{"Fehler beim Laden"});
+    EXPECT_TRUE(critical_texts[0].contains("JPEG oder PNG erwartet")) << critical_texts[0].toStdString();
+    EXPECT_EQ(state.original_image.size(), QSize(50, 50));
+    EXPECT_EQ(state.image_path.value_or(""), "Vorher");
+}
+
 TEST_F(WindowTest, UndoButtonFollowsHistory)
 {
     QPushButton *undo = window->top_toolbar->btn_undo;

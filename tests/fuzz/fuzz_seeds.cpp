@@ -116,6 +116,26 @@ void image_seeds()
     const QByteArray png = encode(busy(12, 8, QImage::Format_RGB888), "png");
     seed(h, png.left(33) + png_chunk("eXIf", exif_tiff(5)) + png.mid(33));
 
+    // Formats that must be refused by their bytes, among them the MNG whose header made its
+    // decoder allocate gigabytes.
+    const QByteArray ihdr_big =
+      png_chunk("IHDR", be32(30000) + be32(30000) + QByteArray("\x08\x02\0\0\0", 5));
+    seed(h,
+         QByteArray("\x8aMNG\r\n\x1a\n", 8) +
+           png_chunk("MHDR", be32(30000) + be32(30000) + be32(1) + QByteArray(12, '\0') + be32(1)) +
+           ihdr_big + png_chunk("IEND", {}) + png_chunk("MEND", {}));
+    seed(h,
+         QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0\x01\0\0"
+                    "\x02\x02D\x01\0;",
+                    35));
+    seed(h, encode(busy(4, 4, QImage::Format_RGB888), "bmp"));
+    seed(h, encode(busy(4, 4, QImage::Format_RGB888), "ppm"));
+    seed(h, QByteArray("II\x2a\0\x08\0\0\0", 8));
+    seed(h, QByteArray("RIFF\x1a\0\0\0WEBPVP8L", 16));
+    seed(h, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>");
+    // A PNG header that claims more pixels than the cap.
+    seed(h, QByteArray("\x89PNG\r\n\x1a\n", 8) + ihdr_big + png_chunk("IEND", {}));
+
     // Grey 8 bit, two pixels, the first one keyed transparent.
     const char tail[5] = { 8, 0, 0, 0, 0 };
     seed(h,
