@@ -478,10 +478,15 @@ QImage upright_rgb888(QImage frame, Transformations orientation)
 
 void configure_image_limits()
 {
-    // Megabytes for one decoded frame: the pixel cap at four bytes per pixel, plus slack.
-    const int limit_mb = int(MAX_IMAGE_PIXELS * 4 / (1024 * 1024)) + 64;
-    if (QImageReader::allocationLimit() < limit_mb)
-        QImageReader::setAllocationLimit(limit_mb);
+    // Once per process: the limit is process-wide and loads may run on several threads.
+    static const bool raised = [] {
+        // Megabytes for one decoded frame: the pixel cap at four bytes per pixel, plus slack.
+        const int limit_mb = int(MAX_IMAGE_PIXELS * 4 / (1024 * 1024)) + 64;
+        if (QImageReader::allocationLimit() < limit_mb)
+            QImageReader::setAllocationLimit(limit_mb);
+        return true;
+    }();
+    (void)raised;
 }
 
 QImage to_rgb888(const QImage &image)
