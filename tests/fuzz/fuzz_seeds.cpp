@@ -2,6 +2,9 @@
 // PNG flavour, baseline, progressive and EXIF-turned JPEGs, eXIf and colour-keyed PNGs, cut
 // copies), the program's own symbol catalog and symbol pictures with a few variants.
 // Usage: fuzz_seeds <resources dir> <output dir>
+#include "io/project_file.h"
+#include "model/kinds.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -178,6 +181,33 @@ void svg_seeds(const QString &resources)
     }
 }
 
+// Projects as the program writes them: a few objects of every kind over a JPEG and over a
+// PNG, with and without a preview, and one empty document.
+void project_seeds()
+{
+    const char *h = "project_file_fuzzer";
+    for (const char *format : { "jpeg", "png" }) {
+        orvane::ProjectState state;
+        state.load_image_from_memory(encode(busy(30, 20, QImage::Format_RGB888), format),
+                                     QStringLiteral("Seed"));
+        for (const orvane::KindInfo &kind : orvane::kind_list())
+            state.add_object(kind.make());
+        const QByteArray image = orvane::project_image_bytes(state);
+        const QByteArray doc = orvane::document_json(
+          state.objects, 3, orvane::image_member_name(image), state.original_image.size());
+        // Mode byte: odd for a whole archive, even for document.json alone.
+        seed(h, "\x01" + orvane::write_project(doc, image, QImage()));
+        seed(h, "\x01" + orvane::write_project(doc, image, state.original_image.scaled(16, 11)));
+        seed(h, QByteArray(1, '\0') + doc);
+    }
+    const QByteArray png = encode(busy(12, 12, QImage::Format_RGB888), "png");
+    seed(h,
+         orvane::write_project(
+           orvane::document_json({}, 1, orvane::image_member_name(png), QSize(12, 12)),
+           png,
+           QImage()));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,5 +223,6 @@ int main(int argc, char **argv)
     image_seeds();
     catalog_seeds(resources);
     svg_seeds(resources);
+    project_seeds();
     return 0;
 }
