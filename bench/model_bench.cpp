@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QColor>
+
 
 #include <fstream>
 #include <unistd.h>
@@ -31,8 +33,13 @@ void BM_FiftyObjectChangesOnLargePhoto(benchmark::State &bs)
         const double before = resident_mb();
         bs.ResumeTiming();
 
-        for (int i = 0; i < 50; ++i)
-            state.update_selected_properties({{"width", 6 + i}});
+        // Width and colour in turn: a run of one field would share a single step.
+        for (int i = 0; i < 50; ++i) {
+            if (i % 2)
+                state.update_selected_properties({{"width", 6 + i}});
+            else
+                state.update_selected_properties({{"color", QColor(i, 0, 0).name()}});
+        }
 
         bs.PauseTiming();
         const double growth = resident_mb() - before;
