@@ -1,3 +1,3 @@
 if(TARGET orvane_io)
-    orvane_add_bench(recovery_bench orvane_io orvane_bench_main)
+    orvane_add_bench(recovery_bench orvane_io)
 endif()
