@@ -48,49 +48,46 @@ bool write_chunk(QIODevice &device, const char type[4], const uchar *data, quint
     return put(device, head, 8) && (size == 0 || put(device, data, size)) && put(device, tail, 4);
 }
 
-// Signed-byte magnitude sum, the usual measure for picking a row's filter.
+// Signed-byte magnitude sum, the usual measure for picking a row's filter. Written without
+// branches so that the compiler vectorises it, as the filters below.
 inline unsigned cost_of(const uchar *row, int n)
 {
     unsigned sum = 0;
-    for (int i = 0; i < n; ++i) {
-        const int v = int(row[i]);
-        sum += unsigned(v < 128 ? v : 256 - v);
-    }
+    for (int i = 0; i < n; ++i)
+        sum += unsigned(std::abs(int(static_cast<signed char>(row[i]))));
     return sum;
 }
 
-inline uchar paeth(int a, int b, int c)
-{
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return uchar(a);
-    return uchar(pb <= pc ? b : c);
-}
-
 // Writes filter byte and filtered row to out (n + 1 bytes): the filter of the five whose
-// output has the smallest signed magnitude sum.
+// output has the smallest signed magnitude sum (the first of equals).
 void filter_row(const uchar *row, const uchar *prior, int n, int bpp, uchar *out, uchar *scratch)
 {
-    uchar *cand[5] = { nullptr,
-                       scratch,
-                       scratch + std::size_t(n),
-                       scratch + 2 * std::size_t(n),
-                       scratch + 3 * std::size_t(n) };
-    // Sub, Up, Average, Paeth.
+    uchar *sub = scratch;
+    uchar *up = scratch + std::size_t(n);
+    uchar *avg = scratch + 2 * std::size_t(n);
+    uchar *pae = scratch + 3 * std::size_t(n);
+    // The first pixel has no left neighbour (a = c = 0): paeth(0, b, 0) is b.
     for (int i = 0; i < bpp; ++i) {
-        cand[1][i] = row[i];
-        cand[2][i] = uchar(row[i] - prior[i]);
-        cand[3][i] = uchar(row[i] - (prior[i] >> 1));
-        cand[4][i] = uchar(row[i] - prior[i]); // paeth(0, b, 0) = b
+        sub[i] = row[i];
+        up[i] = uchar(row[i] - prior[i]);
+        avg[i] = uchar(row[i] - (prior[i] >> 1));
+        pae[i] = uchar(row[i] - prior[i]);
     }
+    for (int i = bpp; i < n; ++i)
+        sub[i] = uchar(row[i] - row[i - bpp]);
+    for (int i = bpp; i < n; ++i)
+        up[i] = uchar(row[i] - prior[i]);
+    for (int i = bpp; i < n; ++i)
+        avg[i] = uchar(row[i] - ((int(row[i - bpp]) + int(prior[i])) >> 1));
     for (int i = bpp; i < n; ++i) {
         const int a = row[i - bpp], b = prior[i], c = prior[i - bpp];
-        cand[1][i] = uchar(row[i] - a);
-        cand[2][i] = uchar(row[i] - b);
-        cand[3][i] = uchar(row[i] - ((a + b) >> 1));
-        cand[4][i] = uchar(row[i] - paeth(a, b, c));
+        const int pa = std::abs(b - c);
+        const int pb = std::abs(a - c);
+        const int pc = std::abs(a + b - 2 * c);
+        const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        pae[i] = uchar(row[i] - pred);
     }
+    const uchar *cand[5] = { row, sub, up, avg, pae };
     int best = 0;
     unsigned best_cost = cost_of(row, n);
     for (int f = 1; f < 5; ++f) {
@@ -101,7 +98,7 @@ void filter_row(const uchar *row, const uchar *prior, int n, int bpp, uchar *out
         }
     }
     out[0] = uchar(best);
-    std::memcpy(out + 1, best == 0 ? row : cand[best], std::size_t(n));
+    std::memcpy(out + 1, cand[best], std::size_t(n));
 }
 
 struct Band
