@@ -132,6 +132,7 @@ void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
     const QPointF sp = mapToScene(event->position().toPoint());
     const int x = round_half_even(sp.x());
     const int y = round_half_even(sp.y());
+    set_drag_modifiers(event->modifiers());
     if (m_temp_item)
         m_temp_item->announce_geometry_change();
     if (m_temp_obj)

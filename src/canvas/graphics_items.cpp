@@ -178,6 +178,9 @@ QHash<QString, CanvasKind> build_table()
         { BlurObject::TYPE, { item<BlurGraphicsItem>(), {}, blur_drag() } },
         { CircleObject::TYPE, { item<CircleGraphicsItem>(), {}, circle_drag() } },
         { CalloutObject::TYPE, { item<CalloutGraphicsItem>(), {}, callout_drag() } },
+        { PenObject::TYPE, { item<PenGraphicsItem>(), {}, pen_drag() } },
+        { HighlighterObject::TYPE, { item<HighlighterGraphicsItem>(), {}, highlighter_drag() } },
+        { RedactionObject::TYPE, { item<RedactionGraphicsItem>(), {}, redaction_drag() } },
     };
 }
 

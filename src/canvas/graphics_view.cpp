@@ -1,6 +1,7 @@
 #include "canvas/graphics_view.h"
 
 #include "canvas/object_commands.h"
+#include "canvas/picture_item.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -282,7 +283,7 @@ void PhotoGraphicsView::build_picture()
     // file may differ from the document (an alpha channel, for one), and a screen copy of a
     // 100-megapixel photo would cost 400 MB.
     const QImage &image = state.original_image;
-    m_bg_item = new PhotoItem(image);
+    m_bg_item = new PictureItem(state, image);
     m_bg_item->setZValue(-1);
     m_scene->addItem(m_bg_item);
 

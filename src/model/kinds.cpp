@@ -1,5 +1,7 @@
 #include "model/kinds.h"
 
+#include "model/marker_models.h"
+
 namespace orvane {
 
 namespace {
@@ -21,10 +23,19 @@ KindInfo kind(int stacking_band = MARKUP_BAND)
 const std::vector<KindInfo> &kind_list()
 {
     static const std::vector<KindInfo> kinds = {
-        kind<TextObject>(),          kind<ArrowObject>(),     kind<RectangleObject>(),
-        kind<CircleObject>(),        kind<DimensionObject>(), kind<SymbolObject>(),
-        kind<BlurObject>(BLUR_BAND), kind<StepObject>(),      kind<LineObject>(),
+        kind<TextObject>(),
+        kind<ArrowObject>(),
+        kind<RectangleObject>(),
+        kind<CircleObject>(),
+        kind<DimensionObject>(),
+        kind<SymbolObject>(),
+        kind<BlurObject>(BLUR_BAND),
+        kind<StepObject>(),
+        kind<LineObject>(),
         kind<CalloutObject>(),
+        kind<PenObject>(),
+        kind<HighlighterObject>(TINT_BAND),
+        kind<RedactionObject>(COVER_BAND),
     };
     return kinds;
 }

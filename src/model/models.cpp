@@ -1,5 +1,7 @@
 #include "model/models.h"
 
+#include "model/field_defs.h"
+
 #include <QUuid>
 
 namespace orvane {
@@ -7,18 +9,6 @@ namespace orvane {
 QString new_object_id()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-namespace {
-
-// A field of record O stored in member m of O or of one of its bases (a geometry mix-in).
-template <class O, class M, class T> FieldDef member(const char *name, T M::*m)
-{
-    FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.get = [m](const BaseObject &o) { return QVariant::fromValue(static_cast<const O &>(o).*m); };
-    f.set = [m](BaseObject &o, const QVariant &v) { static_cast<O &>(o).*m = v.value<T>(); };
-    return f;
 }
 
 FieldDef type_field()
@@ -36,7 +26,6 @@ FieldTable base_fields()
             member<O>("id", &O::id)};
 }
 
-// Base fields, then the kind's own fields, then `type`.
 FieldTable with_base(const FieldTable &own)
 {
     FieldTable t = base_fields();
@@ -44,17 +33,6 @@ FieldTable with_base(const FieldTable &own)
     t.push_back(type_field());
     return t;
 }
-
-// Kinds positioned by two points x1, y1, x2, y2 followed by their own fields.
-template <class O> FieldTable two_point_kind(std::initializer_list<FieldDef> extra)
-{
-    FieldTable own = {member<O>("x1", &O::x1), member<O>("y1", &O::y1),
-                      member<O>("x2", &O::x2), member<O>("y2", &O::y2)};
-    own.insert(own.end(), extra.begin(), extra.end());
-    return with_base(own);
-}
-
-} // namespace
 
 bool BaseObject::has_field(const QString &name) const
 {

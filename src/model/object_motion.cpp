@@ -1,6 +1,7 @@
 #include "model/object_motion.h"
 
 #include "model/kinds.h"
+#include "model/marker_models.h"
 
 #include <QPoint>
 

@@ -280,6 +280,8 @@ void ProjectState::compute_derived_sizes()
     current_size = std::max(36, round_half_even(m / 50.0));
     current_step_size = std::max(10, round_half_even(current_size * 0.55));
     current_symbol_size = std::max(40, round_half_even(current_size * 1.5));
+    current_kind_widths[HighlighterObject::TYPE] =
+        highlighter_width_for(original_image.width(), original_image.height());
 }
 
 void ProjectState::start_document(const QImage &image, const QString &path,

@@ -4,6 +4,7 @@
 
 #include "model/image_history.h"
 #include "model/image_load.h"
+#include "model/marker_models.h"
 #include "model/models.h"
 
 #include <QImage>
@@ -83,6 +84,28 @@ public:
     QByteArray image_file_bytes;
     // The project file the document was opened from or last saved to; absent otherwise.
     std::optional<QString> project_path;
+    // Settings a kind keeps apart from current_color and current_width, by TYPE: the
+    // highlighter's yellow and wide stroke (4 % of the short side after each load) and the
+    // redaction's black.
+    QHash<QString, QString> current_kind_colors = { { HighlighterObject::TYPE, "#ffff00" },
+                                                    { RedactionObject::TYPE, "black" } };
+    QHash<QString, int> current_kind_widths = { { HighlighterObject::TYPE, 24 } };
+    QString current_color_for(const QString &kind) const
+    {
+        return current_kind_colors.value(kind, current_color);
+    }
+    int current_width_for(const QString &kind) const
+    {
+        return current_kind_widths.value(kind, current_width);
+    }
+    void set_current_color_for(const QString &kind, const QString &color)
+    {
+        (current_kind_colors.contains(kind) ? current_kind_colors[kind] : current_color) = color;
+    }
+    void set_current_width_for(const QString &kind, int width)
+    {
+        (current_kind_widths.contains(kind) ? current_kind_widths[kind] : current_width) = width;
+    }
 
     std::vector<HistorySnapshot> undo_stack;
     std::vector<HistorySnapshot> redo_stack;

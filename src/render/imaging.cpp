@@ -474,6 +474,19 @@ void composite_row(uchar *rgb, const uchar *rgba, int n)
     }
 }
 
+void multiply_row(uchar *rgb, const uchar *rgba, int n)
+{
+    for (int i = 0; i < n; ++i, rgb += 3, rgba += 4) {
+        const int a = rgba[3];
+        if (a == 0)
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            const int keep = 255 * 255 - rgba[c] * a; // (1 - d a), scaled by 255²
+            rgb[c] = uchar((rgb[c] * keep + 255 * 255 / 2) / (255 * 255));
+        }
+    }
+}
+
 } // namespace detail
 
 QImage lanczos_half(const QImage &overlay)

@@ -133,6 +133,10 @@ void premultiply_row_sparse(const uchar *rgba, float *out, int n, int offset, in
 // Source-over of n straight-alpha RGBA8 pixels onto n RGB8 pixels.
 void composite_row(uchar *rgb, const uchar *rgba, int n);
 
+// Multiplies n RGB8 pixels by n darkenings (straight-alpha RGBA8, the colour 255 minus the
+// ink): each channel becomes rgb × (1 − d × a), in 0..1 terms.
+void multiply_row(uchar *rgb, const uchar *rgba, int n);
+
 } // namespace detail
 
 // ---- Text ----

@@ -50,6 +50,13 @@ QPainterPath Shape::path() const
             p.addPolygon(polygon);
             p.closeSubpath();
             break;
+        case Kind::Polygons:
+            p.setFillRule(Qt::WindingFill);
+            for (const QPolygonF &piece : polygons) {
+                p.addPolygon(piece);
+                p.closeSubpath();
+            }
+            break;
         case Kind::Rectangle:
             p.addRect(outer);
             if (!inner.isEmpty())
@@ -66,14 +73,24 @@ QPainterPath Shape::path() const
 
 QRectF Shape::bounds() const
 {
+    if (kind == Kind::Polygons) {
+        QRectF r;
+        for (const QPolygonF &piece : polygons)
+            r = r.united(piece.boundingRect());
+        return r;
+    }
     return kind == Kind::Polygon ? polygon.boundingRect() : outer;
 }
 
-void paint_shape(QImage &target, QPoint origin, const QPainterPath &path, const QColor &color)
+void paint_shape(QImage &target,
+                 QPoint origin,
+                 const QPainterPath &path,
+                 const QColor &color,
+                 QPainter::CompositionMode mode)
 {
     QPainter p(&target);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setCompositionMode(mode);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.translate(-origin.x(), -origin.y());
@@ -82,9 +99,10 @@ void paint_shape(QImage &target, QPoint origin, const QPainterPath &path, const 
 
 // ---- Overlay ----
 
-Overlay::Overlay(int width, int height)
+Overlay::Overlay(int width, int height, OverlayCompositing compositing)
   : width_(std::max(0, width))
   , height_(std::max(0, height))
+  , compositing_(compositing)
 {}
 
 void Overlay::fill(const Shape &shape, const QColor &color)
@@ -92,7 +110,11 @@ void Overlay::fill(const Shape &shape, const QColor &color)
     Op op;
     op.kind = Op::Kind::Fill;
     op.shape = shape;
-    op.color = color;
+    // A multiplying overlay stores the darkening 255 - ink; screening darkenings multiplies
+    // the inks: 1 - (1 - d) (1 - s).
+    op.color = compositing_ == OverlayCompositing::Multiply
+                 ? QColor(255 - color.red(), 255 - color.green(), 255 - color.blue())
+                 : color;
     // One pixel of slack: a centre on the box edge may still count as inside.
     op.bounds = pixel_bounds(shape.bounds().adjusted(-1, -1, 1, 1), QRect(0, 0, width_, height_));
     if (!op.bounds.isEmpty())
@@ -135,7 +157,13 @@ void Overlay::render_op(const Op &op,
 {
     switch (op.kind) {
         case Op::Kind::Fill:
-            paint_shape(tile, tile_origin, *path, op.color);
+            paint_shape(tile,
+                        tile_origin,
+                        *path,
+                        op.color,
+                        compositing_ == OverlayCompositing::Multiply
+                          ? QPainter::CompositionMode_Screen
+                          : QPainter::CompositionMode_Source);
             break;
         case Op::Kind::Blend:
             blend_coverage(tile, tile_origin, Coverage{ op.image, op.origin }, op.color);
@@ -253,10 +281,13 @@ void Overlay::process_band(int band,
             out.resize(std::size_t(cw) * (oy1 - oy0) * 4); // every row is written
             detail::reduce_window(
               window, tx, ty, ox0, ox1, oy0, oy1, out.data(), qsizetype(cw) * 4, &scratch.reduce);
+            const auto composite = compositing_ == OverlayCompositing::Multiply
+                                     ? detail::multiply_row
+                                     : detail::composite_row;
             for (int y = oy0; y < oy1; ++y)
-                detail::composite_row(rgb_bits + y * rgb_stride + std::size_t(ox0) * 3,
-                                      out.data() + std::size_t(y - oy0) * cw * 4,
-                                      cw);
+                composite(rgb_bits + y * rgb_stride + std::size_t(ox0) * 3,
+                          out.data() + std::size_t(y - oy0) * cw * 4,
+                          cw);
         }
         for (int y = 0; y < window.height; ++y)
             if (window.span_hi[y] >= window.span_lo[y])
@@ -288,6 +319,11 @@ QImage Overlay::composited_copy(const QImage &source, int threads) const
         throw std::invalid_argument("composited_copy expects an RGB888 image of half the size");
     if (ops_.empty() || source.isNull())
         return copy_rgb888(source);
+    if (compositing_ == OverlayCompositing::Multiply) {
+        QImage result = copy_rgb888(source);
+        composite_onto(result, threads);
+        return result;
+    }
     QImage result = large_image(source.size(), QImage::Format_RGB888);
     require_allocated(result, source.width(), source.height());
     run_bands(result.bits(), result.bytesPerLine(), &source, threads);
@@ -394,6 +430,16 @@ void DrawContext::polygon(const QPolygonF &points, const QColor &color)
     Shape s;
     s.kind = Shape::Kind::Polygon;
     s.polygon = points;
+    fill(s, color);
+}
+
+void DrawContext::polygons(const QList<QPolygonF> &pieces, const QColor &color)
+{
+    if (pieces.isEmpty())
+        return;
+    Shape s;
+    s.kind = Shape::Kind::Polygons;
+    s.polygons = pieces;
     fill(s, color);
 }
 

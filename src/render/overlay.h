@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
@@ -18,18 +19,22 @@
 
 namespace orvane {
 
-// A hard-edged area: a polygon, or the ring between two rectangles or two ellipses (an
-// empty inner box means the whole outer box). Pixels whose centres lie inside are covered.
+// A hard-edged area: a polygon, several polygons filled together by the winding rule (a
+// stroked path), or the ring between two rectangles or two ellipses (an empty inner box
+// means the whole outer box). Pixels whose centres lie inside are covered.
 struct Shape
 {
     enum class Kind
     {
         Polygon,
+        Polygons,
         Rectangle,
         Ellipse
     };
     Kind kind = Kind::Polygon;
     QPolygonF polygon;
+    // Value types, so worker threads can each build a path of their own from them.
+    QList<QPolygonF> polygons;
     QRectF outer;
     QRectF inner;
 
@@ -37,20 +42,36 @@ struct Shape
     QRectF bounds() const;
 };
 
+// How an overlay meets the image: laid over it (source-over), or multiplied into it like a
+// felt marker, which darkens the picture by the ink's colour and never hides it.
+enum class OverlayCompositing
+{
+    Over,
+    Multiply
+};
+
 // An RGBA overlay with straight alpha, transparent black until drawn on.
+//
+// A multiplying overlay keeps, per pixel, how much each channel is darkened (255 minus the
+// product of the inks drawn there): each fill multiplies what earlier fills left, so two
+// overlapping strokes darken twice, as on paper, while one stroke never darkens itself
+// twice. After the 2:1 reduction a partly covered edge pixel darkens in proportion.
 class Overlay
 {
 public:
     // Tile edge in overlay pixels; output chunks are half of it.
     static constexpr int TILE = 128;
 
-    Overlay(int width, int height);
+    Overlay(int width, int height, OverlayCompositing compositing = OverlayCompositing::Over);
+
+    OverlayCompositing compositing() const { return compositing_; }
 
     int width() const { return width_; }
     int height() const { return height_; }
     bool empty() const { return ops_.empty(); }
 
-    // Replaces every covered pixel with the colour (no blending).
+    // Replaces every covered pixel with the colour (no blending); in a multiplying overlay
+    // multiplies the covered pixels by it.
     void fill(const Shape &shape, const QColor &color);
     // Mixes ink in by coverage, every channel including alpha.
     void blend(const Coverage &coverage, const QColor &ink);
@@ -99,6 +120,7 @@ private:
 
     int width_;
     int height_;
+    OverlayCompositing compositing_;
     std::vector<Op> ops_;
 };
 
@@ -111,6 +133,8 @@ public:
 
     void line(QPointF a, QPointF b, const QColor &color, double width);
     void polygon(const QPolygonF &points, const QColor &color);
+    // Several polygons filled together by the winding rule (a stroked outline).
+    void polygons(const QList<QPolygonF> &pieces, const QColor &color);
     // Outline of the given width laid inside the box.
     void rectangle(const QRectF &box, const QColor &color, double width);
     void filled_rectangle(const QRectF &box, const QColor &color);
@@ -161,7 +185,12 @@ private:
     QImage &image_;
 };
 
-// Paints a shape hard-edged into an image whose top-left pixel is at origin.
-void paint_shape(QImage &target, QPoint origin, const QPainterPath &path, const QColor &color);
+// Paints a shape hard-edged into an image whose top-left pixel is at origin, replacing the
+// covered pixels (or mixing them by `mode`).
+void paint_shape(QImage &target,
+                 QPoint origin,
+                 const QPainterPath &path,
+                 const QColor &color,
+                 QPainter::CompositionMode mode = QPainter::CompositionMode_Source);
 
 } // namespace orvane

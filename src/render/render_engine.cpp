@@ -1,6 +1,7 @@
 #include "render/render_engine.h"
 
 #include "render/heads.h"
+#include "render/map_entries.h"
 #include "render/markup_rules.h"
 #include "render/strokes.h"
 #include "render/symbols.h"
@@ -14,53 +15,9 @@
 
 namespace orvane {
 
+using namespace entries;
+
 namespace {
-
-[[noreturn]] void fail_entry(const QVariantMap &obj, const char *key, const char *problem)
-{
-    throw std::runtime_error(QStringLiteral("Objekt vom Typ \"%1\": Feld \"%2\" %3")
-                               .arg(obj.value(QStringLiteral("type")).toString(),
-                                    QLatin1String(key),
-                                    QLatin1String(problem))
-                               .toStdString());
-}
-
-double number(const QVariantMap &obj, const char *key)
-{
-    const auto it = obj.constFind(QLatin1String(key));
-    if (it == obj.constEnd())
-        fail_entry(obj, key, "fehlt");
-    bool ok = false;
-    const double v = it->toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        fail_entry(obj, key, "ist keine Zahl");
-    return v;
-}
-
-double number_or(const QVariantMap &obj, const char *key, double fallback)
-{
-    return obj.contains(QLatin1String(key)) ? number(obj, key) : fallback;
-}
-
-QString text_entry(const QVariantMap &obj, const char *key)
-{
-    const auto it = obj.constFind(QLatin1String(key));
-    if (it == obj.constEnd())
-        fail_entry(obj, key, "fehlt");
-    return it->toString();
-}
-
-QString text_or(const QVariantMap &obj, const char *key, const QString &fallback)
-{
-    const auto it = obj.constFind(QLatin1String(key));
-    return it == obj.constEnd() ? fallback : it->toString();
-}
-
-bool flag_or(const QVariantMap &obj, const char *key, bool fallback)
-{
-    const auto it = obj.constFind(QLatin1String(key));
-    return it == obj.constEnd() ? fallback : it->toBool();
-}
 
 int whole(double v)
 {
@@ -115,16 +72,16 @@ QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> 
     const QHash<QString, RasterKind> &table = raster_kinds();
     std::vector<const RasterKind *> kinds;
     kinds.reserve(objects.size());
-    bool any_blur = false, any_overlay = false, any_text = false;
+    bool present[int(RenderGroup::Text) + 1] = {};
     for (const QVariantMap &obj : objects) {
         const auto it = table.constFind(text_entry(obj, "type"));
         const RasterKind *kind = it == table.constEnd() ? nullptr : &it.value();
         kinds.push_back(kind);
-        any_blur |= kind && kind->group == RenderGroup::Blur;
-        any_overlay |= kind && kind->group == RenderGroup::Supersampled;
-        any_text |= kind && kind->group == RenderGroup::Text;
+        if (kind)
+            present[int(kind->group)] = true;
     }
-    if (!any_blur && !any_overlay && !any_text)
+    const auto any = [&](RenderGroup g) { return present[int(g)]; };
+    if (std::none_of(std::begin(present), std::end(present), [](bool b) { return b; }))
         return image;
     // Draws every object of the pass's group, in list order.
     auto draw_group = [&](RenderGroup group, RenderPass &pass) {
@@ -133,16 +90,29 @@ QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> 
                 kinds[size_t(i)]->draw(*this, pass, objects[i]);
     };
 
-    // Without blur regions the overlay does not depend on the image, so it is recorded first
-    // and the result is copied band by band together with the compositing.
-    const bool fused_copy = any_overlay && !any_blur && image.format() == QImage::Format_RGB888;
+    // When no pass before it reads the image, the overlay does not depend on it, so it is
+    // recorded first and the result is copied band by band together with the compositing.
+    const bool image_passes =
+      any(RenderGroup::Redaction) || any(RenderGroup::Blur) || any(RenderGroup::Highlight);
+    const bool fused_copy = any(RenderGroup::Supersampled) && !image_passes &&
+                            image.format() == QImage::Format_RGB888;
     QImage result = fused_copy ? QImage() : copy_rgb888(image);
 
     RenderPass image_pass;
     image_pass.image = &result;
+    draw_group(RenderGroup::Redaction, image_pass);
     draw_group(RenderGroup::Blur, image_pass);
 
-    if (any_overlay) {
+    if (any(RenderGroup::Highlight)) {
+        Overlay marker(
+          image.width() * AA_SCALE, image.height() * AA_SCALE, OverlayCompositing::Multiply);
+        OverlayDraw draw(marker);
+        RenderPass marker_pass{ nullptr, &marker, &draw, AA_SCALE };
+        draw_group(RenderGroup::Highlight, marker_pass);
+        marker.composite_onto(result);
+    }
+
+    if (any(RenderGroup::Supersampled)) {
         Overlay overlay(image.width() * AA_SCALE, image.height() * AA_SCALE);
         OverlayDraw draw(overlay);
         RenderPass overlay_pass{ nullptr, &overlay, &draw, AA_SCALE };

@@ -21,11 +21,14 @@ using FontProvider = std::function<QFont(int size)>;
 
 class RenderEngine;
 
-// The pass a kind is drawn in: blur regions first, then the supersampled overlay, then text
-// at the image's resolution.
+// The pass a kind is drawn in, in this order: redaction boxes into the image, blur regions,
+// the multiplying overlay of highlighters, the supersampled overlay, then text at the
+// image's resolution.
 enum class RenderGroup
 {
+    Redaction,
     Blur,
+    Highlight,
     Supersampled,
     Text,
 };

@@ -1,5 +1,6 @@
 #include "ui/panel_controls.h"
 
+#include "model/marker_models.h"
 #include "model/models.h"
 
 #include <stdexcept>
@@ -23,7 +24,8 @@ const std::vector<PanelControl> &panel_controls()
                                                t(ArrowObject::TYPE),
                                                t(RectangleObject::TYPE),
                                                t(CircleObject::TYPE),
-                                               t(DimensionObject::TYPE) };
+                                               t(DimensionObject::TYPE),
+                                               t(PenObject::TYPE) };
     using W = ControlWidget;
     static const std::vector<PanelControl> controls = {
         { "Texteingabe:",

@@ -34,7 +34,24 @@ const std::vector<ToolEntry> &tool_entries()
         { 8, "Zuschneiden", "crop", ToolGroup::Crop },
         // Callouts and blur regions, which none of the tools above makes.
         { 9, "Legende", "callout" },
-        { 10, "Verpixeln", "blur" },
+        { 10,
+          "Verpixeln",
+          "blur",
+          ToolGroup::None,
+          "Verpixelt einen Bereich. Kleine Schrift lässt sich aus Pixelblöcken oft "
+          "zurückgewinnen – für Geheimnisse „Schwärzen“ verwenden." },
+        { 11, "Stift", "pen" },
+        { 12,
+          "Textmarker",
+          "highlighter",
+          ToolGroup::None,
+          "Markiert wie ein Leuchtstift; mit gedrückter Umschalttaste gerade." },
+        { 13,
+          "Schwärzen",
+          "redaction",
+          ToolGroup::None,
+          "Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe. "
+          "Sicherer als „Verpixeln“, das sich bei kleiner Schrift umkehren lässt." },
     };
     return entries;
 }
@@ -115,6 +132,8 @@ QWidget *SidebarWidget::build_tool_group()
     tool_button_group->setExclusive(true);
     for (const ToolEntry &entry : tool_entries()) {
         auto *radio = new QRadioButton(QString::fromUtf8(entry.label), group);
+        if (entry.tooltip)
+            radio->setToolTip(QString::fromUtf8(entry.tooltip));
         tool_button_group->addButton(radio, entry.id);
         layout->addWidget(radio);
         // Checked before the handler is connected, so building runs no tool change.

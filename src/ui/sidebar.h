@@ -48,6 +48,7 @@ struct ToolEntry
     const char *label;
     const char *tool;
     ToolGroup group = ToolGroup::None;
+    const char *tooltip = nullptr;
 };
 // The entry of a tool value, or nullptr.
 const ToolEntry *find_tool_entry(const QString &tool);

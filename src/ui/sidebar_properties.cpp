@@ -306,18 +306,24 @@ void SidebarWidget::on_size_changed(int value)
 
 void SidebarWidget::on_width_changed(int value)
 {
-    state.*family_of(kind_at_hand(state)).width = value;
+    const QString kind = kind_at_hand(state);
+    const FamilySetting &family = family_of(kind);
+    // The general width may be kept apart per kind (the highlighter's).
+    if (family.width == &ProjectState::current_width)
+        state.set_current_width_for(kind, value);
+    else
+        state.*family.width = value;
     change_selected_in(state, ControlWidget::WidthSpin, { value });
 }
 
 void SidebarWidget::choose_color()
 {
-    const QColor chosen =
-      color_picker(QColor(state.current_color), window(), QStringLiteral("Farbe wählen"));
+    const QColor chosen = color_picker(
+      QColor(state.current_color_for(kind_at_hand(state))), window(), QStringLiteral("Farbe wählen"));
     if (!chosen.isValid())
         return;
     const QString name = chosen.name(QColor::HexRgb);
-    state.current_color = name;
+    state.set_current_color_for(kind_at_hand(state), name);
     update_color_preview(name);
     change_selected_in(state, ControlWidget::ColorButton, { name });
 }
@@ -450,7 +456,9 @@ void SidebarWidget::fill_from_settings()
     if (text_entry->toPlainText() != state.*family.text)
         text_entry->setPlainText(state.*family.text);
     size_spin->setValue(state.current_size);
-    width_spin->setValue(state.*family.width);
+    width_spin->setValue(family.width == &ProjectState::current_width
+                           ? state.current_width_for(state.current_tool)
+                           : state.*family.width);
     const int style_index = line_style_combo->findData(state.current_line_style);
     if (style_index >= 0)
         line_style_combo->setCurrentIndex(style_index);
@@ -460,7 +468,7 @@ void SidebarWidget::fill_from_settings()
     bold_check->setChecked(state.current_bold);
     underline_check->setChecked(state.current_underline);
     shadow_check->setChecked(state.current_shadow);
-    update_color_preview(state.current_color);
+    update_color_preview(state.current_color_for(state.current_tool));
 }
 
 } // namespace orvane

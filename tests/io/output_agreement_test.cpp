@@ -98,6 +98,19 @@ QVariantMap callout(int x, int y, int tx, int ty, int size)
                  { "bg_border", true } });
 }
 
+// A freehand stroke: a wave across the picture, one point every 10 pixels.
+QVariantMap stroke(const char *type, int width, const char *style, const char *color)
+{
+    QVariantList points;
+    for (int x = 40; x <= 360; x += 10)
+        points.push_back(QVariantList{ x, int(150 + 70 * std::sin(x / 40.0)) });
+    return obj(type,
+               { { "points", points },
+                 { "width", width },
+                 { "line_style", style },
+                 { "color", color } });
+}
+
 const std::vector<AgreementCase> &cases()
 {
     static const std::vector<AgreementCase> table = {
@@ -148,6 +161,22 @@ const std::vector<AgreementCase> &cases()
           { two_point("line", 40, 150, 360, 150, 8),
             obj("blur", { { "x1", 80 }, { "y1", 60 }, { "x2", 320 }, { "y2", 240 } }) } },
         { "crop_frame_shown", { two_point("rectangle", 60, 50, 340, 250, 5) }, true },
+        { "pen_solid", { stroke("pen", 9, "solid", "red") } },
+        { "pen_dashed", { stroke("pen", 7, "dash", "red") } },
+        { "highlighter", { stroke("highlighter", 30, "solid", "#ffff00") } },
+        { "highlighter_straight_over_pen",
+          { stroke("pen", 6, "solid", "#2060ff"),
+            obj("highlighter",
+                { { "points", QVariantList{ QVariantList{ 40, 150 }, QVariantList{ 360, 150 } } },
+                  { "width", 40 },
+                  { "color", "#ff8000" } }) } },
+        { "redaction",
+          { obj("redaction",
+                { { "x1", 90 }, { "y1", 70 }, { "x2", 310 }, { "y2", 200 }, { "color", "white" } }) } },
+        { "redaction_under_blur",
+          { obj("blur", { { "x1", 60 }, { "y1", 40 }, { "x2", 200 }, { "y2", 160 } }),
+            obj("redaction",
+                { { "x1", 100 }, { "y1", 80 }, { "x2", 300 }, { "y2", 250 }, { "color", "black" } }) } },
     };
     return table;
 }

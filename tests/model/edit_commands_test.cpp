@@ -160,6 +160,7 @@ TEST(ObjectMotion, TranslateMovesEveryPositionOfEveryKind)
     for (const QString &type : object_kinds()) {
         ObjectPtr o = create_object(type);
         ASSERT_TRUE(o) << type.toStdString();
+        o->set("points", QVariantList{ QVariantList{ 1, 2 }, QVariantList{ 30, -4 } });
         const QVariantMap before = o->to_field_map();
         translate_object(*o, 7, -3);
         const QVariantMap after = o->to_field_map();
@@ -171,10 +172,59 @@ TEST(ObjectMotion, TranslateMovesEveryPositionOfEveryKind)
             if (is_x || is_y) {
                 EXPECT_EQ(after[k].toInt(), it->toInt() + (is_x ? 7 : -3)) << k.toStdString();
                 ++moved;
-            } else if (k != "points") {
+            } else if (k == "points") {
+                EXPECT_EQ(*it,
+                          QVariant(QVariantList{ QVariantList{ 1, 2 }, QVariantList{ 30, -4 } }));
+                EXPECT_EQ(after[k],
+                          QVariant(QVariantList{ QVariantList{ 8, -1 }, QVariantList{ 37, -7 } }));
+                moved += 2;
+            } else {
                 EXPECT_EQ(after[k], *it) << type.toStdString() << " " << k.toStdString();
             }
         }
         EXPECT_GE(moved, 2) << type.toStdString();
     }
+}
+
+TEST(MarkerRecords, PointListRoundTripsThroughTheFieldMapAndSkipsBrokenEntries)
+{
+    PenObject pen;
+    pen.points = { { 1, 2 }, { -30, 4000 }, { 5, 5 } };
+    pen.width = 9;
+    const QVariantMap map = pen.to_field_map();
+    const auto copy = object_cast<PenObject>(create_object("pen", map));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->points, pen.points);
+    EXPECT_EQ(copy->width, 9);
+
+    // As a project file's JSON reader gives them: numbers as doubles, broken entries mixed in.
+    const QVariantList mixed = {
+        QVariantList{ 1.0, 2.0 }, QVariantList{ 3 },        QString("x"),
+        QVariantList{ "a", 2 },   QVariantList{ 1e300, 1 }, QVariantList{ 7.4, -8.6 }
+    };
+    const auto read = object_cast<PenObject>(create_object("pen", { { "points", mixed } }));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->points, (std::vector<QPoint>{ { 1, 2 }, { 7, -9 } }));
+
+    // A document without the new fields gets the kinds' defaults.
+    const auto bare = object_cast<HighlighterObject>(create_object("highlighter", {}));
+    ASSERT_TRUE(bare);
+    EXPECT_TRUE(bare->points.empty());
+    EXPECT_EQ(bare->color, "#ffff00");
+    EXPECT_EQ(bare->width, 24);
+}
+
+TEST(MarkerRecords, HighlighterWidthFollowsTheShortSideAfterEachLoad)
+{
+    ProjectState state;
+    state.load_image_from_memory(QImage(6000, 4000, QImage::Format_RGB888));
+    EXPECT_EQ(state.current_width_for("highlighter"), 160);
+    EXPECT_EQ(state.current_color_for("highlighter"), "#ffff00");
+    EXPECT_EQ(state.current_color_for("redaction"), "black");
+    EXPECT_EQ(state.current_color_for("pen"), state.current_color);
+    state.set_current_color_for("highlighter", "#00ff00");
+    EXPECT_EQ(state.current_color, "red") << "the other kinds keep theirs";
+    state.load_image_from_memory(QImage(300, 200, QImage::Format_RGB888));
+    EXPECT_EQ(state.current_width_for("highlighter"), 8);
+    EXPECT_EQ(state.current_color_for("highlighter"), "#00ff00");
 }

@@ -35,7 +35,10 @@ TEST(AnnotationObjects, DefaultsOfEveryKind)
         ObjectPtr o = create_object(kind);
         ASSERT_TRUE(o) << kind.toStdString();
         EXPECT_EQ(o->type(), kind);
-        EXPECT_EQ(o->color, "red");
+        // The highlighter starts yellow and the redaction black; every other kind red.
+        static const QHash<QString, QString> own_colors = { { "highlighter", "#ffff00" },
+                                                            { "redaction", "black" } };
+        EXPECT_EQ(o->color, own_colors.value(kind, "red"));
         EXPECT_EQ(o->line_style, "solid");
     }
     TextObject t;
@@ -82,6 +85,9 @@ TEST(AnnotationObjects, FieldTablesFollowRecordOrder)
         {"callout",
          {"color", "line_style", "id", "x", "y", "target_x", "target_y", "text", "size",
           "bg_color", "bg_border", "type"}},
+        {"pen", {"color", "line_style", "id", "points", "width", "type"}},
+        {"highlighter", {"color", "line_style", "id", "points", "width", "type"}},
+        {"redaction", {"color", "line_style", "id", "x1", "y1", "x2", "y2", "type"}},
     };
     for (const Case &c : cases) {
         ObjectPtr o = create_object(c.kind);

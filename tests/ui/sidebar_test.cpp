@@ -127,6 +127,9 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         { "Zuschneiden", "crop", false, false, true, false, false, false },
         { "Legende", "callout", false, false, false, true, false, false },
         { "Verpixeln", "blur", false, false, false, false, false, false },
+        { "Stift", "pen", false, false, false, false, true, false },
+        { "Textmarker", "highlighter", false, false, false, false, false, false },
+        { "Schwärzen", "redaction", false, false, false, false, false, false },
     };
     ASSERT_EQ(panel->tool_button_group->buttons().size(), qsizetype(std::size(cases)));
     // Reverse order so that every click is a real change, "Text" last.

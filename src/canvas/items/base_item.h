@@ -49,6 +49,9 @@ enum ItemTypeId : int
     SymbolItemType,
     CalloutItemType,
     CropItemType,
+    PenItemType,
+    HighlighterItemType,
+    RedactionItemType,
 };
 
 using HandleId = std::optional<QString>;

@@ -2,6 +2,7 @@
 
 #include "canvas/items/item_geometry.h"
 #include "canvas/photo_item.h"
+#include "canvas/picture_item.h"
 #include "render/export_painting.h"
 #include "render/imaging.h"
 #include "render/strokes.h"
@@ -147,7 +148,8 @@ QImage BlurGraphicsItem::preview(QPoint *origin) const
         return {};
     if (origin)
         *origin = region.topLeft();
-    return pixelate(state.original_image.copy(region));
+    // Redaction boxes are drawn into the picture before any blur region pixelates it.
+    return pixelate(redacted_picture(state, region));
 }
 
 void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -168,10 +170,13 @@ void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
                             painter->paintEngine()->type() == QPaintEngine::Raster;
         const int band =
           raster ? PhotoItem::level_for_scale(std::abs(painter->worldTransform().m11())) : 0;
-        if (part.isEmpty()) {
+        // Painted for export, the picture already holds the region.
+        const size_t redactions = redaction_key(state);
+        if (part.isEmpty() || picture_holds_markups(scene())) {
             m_painted = {};
         } else if (m_painted.part != part || m_painted.band != band ||
-                   m_painted.image_key != state.original_image.cacheKey()) {
+                   m_painted.image_key != state.original_image.cacheKey() ||
+                   m_painted.redactions != redactions) {
             QImage pixels = preview();
             ++m_previews_made;
             if (band > 0)
@@ -181,6 +186,7 @@ void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
                                        Qt::SmoothTransformation);
             m_painted = { part,
                           state.original_image.cacheKey(),
+                          redactions,
                           band,
                           pixels.convertToFormat(QImage::Format_RGB32) };
         }

@@ -65,6 +65,7 @@ private:
     {
         QRect part;
         qint64 image_key = 0;
+        size_t redactions = 0;
         int band = -1;
         QImage pixels;
     };

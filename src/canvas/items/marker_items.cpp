@@ -1,0 +1,248 @@
+#include "canvas/items/marker_items.h"
+
+#include "canvas/graphics_items.h"
+#include "canvas/items/item_geometry.h"
+#include "canvas/picture_item.h"
+#include "model/marker_models.h"
+#include "render/freehand.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+// Alpha of the highlighter's colour where a device cannot multiply: on white it shows half
+// the tint, over dark text half the colour, the middle between the two ends of multiply.
+constexpr int FALLBACK_ALPHA = 128;
+
+Qt::KeyboardModifiers g_drag_modifiers;
+
+struct Stroke
+{
+    std::vector<QPoint> *points = nullptr;
+    int width = 0;
+};
+
+Stroke stroke_of(BaseObject &o)
+{
+    if (auto *pen = dynamic_cast<PenObject *>(&o))
+        return { &pen->points, pen->width };
+    if (auto *marker = dynamic_cast<HighlighterObject *>(&o))
+        return { &marker->points, marker->width };
+    return {};
+}
+
+// Adds the pointer once it lies a quarter of the width (at least 1.5 pixels) from the
+// last point, so slow moves do not pile up points.
+void add_point(std::vector<QPoint> &points, int width, int x, int y)
+{
+    const QPoint p(x, y);
+    if (!points.empty()) {
+        const QPoint d = p - points.back();
+        if (std::hypot(d.x(), d.y()) < std::max(1.5, width * 0.25))
+            return;
+    }
+    points.push_back(p);
+}
+
+bool reaches_beyond_start(const BaseObject &o)
+{
+    Stroke s = stroke_of(const_cast<BaseObject &>(o));
+    if (!s.points || s.points->empty())
+        return false;
+    const QPoint start = s.points->front();
+    for (const QPoint &p : *s.points)
+        if (std::hypot(p.x() - start.x(), p.y() - start.y()) > 2.0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+Qt::KeyboardModifiers drag_modifiers()
+{
+    return g_drag_modifiers;
+}
+
+void set_drag_modifiers(Qt::KeyboardModifiers modifiers)
+{
+    g_drag_modifiers = modifiers;
+}
+
+// ---- Freehand ----
+
+std::vector<QPointF> FreehandItem::points() const
+{
+    Stroke s = obj ? stroke_of(*obj) : Stroke{};
+    return s.points ? scaled_points(*s.points, 1.0) : std::vector<QPointF>{};
+}
+
+int FreehandItem::stroke_width() const
+{
+    return obj ? stroke_of(*obj).width : 0;
+}
+
+QRectF FreehandItem::boundingRect() const
+{
+    const QRectF line = freehand_centre_line(points()).boundingRect();
+    const double p = std::max(
+      { stroke_width() / 2.0 + 2.0, pick_band_width(stroke_width()) / 2.0, get_handle_padding() });
+    return line.adjusted(-p, -p, p, p);
+}
+
+QPainterPath FreehandItem::shape() const
+{
+    const std::vector<QPointF> pts = points();
+    if (pts.empty())
+        return {};
+    // The band is a solid stroke whatever the line style: gaps of a dashed stroke pick too.
+    return outline_path(highlighter_outline(pts, pick_band_width(stroke_width())));
+}
+
+void FreehandItem::apply_translation(double dx, double dy)
+{
+    Stroke s = obj ? stroke_of(*obj) : Stroke{};
+    if (!s.points)
+        return;
+    const QPoint d(round_half_even(dx), round_half_even(dy));
+    for (QPoint &p : *s.points)
+        p += d;
+}
+
+void PenGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto pen = obj_as<PenObject>();
+    if (!pen)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(pen->color));
+    for (const QList<QPolygonF> &run : pen_outline(points(), pen->width, pen->line_style))
+        painter->drawPath(outline_path(run));
+    painter->restore();
+}
+
+void HighlighterGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto marker = obj_as<HighlighterObject>();
+    if (!marker || picture_holds_markups(scene()))
+        return;
+    QColor color(marker->color);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    const QPaintEngine *engine = painter->paintEngine();
+    if (engine && engine->hasFeature(QPaintEngine::BlendModes)) {
+        painter->setCompositionMode(QPainter::CompositionMode_Multiply);
+    } else {
+        color.setAlpha(FALLBACK_ALPHA);
+    }
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color);
+    painter->drawPath(outline_path(highlighter_outline(points(), marker->width)));
+    painter->restore();
+}
+
+// ---- Redaction ----
+
+QRectF RedactionGraphicsItem::boundingRect() const
+{
+    const CornerRect r = corner_rect();
+    const double p =
+      std::max({ 2.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor() });
+    return QRectF(r.left - p, r.top - p, r.width() + 2 * p, r.height() + 2 * p);
+}
+
+QPainterPath RedactionGraphicsItem::shape() const
+{
+    const CornerRect r = corner_rect();
+    QPainterPath path;
+    path.addRect(QRectF(r.left, r.top, r.width(), r.height()));
+    add_handle_discs(path, r.corners());
+    return path;
+}
+
+void RedactionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    const auto box = obj_as<RedactionObject>();
+    if (!box)
+        return;
+    const CornerRect r = corner_rect();
+    // Painted for export, the picture holds the box (under any blur region over it).
+    if (picture_holds_markups(scene()))
+        return;
+    painter->save();
+    // Hard edges on whole pixels: exactly the pixels the image output replaces.
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillRect(QRectF(r.left, r.top, r.width(), r.height()), QColor(box->color));
+    painter->restore();
+    draw_handles(painter, r.corners());
+}
+
+// ---- Drag rules ----
+
+DragRules pen_drag()
+{
+    return { [](const ProjectState &s, int x, int y) -> ObjectPtr {
+                auto pen = std::make_shared<PenObject>();
+                pen->points = { QPoint(x, y) };
+                pen->color = s.current_color_for(PenObject::TYPE);
+                pen->width = s.current_width_for(PenObject::TYPE);
+                pen->line_style = s.current_line_style;
+                return pen;
+            },
+             [](const ProjectState &, BaseObject &o, int x, int y) {
+                 Stroke st = stroke_of(o);
+                 if (st.points)
+                     add_point(*st.points, st.width, x, y);
+             },
+             reaches_beyond_start };
+}
+
+DragRules highlighter_drag()
+{
+    return { [](const ProjectState &s, int x, int y) -> ObjectPtr {
+                auto marker = std::make_shared<HighlighterObject>();
+                marker->points = { QPoint(x, y) };
+                marker->color = s.current_color_for(HighlighterObject::TYPE);
+                marker->width = s.current_width_for(HighlighterObject::TYPE);
+                return marker;
+            },
+             [](const ProjectState &, BaseObject &o, int x, int y) {
+                 Stroke st = stroke_of(o);
+                 if (!st.points || st.points->empty())
+                     return;
+                 if (drag_modifiers() & Qt::ShiftModifier)
+                     *st.points = { st.points->front(), QPoint(x, y) };
+                 else
+                     add_point(*st.points, st.width, x, y);
+             },
+             reaches_beyond_start };
+}
+
+DragRules redaction_drag()
+{
+    return { [](const ProjectState &s, int x, int y) -> ObjectPtr {
+                auto box = std::make_shared<RedactionObject>();
+                box->x1 = box->x2 = x;
+                box->y1 = box->y2 = y;
+                box->color = s.current_color_for(RedactionObject::TYPE);
+                return box;
+            },
+             [](const ProjectState &, BaseObject &o, int x, int y) {
+                 if (auto *b = geometry_of<BoxGeometry>(&o)) {
+                     b->x2 = x;
+                     b->y2 = y;
+                 }
+             },
+             [](const BaseObject &o) {
+                 const auto *b = geometry_of<BoxGeometry>(&o);
+                 return b && std::hypot(double(b->x2 - b->x1), double(b->y2 - b->y1)) > 8.0;
+             } };
+}
+
+} // namespace orvane

@@ -1,0 +1,47 @@
+#pragma once
+// The picture under the markups. On the screen it shows the image as loaded; painted for
+// export it shows the image with every picture-level markup (redaction boxes, blur regions,
+// highlighters) drawn in by the raster renderer, so that the PDF carries the same pixels as
+// the image files: no pixel a redaction box covers reaches the page, and highlighters
+// multiply exactly, which a PDF page could not do.
+
+#include "canvas/photo_item.h"
+#include "model/project_state.h"
+
+#include <QImage>
+#include <QList>
+#include <QVariantMap>
+
+class QGraphicsScene;
+
+namespace orvane {
+
+class PictureItem : public PhotoItem
+{
+public:
+    PictureItem(ProjectState &state, QImage image);
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    ProjectState &m_state;
+};
+
+// True while the scene is painted for export over a picture that already holds the
+// picture-level markups; their items then paint nothing.
+bool picture_holds_markups(const QGraphicsScene *scene);
+
+// The field maps of the state's objects drawn into the picture itself (redaction boxes,
+// blur regions, highlighters), in list order.
+QList<QVariantMap> picture_markups(const ProjectState &state);
+
+// The state's image inside `region` with its redaction boxes drawn in: what blur regions
+// and highlighters work on.
+QImage redacted_picture(const ProjectState &state, const QRect &region);
+// Changes whenever a redaction box of the state is added, moved, recoloured or removed.
+size_t redaction_key(const ProjectState &state);
+
+} // namespace orvane

@@ -1,0 +1,84 @@
+#include "model/marker_models.h"
+
+#include "model/field_defs.h"
+
+#include <QVariantList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+QVariant points_to_variant(const std::vector<QPoint> &points)
+{
+    QVariantList list;
+    list.reserve(qsizetype(points.size()));
+    for (const QPoint &p : points)
+        list.push_back(QVariantList{ p.x(), p.y() });
+    return list;
+}
+
+std::vector<QPoint> points_from_variant(const QVariant &value)
+{
+    std::vector<QPoint> points;
+    const QVariantList list = value.toList();
+    points.reserve(size_t(list.size()));
+    for (const QVariant &entry : list) {
+        if (entry.metaType().id() == QMetaType::QPoint) {
+            points.push_back(entry.toPoint());
+            continue;
+        }
+        const QVariantList xy = entry.toList();
+        if (xy.size() != 2)
+            continue;
+        bool ok_x = false, ok_y = false;
+        const double x = xy[0].toDouble(&ok_x);
+        const double y = xy[1].toDouble(&ok_y);
+        // Coordinates far outside any image would overflow the geometry later on.
+        if (ok_x && ok_y && std::isfinite(x) && std::isfinite(y) && std::abs(x) < 1e7 &&
+            std::abs(y) < 1e7)
+            points.emplace_back(int(std::lround(x)), int(std::lround(y)));
+    }
+    return points;
+}
+
+namespace {
+
+template<class O>
+FieldDef points_field()
+{
+    FieldDef f;
+    f.name = QStringLiteral("points");
+    f.get = [](const BaseObject &o) { return points_to_variant(static_cast<const O &>(o).points); };
+    f.set = [](BaseObject &o, const QVariant &v) {
+        static_cast<O &>(o).points = points_from_variant(v);
+    };
+    return f;
+}
+
+} // namespace
+
+FieldTable PenObject::make_field_table()
+{
+    using O = PenObject;
+    return with_base({ points_field<O>(), member<O>("width", &O::width) });
+}
+
+FieldTable HighlighterObject::make_field_table()
+{
+    using O = HighlighterObject;
+    return with_base({ points_field<O>(), member<O>("width", &O::width) });
+}
+
+FieldTable RedactionObject::make_field_table()
+{
+    return two_point_kind<RedactionObject>({});
+}
+
+int highlighter_width_for(int image_width, int image_height)
+{
+    const int short_side = std::min(image_width, image_height);
+    return std::max(4, int(std::nearbyint(short_side * 0.04)));
+}
+
+} // namespace orvane

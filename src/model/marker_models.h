@@ -1,0 +1,51 @@
+#pragma once
+// Records of the freehand pen, the highlighter and the redaction box.
+
+#include "model/models.h"
+
+#include <QPoint>
+
+#include <vector>
+
+namespace orvane {
+
+// A list of points in image pixels as a field value: a list of [x, y] pairs, the form the
+// field maps, the project file and the renderer share.
+QVariant points_to_variant(const std::vector<QPoint> &points);
+// Reads that form back; entries that are not two numbers are skipped.
+std::vector<QPoint> points_from_variant(const QVariant &value);
+
+// A freehand stroke in the colour, width and line style current when it was drawn: its
+// points as the pointer passed them, drawn smoothed through their midpoints.
+struct PenObject : ObjectKind<PenObject>
+{
+    static constexpr const char *TYPE = "pen";
+    std::vector<QPoint> points;
+    int width = 5;
+    static FieldTable make_field_table();
+};
+
+// A wide felt-marker stroke that darkens what lies under it, freehand or straight.
+struct HighlighterObject : ObjectKind<HighlighterObject>
+{
+    static constexpr const char *TYPE = "highlighter";
+    HighlighterObject() { color = QStringLiteral("#ffff00"); }
+    std::vector<QPoint> points;
+    int width = 24;
+    static FieldTable make_field_table();
+};
+
+// An opaque box that replaces the picture's pixels under it in every output.
+struct RedactionObject
+  : ObjectKind<RedactionObject>
+  , BoxGeometry
+{
+    static constexpr const char *TYPE = "redaction";
+    RedactionObject() { color = QStringLiteral("black"); }
+    static FieldTable make_field_table();
+};
+
+// The highlighter's default width for an image: 4 % of its short side.
+int highlighter_width_for(int image_width, int image_height);
+
+} // namespace orvane

@@ -1,0 +1,54 @@
+#include "render/map_entries.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace orvane::entries {
+
+void fail_entry(const QVariantMap &obj, const char *key, const char *problem)
+{
+    throw std::runtime_error(QStringLiteral("Objekt vom Typ \"%1\": Feld \"%2\" %3")
+                               .arg(obj.value(QStringLiteral("type")).toString(),
+                                    QLatin1String(key),
+                                    QLatin1String(problem))
+                               .toStdString());
+}
+
+double number(const QVariantMap &obj, const char *key)
+{
+    const auto it = obj.constFind(QLatin1String(key));
+    if (it == obj.constEnd())
+        fail_entry(obj, key, "fehlt");
+    bool ok = false;
+    const double v = it->toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        fail_entry(obj, key, "ist keine Zahl");
+    return v;
+}
+
+double number_or(const QVariantMap &obj, const char *key, double fallback)
+{
+    return obj.contains(QLatin1String(key)) ? number(obj, key) : fallback;
+}
+
+QString text_entry(const QVariantMap &obj, const char *key)
+{
+    const auto it = obj.constFind(QLatin1String(key));
+    if (it == obj.constEnd())
+        fail_entry(obj, key, "fehlt");
+    return it->toString();
+}
+
+QString text_or(const QVariantMap &obj, const char *key, const QString &fallback)
+{
+    const auto it = obj.constFind(QLatin1String(key));
+    return it == obj.constEnd() ? fallback : it->toString();
+}
+
+bool flag_or(const QVariantMap &obj, const char *key, bool fallback)
+{
+    const auto it = obj.constFind(QLatin1String(key));
+    return it == obj.constEnd() ? fallback : it->toBool();
+}
+
+} // namespace orvane::entries

@@ -1,0 +1,94 @@
+#include "render/marker_raster.h"
+
+#include "model/geometry.h"
+#include "model/marker_models.h"
+#include "render/freehand.h"
+#include "render/imaging.h"
+#include "render/map_entries.h"
+
+#include <stdexcept>
+
+namespace orvane {
+
+using namespace entries;
+
+namespace {
+
+// Long strokes reach the overlay in runs of this many points, so each run touches few tiles.
+constexpr int POINTS_PER_RUN = 24;
+
+std::vector<QPointF> stroke_points(const QVariantMap &obj, int scale)
+{
+    const auto it = obj.constFind(QStringLiteral("points"));
+    if (it == obj.constEnd())
+        fail_entry(obj, "points", "fehlt");
+    return scaled_points(points_from_variant(*it), scale);
+}
+
+QRect redaction_box(const QVariantMap &obj, int w, int h)
+{
+    const int x1 = round_half_even(number(obj, "x1"));
+    const int y1 = round_half_even(number(obj, "y1"));
+    const int x2 = round_half_even(number(obj, "x2"));
+    const int y2 = round_half_even(number(obj, "y2"));
+    return CornerRect::of(x1, y1, x2, y2).clamped(w, h).to_qrect();
+}
+
+void fill_rgb(QImage &image, const QRect &box, const QColor &color)
+{
+    const uchar rgb[3] = { uchar(color.red()), uchar(color.green()), uchar(color.blue()) };
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        uchar *p = image.scanLine(y) + std::size_t(box.left()) * 3;
+        for (int x = 0; x < box.width(); ++x, p += 3) {
+            p[0] = rgb[0];
+            p[1] = rgb[1];
+            p[2] = rgb[2];
+        }
+    }
+}
+
+} // namespace
+
+void draw_pen_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale)
+{
+    const std::vector<QPointF> points = stroke_points(obj, scale);
+    const double width = number(obj, "width") * scale;
+    const QColor color = parse_color(text_entry(obj, "color"));
+    const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
+    for (const QList<QPolygonF> &run : pen_outline(points, width, style, POINTS_PER_RUN))
+        draw.polygons(run, color);
+}
+
+void draw_highlighter_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale)
+{
+    const std::vector<QPointF> points = stroke_points(obj, scale);
+    const double width = number(obj, "width") * scale;
+    const QColor color = parse_color(text_entry(obj, "color"));
+    draw.polygons(highlighter_outline(points, width), color);
+}
+
+void draw_redaction(QImage &image, const QVariantMap &obj)
+{
+    if (image.format() != QImage::Format_RGB888)
+        throw std::invalid_argument("draw_redaction expects an RGB888 image");
+    const QRect box = redaction_box(obj, image.width(), image.height());
+    if (box.isEmpty())
+        return;
+    fill_rgb(image, box, parse_color(text_entry(obj, "color")));
+}
+
+QImage redacted_region(const QImage &image, const QRect &region, const QList<QVariantMap> &objects)
+{
+    QImage out = image.copy(region).convertToFormat(QImage::Format_RGB888);
+    require_allocated(out, region.width(), region.height());
+    for (const QVariantMap &obj : objects) {
+        if (obj.value(QStringLiteral("type")).toString() != QLatin1String(RedactionObject::TYPE))
+            continue;
+        const QRect box = redaction_box(obj, image.width(), image.height()).intersected(region);
+        if (!box.isEmpty())
+            fill_rgb(out, box.translated(-region.topLeft()), parse_color(text_entry(obj, "color")));
+    }
+    return out;
+}
+
+} // namespace orvane
