@@ -2,6 +2,7 @@
 
 #include "model/field_defs.h"
 
+#include <QPolygon>
 #include <QVariantList>
 
 #include <algorithm>
@@ -11,15 +12,17 @@ namespace orvane {
 
 QVariant points_to_variant(const std::vector<QPoint> &points)
 {
-    QVariantList list;
-    list.reserve(qsizetype(points.size()));
-    for (const QPoint &p : points)
-        list.push_back(QVariantList{ p.x(), p.y() });
-    return list;
+    return QVariant::fromValue(QPolygon(QList<QPoint>(points.begin(), points.end())));
 }
 
 std::vector<QPoint> points_from_variant(const QVariant &value)
 {
+    if (value.metaType() == QMetaType::fromType<QPolygon>())
+        return { value.value<QPolygon>().begin(), value.value<QPolygon>().end() };
+    if (value.metaType() == QMetaType::fromType<QList<QPoint>>()) {
+        const QList<QPoint> list = value.value<QList<QPoint>>();
+        return { list.begin(), list.end() };
+    }
     std::vector<QPoint> points;
     const QVariantList list = value.toList();
     points.reserve(size_t(list.size()));

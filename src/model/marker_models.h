@@ -9,10 +9,11 @@
 
 namespace orvane {
 
-// A list of points in image pixels as a field value: a list of [x, y] pairs, the form the
-// field maps, the project file and the renderer share.
+// A list of points in image pixels as a field value: a QPolygon, which the project file
+// writes as a list of [x, y] pairs.
 QVariant points_to_variant(const std::vector<QPoint> &points);
-// Reads that form back; entries that are not two numbers are skipped.
+// Reads that form back, and also a list of [x, y] pairs (as JSON gives them); entries that
+// are not two numbers are skipped.
 std::vector<QPoint> points_from_variant(const QVariant &value);
 
 // A freehand stroke in the colour, width and line style current when it was drawn: its

@@ -29,13 +29,10 @@ void translate_object(BaseObject &object, int dx, int dy)
         shift(object, name, dy);
     const QString points = QStringLiteral("points");
     if ((dx != 0 || dy != 0) && object.has_field(points)) {
-        QVariantList moved;
-        for (const QVariant &p : object.get(points).toList()) {
-            const QVariantList xy = p.toList();
-            if (xy.size() == 2)
-                moved.push_back(QVariantList{ xy[0].toInt() + dx, xy[1].toInt() + dy });
-        }
-        object.set(points, moved);
+        std::vector<QPoint> moved = points_from_variant(object.get(points));
+        for (QPoint &p : moved)
+            p += QPoint(dx, dy);
+        object.set(points, points_to_variant(moved));
     }
 }
 

@@ -173,10 +173,9 @@ TEST(ObjectMotion, TranslateMovesEveryPositionOfEveryKind)
                 EXPECT_EQ(after[k].toInt(), it->toInt() + (is_x ? 7 : -3)) << k.toStdString();
                 ++moved;
             } else if (k == "points") {
-                EXPECT_EQ(*it,
-                          QVariant(QVariantList{ QVariantList{ 1, 2 }, QVariantList{ 30, -4 } }));
-                EXPECT_EQ(after[k],
-                          QVariant(QVariantList{ QVariantList{ 8, -1 }, QVariantList{ 37, -7 } }));
+                EXPECT_EQ(points_from_variant(*it), (std::vector<QPoint>{ { 1, 2 }, { 30, -4 } }));
+                EXPECT_EQ(points_from_variant(after[k]),
+                          (std::vector<QPoint>{ { 8, -1 }, { 37, -7 } }));
                 moved += 2;
             } else {
                 EXPECT_EQ(after[k], *it) << type.toStdString() << " " << k.toStdString();
