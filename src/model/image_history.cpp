@@ -2,6 +2,7 @@
 
 #include "model/document_error.h"
 #include "model/image_load.h"
+#include "model/marker_models.h"
 
 #include <QTransform>
 
@@ -110,6 +111,14 @@ void turn_object(BaseObject &object, int height)
         const int y = object.get(y_name).toInt();
         object.set(x_name, height - y);
         object.set(y_name, x);
+    }
+    // Freehand strokes turn point by point.
+    const QString points = QStringLiteral("points");
+    if (object.has_field(points)) {
+        std::vector<QPoint> turned = points_from_variant(object.get(points));
+        for (QPoint &p : turned)
+            p = QPoint(height - p.y(), p.x());
+        object.set(points, points_to_variant(turned));
     }
     const QString rotation = QStringLiteral("rotation");
     if (object.has_field(rotation))

@@ -17,8 +17,10 @@ QVariant points_to_variant(const std::vector<QPoint> &points)
 
 std::vector<QPoint> points_from_variant(const QVariant &value)
 {
-    if (value.metaType() == QMetaType::fromType<QPolygon>())
-        return { value.value<QPolygon>().begin(), value.value<QPolygon>().end() };
+    if (value.metaType() == QMetaType::fromType<QPolygon>()) {
+        const QPolygon polygon = value.value<QPolygon>();
+        return { polygon.begin(), polygon.end() };
+    }
     if (value.metaType() == QMetaType::fromType<QList<QPoint>>()) {
         const QList<QPoint> list = value.value<QList<QPoint>>();
         return { list.begin(), list.end() };

@@ -43,7 +43,9 @@ void add_every_kind(ProjectState &state)
                                  { "y2", 35 },       { "x", 30 },         { "y", 12 },
                                  { "cx", 70 },       { "cy", 25 },        { "r", 9 },
                                  { "target_x", 90 }, { "target_y", 60 },  { "width", 31 },
-                                 { "height", 17 },   { "rotation", 300 }, { "text", "Hallo" } };
+                                 { "height", 17 },   { "rotation", 300 }, { "text", "Hallo" },
+                                 { "points", QVariantList{ QVariantList{ 10, 20 },
+                                                           QVariantList{ 50, 35 } } } };
     for (const KindInfo &kind : kind_list())
         state.objects.push_back(create_object(kind.type, common));
 }
@@ -77,6 +79,10 @@ TEST(QuarterTurn, EveryKindMovesWithThePictureContent)
             EXPECT_EQ(now.value(xf).toInt(), h - was.value(yf).toInt()) << xf;
             EXPECT_EQ(now.value(yf).toInt(), was.value(xf).toInt()) << yf;
         }
+        if (was.contains("points")) {
+            EXPECT_EQ(points_from_variant(now.value("points")),
+                      (std::vector<QPoint>{ { h - 20, 10 }, { h - 35, 50 } }));
+        }
         for (const char *kept : { "width", "height", "r", "size", "text", "color", "id" })
             EXPECT_EQ(now.value(kept), was.value(kept)) << kept;
         if (was.contains("rotation")) {
@@ -98,7 +104,7 @@ TEST(QuarterTurn, EveryKindMovesWithThePictureContent)
                       picture.pixelColor(49, 20));
         }
     }
-    EXPECT_EQ(boxes, 2) << "rectangle and blur region";
+    EXPECT_EQ(boxes, 3) << "rectangle, blur region and redaction box";
 
     EXPECT_TRUE(state.undo());
     EXPECT_EQ(field_maps(state), before) << "undo is exact";

@@ -91,7 +91,8 @@ QRectF FreehandItem::boundingRect() const
     const QRectF line = freehand_centre_line(points()).boundingRect();
     const double p = std::max(
       { stroke_width() / 2.0 + 2.0, pick_band_width(stroke_width()) / 2.0, get_handle_padding() });
-    return line.adjusted(-p, -p, p, p);
+    // One unit of slack: the outlines approximate their round ends by polygons.
+    return line.adjusted(-p - 1, -p - 1, p + 1, p + 1);
 }
 
 QPainterPath FreehandItem::shape() const
