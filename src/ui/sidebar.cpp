@@ -38,8 +38,8 @@ const std::vector<ToolEntry> &tool_entries()
           "Verpixeln",
           "blur",
           ToolGroup::None,
-          "Verpixelt einen Bereich. Kleine Schrift lässt sich aus Pixelblöcken oft "
-          "zurückgewinnen – für Geheimnisse „Schwärzen“ verwenden." },
+          "Verpixelt einen Bereich. Bei kleiner Schrift lässt sich das Verpixeln oft "
+          "umkehren; für Geheimnisse ist „Schwärzen“ die sichere Wahl." },
         { 11, "Stift", "pen" },
         { 12,
           "Textmarker",
@@ -50,8 +50,9 @@ const std::vector<ToolEntry> &tool_entries()
           "Schwärzen",
           "redaction",
           ToolGroup::None,
-          "Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe. "
-          "Sicherer als „Verpixeln“, das sich bei kleiner Schrift umkehren lässt." },
+          "Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: "
+          "die sichere Wahl für Geheimnisse. „Verpixeln“ lässt sich bei kleiner Schrift "
+          "oft umkehren." },
     };
     return entries;
 }

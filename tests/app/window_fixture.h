@@ -1,0 +1,126 @@
+#pragma once
+// A shown main window over a fresh state whose save dialog answers with a chosen path, with
+// helpers that drive the canvas with real mouse and key events at scene positions.
+
+#include "app/main_window.h"
+#include "canvas/graphics_view.h"
+#include "ui/sidebar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace orvane::test {
+
+struct SavingDialogs : DocumentDialogs
+{
+    QString save_path;
+    QString get_open_file_name(QWidget *, const QString &, const QString &) override { return {}; }
+    SaveFileChoice get_save_file_name(QWidget *, const QString &, const QString &) override
+    {
+        return { save_path, QStringLiteral("PNG Bild (*.png)") };
+    }
+    void show_message(QWidget *, MessageKind, const QString &, const QString &) override {}
+};
+
+class ShownWindow : public ::testing::Test
+{
+protected:
+    ProjectState state;
+    SavingDialogs *dialogs = nullptr;
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        MainWindow::Options options;
+        options.start_update_timer = false;
+        auto scripted = std::make_unique<SavingDialogs>();
+        dialogs = scripted.get();
+        options.document_dialogs = std::move(scripted);
+        window = std::make_unique<MainWindow>(state, std::move(options));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // Loads the picture and shows it at 1:1 around its middle.
+    void show_picture(const QImage &picture)
+    {
+        state.load_image_from_memory(picture);
+        window->view->setTransform(QTransform());
+        window->view->centerOn(picture.width() / 2.0, picture.height() / 2.0);
+    }
+
+    QWidget *vp() const { return window->view->viewport(); }
+    QPoint at(double x, double y) const { return window->view->mapFromScene(QPointF(x, y)); }
+
+    void click_on(double x, double y, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(vp(), button, Qt::NoModifier, at(x, y));
+    }
+
+    // Press, a move to every point in turn, release at the last one.
+    void drag_through(const std::vector<QPointF> &points, Qt::KeyboardModifiers keys = {})
+    {
+        QTest::mousePress(vp(), Qt::LeftButton, keys, at(points.front().x(), points.front().y()));
+        for (size_t i = 1; i < points.size(); ++i) {
+            QMouseEvent move(QEvent::MouseMove,
+                             QPointF(at(points[i].x(), points[i].y())),
+                             vp()->mapToGlobal(QPointF(at(points[i].x(), points[i].y()))),
+                             Qt::NoButton,
+                             Qt::LeftButton,
+                             keys);
+            QApplication::sendEvent(vp(), &move);
+        }
+        QTest::mouseRelease(vp(), Qt::LeftButton, keys, at(points.back().x(), points.back().y()));
+    }
+
+    void keys(const char *sequence)
+    {
+        QTest::keySequence(window.get(), QKeySequence(QString::fromLatin1(sequence)));
+    }
+
+    // Clicks the tool palette's entry with this label.
+    void choose_tool(const QString &label)
+    {
+        for (QAbstractButton *b : window->sidebar->tool_button_group->buttons())
+            if (b->text() == label) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no tool " << label.toStdString();
+    }
+
+    QAbstractButton *tool_button(const QString &label) const
+    {
+        for (QAbstractButton *b : window->sidebar->tool_button_group->buttons())
+            if (b->text() == label)
+                return b;
+        return nullptr;
+    }
+
+    // Saves through the window's save command (PNG or JPEG by the ending) and reads it back.
+    QImage save_as(const QString &name)
+    {
+        dialogs->save_path = dir.filePath(name);
+        QFile::remove(dialogs->save_path);
+        window->save_image();
+        const QImage saved(dialogs->save_path);
+        EXPECT_FALSE(saved.isNull()) << name.toStdString();
+        return saved.convertToFormat(QImage::Format_RGB888);
+    }
+};
+
+} // namespace orvane::test
