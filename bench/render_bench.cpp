@@ -1,7 +1,8 @@
 // Raster rendering of markups on real photos of 24 and 100 megapixels (and a smooth and a
 // detailed 24-megapixel photo), each timed alternately with one JPEG encode of the same
 // image (quality 95, optimised tables). Goals: one arrow <= 0.05 encodes, 30 mixed markups
-// <= 0.3, 300 markups <= 1, on all cores as on two.
+// <= 0.3, 300 markups <= 1, and 300 markups with 50 pen strokes of 500 points and 20
+// highlighters among them <= 2, on all cores as on two.
 #include "bench_support.h"
 #include "render/render_engine.h"
 
@@ -9,7 +10,10 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QRandomGenerator>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 using namespace orvane;
@@ -52,11 +56,12 @@ QList<QVariantMap> one_arrow(QSize size)
 }
 
 // Alternates the render with the encode and reports the ratio under `goal`.
-void run_scene(benchmark::State &state, Content content, int megapixels, int markups, double goal)
+void run_objects(benchmark::State &state,
+                 const QImage &image,
+                 const QList<QVariantMap> &objects,
+                 const std::string &what,
+                 double goal)
 {
-    const QImage &image = bench::photo(content, megapixels);
-    const QList<QVariantMap> objects =
-      markups == 1 ? one_arrow(image.size()) : bench::mixed_markups(image.size(), markups, 11);
     const RenderEngine engine(bench_font, bench::symbol_dir());
     bench::Alternation ab;
     for (auto _ : state) {
@@ -72,11 +77,77 @@ void run_scene(benchmark::State &state, Content content, int megapixels, int mar
     state.counters["render_ms"] = ab.median_a() * 1e3;
     state.counters["encode_ms"] = ab.median_b() * 1e3;
     state.counters["x_encode"] = ab.ratio_median();
+    bench::report_goal("3 render", what, ab.ratio_median(), ab.ratio_min(), goal, "x encode");
+}
+
+void run_scene(benchmark::State &state, Content content, int megapixels, int markups, double goal)
+{
+    const QImage &image = bench::photo(content, megapixels);
+    const QList<QVariantMap> objects =
+      markups == 1 ? one_arrow(image.size()) : bench::mixed_markups(image.size(), markups, 11);
     const std::string what = std::to_string(markups) + (markups == 1 ? " arrow" : " markups") +
                              ", " + std::to_string(megapixels) + " MP " +
                              bench::content_name(content);
-    bench::report_goal("3 render", what, ab.ratio_median(), ab.ratio_min(), goal, "x encode");
+    run_objects(state, image, objects, what, goal);
 }
+
+// A freehand stroke of `points` points: a walk in steps of about 10 pixels (at 6000 wide)
+// that turns smoothly, as a hand draws.
+QVariantList freehand_points(QRandomGenerator &rng, QSize size, int points)
+{
+    const double f = size.width() / 6000.0;
+    QVariantList list;
+    double x = size.width() * (0.1 + 0.8 * rng.generateDouble());
+    double y = size.height() * (0.1 + 0.8 * rng.generateDouble());
+    double heading = 6.283 * rng.generateDouble();
+    for (int i = 0; i < points; ++i) {
+        heading += (rng.generateDouble() - 0.5) * 0.5;
+        x = std::clamp(x + 10 * f * std::cos(heading), 0.0, double(size.width()));
+        y = std::clamp(y + 10 * f * std::sin(heading), 0.0, double(size.height()));
+        list.push_back(QVariantList{ int(x), int(y) });
+    }
+    return list;
+}
+
+// 300 markups: 230 of the mixed kinds, 50 pen strokes of 500 points and 20 highlighters.
+QList<QVariantMap> markups_with_freehand(QSize size)
+{
+    const double f = size.width() / 6000.0;
+    QList<QVariantMap> list = bench::mixed_markups(size, 230, 11);
+    QRandomGenerator rng(17);
+    const char *colours[] = { "red", "#00a0ff", "#20c040", "#ffffff", "#000000" };
+    for (int i = 0; i < 50; ++i)
+        list << QVariantMap{ { "type", "pen" },
+                             { "color", colours[i % 5] },
+                             { "line_style", i % 5 == 2 ? "dash" : "solid" },
+                             { "points", freehand_points(rng, size, 500) },
+                             { "width", std::max(2, int(15 * f)) } };
+    for (int i = 0; i < 20; ++i)
+        list << QVariantMap{ { "type", "highlighter" },
+                             { "color", i % 2 ? "#ffff00" : "#80ff80" },
+                             { "line_style", "solid" },
+                             { "points", freehand_points(rng, size, 120) },
+                             { "width", std::max(4, int(160 * f)) } };
+    return list;
+}
+
+void BM_RenderFreehand(benchmark::State &state)
+{
+    const int megapixels = int(state.range(0));
+    const QImage &image = bench::photo(Content::Photo, megapixels);
+    run_objects(state,
+                image,
+                markups_with_freehand(image.size()),
+                "300 markups with 50 pen strokes and 20 highlighters, " +
+                  std::to_string(megapixels) + " MP photo",
+                2.0);
+}
+BENCHMARK(BM_RenderFreehand)
+  ->Arg(24)
+  ->ArgNames({ "MP" })
+  ->Iterations(1)
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond);
 
 void BM_Render(benchmark::State &state)
 {

@@ -1,8 +1,7 @@
 // Order, copy and nudge commands through the real window: keys, the canvas menu and the
 // saved picture.
 
-#include "app/main_window.h"
-#include "canvas/graphics_view.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +14,13 @@ using namespace orvane;
 
 namespace {
 
-struct SavingDialogs : DocumentDialogs
+struct ObjectCommands : test::ShownWindow
 {
-    QString save_path;
-    QString get_open_file_name(QWidget *, const QString &, const QString &) override { return {}; }
-    SaveFileChoice get_save_file_name(QWidget *, const QString &, const QString &) override
-    {
-        return { save_path, QStringLiteral("PNG Bild (*.png)") };
-    }
-    void show_message(QWidget *, MessageKind, const QString &, const QString &) override {}
-};
-
-struct ObjectCommands : ::testing::Test
-{
-    ProjectState state;
-    SavingDialogs *dialogs = nullptr;
-    std::unique_ptr<MainWindow> window;
-    QTemporaryDir dir;
     std::shared_ptr<LineObject> red, blue;
 
     void SetUp() override
     {
-        MainWindow::Options options;
-        options.start_update_timer = false;
-        auto scripted = std::make_unique<SavingDialogs>();
-        dialogs = scripted.get();
-        options.document_dialogs = std::move(scripted);
-        window = std::make_unique<MainWindow>(state, std::move(options));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ShownWindow::SetUp();
         QImage white(400, 300, QImage::Format_RGB888);
         white.fill(Qt::white);
         state.load_image_from_memory(white);
@@ -52,12 +29,6 @@ struct ObjectCommands : ::testing::Test
         blue = line(200, 50, 200, 250, "#0000ff");
         window->view->setTransform(QTransform());
         window->view->centerOn(200, 150);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        QCoreApplication::processEvents();
     }
 
     std::shared_ptr<LineObject> line(int x1, int y1, int x2, int y2, const char *color)
@@ -73,30 +44,8 @@ struct ObjectCommands : ::testing::Test
         return l;
     }
 
-    QWidget *vp() const { return window->view->viewport(); }
-    QPoint at(int x, int y) const { return window->view->mapFromScene(QPointF(x, y)); }
-
-    void click_on(int x, int y, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mouseClick(vp(), button, Qt::NoModifier, at(x, y));
-    }
-
-    void keys(const char *sequence)
-    {
-        const QKeySequence seq(QString::fromLatin1(sequence));
-        QTest::keySequence(window.get(), seq);
-    }
-
     // The colour the saved PNG shows where the lines cross.
-    QColor saved_crossing()
-    {
-        dialogs->save_path = dir.filePath(QStringLiteral("out.png"));
-        QFile::remove(dialogs->save_path);
-        window->save_image();
-        const QImage saved(dialogs->save_path);
-        EXPECT_FALSE(saved.isNull());
-        return saved.pixelColor(200, 150);
-    }
+    QColor saved_crossing() { return save_as(QStringLiteral("out.png")).pixelColor(200, 150); }
 
     QString top_id() const
     {
