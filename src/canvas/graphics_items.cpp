@@ -66,22 +66,6 @@ void place_step(ProjectState &state, int x, int y)
 
 // ---- Drag tools ----
 
-// Both points at the press, grown by the second point; kept once the points are more than
-// 8 pixels apart.
-DragRules two_point_drag(std::function<ObjectPtr(const ProjectState &, int, int)> start)
-{
-    return { std::move(start),
-             [](const ProjectState &, BaseObject &o, int x, int y) {
-                 if (auto *p = geometry_of<TwoPointGeometry>(&o)) {
-                     p->x2 = x;
-                     p->y2 = y;
-                 }
-             },
-             [](const BaseObject &o) {
-                 const auto *p = geometry_of<TwoPointGeometry>(&o);
-                 return p && std::hypot(double(p->x2 - p->x1), double(p->y2 - p->y1)) > 8.0;
-             } };
-}
 
 // A stroked two-point record in the current colour, width and line style.
 template<class Record>
@@ -185,6 +169,21 @@ QHash<QString, CanvasKind> build_table()
 }
 
 } // namespace
+
+DragRules two_point_drag(std::function<ObjectPtr(const ProjectState &, int, int)> start)
+{
+    return { std::move(start),
+             [](const ProjectState &, BaseObject &o, int x, int y) {
+                 if (auto *p = geometry_of<TwoPointGeometry>(&o)) {
+                     p->x2 = x;
+                     p->y2 = y;
+                 }
+             },
+             [](const BaseObject &o) {
+                 const auto *p = geometry_of<TwoPointGeometry>(&o);
+                 return p && std::hypot(double(p->x2 - p->x1), double(p->y2 - p->y1)) > 8.0;
+             } };
+}
 
 const QHash<QString, CanvasKind> &canvas_kinds()
 {

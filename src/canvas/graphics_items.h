@@ -28,6 +28,10 @@ struct DragRules
     std::function<bool(const BaseObject &)> keep;
 };
 
+// Both points at the press, grown by the second point; kept once the points are more than
+// 8 pixels apart.
+DragRules two_point_drag(std::function<ObjectPtr(const ProjectState &, int x, int y)> start);
+
 struct CanvasKind
 {
     ItemFactory make_item;

@@ -227,23 +227,13 @@ DragRules highlighter_drag()
 
 DragRules redaction_drag()
 {
-    return { [](const ProjectState &s, int x, int y) -> ObjectPtr {
-                auto box = std::make_shared<RedactionObject>();
-                box->x1 = box->x2 = x;
-                box->y1 = box->y2 = y;
-                box->color = s.current_color_for(RedactionObject::TYPE);
-                return box;
-            },
-             [](const ProjectState &, BaseObject &o, int x, int y) {
-                 if (auto *b = geometry_of<BoxGeometry>(&o)) {
-                     b->x2 = x;
-                     b->y2 = y;
-                 }
-             },
-             [](const BaseObject &o) {
-                 const auto *b = geometry_of<BoxGeometry>(&o);
-                 return b && std::hypot(double(b->x2 - b->x1), double(b->y2 - b->y1)) > 8.0;
-             } };
+    return two_point_drag([](const ProjectState &s, int x, int y) -> ObjectPtr {
+        auto box = std::make_shared<RedactionObject>();
+        box->x1 = box->x2 = x;
+        box->y1 = box->y2 = y;
+        box->color = s.current_color_for(RedactionObject::TYPE);
+        return box;
+    });
 }
 
 } // namespace orvane
