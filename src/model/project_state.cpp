@@ -150,7 +150,7 @@ bool ProjectState::in_run(const QString &key) const
     return m_run_serial == m_history_serial && m_run_key == key && !undo_stack.empty();
 }
 
-void ProjectState::drop_emptied_selection()
+void ProjectState::drop_emptied_selection(bool may_record)
 {
     if (!selected_object)
         return;
@@ -165,8 +165,11 @@ void ProjectState::drop_emptied_selection()
         return;
     // Emptied by the edits just made: it leaves in their history step, so one undo gives
     // back the object with its text.
-    if (!in_run(run_key(target->id, { { QStringLiteral("text"), {} } })))
+    if (!in_run(run_key(target->id, { { QStringLiteral("text"), {} } }))) {
+        if (!may_record)
+            return;
         save_to_undo();
+    }
     objects.erase(std::find(objects.begin(), objects.end(), target));
     selected_object.reset();
 }
@@ -232,6 +235,9 @@ bool ProjectState::undo()
         return false;
     // Pixels first: when they cannot be made, nothing has changed.
     QImage image = image_of(undo_stack.back());
+    // Undo ends the selection too: a text just emptied leaves in its step, so redo does not
+    // bring it back invisible.
+    drop_emptied_selection(false);
     ++m_history_serial;
     redo_stack.push_back(take_snapshot());
     HistorySnapshot s = std::move(undo_stack.back());

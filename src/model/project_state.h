@@ -185,8 +185,9 @@ private:
     quint64 m_run_serial = 0;
     QString m_run_key;
     bool in_run(const QString &key) const;
-    // Removes the selected text or callout when its text is empty, and clears the selection.
-    void drop_emptied_selection();
+    // Removes the selected text or callout when its text is empty, and clears the selection;
+    // outside the run of edits that emptied it only when it may record a step of its own.
+    void drop_emptied_selection(bool may_record = true);
     QString m_nudge_id;
 
     QImage m_loaded_image;

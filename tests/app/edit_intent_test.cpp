@@ -179,6 +179,18 @@ TEST_F(EditWindowTest, EmptiedTextLeavesInTheStepThatEmptiedIt)
     ASSERT_TRUE(state.find_object(text->id)) << "one undo gives back the text";
     EXPECT_EQ(state.find_object(text->id)->get("text").toString(), "Text");
 
+    // Emptied and undone right away: undo gives back the text, redo the state without it.
+    state.select_object(state.find_object(text->id));
+    QTest::mouseDClick(window->view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    ASSERT_TRUE(editor()->hasFocus());
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    ASSERT_EQ(state.find_object(text->id)->get("text").toString(), "");
+    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(state.find_object(text->id));
+    EXPECT_EQ(state.find_object(text->id)->get("text").toString(), "Text");
+    QTest::keyClick(editor(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_FALSE(state.find_object(text->id)) << "no invisible text comes back";
+
     // A callout emptied and deselected with Escape goes the same way.
     auto callout = std::make_shared<CalloutObject>();
     callout->text = QStringLiteral("Hinweis");
