@@ -161,6 +161,14 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         }
     }
 
+    // Under a plain zoom each tile goes to whole screen pixels whose edges its neighbours
+    // share; a tile ending inside a pixel would be blended with the background there.
+    const QTransform world = painter->worldTransform();
+    const bool snap = world.type() <= QTransform::TxScale;
+    if (snap) {
+        painter->save();
+        painter->resetTransform();
+    }
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             const QImage *tile = m_tiles.object(tile_key(level, c, r));
@@ -173,9 +181,18 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                                 std::min(span, m_image.width() - c * span),
                                 std::min(span, m_image.height() - r * span));
             const QRectF source(0, 0, target.width() / f, target.height() / f);
-            painter->drawImage(target, *tile, source);
+            if (snap) {
+                const QRectF d = world.mapRect(target);
+                const QPointF a(std::round(d.left()), std::round(d.top()));
+                const QPointF b(std::round(d.right()), std::round(d.bottom()));
+                painter->drawImage(QRectF(a, b), *tile, source);
+            } else {
+                painter->drawImage(target, *tile, source);
+            }
         }
     }
+    if (snap)
+        painter->restore();
 }
 
 } // namespace orvane

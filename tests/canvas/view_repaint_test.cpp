@@ -101,6 +101,33 @@ TEST(PhotoItemTiles, PaintsFullSizePixelsAtOneAndCachedTilesBelow)
     EXPECT_EQ(item.tiles_made(), 2);
 }
 
+TEST(PhotoItemTiles, TilesMeetWithoutSeamsAtFractionalZoom)
+{
+    // Tile edges that fall between screen pixels must not let the background show through.
+    QImage image(2400, 1600, QImage::Format_RGB888);
+    image.fill(QColor(30, 160, 90));
+    PhotoItem item(image);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item.boundingRect();
+    for (double scale : { 0.3683, 0.4417, 0.2291 }) {
+        QImage screen(1100, 760, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        QPainter p(&screen);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        p.translate(3.3, 7.6);
+        p.scale(scale, scale);
+        item.paint(&p, &option, nullptr);
+        p.end();
+        const QRect inner =
+          QRectF(3.3, 7.6, 2400 * scale, 1600 * scale).toRect().adjusted(2, 2, -2, -2);
+        int off = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                off += screen.pixel(x, y) != qRgb(30, 160, 90);
+        EXPECT_EQ(off, 0) << scale;
+    }
+}
+
 using CanvasRepaint = CanvasFixture;
 
 TEST_F(CanvasRepaint, EditOfOneObjectRepaintsOnlyItsArea)
