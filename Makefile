@@ -7,10 +7,16 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SOAK_STEPS ?= 10000
 
-.PHONY: deps build run test bench fuzz soak clean
+.PHONY: deps deps-test deps-bench build run test bench package fuzz soak clean
 
 deps:
-	bash scripts/install-deps.sh
+	bash scripts/install-deps.sh run
+
+deps-test:
+	bash scripts/install-deps.sh test
+
+deps-bench:
+	bash scripts/install-deps.sh bench
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_TESTS=OFF
@@ -19,30 +25,34 @@ build: deps
 run: build
 	./$(BUILD)/bin/orvane
 
-test: deps
+test: deps-test
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # Every program on all CPUs and under `taskset -c 0,1`, then the goal table.
-bench: deps
+bench: deps-bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash scripts/run-bench.sh $(BENCH_BUILD) $(BENCH_FILTER)
 
 # The model's soak program in the sanitizer build, SOAK_STEPS random steps.
-soak: deps
+soak: deps-test
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS) --target orvane_soak
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 		./$(TEST_BUILD)/bin/orvane_soak --steps $(SOAK_STEPS)
 
 # libFuzzer harnesses (clang, ASan + UBSan over the libraries); FUZZ_SECONDS per harness.
-fuzz: deps
+fuzz: deps-test
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DORVANE_BUILD_TESTS=OFF -DORVANE_FUZZ=ON -DORVANE_MODULES="model;render;canvas;io;ui"
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# A Debian package of the release build (dependencies from dpkg-shlibdeps).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -3,8 +3,12 @@
 # Idempotent: does nothing (quickly) when everything is already present.
 set -euo pipefail
 
+# Usage: install-deps.sh [run|test|bench]   (default: test)
+#   run    what building and running need
+#   test   run + the test tools
+#   bench  run + the benchmark library
 # Build and run.
-PACKAGES=(
+RUN_PACKAGES=(
     build-essential cmake pkg-config ninja-build libzip-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
     libgl-dev zlib1g-dev libjpeg62-turbo-dev
@@ -16,6 +20,7 @@ TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev
     xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
+    desktop-file-utils appstream
 )
 # Benchmarks: Google Benchmark, and the wallpapers (read through Qt's WebP plugin) that the
 # benchmark photos are made from.
@@ -23,8 +28,15 @@ BENCH_PACKAGES=(
     libbenchmark-dev gnome-backgrounds qt6-image-formats-plugins
 )
 
+case "${1:-test}" in
+    run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+    test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+    bench) PACKAGES=("${RUN_PACKAGES[@]}" "${BENCH_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
+esac
+
 missing=()
-for p in "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"; do
+for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing+=("$p")
     fi

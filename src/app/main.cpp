@@ -3,10 +3,37 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "io/recovery.h"
+#include "model/data_directory.h"
 #include "model/project_state.h"
 #include "ui/fonts.h"
+#include "ui/product.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace {
+
+// Without its data the window has no style and blank symbol buttons; say where we looked.
+void warn_when_data_missing()
+{
+    if (orvane::data_directory_found())
+        return;
+    const QStringList places =
+        orvane::data_directory_candidates(QCoreApplication::applicationDirPath());
+    std::fprintf(stderr, "orvane: Programmdaten nicht gefunden (style.qss, icons/) in: %s\n",
+                 qPrintable(places.join(QStringLiteral(", "))));
+    QMessageBox::warning(
+        nullptr, QCoreApplication::translate("main", "Programmdaten fehlen"),
+        QCoreApplication::translate("main",
+                                    "Die Programmdaten von Orvane (Stil, Symbole) wurden nicht "
+                                    "gefunden. Gesucht in:\n%1\n\nDas Programm läuft ohne sie "
+                                    "weiter; bitte installiere es neu.")
+            .arg(places.join(QLatin1Char('\n'))));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -15,8 +42,10 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.example"));
     QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane::APP_VERSION));
+    QGuiApplication::setDesktopFileName(orvane::application_id());
 
     // Before parsing, so that Qt's own help texts are German too.
     orvane::MainWindow::install_qt_translations();
@@ -32,6 +61,7 @@ int main(int argc, char *argv[])
     if (!line->export_path.isEmpty())
         return orvane::run_export(line->file, line->export_path);
 
+    warn_when_data_missing();
     orvane::ProjectState state;
     orvane::MainWindow::Options options;
     options.recovery_root = orvane::default_recovery_root();

@@ -3,6 +3,7 @@
 #include "canvas/graphics_view.h"
 #include "io/document_manager.h"
 #include "io/recovery.h"
+#include "model/data_directory.h"
 #include "ui/product.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -147,8 +148,7 @@ MainWindow::~MainWindow()
 
 QString MainWindow::program_directory()
 {
-    QString dir = QCoreApplication::applicationDirPath();
-    return dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return data_directory();
 }
 
 bool MainWindow::install_qt_translations()
@@ -283,7 +283,9 @@ void MainWindow::show_about()
                        "Fotos.</p>"
                        "<p><b>Website:</b> <a href=\"%2\" style=\"color: #007acc;\">%3</a></p>"
                        "<p><b>Support-E-Mail:</b> <a href=\"mailto:%4\" "
-                       "style=\"color: #007acc;\">%4</a></p>")
+                       "style=\"color: #007acc;\">%4</a></p>"
+                       "<p>Lizenz: MIT. Erstellt mit Qt, verwendet unter der GNU LGPL "
+                       "Version 3.</p>")
             .arg(QString::fromLatin1(APP_VERSION), site.toHtmlEscaped(), host.toHtmlEscaped(),
                  mail.toHtmlEscaped());
     show_about_box(QStringLiteral("Über Orvane"), text);

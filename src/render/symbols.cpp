@@ -1,5 +1,6 @@
 #include "render/symbols.h"
 
+#include "model/data_directory.h"
 #include "render/imaging.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,7 @@ namespace orvane {
 
 QString default_symbol_folder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/icons/symbols");
+    return data_directory() + QStringLiteral("/icons/symbols");
 }
 
 QString symbol_file_path(const QString &folder, const QString &name)

@@ -12,4 +12,9 @@ QString website_url()
     return QStringLiteral(ORVANE_WEBSITE_URL);
 }
 
+QString application_id()
+{
+    return QStringLiteral(ORVANE_APP_ID);
+}
+
 } // namespace orvane

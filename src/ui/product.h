@@ -8,5 +8,7 @@ namespace orvane {
 
 QString support_email();
 QString website_url();
+// Reverse-DNS id naming the desktop entry, the icons and the AppStream data.
+QString application_id();
 
 } // namespace orvane

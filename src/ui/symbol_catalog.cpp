@@ -1,5 +1,7 @@
 #include "ui/symbol_catalog.h"
 
+#include "model/data_directory.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -12,9 +14,7 @@ namespace orvane {
 
 QString default_program_dir()
 {
-    QString dir = QCoreApplication::applicationDirPath();
-    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return dir;
+    return data_directory();
 }
 
 QString symbol_catalog_path(const QString &program_dir)
