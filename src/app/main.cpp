@@ -2,6 +2,7 @@
 // one main window.
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/window_settings.h"
 #include "io/recovery.h"
 #include "model/data_directory.h"
 #include "model/project_state.h"
@@ -67,9 +68,12 @@ int main(int argc, char *argv[])
     options.recovery_root = orvane::default_recovery_root();
     options.recent_files_settings = orvane::MainWindow::USER_SETTINGS;
     orvane::MainWindow window(state, std::move(options));
+    orvane::restore_window_settings(window);
     window.show();
     window.offer_recovery();
     if (!line->file.isEmpty())
         window.open_path(line->file);
-    return app.exec();
+    const int code = app.exec();
+    orvane::save_window_settings(window);
+    return code;
 }

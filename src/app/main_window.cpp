@@ -121,6 +121,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
     QApplication::instance()->installEventFilter(this);
     install_object_shortcuts();
     set_up_document_files(options);
+    install_desktop_commands();
 
     state.register_listener([this] { on_state_changed(); });
     on_state_changed();
@@ -255,6 +256,8 @@ void MainWindow::on_state_changed()
     update_window_title();
     if (recovery)
         recovery->on_state_changed();
+    top_toolbar->btn_redo->setEnabled(!state.redo_stack.empty());
+    update_status_bar();
     sidebar->on_state_changed();
 }
 

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+
 namespace orvane {
 
 class DocumentManager;
@@ -90,6 +92,12 @@ public:
     void start_update_check(bool manual);
     void check_updates_manually();
     void on_state_changed();
+    // Ctrl+Q: closes through the usual unsaved-changes question.
+    void quit();
+    void zoom_fit();
+    void zoom_actual_size();
+    void zoom_in();
+    void zoom_out();
 
     // DocumentHost
     QWidget *dialog_parent() override { return this; }
@@ -124,6 +132,11 @@ private:
     void open_dropped_file(const QString &path);
     // A clean end of this window's session: its recovery goes away.
     void end_session();
+    void install_desktop_commands();
+    void update_status_bar();
+
+    QLabel *zoom_label = nullptr;
+    QLabel *image_size_label = nullptr;
 
     // Set once a started installer has the user's answer: the window closes without asking.
     bool m_quit_confirmed = false;

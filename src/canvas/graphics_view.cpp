@@ -339,14 +339,6 @@ void PhotoGraphicsView::on_scene_selection_changed()
         state.select_object(first->obj);
 }
 
-void PhotoGraphicsView::fit_to_image()
-{
-    if (!m_bg_item)
-        return;
-    fitInView(m_bg_item, Qt::KeepAspectRatio);
-    announce_zoom_change();
-}
-
 void PhotoGraphicsView::announce_zoom_change()
 {
     for (BaseGraphicsItem *item : std::as_const(m_item_map))
@@ -369,16 +361,7 @@ void PhotoGraphicsView::wheelEvent(QWheelEvent *event)
     const double factor = event->angleDelta().y() > 0 ? ZOOM_STEP : 1.0 / ZOOM_STEP;
     // Anchored at the wheel event's own position: Qt's mouse anchor uses the last move that
     // reached QGraphicsView, and the moves of a drawing drag never do.
-    const QPoint pointer = event->position().toPoint();
-    const QPointF under = mapToScene(pointer);
-    const ViewportAnchor anchor = transformationAnchor();
-    setTransformationAnchor(NoAnchor);
-    scale(factor, factor);
-    setTransformationAnchor(anchor);
-    const QPoint drift = mapFromScene(under) - pointer;
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + drift.x());
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + drift.y());
-    announce_zoom_change();
+    zoom_about(factor, event->position().toPoint());
     event->accept();
 }
 

@@ -62,7 +62,16 @@ public:
 
     void on_state_changed();
     void on_scene_selection_changed();
+    // Fits the whole image into the view; the fit is kept while the view is resized until
+    // the user zooms.
     void fit_to_image();
+    // The zoom commands: "100 %" and steps of ZOOM_STEP about the view's centre.
+    void zoom_actual_size();
+    void zoom_in();
+    void zoom_out();
+    // Screen pixels per image pixel.
+    double zoom_factor() const;
+    bool is_fitted() const { return m_fitted; }
     // Hands the crop frame's normalised corners to the state's crop; false without a frame
     // (the crop tool is not current). The state may still refuse a too small frame.
     bool apply_crop_frame();
@@ -105,9 +114,11 @@ signals:
     void object_placed();
     // A double-click on the selected object asks to edit its text in the panel.
     void text_edit_requested();
+    void zoom_changed();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -138,6 +149,8 @@ private:
     void show_critical(const QString &title, const QString &text);
     // Handle margins are sized in screen pixels: a new zoom changes the items' bounds.
     void announce_zoom_change();
+    // Scales by `factor` keeping the scene point under `anchor` (viewport pixels) in place.
+    void zoom_about(double factor, QPoint anchor);
 
     // Drawing tools.
     void place_click_object(const QString &tool, int x, int y);
@@ -178,6 +191,7 @@ private:
     // The last right press picked an object for the menu.
     bool m_menu_pick = false;
     std::function<void(const QString &path)> m_file_opener;
+    bool m_fitted = false;
 };
 
 // The pick square of the drawing tools, in viewport pixels: half its side.

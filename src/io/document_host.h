@@ -6,6 +6,9 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QGraphicsItem;
 class QGraphicsScene;
 class QWidget;
@@ -65,10 +68,16 @@ public:
                               const QString &text) = 0;
 };
 
-// Qt's file dialogs and standard message boxes.
+// Qt's file dialogs and standard message boxes. The dialogs start in the folders used last
+// and the save dialogs suggest a name after the document's file.
 class QtDocumentDialogs : public DocumentDialogs
 {
 public:
+    using DocumentPath = std::function<std::optional<QString>()>;
+    explicit QtDocumentDialogs(DocumentPath document_path = {})
+      : document_path(std::move(document_path))
+    {}
+
     QString get_open_file_name(QWidget *parent,
                                const QString &title,
                                const QString &filter) override;
@@ -79,6 +88,9 @@ public:
                       MessageKind kind,
                       const QString &title,
                       const QString &text) override;
+
+private:
+    DocumentPath document_path;
 };
 
 } // namespace orvane

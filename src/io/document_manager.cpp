@@ -163,7 +163,7 @@ bool is_text_entry_widget(const QWidget *widget)
 }
 
 DocumentManager::DocumentManager(ProjectState &state, DocumentHost &main_window)
-  : DocumentManager(state, main_window, std::make_unique<QtDocumentDialogs>())
+  : DocumentManager(state, main_window, {})
 {}
 
 DocumentManager::DocumentManager(ProjectState &state,
@@ -172,7 +172,8 @@ DocumentManager::DocumentManager(ProjectState &state,
                                  Renderer renderer)
   : state(state)
   , main_window(main_window)
-  , dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDocumentDialogs>())
+  , dialogs_(dialogs ? std::move(dialogs)
+                     : std::make_unique<QtDocumentDialogs>([&state] { return state.image_path; }))
   , renderer_(std::move(renderer))
 {
     ask_save_question = [this](const QString &text) {

@@ -31,7 +31,7 @@ QString binary_directory()
 QStringList data_directory_candidates(const QString &binary_dir)
 {
     const QString bin = normalised(binary_dir);
-    return {bin, normalised(bin + QStringLiteral("/../share/orvane"))};
+    return { bin, normalised(bin + QStringLiteral("/../share/orvane")) };
 }
 
 QString find_data_directory(const QString &binary_dir)

@@ -157,16 +157,20 @@ void SymbolCatalogDialog::setup_ui()
     layout->setSpacing(12);
 
     auto *top = new QHBoxLayout();
-    top->addWidget(new QLabel(QStringLiteral("Symbol suchen:"), this));
+    auto *search_label = new QLabel(QStringLiteral("Symbol suchen:"), this);
+    top->addWidget(search_label);
     search_entry = new QLineEdit(this);
+    search_label->setBuddy(search_entry);
     search_entry->setPlaceholderText(QStringLiteral("Name oder ID eintippen..."));
     top->addWidget(search_entry, 1);
     layout->addLayout(top);
 
     auto *middle = new QHBoxLayout();
     auto *left = new QVBoxLayout();
-    left->addWidget(new QLabel(QStringLiteral("Kategorien:"), this));
+    auto *categories_label = new QLabel(QStringLiteral("Kategorien:"), this);
+    left->addWidget(categories_label);
     cat_list = new QListWidget(this);
+    categories_label->setBuddy(cat_list);
     cat_list->setFixedWidth(180);
     left->addWidget(cat_list);
     middle->addLayout(left);
@@ -174,6 +178,7 @@ void SymbolCatalogDialog::setup_ui()
     auto *right = new QVBoxLayout();
     right->addWidget(new QLabel(QStringLiteral("Symbole:"), this));
     scroll_area = new QScrollArea(this);
+    scroll_area->setAccessibleName(QStringLiteral("Symbole"));
     scroll_area->setWidgetResizable(true);
     grid_widget = new QWidget();
     grid_widget->setObjectName(QStringLiteral("GridWidget"));

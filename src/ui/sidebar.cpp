@@ -156,8 +156,11 @@ QWidget *SidebarWidget::build_step_group()
     auto *layout = new QVBoxLayout(step_group);
     layout->setContentsMargins(8, 8, 8, 8);
     auto *row = new QHBoxLayout();
-    row->addWidget(new QLabel(QStringLiteral("Nächste:"), step_group));
+    auto *next_label = new QLabel(QStringLiteral("Nächste:"), step_group);
+    row->addWidget(next_label);
     step_num_spin = new QSpinBox(step_group);
+    next_label->setBuddy(step_num_spin);
+    step_num_spin->setAccessibleName(QStringLiteral("Nächste Schrittnummer"));
     step_num_spin->setRange(1, 9999);
     step_num_spin->setValue(state.next_step_number);
     row->addWidget(step_num_spin, 1);

@@ -159,6 +159,7 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
         btn_color = new QPushButton(group);
         btn_color->setFixedSize(40, 22);
         btn_color->setCursor(Qt::PointingHandCursor);
+        btn_color->setToolTip(QStringLiteral("Farbe wählen"));
         update_color_preview(state.current_color);
         return btn_color;
     case ControlWidget::BackgroundChoice:
@@ -238,6 +239,10 @@ QWidget *SidebarWidget::build_properties_group()
         const int row = int(panel_rows.size());
         auto *label = new QLabel(QString::fromUtf8(control.label), group);
         QWidget *widget = build_control(control.widget, group);
+        // Alt+letter and screen readers reach the field through its label.
+        label->setBuddy(widget);
+        if (widget->accessibleName().isEmpty())
+            widget->setAccessibleName(label->text().chopped(1));
         grid->addWidget(label, row, 0);
         grid->addWidget(widget, row, 1);
         panel_rows.push_back({ &control, label, widget });

@@ -73,6 +73,7 @@ void SidebarWidget::rebuild_sidebar_symbol_grid()
             button->setIconSize(QSize(32, 32));
         }
         button->setToolTip(labels.contains(id) ? labels.value(id) : label_from_id(id));
+        button->setAccessibleName(button->toolTip());
         const bool current = id == state.current_symbol_name;
         button->setChecked(current);
         if (current)

@@ -90,6 +90,8 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 5, 10, 5);
     layout->setSpacing(8);
+    // The bar may be narrower than all its buttons; those that do not fit fold away.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto *title = new QLabel(QStringLiteral("Orvane"), this);
     title->setStyleSheet(
@@ -103,36 +105,50 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
         layout->addWidget(button);
         return button;
     };
-    btn_open = add_button(QStringLiteral("📂 Bild öffnen"), &ToolbarWidget::open_image_requested);
-    btn_save =
-      add_button(QStringLiteral("💾 Speichern unter"), &ToolbarWidget::save_image_requested);
+    btn_open = add_button(tr("📂 Bild öffnen"), &ToolbarWidget::open_image_requested);
+    btn_save = add_button(tr("💾 Speichern unter"), &ToolbarWidget::save_image_requested);
     btn_save_pdf =
-      add_button(QStringLiteral("🖨\uFE0F PDF speichern"), &ToolbarWidget::save_pdf_requested);
-    btn_copy_image = add_button(QStringLiteral("📋 Bild kopieren"),
-                                &ToolbarWidget::copy_image_to_clipboard_requested);
-    btn_rotate =
-      add_button(QStringLiteral("🔄 Bild drehen"), &ToolbarWidget::rotate_image_requested);
-    btn_undo = add_button(QStringLiteral("↩\uFE0F Rückgängig"), &ToolbarWidget::undo_requested);
-    btn_delete =
-      add_button(QStringLiteral("🗑\uFE0F Löschen"), &ToolbarWidget::delete_selected_requested);
+      add_button(tr("🖨\uFE0F PDF speichern"), &ToolbarWidget::save_pdf_requested);
+    btn_copy_image =
+      add_button(tr("📋 Bild kopieren"), &ToolbarWidget::copy_image_to_clipboard_requested);
+    btn_rotate = add_button(tr("🔄 Bild drehen"), &ToolbarWidget::rotate_image_requested);
+    btn_undo = add_button(tr("↩\uFE0F Rückgängig"), &ToolbarWidget::undo_requested);
+    btn_redo = add_button(tr("↪\uFE0F Wiederholen"), &ToolbarWidget::redo_requested);
+    btn_delete = add_button(tr("🗑\uFE0F Löschen"), &ToolbarWidget::delete_selected_requested);
+    set_command_tooltips();
 
     layout->addStretch();
+
+    btn_overflow = new QToolButton(this);
+    btn_overflow->setText(QStringLiteral("»"));
+    btn_overflow->setCursor(Qt::PointingHandCursor);
+    btn_overflow->setPopupMode(QToolButton::InstantPopup);
+    btn_overflow->setToolTip(tr("Weitere Befehle"));
+    btn_overflow->setAccessibleName(tr("Weitere Befehle"));
+    overflow_menu = new QMenu(btn_overflow);
+    overflow_menu->setStyleSheet(QString::fromLatin1(MENU_STYLE));
+    connect(overflow_menu, &QMenu::aboutToShow, this, &ToolbarWidget::fill_overflow_menu);
+    btn_overflow->setMenu(overflow_menu);
+    btn_overflow->hide();
+    layout->addWidget(btn_overflow);
 
     btn_menu = new QToolButton(this);
     btn_menu->setText(QStringLiteral("•••"));
     btn_menu->setCursor(Qt::PointingHandCursor);
     btn_menu->setPopupMode(QToolButton::InstantPopup);
+    btn_menu->setToolTip(tr("Menü"));
+    btn_menu->setAccessibleName(tr("Menü"));
     menu = new QMenu(btn_menu);
     menu->setStyleSheet(QString::fromLatin1(MENU_STYLE));
-    connect(menu->addAction(QStringLiteral("Über Orvane")),
+    connect(menu->addAction(tr("Über Orvane")),
             &QAction::triggered,
             this,
             &ToolbarWidget::show_about_requested);
-    connect(menu->addAction(QStringLiteral("Auf Updates prüfen...")),
+    connect(menu->addAction(tr("Auf Updates prüfen...")),
             &QAction::triggered,
             this,
             &ToolbarWidget::check_updates_manually_requested);
-    connect(menu->addAction(QStringLiteral("Support: %1").arg(support_email())),
+    connect(menu->addAction(tr("Support: %1").arg(support_email())),
             &QAction::triggered,
             this,
             &ToolbarWidget::open_contact_requested);

@@ -28,9 +28,28 @@ public:
     QPushButton *btn_rotate = nullptr;
     // Enabled by the window's state listener exactly when there is something to undo.
     QPushButton *btn_undo = nullptr;
+    // Enabled by the window's state listener exactly when there is something to redo.
+    QPushButton *btn_redo = nullptr;
     QPushButton *btn_delete = nullptr;
+    // Holds the buttons that do not fit when the window is narrow; hidden otherwise.
+    QToolButton *btn_overflow = nullptr;
+    QMenu *overflow_menu = nullptr;
     QToolButton *btn_menu = nullptr;
     QMenu *menu = nullptr;
+
+    // The document buttons, left to right.
+    QList<QPushButton *> command_buttons() const;
+
+    // Small enough for a 960 px wide window: buttons that do not fit move to the overflow menu.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void set_command_tooltips();
+    void fold_buttons();
+    void fill_overflow_menu();
 
 signals:
     void open_image_requested();
@@ -39,6 +58,7 @@ signals:
     void copy_image_to_clipboard_requested();
     void rotate_image_requested();
     void undo_requested();
+    void redo_requested();
     void delete_selected_requested();
     void show_about_requested();
     void check_updates_manually_requested();

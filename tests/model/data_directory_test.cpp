@@ -11,7 +11,7 @@ namespace {
 void make_data(const QString &dir)
 {
     ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/icons")));
-    for (const char *name : {"/style.qss", "/icons/symbols.json"}) {
+    for (const char *name : { "/style.qss", "/icons/symbols.json" }) {
         QFile file(dir + QLatin1String(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }

@@ -1,5 +1,7 @@
 // Shared GoogleTest entry: one QApplication on the offscreen platform for every suite.
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // The sanitizers read these before main, whatever the environment of the run (CTest's
@@ -24,6 +26,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Settings the program keeps between runs go to a scratch folder, never the user's.
+    const QTemporaryDir settings_dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_dir.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("OrvaneTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("OrvaneTests"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

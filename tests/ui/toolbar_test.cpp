@@ -27,7 +27,7 @@ struct ToolbarTest : ::testing::Test
 
 } // namespace
 
-TEST_F(ToolbarTest, LayoutHoldsTitleSevenButtonsStretchAndMenu)
+TEST_F(ToolbarTest, LayoutHoldsTitleEightButtonsStretchOverflowAndMenu)
 {
     EXPECT_EQ(bar.objectName(), "top_toolbar");
     EXPECT_EQ(bar.minimumHeight(), 46);
@@ -37,14 +37,14 @@ TEST_F(ToolbarTest, LayoutHoldsTitleSevenButtonsStretchAndMenu)
     EXPECT_EQ(layout->spacing(), 8);
     EXPECT_EQ(layout->contentsMargins(), QMargins(10, 5, 10, 5));
 
-    ASSERT_EQ(layout->count(), 10);
+    ASSERT_EQ(layout->count(), 12);
     auto *title = qobject_cast<QLabel *>(layout->itemAt(0)->widget());
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "Orvane");
 
     const QPushButton *expected[] = { bar.btn_open,       bar.btn_save,   bar.btn_save_pdf,
                                       bar.btn_copy_image, bar.btn_rotate, bar.btn_undo,
-                                      bar.btn_delete };
+                                      bar.btn_redo,       bar.btn_delete };
     const QString texts[] = {
         QStringLiteral("📂 Bild öffnen"),
         QStringLiteral("💾 Speichern unter"),
@@ -52,9 +52,10 @@ TEST_F(ToolbarTest, LayoutHoldsTitleSevenButtonsStretchAndMenu)
         QStringLiteral("📋 Bild kopieren"),
         QStringLiteral("🔄 Bild drehen"),
         QStringLiteral("↩\uFE0F Rückgängig"),
+        QStringLiteral("↪\uFE0F Wiederholen"),
         QStringLiteral("🗑\uFE0F Löschen"),
     };
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(layout->itemAt(i + 1)->widget(), expected[i]) << i;
         EXPECT_EQ(expected[i]->text(), texts[i]) << i;
         EXPECT_TRUE(expected[i]->isEnabled()) << "buttons are clickable without an image";
@@ -64,8 +65,9 @@ TEST_F(ToolbarTest, LayoutHoldsTitleSevenButtonsStretchAndMenu)
     EXPECT_EQ(bar.btn_undo->text().at(1), QChar(0xFE0F));
     EXPECT_EQ(bar.btn_delete->text().at(2), QChar(0xFE0F));
 
-    EXPECT_TRUE(layout->itemAt(8)->spacerItem()) << "stretch pushes the menu to the right";
-    EXPECT_EQ(layout->itemAt(9)->widget(), bar.btn_menu);
+    EXPECT_TRUE(layout->itemAt(9)->spacerItem()) << "stretch pushes the menu to the right";
+    EXPECT_EQ(layout->itemAt(10)->widget(), bar.btn_overflow);
+    EXPECT_EQ(layout->itemAt(11)->widget(), bar.btn_menu);
     EXPECT_EQ(bar.btn_menu->text(), "•••");
     EXPECT_EQ(bar.btn_menu->popupMode(), QToolButton::InstantPopup);
     EXPECT_EQ(bar.btn_menu->menu(), bar.menu);
@@ -88,6 +90,7 @@ TEST_F(ToolbarTest, EachButtonAndMenuEntryRequestsExactlyItsOperation)
         &ToolbarWidget::copy_image_to_clipboard_requested,
         &ToolbarWidget::rotate_image_requested,
         &ToolbarWidget::undo_requested,
+        &ToolbarWidget::redo_requested,
         &ToolbarWidget::delete_selected_requested,
         &ToolbarWidget::show_about_requested,
         &ToolbarWidget::check_updates_manually_requested,
@@ -104,6 +107,7 @@ TEST_F(ToolbarTest, EachButtonAndMenuEntryRequestsExactlyItsOperation)
         [&] { QTest::mouseClick(bar.btn_copy_image, Qt::LeftButton); },
         [&] { QTest::mouseClick(bar.btn_rotate, Qt::LeftButton); },
         [&] { QTest::mouseClick(bar.btn_undo, Qt::LeftButton); },
+        [&] { QTest::mouseClick(bar.btn_redo, Qt::LeftButton); },
         [&] { QTest::mouseClick(bar.btn_delete, Qt::LeftButton); },
         [&] { entries[0]->trigger(); },
         [&] { entries[1]->trigger(); },
@@ -132,4 +136,60 @@ TEST_F(ToolbarTest, MenuOpensOnFirstClickAndClosesAfterChoosing)
     EXPECT_TRUE(was_open);
     EXPECT_EQ(about.count(), 1);
     EXPECT_FALSE(bar.menu->isVisible());
+}
+
+TEST_F(ToolbarTest, NarrowBarFoldsTrailingButtonsIntoOverflowMenu)
+{
+    bar.resize(1400, 46);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    for (QPushButton *button : bar.command_buttons())
+        EXPECT_FALSE(button->isHidden()) << qPrintable(button->text());
+    EXPECT_TRUE(bar.btn_overflow->isHidden());
+
+    EXPECT_LE(bar.minimumSizeHint().width(), 400);
+    bar.resize(520, 46);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar.btn_overflow->isHidden());
+    EXPECT_FALSE(bar.btn_open->isHidden()) << "the first command stays on the bar";
+    EXPECT_TRUE(bar.btn_delete->isHidden());
+
+    bar.btn_undo->setEnabled(false);
+    emit bar.overflow_menu->aboutToShow();
+    QStringList on_bar, in_menu;
+    for (QPushButton *button : bar.command_buttons()) {
+        if (button->isHidden())
+            continue;
+        on_bar << button->text();
+        // Everything visible lies inside the bar: nothing is cut off.
+        EXPECT_LE(button->geometry().right(), bar.btn_overflow->geometry().left());
+    }
+    for (QAction *action : bar.overflow_menu->actions())
+        in_menu << action->text();
+    EXPECT_EQ(on_bar.size() + in_menu.size(), 8);
+    for (QPushButton *button : bar.command_buttons())
+        EXPECT_TRUE(on_bar.contains(button->text()) != in_menu.contains(button->text()))
+          << qPrintable(button->text());
+
+    QSignalSpy deleted(&bar, &ToolbarWidget::delete_selected_requested);
+    for (QAction *action : bar.overflow_menu->actions()) {
+        if (action->text() == bar.btn_delete->text())
+            action->trigger();
+        if (action->text() == bar.btn_undo->text()) {
+            EXPECT_FALSE(action->isEnabled()) << "a disabled button gives a disabled entry";
+        }
+    }
+    EXPECT_EQ(deleted.count(), 1);
+}
+
+TEST_F(ToolbarTest, TooltipsNameShortcutsAndButtonsHaveAccessibleNames)
+{
+    EXPECT_TRUE(bar.btn_open->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(bar.btn_redo->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_Y).toString(QKeySequence::NativeText)));
+    for (QPushButton *button : bar.command_buttons()) {
+        EXPECT_FALSE(button->toolTip().isEmpty()) << qPrintable(button->text());
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << qPrintable(button->text());
+    }
+    EXPECT_FALSE(bar.btn_menu->accessibleName().isEmpty());
+    EXPECT_FALSE(bar.btn_overflow->accessibleName().isEmpty());
 }

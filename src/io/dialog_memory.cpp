@@ -1,0 +1,63 @@
+#include "io/dialog_memory.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace orvane {
+
+namespace {
+
+const char *const OPEN_KEY = "dialogs/open_folder";
+const char *const SAVE_KEY = "dialogs/save_folder";
+
+// A remembered folder that has since gone is no place to start.
+QString existing_folder(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+} // namespace
+
+QString suggested_save_name(const std::optional<QString> &source, const QString &ending)
+{
+    QString base = source ? QFileInfo(*source).completeBaseName() : QString();
+    if (base.isEmpty())
+        base = QStringLiteral("bild");
+    return base + QStringLiteral("_markiert") + ending;
+}
+
+QString remembered_open_folder()
+{
+    const QString folder = existing_folder(QSettings().value(QLatin1String(OPEN_KEY)).toString());
+    if (!folder.isEmpty())
+        return folder;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return existing_folder(pictures).isEmpty() ? QDir::homePath() : pictures;
+}
+
+void remember_open_path(const QString &path)
+{
+    QSettings().setValue(QLatin1String(OPEN_KEY), QFileInfo(path).absolutePath());
+}
+
+QString remembered_save_folder(const std::optional<QString> &source)
+{
+    const QString folder = existing_folder(QSettings().value(QLatin1String(SAVE_KEY)).toString());
+    if (!folder.isEmpty())
+        return folder;
+    if (source) {
+        const QString beside = existing_folder(QFileInfo(*source).absolutePath());
+        if (!beside.isEmpty())
+            return beside;
+    }
+    return remembered_open_folder();
+}
+
+void remember_save_path(const QString &path)
+{
+    QSettings().setValue(QLatin1String(SAVE_KEY), QFileInfo(path).absolutePath());
+}
+
+} // namespace orvane
