@@ -137,7 +137,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
         QCoreApplication::quit();
     });
     view->set_replace_guard([this] { return document_manager->ask_to_save_changes(); });
-    if (options.start_update_timer)
+    if (options.start_update_timer && ORVANE_UPDATE_CHECK && update_check_at_start())
         QTimer::singleShot(1000, this, [this] { start_update_check(false); });
 }
 

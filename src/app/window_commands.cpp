@@ -7,7 +7,9 @@
 #include "ui/sidebar.h"
 #include "ui/tool_keys.h"
 #include "ui/toolbar.h"
+#include "update/update_controller.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QIcon>
@@ -55,6 +57,12 @@ void MainWindow::install_desktop_commands()
     }
 
     install_tool_keys(*sidebar, view);
+
+    if (QAction *check = top_toolbar->act_check_at_start) {
+        check->setChecked(update_check_at_start());
+        connect(top_toolbar, &ToolbarWidget::check_at_start_toggled, this,
+                [](bool on) { set_update_check_at_start(on); });
+    }
 
     statusBar()->setStyleSheet(QString::fromLatin1(STATUS_STYLE));
     statusBar()->setSizeGripEnabled(true);

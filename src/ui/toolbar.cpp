@@ -144,14 +144,23 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
             &QAction::triggered,
             this,
             &ToolbarWidget::show_about_requested);
+#if ORVANE_UPDATE_CHECK
     connect(menu->addAction(tr("Auf Updates prüfen...")),
             &QAction::triggered,
             this,
             &ToolbarWidget::check_updates_manually_requested);
+#endif
     connect(menu->addAction(tr("Support: %1").arg(support_email())),
             &QAction::triggered,
             this,
             &ToolbarWidget::open_contact_requested);
+#if ORVANE_UPDATE_CHECK
+    menu->addSeparator();
+    act_check_at_start = menu->addAction(tr("Beim Start nach Updates suchen"));
+    act_check_at_start->setCheckable(true);
+    act_check_at_start->setChecked(true);
+    connect(act_check_at_start, &QAction::toggled, this, &ToolbarWidget::check_at_start_toggled);
+#endif
     btn_menu->setMenu(menu);
     layout->addWidget(btn_menu);
 }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -36,6 +37,8 @@ public:
     QMenu *overflow_menu = nullptr;
     QToolButton *btn_menu = nullptr;
     QMenu *menu = nullptr;
+    // "Beim Start nach Updates suchen", checkable; absent when the build has no update check.
+    QAction *act_check_at_start = nullptr;
 
     // The document buttons, left to right.
     QList<QPushButton *> command_buttons() const;
@@ -63,6 +66,7 @@ signals:
     void show_about_requested();
     void check_updates_manually_requested();
     void open_contact_requested();
+    void check_at_start_toggled(bool on);
 };
 
 } // namespace orvane

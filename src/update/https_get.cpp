@@ -1,5 +1,6 @@
 #include "update/https_get.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace orvane {
@@ -22,6 +24,10 @@ namespace {
 
 // How often a waiting request looks whether its thread was asked to end.
 constexpr int INTERRUPTION_POLL_MS = 25;
+constexpr int MAX_REDIRECTS = 5;
+
+const char *const TOO_MANY_REDIRECTS =
+  "Der Server leitet die Anfrage immer weiter (zu viele Weiterleitungen).";
 
 QString duration_text(std::chrono::milliseconds timeout)
 {
@@ -71,7 +77,8 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
     request.setSslConfiguration(ssl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    // One more than we follow, so our own count reports the loop in words.
+    request.setMaximumRedirectsAllowed(MAX_REDIRECTS + 1);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
 
@@ -80,6 +87,10 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
     reply->setReadBufferSize(std::max<qint64>(options.block_size * 32, 256 * 1024));
 
     QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
     QTimer idle;
     idle.setSingleShot(true);
     QTimer interruption_poll;
@@ -105,8 +116,8 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
         if (!status_value.isValid())
             return;
         const int status = status_value.toInt();
-        if (status >= 300 && status < 400)
-            return; // handled by the redirect signal, or reported when the reply ends
+        if (status < 200 || (status >= 300 && status < 400))
+            return; // interim answers, and redirects: handled by the redirect signal
         if (status < 200 || status >= 300) {
             fail(http_status_description(
               status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
@@ -167,6 +178,26 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
 
     const auto restart_idle = [&] { idle.start(options.timeout); };
 
+    // The time the request may take so far, from what is known of its size.
+    const auto allowed = [&] {
+        std::chrono::milliseconds limit = options.deadline;
+        if (options.deadline_bytes_per_second > 0) {
+            const qint64 size = std::max(content_length.value_or(0), received);
+            limit += std::chrono::milliseconds(size * 1000 / options.deadline_bytes_per_second);
+        }
+        return limit;
+    };
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        const std::chrono::milliseconds left =
+          allowed() - std::chrono::milliseconds(elapsed.elapsed());
+        if (left.count() > 0) {
+            deadline.start(left);
+            return;
+        }
+        fail(QStringLiteral("Zeitüberschreitung: Die Anfrage hat länger als %1 gedauert.")
+               .arg(duration_text(allowed())));
+    });
+
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         fail(QStringLiteral("Zeitüberschreitung: Der Server hat nicht innerhalb von %1 "
                             "geantwortet.")
@@ -185,8 +216,13 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
               ssl_errors << error.errorString();
       });
     QObject::connect(reply.get(), &QNetworkReply::encrypted, &loop, restart_idle);
+    int redirects = 0;
     QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl &target) {
         restart_idle();
+        if (++redirects > MAX_REDIRECTS) {
+            fail(QString::fromUtf8(TOO_MANY_REDIRECTS));
+            return;
+        }
         if (target.scheme() != QLatin1String("https")) {
             fail(QStringLiteral("Der Server hat auf eine unsichere Adresse weitergeleitet (%1).")
                    .arg(target.toDisplayString()));
@@ -214,10 +250,13 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
 
     if (!reply->isFinished()) {
         restart_idle();
+        if (options.deadline.count() > 0)
+            deadline.start(options.deadline);
         interruption_poll.start(INTERRUPTION_POLL_MS);
         loop.exec();
     }
     idle.stop();
+    deadline.stop();
     interruption_poll.stop();
 
     if (cancelled || QThread::currentThread()->isInterruptionRequested())
@@ -225,6 +264,13 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
     if (failure)
         throw UpdateError(*failure);
 
+    // Qt may end a loop back to an address it already asked without an error, leaving an
+    // interim or redirect status behind.
+    const int final_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::TooManyRedirectsError ||
+        (redirects > 0 && (final_status < 200 || (final_status >= 300 && final_status < 400)))) {
+        throw UpdateError(QString::fromUtf8(TOO_MANY_REDIRECTS));
+    }
     const QVariant status_value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status_value.isValid() && status_value.toInt() >= 400) {
         throw UpdateError(http_status_description(

@@ -42,6 +42,12 @@ struct HttpsGetOptions
     // Largest body accepted, checked against "Content-Length" and against what arrives.
     qint64 max_size = 1 << 20;
     qint64 block_size = 8192;
+    // Limit for the whole request on top of the per-read time-out, since a server that sends
+    // a byte now and then never trips the latter. Zero: no limit.
+    std::chrono::milliseconds deadline{ 0 };
+    // When positive, the limit grows by one second per this many bytes announced (or, without
+    // "Content-Length", received), so large downloads get proportionally longer.
+    qint64 deadline_bytes_per_second = 0;
 };
 
 struct HttpsGetHandlers

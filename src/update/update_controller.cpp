@@ -8,9 +8,24 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QWidget>
 
 namespace orvane {
+
+namespace {
+const char *const CHECK_AT_START_KEY = "updates/check_at_start";
+} // namespace
+
+bool update_check_at_start()
+{
+    return QSettings().value(QLatin1String(CHECK_AT_START_KEY), true).toBool();
+}
+
+void set_update_check_at_start(bool on)
+{
+    QSettings().setValue(QLatin1String(CHECK_AT_START_KEY), on);
+}
 
 namespace {
 

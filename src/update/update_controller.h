@@ -31,6 +31,10 @@ struct UpdateSettings
     QString download_directory;
 };
 
+// The user's choice, kept between runs, whether the silent check runs shortly after start.
+bool update_check_at_start();
+void set_update_check_at_start(bool on);
+
 enum class UpdateMessageKind
 {
     Question,

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
@@ -123,6 +124,12 @@ UpdateCheckThread::~UpdateCheckThread()
     wait();
 }
 
+bool is_dotted_version(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    return text.size() <= 64 && pattern.match(text).hasMatch();
+}
+
 bool UpdateCheckThread::is_newer(const QString &new_version, const QString &current_version)
 {
     const auto new_parts = numeric_parts(new_version);
@@ -158,6 +165,7 @@ void UpdateCheckThread::run()
         options.ssl_configuration = ssl_configuration_;
         options.timeout = timeout_;
         options.max_size = MAX_SMALL_FILE_SIZE;
+        options.deadline = SMALL_FILE_DEADLINE;
         const QByteArray body = https_get_all(url, options);
 
         QStringDecoder decoder(QStringDecoder::Utf8);
@@ -166,7 +174,8 @@ void UpdateCheckThread::run()
             throw UpdateError(
               QStringLiteral("Die Antwort des Servers ist kein gültiger UTF-8-Text."));
         text = text.trimmed();
-        if (text.isEmpty()) {
+        // Anything but a dotted number (an error page, "2.0-beta") is no version to offer.
+        if (!is_dotted_version(text)) {
             emit error_occurred(QStringLiteral("Ungültige Antwort vom Server."));
             return;
         }
@@ -271,6 +280,8 @@ void DownloadUpdateThread::download()
     options.timeout = timeout_;
     options.max_size = max_size_;
     options.block_size = DOWNLOAD_BLOCK_SIZE;
+    options.deadline = INSTALLER_DEADLINE_FLOOR;
+    options.deadline_bytes_per_second = INSTALLER_DEADLINE_RATE;
 
     HttpsGetHandlers handlers;
     handlers.on_headers = [&](std::optional<qint64> content_length) {
@@ -290,6 +301,8 @@ void DownloadUpdateThread::download()
 
     HttpsGetOptions digest_options = options;
     digest_options.max_size = MAX_SMALL_FILE_SIZE;
+    digest_options.deadline = SMALL_FILE_DEADLINE;
+    digest_options.deadline_bytes_per_second = 0;
     QByteArray published;
     try {
         published = https_get_all(digest_url, digest_options);

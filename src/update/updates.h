@@ -25,6 +25,14 @@ QUrl installer_digest_url(const QUrl &base);
 inline constexpr char DOWNLOAD_FILE_NAME[] = "Orvane_Setup_Update.exe";
 inline constexpr qint64 DOWNLOAD_BLOCK_SIZE = 8192;
 inline constexpr qint64 DEFAULT_MAX_DOWNLOAD_SIZE = qint64(1) << 30;
+// Overall limits per request: the version text and the digest are tiny; the installer gets a
+// floor plus one second per INSTALLER_DEADLINE_RATE bytes of its size.
+inline constexpr std::chrono::milliseconds SMALL_FILE_DEADLINE{ 60'000 };
+inline constexpr std::chrono::milliseconds INSTALLER_DEADLINE_FLOOR{ 120'000 };
+inline constexpr qint64 INSTALLER_DEADLINE_RATE = 32 * 1024;
+
+// A version text as the server must publish it: whole numbers joined by dots ("1.9.0").
+bool is_dotted_version(const QString &text);
 
 // Asks the server for the newest version number and compares it with the running one.
 class UpdateCheckThread : public QThread

@@ -6,8 +6,10 @@
 #include "canvas/graphics_view.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
+#include "update/update_controller.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QGraphicsPixmapItem>
 #include <QLabel>
@@ -232,4 +234,23 @@ TEST_F(DesktopTest, FieldLabelsAreLinkedAndTextlessButtonsNamed)
             continue;
         EXPECT_FALSE(button->accessibleName().isEmpty()) << qPrintable(button->toolTip());
     }
+}
+
+TEST_F(DesktopTest, StartUpUpdateCheckSettingIsKept)
+{
+#if ORVANE_UPDATE_CHECK
+    QAction *entry = window->top_toolbar->act_check_at_start;
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isChecked()) << "on by default";
+    entry->trigger();
+    EXPECT_FALSE(update_check_at_start());
+
+    ProjectState other;
+    const auto second = make_window(other);
+    EXPECT_FALSE(second->top_toolbar->act_check_at_start->isChecked());
+    second->top_toolbar->act_check_at_start->trigger();
+    EXPECT_TRUE(update_check_at_start());
+#else
+    EXPECT_FALSE(window->top_toolbar->act_check_at_start);
+#endif
 }

@@ -75,8 +75,18 @@ TEST_F(ToolbarTest, LayoutHoldsTitleEightButtonsStretchOverflowAndMenu)
 
 TEST_F(ToolbarTest, EachButtonAndMenuEntryRequestsExactlyItsOperation)
 {
-    const QList<QAction *> entries = bar.menu->actions();
-    ASSERT_EQ(entries.size(), 3);
+    QList<QAction *> entries;
+    for (QAction *action : bar.menu->actions()) {
+        if (!action->isSeparator())
+            entries << action;
+    }
+#if !ORVANE_UPDATE_CHECK
+    GTEST_SKIP() << "built without the update check";
+#endif
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[3], bar.act_check_at_start);
+    EXPECT_EQ(entries[3]->text(), "Beim Start nach Updates suchen");
+    EXPECT_TRUE(entries[3]->isCheckable());
     EXPECT_EQ(entries[0]->text(), "Über Orvane");
     EXPECT_EQ(entries[1]->text(), "Auf Updates prüfen...");
     EXPECT_EQ(entries[2]->text(), "Support: " + support_email());
@@ -192,4 +202,19 @@ TEST_F(ToolbarTest, TooltipsNameShortcutsAndButtonsHaveAccessibleNames)
     }
     EXPECT_FALSE(bar.btn_menu->accessibleName().isEmpty());
     EXPECT_FALSE(bar.btn_overflow->accessibleName().isEmpty());
+}
+
+TEST_F(ToolbarTest, StartUpCheckSettingTogglesInTheMenu)
+{
+#if ORVANE_UPDATE_CHECK
+    ASSERT_TRUE(bar.act_check_at_start);
+    QSignalSpy toggled(&bar, &ToolbarWidget::check_at_start_toggled);
+    bar.act_check_at_start->trigger();
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_FALSE(toggled.at(0).at(0).toBool());
+#else
+    EXPECT_FALSE(bar.act_check_at_start);
+    for (QAction *action : bar.menu->actions())
+        EXPECT_FALSE(action->text().contains(QStringLiteral("Update")));
+#endif
 }

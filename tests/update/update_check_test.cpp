@@ -1,6 +1,7 @@
 #include "https_test_server.h"
 #include "update_test_support.h"
 
+#include "update/https_get.h"
 #include "update/updates.h"
 
 #include <QElapsedTimer>
@@ -99,7 +100,10 @@ TEST_F(UpdateCheckThreadTest, VersionFileContentDecidesTheOutcome)
         { "1.9.0", { QStringLiteral("1.9.0") }, 0, {} },
         { "1.8.0", {}, 1, {} },
         { "1.7.3", {}, 1, {} },
-        { "2.0-beta", { QStringLiteral("2.0-beta") }, 0, {} },
+        // Only a dotted number is a version; anything else is a broken answer.
+        { "2.0-beta", {}, 0, QStringLiteral("Ungültige Antwort vom Server.") },
+        { "<html>Wartung</html>", {}, 0, QStringLiteral("Ungültige Antwort vom Server.") },
+        { "1.9.0 final", {}, 0, QStringLiteral("Ungültige Antwort vom Server.") },
         { "1.9.0\n", { QStringLiteral("1.9.0") }, 0, {} },
         { " \r\n1.8.0\r\n\r\n", {}, 1, {} },
         { "", {}, 0, QStringLiteral("Ungültige Antwort vom Server.") },
@@ -227,6 +231,76 @@ TEST(UpdateAddressesTest, PathsLieUnderTheBaseAddress)
     EXPECT_EQ(installer_digest_url(base).toString(),
               QStringLiteral("https://updates.example:8443/downloads/Orvane_Setup.exe.sha256"));
     EXPECT_EQ(update_base_url().scheme(), QStringLiteral("https"));
+}
+
+} // namespace
+} // namespace orvane
+
+namespace orvane {
+namespace {
+
+class HttpsDeadlineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.ok()) << server.error().toStdString(); }
+    HttpsTestServer server;
+};
+
+// A server that sends a byte now and then never trips the per-read time-out; the overall
+// deadline ends the request, and for large bodies it grows with the announced size.
+TEST_F(HttpsDeadlineTest, SlowServerHitsTheOverallDeadlineWhichGrowsWithSize)
+{
+    Route drip;
+    drip.body = QByteArray(20, 'x');
+    drip.chunk_size = 4;
+    drip.chunk_delay_seconds = 0.3; // about 1.5 s in all, each read well inside the time-out
+    server.set_route(QStringLiteral("/drip"), drip);
+
+    const struct
+    {
+        qint64 bytes_per_second;
+        bool succeeds;
+    } cases[] = { { 0, false }, { 10, true } }; // 10 B/s: 0.5 s + 2 s for 20 bytes
+    for (const auto &c : cases) {
+        HttpsGetOptions options;
+        options.ssl_configuration = server.trusting_configuration();
+        options.timeout = 5s;
+        options.deadline = 500ms;
+        options.deadline_bytes_per_second = c.bytes_per_second;
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        try {
+            EXPECT_EQ(https_get_all(server.url(QStringLiteral("/drip")), options).size(), 20);
+        } catch (const UpdateError &e) {
+            error = e.description();
+        }
+        SCOPED_TRACE(c.bytes_per_second);
+        if (c.succeeds) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        } else {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Zeitüberschreitung"))) << error.toStdString();
+            EXPECT_LT(clock.elapsed(), 1400) << "stopped at the deadline, not at the end";
+        }
+    }
+}
+
+TEST_F(HttpsDeadlineTest, RedirectLoopSaysTooManyRedirects)
+{
+    Route loop;
+    loop.status = 302;
+    loop.headers.insert(QStringLiteral("Location"), server.url(QStringLiteral("/loop")).toString());
+    server.set_route(QStringLiteral("/loop"), loop);
+    HttpsGetOptions options;
+    options.ssl_configuration = server.trusting_configuration();
+    try {
+        https_get_all(server.url(QStringLiteral("/loop")), options);
+        ADD_FAILURE() << "a redirect loop must fail";
+    } catch (const UpdateError &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("zu viele Weiterleitungen")))
+          << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains(QStringLiteral("HTTP-Fehler")));
+    }
 }
 
 } // namespace
