@@ -1,3 +1,6 @@
 if(TARGET orvane_io)
     orvane_add_bench(io_bench orvane_io)
 endif()
+if(TARGET orvane_io)
+    orvane_add_bench(save_stall_bench orvane_io Qt6::Widgets)
+endif()

@@ -1,7 +1,9 @@
 #include "io/document_manager.h"
 
+#include "io/background_task.h"
 #include "io/image_writer.h"
 #include "io/project_file.h"
+#include "model/image_load.h"
 #include "render/export_painting.h"
 #include "render/render_engine.h"
 
@@ -243,8 +245,13 @@ QImage DocumentManager::render_copy() const
         if (object)
             maps.append(object->to_field_map());
     }
-    // The renderer draws into its own copy; the document's image stays untouched.
-    const QImage rendered = renderer_(state.original_image, maps);
+    // The renderer draws into its own copy on a worker; the document's image stays
+    // untouched, and the copies handed over share nothing the GUI thread changes.
+    const QImage image = state.original_image;
+    const Renderer &renderer = renderer_;
+    const QImage rendered = run_in_background(main_window.dialog_parent(),
+                                              QStringLiteral("Bild wird berechnet …"),
+                                              [&renderer, image, maps] { return renderer(image, maps); });
     // Qt gives a null image when an allocation fails.
     if (rendered.isNull())
         throw DocumentError(out_of_memory_text());
@@ -264,7 +271,30 @@ void DocumentManager::open_image()
 
 bool DocumentManager::open_path(const QString &path)
 {
-    if (const auto error = run_guarded([&] { load_document_file(state, path); })) {
+    const auto error = run_guarded([&] {
+        // Read and decoded on a worker; the state changes on this thread once all is there.
+        QWidget *parent = main_window.dialog_parent();
+        if (is_project_path(path)) {
+            ProjectContent content =
+              run_in_background(parent, QStringLiteral("Projekt wird geöffnet …"),
+                                [path] { return read_project_file(path); });
+            state.load_document(content.image, content.image_bytes, path,
+                                std::move(content.objects), content.next_step_number);
+            return;
+        }
+        struct Decoded
+        {
+            QByteArray bytes;
+            QImage image;
+        };
+        const Decoded decoded =
+          run_in_background(parent, QStringLiteral("Bild wird geöffnet …"), [path] {
+              const QByteArray bytes = read_image_file(path);
+              return Decoded{ bytes, decode_image_data(bytes) };
+          });
+        state.load_decoded_image(decoded.image, path, decoded.bytes);
+    });
+    if (error) {
         show(MessageKind::Critical, QStringLiteral("Fehler beim Laden"), load_error_text(path, *error));
         return false;
     }
@@ -335,7 +365,12 @@ bool DocumentManager::save_image()
         return true;
     }
 
-    if (const auto error = run_guarded([&] { write_image_file(rendered, path); })) {
+    const auto write_error = run_guarded([&] {
+        run_in_background(
+          main_window.dialog_parent(), QStringLiteral("Bild wird gespeichert …"),
+          std::function<void()>([&rendered, path] { write_image_file(rendered, path); }));
+    });
+    if (const auto error = write_error) {
         save_failed(*error);
         return false;
     }
@@ -419,8 +454,11 @@ void DocumentManager::paste_image_from_clipboard()
     if (!ask_to_save_changes())
         return;
     const auto error = run_guarded([&] {
-        const QByteArray png = encode_png(image);
-        state.load_image_from_memory(png, CLIPBOARD_NAME);
+        // Through PNG in memory, as a file would be: the same decoding and alpha handling.
+        const QImage decoded = run_in_background(
+          main_window.dialog_parent(), QStringLiteral("Bild wird eingefügt …"),
+          [image] { return decode_image_data(encode_png(image)); });
+        state.load_image_from_memory(decoded, CLIPBOARD_NAME);
     });
     if (error) {
         show(MessageKind::Critical,
@@ -448,7 +486,9 @@ void DocumentManager::copy_image_to_clipboard()
     }
     const auto error = run_guarded([&] {
         const QImage rendered = render_copy();
-        const QImage image = QImage::fromData(encode_png(rendered), "PNG");
+        const QImage image = run_in_background(
+          main_window.dialog_parent(), QStringLiteral("Bild wird kopiert …"),
+          [rendered] { return QImage::fromData(encode_png(rendered), "PNG"); });
         if (image.isNull())
             throw DocumentError(out_of_memory_text());
         QGuiApplication::clipboard()->setImage(image);

@@ -316,6 +316,13 @@ void ProjectState::load_image(const QString &path)
     start_document(image, path, bytes);
 }
 
+void ProjectState::load_decoded_image(const QImage &image,
+                                      const QString &path,
+                                      const QByteArray &bytes)
+{
+    start_document(image, path, bytes);
+}
+
 void ProjectState::load_document(const QImage &image,
                                  const QByteArray &image_bytes,
                                  const QString &path,

@@ -132,6 +132,8 @@ public:
 
     // Decoding errors raise DocumentError and leave the state untouched.
     void load_image(const QString &path);
+    // load_image after the file was read and decoded elsewhere (off the GUI thread).
+    void load_decoded_image(const QImage &image, const QString &path, const QByteArray &bytes);
     void load_image_from_memory(const QImage &image,
                                 const QString &name = QStringLiteral("Zwischenablage"));
     // Encoded bytes (e.g. PNG from the clipboard); EXIF orientation is applied.

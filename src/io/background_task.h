@@ -1,0 +1,35 @@
+#pragma once
+// Long work (decoding, rendering, encoding) off the GUI thread. The caller waits in a local
+// event loop that keeps repainting but holds back user input, so nothing can change the
+// document meanwhile; input given in the meantime is delivered afterwards. A busy cursor shows
+// at once and a progress box once the work takes longer than PROGRESS_DELAY.
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace orvane {
+
+inline constexpr std::chrono::milliseconds PROGRESS_DELAY{ 500 };
+
+// Runs `work` on a worker thread and returns when it has ended; an exception it throws is
+// thrown again here, with its type. `work` must only touch data it owns (immutable copies).
+void run_in_background(QWidget *window, const QString &label, const std::function<void()> &work);
+
+template<typename Work>
+auto run_in_background(QWidget *window, const QString &label, Work work) -> decltype(work())
+{
+    using Result = decltype(work());
+    std::optional<Result> result;
+    run_in_background(window, label, std::function<void()>([&] { result.emplace(work()); }));
+    return std::move(*result);
+}
+
+// True while background work is under way (a nested command must not start).
+bool background_work_running();
+
+} // namespace orvane
