@@ -249,9 +249,9 @@ QImage DocumentManager::render_copy() const
     // untouched, and the copies handed over share nothing the GUI thread changes.
     const QImage image = state.original_image;
     const Renderer &renderer = renderer_;
-    const QImage rendered = run_in_background(main_window.dialog_parent(),
-                                              QStringLiteral("Bild wird berechnet …"),
-                                              [&renderer, image, maps] { return renderer(image, maps); });
+    const QImage rendered =
+      run_in_background(main_window.dialog_parent(), QStringLiteral("Bild wird berechnet …"),
+                        [&renderer, image, maps] { return renderer(image, maps); });
     // Qt gives a null image when an allocation fails.
     if (rendered.isNull())
         throw DocumentError(out_of_memory_text());
