@@ -274,6 +274,7 @@ QFont MainWindow::get_font(int size)
 QGraphicsScene *MainWindow::scene() { return view->scene(); }
 QGraphicsItem *MainWindow::border_item() { return view->border_item(); }
 QWidget *MainWindow::focus_widget() { return QApplication::focusWidget(); }
+QGraphicsItem *MainWindow::picture_item() { return view->bg_item(); }
 
 void MainWindow::show_about()
 {

@@ -105,6 +105,7 @@ public:
     QGraphicsScene *scene() override;
     QGraphicsItem *border_item() override;
     QWidget *focus_widget() override;
+    QGraphicsItem *picture_item() override;
 
     // The style sheet text with both arrow placeholders replaced; empty when unreadable.
     static QString load_style_sheet(const QString &program_dir);

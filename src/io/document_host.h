@@ -31,6 +31,9 @@ public:
     virtual QGraphicsItem *border_item() = 0;
     // The widget that currently has the keyboard focus in the window, or nullptr.
     virtual QWidget *focus_widget() = 0;
+    // The scene item that shows the image, or nullptr; the PDF export draws the image itself
+    // (off the GUI thread) and the scene's markups over it.
+    virtual QGraphicsItem *picture_item() { return nullptr; }
 };
 
 enum class MessageKind

@@ -97,7 +97,15 @@ std::optional<QString> file_ending(const QString &path)
     return name.mid(dot).toLower();
 }
 
-void write_pdf(const QString &path, QGraphicsScene &scene, QSize image_size)
+// The photo is the slow part of a page (the PDF engine compresses its pixels) and the file
+// write the next; both run on a worker. The scene's markups are vectors and quick, and the
+// scene may only be painted here, so they are drawn on this thread in between.
+void write_pdf(const QString &path,
+               QGraphicsScene &scene,
+               QSize image_size,
+               QGraphicsItem *picture,
+               const QImage &image,
+               QWidget *window)
 {
     QSaveFile file(path);
     open_for_saving(file);
@@ -119,11 +127,45 @@ void write_pdf(const QString &path, QGraphicsScene &scene, QSize image_size)
         if (!painter.begin(&writer))
             throw DocumentError(QStringLiteral("Die PDF-Datei „%1“ kann nicht beschrieben werden.")
                                   .arg(shown_path(path)));
-        paint_scene_page(painter, scene, QRectF(painter.viewport()));
-        if (!painter.end())
-            throw DocumentError(QStringLiteral("Die PDF-Seite konnte nicht abgeschlossen werden."));
+        const QRectF target(painter.viewport());
+        const QRectF source = scene.sceneRect();
+        if (picture && !image.isNull() && picture->isVisible() && !source.isEmpty()) {
+            // The mapping scene.render uses for KeepAspectRatio: scaled and centred.
+            const qreal scale =
+              std::min(target.width() / source.width(), target.height() / source.height());
+            QTransform to_page;
+            to_page.translate(target.center().x(), target.center().y());
+            to_page.scale(scale, scale);
+            to_page.translate(-source.center().x(), -source.center().y());
+            const QRectF where = picture->sceneBoundingRect();
+            run_in_background(window, QStringLiteral("PDF wird erstellt …"),
+                              std::function<void()>([&] {
+                                  painter.save();
+                                  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                                  painter.setTransform(to_page);
+                                  painter.drawImage(where, image);
+                                  painter.restore();
+                              }));
+            picture->hide();
+            try {
+                paint_scene_page(painter, scene, target);
+            } catch (...) {
+                picture->show();
+                throw;
+            }
+            picture->show();
+        } else {
+            paint_scene_page(painter, scene, target);
+        }
+        run_in_background(window, QStringLiteral("PDF wird gespeichert …"),
+                          std::function<void()>([&] {
+                              if (!painter.end())
+                                  throw DocumentError(
+                                    QStringLiteral("Die PDF-Seite konnte nicht abgeschlossen werden."));
+                          }));
     }
-    finish_saving(file, bytes);
+    run_in_background(window, QStringLiteral("PDF wird gespeichert …"),
+                      std::function<void()>([&] { finish_saving(file, bytes); }));
 }
 
 } // namespace
@@ -419,7 +461,8 @@ void DocumentManager::save_pdf()
         QGraphicsScene *scene = main_window.scene();
         if (!scene)
             throw DocumentError(QStringLiteral("Die Zeichenfläche ist nicht verfügbar."));
-        write_pdf(path, *scene, state.original_image.size());
+        write_pdf(path, *scene, state.original_image.size(), main_window.picture_item(),
+                  state.original_image, main_window.dialog_parent());
         restore_border();
         state.select_object(remembered);
     });

@@ -81,6 +81,8 @@ class StubHost : public DocumentHost
 public:
     QGraphicsScene stub_scene;
     QGraphicsItem *border = nullptr;
+    // The scene's picture item; set, the PDF export draws the image itself off the GUI thread.
+    QGraphicsItem *picture = nullptr;
     QWidget *focus = nullptr;
     bool has_scene = true;
 
@@ -89,6 +91,7 @@ public:
     QGraphicsScene *scene() override { return has_scene ? &stub_scene : nullptr; }
     QGraphicsItem *border_item() override { return border; }
     QWidget *focus_widget() override { return focus; }
+    QGraphicsItem *picture_item() override { return picture; }
 };
 
 // A smooth picture with some structure, so JPEG loss stays small and shapes show.

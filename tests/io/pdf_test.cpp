@@ -92,7 +92,8 @@ protected:
 
         QGraphicsScene &scene = host.stub_scene;
         scene.setSceneRect(0, 0, 3000, 2000);
-        scene.addPixmap(QPixmap::fromImage(picture))->setZValue(-1);
+        host.picture = scene.addPixmap(QPixmap::fromImage(picture));
+        host.picture->setZValue(-1);
         auto *border = scene.addRect(QRectF(0, 0, 3000, 2000), QPen(BORDER_COLOR, 40));
         border->setZValue(-0.5);
         host.border = border;
@@ -181,6 +182,7 @@ TEST_F(PdfExportTest, PageIsImageSizeAt300DpiAndShowsSceneWithoutHandlesOrFrame)
     EXPECT_TRUE(same_object(state.selected_object, marked));
     EXPECT_TRUE(mark->isSelected());
     EXPECT_TRUE(host.border->isVisible());
+    EXPECT_TRUE(host.picture->isVisible()) << "drawn by the export itself, then shown again";
 }
 
 TEST_F(PdfExportTest, FailureRestoresSelectionAndFrameAndKeepsDirtyFlag)
