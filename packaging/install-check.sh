@@ -26,6 +26,7 @@ expect share/orvane/icons/down_arrow.svg
 expect "share/applications/$app_id.desktop"
 expect "share/metainfo/$app_id.metainfo.xml"
 expect share/man/man1/orvane.1.gz
+expect "share/mime/packages/$app_id.xml"
 expect share/doc/orvane/copyright
 for size in 16 24 32 48 64 128 256 512; do
     expect "share/icons/hicolor/${size}x${size}/apps/$app_id.png"
@@ -52,5 +53,17 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 
 desktop-file-validate "$root/share/applications/$app_id.desktop" || fail=1
+grep -q 'MimeType=.*application/x-orvane-project' "$root/share/applications/$app_id.desktop" || {
+    echo "the desktop entry does not offer the project type" >&2
+    fail=1
+}
+# The MIME package is well-formed and names the project ending.
+python3 - "$root/share/mime/packages/$app_id.xml" <<'PY' || fail=1
+import sys, xml.etree.ElementTree as ET
+ns = {"m": "http://www.freedesktop.org/standards/shared-mime-info"}
+t = ET.parse(sys.argv[1]).getroot().find("m:mime-type", ns)
+assert t is not None and t.get("type") == "application/x-orvane-project", "no project type"
+assert any(g.get("pattern") == "*.orvane" for g in t.findall("m:glob", ns)), "no *.orvane glob"
+PY
 appstreamcli validate --no-net "$root/share/metainfo/$app_id.metainfo.xml" || fail=1
 exit $fail
