@@ -9,6 +9,7 @@
 #include "ui/recent_files.h"
 #include "ui/toolbar.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -23,22 +24,22 @@ namespace {
 
 bool ask_with_message_box(QWidget *parent, const QString &title, const QDateTime &saved)
 {
-    QString text = QStringLiteral("Orvane wurde beim letzten Mal nicht ordnungsgemäß beendet. "
+    QString text = QCoreApplication::translate("orvane::MainWindow", "Orvane wurde beim letzten Mal nicht ordnungsgemäß beendet. "
                                   "Ungespeicherte Änderungen an „%1“ können wiederhergestellt "
                                   "werden.")
                      .arg(title);
     if (saved.isValid())
         text +=
-          QStringLiteral("\n\nZuletzt gesichert: %1")
+          QCoreApplication::translate("orvane::MainWindow", "\n\nZuletzt gesichert: %1")
             .arg(saved.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm 'Uhr'")));
     QMessageBox box(QMessageBox::Question,
-                    QStringLiteral("Wiederherstellen?"),
+                    QCoreApplication::translate("orvane::MainWindow", "Wiederherstellen?"),
                     text,
                     QMessageBox::NoButton,
                     parent);
     QPushButton *restore =
-      box.addButton(QStringLiteral("Wiederherstellen"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Verwerfen"), QMessageBox::DestructiveRole);
+      box.addButton(QCoreApplication::translate("orvane::MainWindow", "Wiederherstellen"), QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("orvane::MainWindow", "Verwerfen"), QMessageBox::DestructiveRole);
     box.setDefaultButton(restore);
     box.exec();
     return box.clickedButton() == restore;
@@ -71,8 +72,8 @@ void MainWindow::set_up_document_files(const Options &options)
             open_path(path);
         });
         connect(recent_files, &RecentFiles::missing_file_chosen, this, [this](const QString &path) {
-            show_information(QStringLiteral("Zuletzt geöffnet"),
-                             QStringLiteral("Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der "
+            show_information(QCoreApplication::translate("orvane::MainWindow", "Zuletzt geöffnet"),
+                             QCoreApplication::translate("orvane::MainWindow", "Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der "
                                             "Liste entfernt.")
                                .arg(QDir::toNativeSeparators(path)));
         });
@@ -113,7 +114,7 @@ void MainWindow::update_window_title()
         name = QFileInfo(*state.image_path).fileName();
     // "[*]" is where Qt shows the modified marker.
     setWindowTitle(name.isEmpty() ? QStringLiteral("Orvane")
-                                  : QStringLiteral("%1[*] – Orvane").arg(name));
+                                  : QCoreApplication::translate("orvane::MainWindow", "%1[*] – Orvane").arg(name));
     setWindowModified(state.is_dirty);
 }
 
@@ -146,8 +147,8 @@ bool MainWindow::offer_recovery()
                   QObject::disconnect(*connection);
               });
         } catch (const std::exception &e) {
-            show_critical(QStringLiteral("Fehler beim Wiederherstellen"),
-                          QStringLiteral("Das Dokument konnte nicht wiederhergestellt werden.\n\n"
+            show_critical(QCoreApplication::translate("orvane::MainWindow", "Fehler beim Wiederherstellen"),
+                          QCoreApplication::translate("orvane::MainWindow", "Das Dokument konnte nicht wiederhergestellt werden.\n\n"
                                          "Details: %1")
                             .arg(QString::fromUtf8(e.what())));
             discard_recovery(found);

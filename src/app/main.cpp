@@ -2,6 +2,7 @@
 // one main window.
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "app/translations.h"
 #include "app/window_settings.h"
 #include "io/recovery.h"
 #include "model/data_directory.h"
@@ -10,6 +11,7 @@
 #include "ui/product.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -48,8 +50,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane::APP_VERSION));
     QGuiApplication::setDesktopFileName(orvane::application_id());
 
-    // Before parsing, so that Qt's own help texts are German too.
-    orvane::MainWindow::install_qt_translations();
+    // Before parsing, so that Qt's own help texts speak the same language.
+    orvane::install_translations(orvane::language_for(QLocale::system()));
     int exit_code = 0;
     const std::optional<orvane::CommandLine> line =
       orvane::parse_command_line(QCoreApplication::arguments(), exit_code);

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/translations.h"
 #include "canvas/graphics_view.h"
 #include "io/document_manager.h"
 #include "io/recovery.h"
@@ -38,12 +39,21 @@ namespace orvane {
 
 namespace {
 
-const QString CLOSE_QUESTION_TEXT =
-    QStringLiteral("Du hast ungespeicherte Änderungen am Bild. Möchtest du diese vor dem "
-                   "Schließen speichern?");
-const QString UPDATE_QUESTION_TEXT =
-    QStringLiteral("Du hast ungespeicherte Änderungen am Bild. Möchtest du diese speichern, "
-                   "bevor das Update installiert wird und Orvane sich beendet?");
+// Functions, not constants: the translation is installed after static initialisation.
+QString close_question_text()
+{
+    return QCoreApplication::translate("orvane::MainWindow",
+                                       "Du hast ungespeicherte Änderungen am Bild. Möchtest du "
+                                       "diese vor dem Schließen speichern?");
+}
+
+QString update_question_text()
+{
+    return QCoreApplication::translate("orvane::MainWindow",
+                                       "Du hast ungespeicherte Änderungen am Bild. Möchtest du "
+                                       "diese speichern, bevor das Update installiert wird und "
+                                       "Orvane sich beendet?");
+}
 
 } // namespace
 
@@ -52,7 +62,7 @@ MainWindow::MainWindow(ProjectState &state_) : MainWindow(state_, Options{}) {}
 MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
 {
     ask_close_question = [this] {
-        return document_manager->ask_save_question(CLOSE_QUESTION_TEXT);
+        return document_manager->ask_save_question(close_question_text());
     };
     show_critical = [this](const QString &title, const QString &text) {
         QMessageBox::critical(this, title, text);
@@ -131,7 +141,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
     // The installer replaces the program: it starts only after the unsaved-changes question,
     // and once it runs the window closes without asking again.
     update_controller->set_before_launch_function(
-        [this] { return document_manager->ask_to_save_changes(UPDATE_QUESTION_TEXT); });
+        [this] { return document_manager->ask_to_save_changes(update_question_text()); });
     update_controller->set_quit_function([this] {
         m_quit_confirmed = true;
         QCoreApplication::quit();
@@ -154,13 +164,7 @@ QString MainWindow::program_directory()
 
 bool MainWindow::install_qt_translations()
 {
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(QStringLiteral("qtbase_de"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translator);
+    return install_translations(UiLanguage::German);
 }
 
 QString MainWindow::load_style_sheet(const QString &program_dir)
@@ -282,7 +286,8 @@ void MainWindow::show_about()
     const QString host = QUrl(site).host();
     const QString mail = support_email();
     const QString text =
-        QStringLiteral("<h3>Orvane v%1</h3>"
+        QCoreApplication::translate("orvane::MainWindow",
+                       "<h3>Orvane v%1</h3>"
                        "<p>Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und "
                        "Fotos.</p>"
                        "<p><b>Website:</b> <a href=\"%2\" style=\"color: #007acc;\">%3</a></p>"
@@ -292,7 +297,7 @@ void MainWindow::show_about()
                        "Version 3.</p>")
             .arg(QString::fromLatin1(APP_VERSION), site.toHtmlEscaped(), host.toHtmlEscaped(),
                  mail.toHtmlEscaped());
-    show_about_box(QStringLiteral("Über Orvane"), text);
+    show_about_box(QCoreApplication::translate("orvane::MainWindow", "Über Orvane"), text);
 }
 
 void MainWindow::open_contact()

@@ -110,7 +110,8 @@ public:
     // The style sheet text with both arrow placeholders replaced; empty when unreadable.
     static QString load_style_sheet(const QString &program_dir);
     static QString program_directory();
-    // Qt's own dialogs (file dialogs, standard buttons) speak German like the rest of the UI.
+    // German throughout, Qt's own dialogs (file dialogs, standard buttons) included; the
+    // program's start picks the system's language instead (app/translations.h).
     static bool install_qt_translations();
 
     // Runs a user command; an error it raises (such as running out of memory in a crop or a

@@ -3,6 +3,7 @@
 #include "canvas/object_commands.h"
 #include "canvas/picture_item.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -85,9 +86,9 @@ DropResult load_dropped_image(
         return DropResult::Loaded;
     } catch (const std::exception &e) {
         const bool project = path->endsWith(QLatin1String(".orvane"), Qt::CaseInsensitive);
-        show_critical(QStringLiteral("Fehler beim Laden"),
-                      (project ? QStringLiteral("Das Projekt konnte nicht geöffnet werden.")
-                               : QStringLiteral("Das hineingezogene Bild konnte nicht geladen "
+        show_critical(QCoreApplication::translate("orvane::PhotoGraphicsView", "Fehler beim Laden"),
+                      (project ? QCoreApplication::translate("orvane::PhotoGraphicsView", "Das Projekt konnte nicht geöffnet werden.")
+                               : QCoreApplication::translate("orvane::PhotoGraphicsView", "Das hineingezogene Bild konnte nicht geladen "
                                                 "werden. Möglicherweise ist das Dateiformat "
                                                 "nicht unterstützt oder die Datei ist "
                                                 "beschädigt.")) +
@@ -245,8 +246,8 @@ void PhotoGraphicsView::rebuild_scene()
         build_picture();
     } catch (const std::exception &e) {
         show_critical(
-          QStringLiteral("Fehler bei der Anzeige"),
-          QStringLiteral("Das geladene Bild konnte in der Zeichenfläche nicht dargestellt "
+          QCoreApplication::translate("orvane::PhotoGraphicsView", "Fehler bei der Anzeige"),
+          QCoreApplication::translate("orvane::PhotoGraphicsView", "Das geladene Bild konnte in der Zeichenfläche nicht dargestellt "
                          "werden.\n\nDetails: %1")
             .arg(QString::fromUtf8(e.what())));
     }
@@ -397,7 +398,7 @@ void PhotoGraphicsView::paintEvent(QPaintEvent *event)
     font.setBold(true);
     p.setFont(font);
     p.setPen(QColor(QStringLiteral("#e0e0e6")));
-    p.drawText(rect.translated(0, 40), Qt::AlignCenter, QStringLiteral("Bild hierher ziehen"));
+    p.drawText(rect.translated(0, 40), Qt::AlignCenter, QCoreApplication::translate("orvane::PhotoGraphicsView", "Bild hierher ziehen"));
 
     font.setPointSize(12);
     font.setBold(false);
@@ -405,7 +406,7 @@ void PhotoGraphicsView::paintEvent(QPaintEvent *event)
     p.setPen(QColor(QStringLiteral("#7e7e8a")));
     p.drawText(rect.translated(0, 80),
                Qt::AlignCenter,
-               QStringLiteral("oder oben auf 'Bild öffnen' klicken"));
+               QCoreApplication::translate("orvane::PhotoGraphicsView", "oder oben auf 'Bild öffnen' klicken"));
 }
 
 void PhotoGraphicsView::dragEnterEvent(QDragEnterEvent *event)

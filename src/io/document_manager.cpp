@@ -7,6 +7,7 @@
 #include "render/export_painting.h"
 #include "render/render_engine.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
@@ -46,7 +47,7 @@ constexpr int PDF_DPI = 300;
 
 QString out_of_memory_text()
 {
-    return QStringLiteral("Für das Bild ist nicht genügend Arbeitsspeicher vorhanden.");
+    return QCoreApplication::translate("orvane::DocumentManager", "Für das Bild ist nicht genügend Arbeitsspeicher vorhanden.");
 }
 
 // Runs `work` and returns the description of whatever it raised, or nothing.
@@ -63,7 +64,7 @@ std::optional<QString> run_guarded(Work &&work)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unbekannter Fehler.");
+        return QCoreApplication::translate("orvane::DocumentManager", "Unbekannter Fehler.");
     }
 }
 
@@ -82,7 +83,7 @@ QByteArray encode_png(const QImage &image)
     // about six times faster than the default level on a large photo.
     writer.setQuality(100);
     if (!writer.write(image))
-        throw DocumentError(QStringLiteral("Das Bild konnte nicht als PNG kodiert werden: %1")
+        throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Das Bild konnte nicht als PNG kodiert werden: %1")
                               .arg(writer.errorString()));
     return bytes;
 }
@@ -121,11 +122,11 @@ void write_pdf(const QString &path,
         const QPageLayout layout(
           QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
         if (!writer.setPageLayout(layout))
-            throw DocumentError(QStringLiteral("Das Seitenformat der PDF-Datei wurde abgelehnt."));
+            throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Das Seitenformat der PDF-Datei wurde abgelehnt."));
 
         QPainter painter;
         if (!painter.begin(&writer))
-            throw DocumentError(QStringLiteral("Die PDF-Datei „%1“ kann nicht beschrieben werden.")
+            throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Die PDF-Datei „%1“ kann nicht beschrieben werden.")
                                   .arg(shown_path(path)));
         const QRectF target(painter.viewport());
         const QRectF source = scene.sceneRect();
@@ -138,7 +139,7 @@ void write_pdf(const QString &path,
             to_page.scale(scale, scale);
             to_page.translate(-source.center().x(), -source.center().y());
             const QRectF where = picture->sceneBoundingRect();
-            run_in_background(window, QStringLiteral("PDF wird erstellt …"),
+            run_in_background(window, QCoreApplication::translate("orvane::DocumentManager", "PDF wird erstellt …"),
                               std::function<void()>([&] {
                                   painter.save();
                                   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -157,14 +158,14 @@ void write_pdf(const QString &path,
         } else {
             paint_scene_page(painter, scene, target);
         }
-        run_in_background(window, QStringLiteral("PDF wird gespeichert …"),
+        run_in_background(window, QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
                           std::function<void()>([&] {
                               if (!painter.end())
                                   throw DocumentError(
-                                    QStringLiteral("Die PDF-Seite konnte nicht abgeschlossen werden."));
+                                    QCoreApplication::translate("orvane::DocumentManager", "Die PDF-Seite konnte nicht abgeschlossen werden."));
                           }));
     }
-    run_in_background(window, QStringLiteral("PDF wird gespeichert …"),
+    run_in_background(window, QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
                       std::function<void()>([&] { finish_saving(file, bytes); }));
 }
 
@@ -221,11 +222,11 @@ DocumentManager::DocumentManager(ProjectState &state,
   , renderer_(std::move(renderer))
 {
     ask_save_question = [this](const QString &text) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Änderungen speichern?"), text,
+        QMessageBox box(QMessageBox::Question, QCoreApplication::translate("orvane::DocumentManager", "Änderungen speichern?"), text,
                         QMessageBox::NoButton, this->main_window.dialog_parent());
-        QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-        box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole);
+        QPushButton *yes = box.addButton(QCoreApplication::translate("orvane::DocumentManager", "Ja"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(QCoreApplication::translate("orvane::DocumentManager", "Nein"), QMessageBox::NoRole);
+        box.addButton(QCoreApplication::translate("orvane::DocumentManager", "Abbrechen"), QMessageBox::RejectRole);
         box.setDefaultButton(yes);
         box.exec();
         if (box.clickedButton() == yes)
@@ -248,7 +249,7 @@ DocumentManager::~DocumentManager() = default;
 
 QString DocumentManager::replace_question_text()
 {
-    return QStringLiteral("Du hast ungespeicherte Änderungen am Bild. Möchtest du diese "
+    return QCoreApplication::translate("orvane::DocumentManager", "Du hast ungespeicherte Änderungen am Bild. Möchtest du diese "
                           "speichern, bevor ein anderes Bild geladen wird?");
 }
 
@@ -292,7 +293,7 @@ QImage DocumentManager::render_copy() const
     const QImage image = state.original_image;
     const Renderer &renderer = renderer_;
     const QImage rendered =
-      run_in_background(main_window.dialog_parent(), QStringLiteral("Bild wird berechnet …"),
+      run_in_background(main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild wird berechnet …"),
                         [&renderer, image, maps] { return renderer(image, maps); });
     // Qt gives a null image when an allocation fails.
     if (rendered.isNull())
@@ -305,7 +306,7 @@ void DocumentManager::open_image()
     if (!ask_to_save_changes())
         return;
     const QString path = dialogs_->get_open_file_name(
-      main_window.dialog_parent(), QStringLiteral("Bild öffnen"), OPEN_FILTER);
+      main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild öffnen"), OPEN_FILTER);
     if (path.isEmpty())
         return;
     open_path(path);
@@ -318,7 +319,7 @@ bool DocumentManager::open_path(const QString &path)
         QWidget *parent = main_window.dialog_parent();
         if (is_project_path(path)) {
             ProjectContent content =
-              run_in_background(parent, QStringLiteral("Projekt wird geöffnet …"),
+              run_in_background(parent, QCoreApplication::translate("orvane::DocumentManager", "Projekt wird geöffnet …"),
                                 [path] { return read_project_file(path); });
             state.load_document(content.image, content.image_bytes, path,
                                 std::move(content.objects), content.next_step_number);
@@ -330,14 +331,14 @@ bool DocumentManager::open_path(const QString &path)
             QImage image;
         };
         const Decoded decoded =
-          run_in_background(parent, QStringLiteral("Bild wird geöffnet …"), [path] {
+          run_in_background(parent, QCoreApplication::translate("orvane::DocumentManager", "Bild wird geöffnet …"), [path] {
               const QByteArray bytes = read_image_file(path);
               return Decoded{ bytes, decode_image_data(bytes) };
           });
         state.load_decoded_image(decoded.image, path, decoded.bytes);
     });
     if (error) {
-        show(MessageKind::Critical, QStringLiteral("Fehler beim Laden"), load_error_text(path, *error));
+        show(MessageKind::Critical, QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Laden"), load_error_text(path, *error));
         return false;
     }
     if (on_document_file)
@@ -348,8 +349,8 @@ bool DocumentManager::open_path(const QString &path)
 QString load_error_text(const QString &path, const QString &error)
 {
     if (is_project_path(path))
-        return QStringLiteral("Das Projekt konnte nicht geöffnet werden.\n\nDetails: %1").arg(error);
-    return QStringLiteral("Das Bild konnte nicht geladen werden. Möglicherweise ist das "
+        return QCoreApplication::translate("orvane::DocumentManager", "Das Projekt konnte nicht geöffnet werden.\n\nDetails: %1").arg(error);
+    return QCoreApplication::translate("orvane::DocumentManager", "Das Bild konnte nicht geladen werden. Möglicherweise ist das "
                           "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
                           "Details: %1")
       .arg(error);
@@ -359,14 +360,14 @@ bool DocumentManager::save_image()
 {
     if (!state.has_image()) {
         show(MessageKind::Warning,
-             QStringLiteral("Hinweis"),
-             QStringLiteral("Es gibt kein Bild zum Speichern."));
+             QCoreApplication::translate("orvane::DocumentManager", "Hinweis"),
+             QCoreApplication::translate("orvane::DocumentManager", "Es gibt kein Bild zum Speichern."));
         return false;
     }
     const auto save_failed = [this](const QString &error) {
         show(MessageKind::Critical,
-             QStringLiteral("Fehler beim Speichern"),
-             QStringLiteral("Das Bild konnte nicht gespeichert werden.\n\nDetails: %1").arg(error));
+             QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Speichern"),
+             QCoreApplication::translate("orvane::DocumentManager", "Das Bild konnte nicht gespeichert werden.\n\nDetails: %1").arg(error));
     };
 
     QImage rendered;
@@ -376,7 +377,7 @@ bool DocumentManager::save_image()
     }
 
     const SaveFileChoice choice = dialogs_->get_save_file_name(
-      main_window.dialog_parent(), QStringLiteral("Bild speichern unter"), SAVE_FILTER);
+      main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild speichern unter"), SAVE_FILTER);
     if (choice.path.isEmpty())
         return false;
     const QString path = with_default_ending(choice.path, choice.selected_filter, SAVE_FILTER);
@@ -391,8 +392,8 @@ bool DocumentManager::save_image()
         });
         if (error) {
             show(MessageKind::Critical,
-                 QStringLiteral("Fehler beim Speichern"),
-                 QStringLiteral("Das Projekt konnte nicht gespeichert werden.\n\nDetails: %1")
+                 QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Speichern"),
+                 QCoreApplication::translate("orvane::DocumentManager", "Das Projekt konnte nicht gespeichert werden.\n\nDetails: %1")
                    .arg(*error));
             return false;
         }
@@ -402,14 +403,14 @@ bool DocumentManager::save_image()
         if (on_document_file)
             on_document_file(path);
         show(MessageKind::Information,
-             QStringLiteral("Gespeichert"),
-             QStringLiteral("Projekt wurde erfolgreich gespeichert."));
+             QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
+             QCoreApplication::translate("orvane::DocumentManager", "Projekt wurde erfolgreich gespeichert."));
         return true;
     }
 
     const auto write_error = run_guarded([&] {
         run_in_background(
-          main_window.dialog_parent(), QStringLiteral("Bild wird gespeichert …"),
+          main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild wird gespeichert …"),
           std::function<void()>([&rendered, path] { write_image_file(rendered, path); }));
     });
     if (const auto error = write_error) {
@@ -420,8 +421,8 @@ bool DocumentManager::save_image()
     // The picture holds the markups flattened: they cannot be edited from it again, so the
     // document stays unsaved.
     show(MessageKind::Information,
-         QStringLiteral("Gespeichert"),
-         QStringLiteral("Bild wurde erfolgreich gespeichert."));
+         QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
+         QCoreApplication::translate("orvane::DocumentManager", "Bild wurde erfolgreich gespeichert."));
     return true;
 }
 
@@ -429,12 +430,12 @@ void DocumentManager::save_pdf()
 {
     if (!state.has_image()) {
         show(MessageKind::Warning,
-             QStringLiteral("Hinweis"),
-             QStringLiteral("Es gibt kein Bild zum Exportieren."));
+             QCoreApplication::translate("orvane::DocumentManager", "Hinweis"),
+             QCoreApplication::translate("orvane::DocumentManager", "Es gibt kein Bild zum Exportieren."));
         return;
     }
     const SaveFileChoice choice = dialogs_->get_save_file_name(
-      main_window.dialog_parent(), QStringLiteral("PDF speichern unter"), PDF_FILTER);
+      main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "PDF speichern unter"), PDF_FILTER);
     if (choice.path.isEmpty())
         return;
     const QString path = with_default_ending(choice.path, choice.selected_filter, PDF_FILTER);
@@ -460,7 +461,7 @@ void DocumentManager::save_pdf()
         }
         QGraphicsScene *scene = main_window.scene();
         if (!scene)
-            throw DocumentError(QStringLiteral("Die Zeichenfläche ist nicht verfügbar."));
+            throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Die Zeichenfläche ist nicht verfügbar."));
         write_pdf(path, *scene, state.original_image.size(), main_window.picture_item(),
                   state.original_image, main_window.dialog_parent());
         restore_border();
@@ -469,16 +470,16 @@ void DocumentManager::save_pdf()
 
     if (!error) {
         show(MessageKind::Information,
-             QStringLiteral("Gespeichert"),
-             QStringLiteral("PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
+             QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
+             QCoreApplication::translate("orvane::DocumentManager", "PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
         // Like an image file, the PDF cannot be edited again: the document stays unsaved.
         return;
     }
     run_guarded(restore_border);
     run_guarded([&] { state.select_object(remembered); });
     show(MessageKind::Critical,
-         QStringLiteral("Fehler"),
-         QStringLiteral("PDF konnte nicht gespeichert werden:\n%1").arg(*error));
+         QCoreApplication::translate("orvane::DocumentManager", "Fehler"),
+         QCoreApplication::translate("orvane::DocumentManager", "PDF konnte nicht gespeichert werden:\n%1").arg(*error));
 }
 
 void DocumentManager::paste_image_from_clipboard()
@@ -487,8 +488,8 @@ void DocumentManager::paste_image_from_clipboard()
     const QMimeData *data = clipboard->mimeData();
     if (!data || !data->hasImage()) {
         show(MessageKind::Information,
-             QStringLiteral("Hinweis"),
-             QStringLiteral("Kein Bild in der Zwischenablage vorhanden."));
+             QCoreApplication::translate("orvane::DocumentManager", "Hinweis"),
+             QCoreApplication::translate("orvane::DocumentManager", "Kein Bild in der Zwischenablage vorhanden."));
         return;
     }
     const QImage image = clipboard->image();
@@ -499,14 +500,14 @@ void DocumentManager::paste_image_from_clipboard()
     const auto error = run_guarded([&] {
         // Through PNG in memory, as a file would be: the same decoding and alpha handling.
         const QImage decoded = run_in_background(
-          main_window.dialog_parent(), QStringLiteral("Bild wird eingefügt …"),
+          main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild wird eingefügt …"),
           [image] { return decode_image_data(encode_png(image)); });
         state.load_image_from_memory(decoded, CLIPBOARD_NAME);
     });
     if (error) {
         show(MessageKind::Critical,
-             QStringLiteral("Fehler"),
-             QStringLiteral("Bild konnte nicht aus der Zwischenablage geladen werden:\n%1")
+             QCoreApplication::translate("orvane::DocumentManager", "Fehler"),
+             QCoreApplication::translate("orvane::DocumentManager", "Bild konnte nicht aus der Zwischenablage geladen werden:\n%1")
                .arg(*error));
     }
 }
@@ -523,14 +524,14 @@ void DocumentManager::copy_image_to_clipboard()
 {
     if (!state.has_image()) {
         show(MessageKind::Warning,
-             QStringLiteral("Hinweis"),
-             QStringLiteral("Es gibt kein Bild zum Kopieren."));
+             QCoreApplication::translate("orvane::DocumentManager", "Hinweis"),
+             QCoreApplication::translate("orvane::DocumentManager", "Es gibt kein Bild zum Kopieren."));
         return;
     }
     const auto error = run_guarded([&] {
         const QImage rendered = render_copy();
         const QImage image = run_in_background(
-          main_window.dialog_parent(), QStringLiteral("Bild wird kopiert …"),
+          main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild wird kopiert …"),
           [rendered] { return QImage::fromData(encode_png(rendered), "PNG"); });
         if (image.isNull())
             throw DocumentError(out_of_memory_text());
@@ -538,14 +539,14 @@ void DocumentManager::copy_image_to_clipboard()
     });
     if (error) {
         show(MessageKind::Critical,
-             QStringLiteral("Fehler"),
-             QStringLiteral("Bild konnte nicht in die Zwischenablage kopiert werden:\n%1")
+             QCoreApplication::translate("orvane::DocumentManager", "Fehler"),
+             QCoreApplication::translate("orvane::DocumentManager", "Bild konnte nicht in die Zwischenablage kopiert werden:\n%1")
                .arg(*error));
         return;
     }
     show(MessageKind::Information,
-         QStringLiteral("Kopiert"),
-         QStringLiteral("Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
+         QCoreApplication::translate("orvane::DocumentManager", "Kopiert"),
+         QCoreApplication::translate("orvane::DocumentManager", "Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
 }
 
 } // namespace orvane

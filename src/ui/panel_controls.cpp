@@ -3,6 +3,8 @@
 #include "model/marker_models.h"
 #include "model/models.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 namespace orvane {
@@ -28,21 +30,21 @@ const std::vector<PanelControl> &panel_controls()
                                                t(PenObject::TYPE) };
     using W = ControlWidget;
     static const std::vector<PanelControl> controls = {
-        { "Texteingabe:",
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Texteingabe:"),
           { "text" },
           W::TextEditor,
           {},
           OtherKinds::Disabled,
           { t(TextObject::TYPE) } },
-        { "Textgröße:", { "size" }, W::SizeSpin, {} },
-        { "Stärke:", { "width" }, W::WidthSpin, {} },
-        { "Farbe:", { "color" }, W::ColorButton, {} },
-        { "Hintergrund:", { "bg_color", "bg_border" }, W::BackgroundChoice, text_kinds },
-        { "Schriftart:", { "font_family" }, W::FontChoice, text_kinds },
-        { "Stil:", { "bold", "underline" }, W::StyleChecks, text_kinds },
-        { "Effekt:", { "shadow" }, W::ShadowCheck, text_kinds },
-        { "Linienstil:", { "line_style" }, W::LineStyleChoice, stroked_kinds, OtherKinds::Hidden },
-        { "Rotation:",
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Textgröße:"), { "size" }, W::SizeSpin, {} },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stärke:"), { "width" }, W::WidthSpin, {} },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe:"), { "color" }, W::ColorButton, {} },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Hintergrund:"), { "bg_color", "bg_border" }, W::BackgroundChoice, text_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schriftart:"), { "font_family" }, W::FontChoice, text_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stil:"), { "bold", "underline" }, W::StyleChecks, text_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Effekt:"), { "shadow" }, W::ShadowCheck, text_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Linienstil:"), { "line_style" }, W::LineStyleChoice, stroked_kinds, OtherKinds::Hidden },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rotation:"),
           { "rotation" },
           W::RotationDial,
           { t(SymbolObject::TYPE) },

@@ -3,6 +3,7 @@
 #include "model/project_state.h"
 #include "ui/symbol_catalog.h"
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -23,31 +24,31 @@ namespace orvane {
 const std::vector<ToolEntry> &tool_entries()
 {
     static const std::vector<ToolEntry> entries = {
-        { 0, "Text", "text" },
-        { 1, "Pfeil", "arrow" },
-        { 2, "Linie", "line" },
-        { 3, "Rechteck", "rectangle" },
-        { 4, "Kreis", "circle" },
-        { 5, "Maßpfeil", "dimension" },
-        { 6, "Symbole", "symbol", ToolGroup::Symbols },
-        { 7, "Schritt-Nummerierung", "step", ToolGroup::Steps },
-        { 8, "Zuschneiden", "crop", ToolGroup::Crop },
+        { 0, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Text"), "text" },
+        { 1, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Pfeil"), "arrow" },
+        { 2, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Linie"), "line" },
+        { 3, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rechteck"), "rectangle" },
+        { 4, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Kreis"), "circle" },
+        { 5, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Maßpfeil"), "dimension" },
+        { 6, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Symbole"), "symbol", ToolGroup::Symbols },
+        { 7, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schritt-Nummerierung"), "step", ToolGroup::Steps },
+        { 8, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Zuschneiden"), "crop", ToolGroup::Crop },
         // Callouts and blur regions, which none of the tools above makes.
-        { 9, "Legende", "callout" },
+        { 9, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Legende"), "callout" },
         { 10,
-          "Verpixeln",
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Verpixeln"),
           "blur",
           ToolGroup::None,
           "Verpixelt einen Bereich. Bei kleiner Schrift lässt sich das Verpixeln oft "
           "umkehren; für Geheimnisse ist „Schwärzen“ die sichere Wahl." },
-        { 11, "Stift", "pen" },
+        { 11, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stift"), "pen" },
         { 12,
-          "Textmarker",
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Textmarker"),
           "highlighter",
           ToolGroup::None,
           "Markiert wie ein Leuchtstift; mit gedrückter Umschalttaste gerade." },
         { 13,
-          "Schwärzen",
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schwärzen"),
           "redaction",
           ToolGroup::None,
           "Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: "
@@ -126,13 +127,13 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
 
 QWidget *SidebarWidget::build_tool_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("Werkzeug"));
+    auto *group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Werkzeug"));
     auto *layout = new QVBoxLayout(group);
     layout->setContentsMargins(8, 8, 8, 8);
     tool_button_group = new QButtonGroup(this);
     tool_button_group->setExclusive(true);
     for (const ToolEntry &entry : tool_entries()) {
-        auto *radio = new QRadioButton(QString::fromUtf8(entry.label), group);
+        auto *radio = new QRadioButton(QCoreApplication::translate("orvane::SidebarWidget", entry.label), group);
         if (entry.tooltip)
             radio->setToolTip(QString::fromUtf8(entry.tooltip));
         tool_button_group->addButton(radio, entry.id);
@@ -152,20 +153,20 @@ QWidget *SidebarWidget::build_tool_group()
 
 QWidget *SidebarWidget::build_step_group()
 {
-    step_group = new QGroupBox(QStringLiteral("Schritt-Nummerierung"));
+    step_group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Schritt-Nummerierung"));
     auto *layout = new QVBoxLayout(step_group);
     layout->setContentsMargins(8, 8, 8, 8);
     auto *row = new QHBoxLayout();
-    auto *next_label = new QLabel(QStringLiteral("Nächste:"), step_group);
+    auto *next_label = new QLabel(QCoreApplication::translate("orvane::SidebarWidget", "Nächste:"), step_group);
     row->addWidget(next_label);
     step_num_spin = new QSpinBox(step_group);
     next_label->setBuddy(step_num_spin);
-    step_num_spin->setAccessibleName(QStringLiteral("Nächste Schrittnummer"));
+    step_num_spin->setAccessibleName(QCoreApplication::translate("orvane::SidebarWidget", "Nächste Schrittnummer"));
     step_num_spin->setRange(1, 9999);
     step_num_spin->setValue(state.next_step_number);
     row->addWidget(step_num_spin, 1);
     layout->addLayout(row);
-    btn_reset_step = new QPushButton(QStringLiteral("Auf 1 zurücksetzen"), step_group);
+    btn_reset_step = new QPushButton(QCoreApplication::translate("orvane::SidebarWidget", "Auf 1 zurücksetzen"), step_group);
     layout->addWidget(btn_reset_step);
     connect(step_num_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_next_step_num_changed);
     connect(btn_reset_step, &QPushButton::clicked, this, [this] { reset_step_number(); });
@@ -174,10 +175,10 @@ QWidget *SidebarWidget::build_step_group()
 
 QWidget *SidebarWidget::build_crop_group()
 {
-    crop_group = new QGroupBox(QStringLiteral("Zuschneiden"));
+    crop_group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Zuschneiden"));
     auto *layout = new QVBoxLayout(crop_group);
     layout->setContentsMargins(8, 8, 8, 8);
-    btn_apply_crop = new QPushButton(QStringLiteral("✓ Zuschneiden anwenden"), crop_group);
+    btn_apply_crop = new QPushButton(QCoreApplication::translate("orvane::SidebarWidget", "✓ Zuschneiden anwenden"), crop_group);
     btn_apply_crop->setStyleSheet(
       QStringLiteral("QPushButton { background-color: #10b981; color: white; font-weight: bold;"
                      " padding: 8px; }"));

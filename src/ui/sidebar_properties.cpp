@@ -5,6 +5,7 @@
 #include "ui/fonts.h"
 #include "ui/panel_controls.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -54,11 +55,11 @@ struct BackgroundChoice
 };
 
 const std::array<BackgroundChoice, 5> BACKGROUNDS = { {
-  { "Transparent", "none", false },
-  { "Weiß", "white", false },
-  { "Weiß mit Rahmen", "white", true },
-  { "Halbtransparent (Dunkel)", "semi_dark", false },
-  { "Halbtransparent (Hell)", "semi_light", false },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Transparent"), "none", false },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Weiß"), "white", false },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Weiß mit Rahmen"), "white", true },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Halbtransparent (Dunkel)"), "semi_dark", false },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Halbtransparent (Hell)"), "semi_light", false },
 } };
 
 struct LineStyleChoice
@@ -68,10 +69,10 @@ struct LineStyleChoice
 };
 
 const std::array<LineStyleChoice, 4> LINE_STYLES = { {
-  { "Durchgezogen", "solid" },
-  { "Gestrichelt", "dash" },
-  { "Gepunktet", "dot" },
-  { "Strich-Punkt", "dashdot" },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Durchgezogen"), "solid" },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Gestrichelt"), "dash" },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Gepunktet"), "dot" },
+  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Strich-Punkt"), "dashdot" },
 } };
 
 bool is_checked(int state)
@@ -159,13 +160,13 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
         btn_color = new QPushButton(group);
         btn_color->setFixedSize(40, 22);
         btn_color->setCursor(Qt::PointingHandCursor);
-        btn_color->setToolTip(QStringLiteral("Farbe wählen"));
+        btn_color->setToolTip(QCoreApplication::translate("orvane::SidebarWidget", "Farbe wählen"));
         update_color_preview(state.current_color);
         return btn_color;
     case ControlWidget::BackgroundChoice:
         bg_combo = new QComboBox(group);
         for (const BackgroundChoice &choice : BACKGROUNDS)
-            bg_combo->addItem(QString::fromUtf8(choice.label));
+            bg_combo->addItem(QCoreApplication::translate("orvane::SidebarWidget", choice.label));
         update_bg_combo_from_state();
         return bg_combo;
     case ControlWidget::FontChoice:
@@ -176,20 +177,20 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
         auto *style_row = new QWidget(group);
         auto *style_layout = new QHBoxLayout(style_row);
         style_layout->setContentsMargins(0, 0, 0, 0);
-        bold_check = new QCheckBox(QStringLiteral("Fett"), style_row);
-        underline_check = new QCheckBox(QStringLiteral("Unterstrichen"), style_row);
+        bold_check = new QCheckBox(QCoreApplication::translate("orvane::SidebarWidget", "Fett"), style_row);
+        underline_check = new QCheckBox(QCoreApplication::translate("orvane::SidebarWidget", "Unterstrichen"), style_row);
         style_layout->addWidget(bold_check);
         style_layout->addWidget(underline_check);
         style_layout->addStretch();
         return style_row;
     }
     case ControlWidget::ShadowCheck:
-        shadow_check = new QCheckBox(QStringLiteral("Schatten"), group);
+        shadow_check = new QCheckBox(QCoreApplication::translate("orvane::SidebarWidget", "Schatten"), group);
         return shadow_check;
     case ControlWidget::LineStyleChoice:
         line_style_combo = new QComboBox(group);
         for (const LineStyleChoice &choice : LINE_STYLES)
-            line_style_combo->addItem(QString::fromUtf8(choice.label),
+            line_style_combo->addItem(QCoreApplication::translate("orvane::SidebarWidget", choice.label),
                                       QString::fromLatin1(choice.value));
         return line_style_combo;
     case ControlWidget::RotationDial: {
@@ -225,7 +226,7 @@ void SidebarWidget::apply_controls_for(const QString &kind)
 
 QWidget *SidebarWidget::build_properties_group()
 {
-    auto *group = new QGroupBox(QStringLiteral("Eigenschaften"));
+    auto *group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Eigenschaften"));
     // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column. The
     // lists drop down below their box, as on the desktop the panel was made for; the other
     // popup form keeps a frame that no style sheet colours, white on the dark theme.
@@ -237,7 +238,7 @@ QWidget *SidebarWidget::build_properties_group()
     panel_rows.clear();
     for (const PanelControl &control : panel_controls()) {
         const int row = int(panel_rows.size());
-        auto *label = new QLabel(QString::fromUtf8(control.label), group);
+        auto *label = new QLabel(QCoreApplication::translate("orvane::SidebarWidget", control.label), group);
         QWidget *widget = build_control(control.widget, group);
         // Alt+letter and screen readers reach the field through its label.
         label->setBuddy(widget);
@@ -324,7 +325,7 @@ void SidebarWidget::on_width_changed(int value)
 void SidebarWidget::choose_color()
 {
     const QColor chosen = color_picker(
-      QColor(state.current_color_for(kind_at_hand(state))), window(), QStringLiteral("Farbe wählen"));
+      QColor(state.current_color_for(kind_at_hand(state))), window(), QCoreApplication::translate("orvane::SidebarWidget", "Farbe wählen"));
     if (!chosen.isValid())
         return;
     const QString name = chosen.name(QColor::HexRgb);

@@ -6,6 +6,7 @@
 #include "ui/symbol_catalog.h"
 #include "ui/symbol_icon.h"
 
+#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -23,7 +24,7 @@ constexpr int SYMBOL_TOOL_ID = 6;
 
 QWidget *SidebarWidget::build_symbol_group()
 {
-    symbol_group = new QGroupBox(QStringLiteral("Symbole"));
+    symbol_group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Symbole"));
     auto *layout = new QVBoxLayout(symbol_group);
     layout->setContentsMargins(8, 12, 8, 8);
 
@@ -33,7 +34,7 @@ QWidget *SidebarWidget::build_symbol_group()
     fav_grid_layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fav_grid_widget);
 
-    btn_open_catalog = new QPushButton(QStringLiteral("🔍 Symbolbibliothek..."), symbol_group);
+    btn_open_catalog = new QPushButton(QCoreApplication::translate("orvane::SidebarWidget", "🔍 Symbolbibliothek..."), symbol_group);
     btn_open_catalog->setStyleSheet(
       QStringLiteral("QPushButton { background-color: #007acc; color: white; font-weight: bold;"
                      " margin-top: 5px; }"));

@@ -101,8 +101,8 @@ bool UpdateController::show_message_box(QWidget *parent,
     switch (kind) {
         case UpdateMessageKind::Question: {
             box.setIcon(QMessageBox::Question);
-            QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
-            QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+            QPushButton *yes = box.addButton(QCoreApplication::translate("orvane::UpdateController", "Ja"), QMessageBox::YesRole);
+            QPushButton *no = box.addButton(QCoreApplication::translate("orvane::UpdateController", "Nein"), QMessageBox::NoRole);
             box.setDefaultButton(yes);
             box.setEscapeButton(no);
             box.exec();
@@ -126,11 +126,11 @@ bool UpdateController::show_message_box(QWidget *parent,
 bool UpdateController::launch_with_default_action(const QString &path, QString *error)
 {
     if (!QFileInfo::exists(path)) {
-        *error = QStringLiteral("Die Datei wurde nicht gefunden.");
+        *error = QCoreApplication::translate("orvane::UpdateController", "Die Datei wurde nicht gefunden.");
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        *error = QStringLiteral("Das System konnte die Datei nicht öffnen.");
+        *error = QCoreApplication::translate("orvane::UpdateController", "Das System konnte die Datei nicht öffnen.");
         return false;
     }
     return true;
@@ -200,8 +200,8 @@ void UpdateController::on_update_available(const QString &version)
     const bool accepted = message_box_(
       dialog_parent_,
       UpdateMessageKind::Question,
-      QStringLiteral("Update verfügbar"),
-      QStringLiteral("Eine neue Version von Orvane (v%1) ist verfügbar!\n\n"
+      QCoreApplication::translate("orvane::UpdateController", "Update verfügbar"),
+      QCoreApplication::translate("orvane::UpdateController", "Eine neue Version von Orvane (v%1) ist verfügbar!\n\n"
                      "Möchtest du das Update jetzt automatisch herunterladen und installieren?")
         .arg(version));
     if (accepted)
@@ -215,8 +215,8 @@ void UpdateController::on_no_update_available()
     is_manual_update_check = false;
     message_box_(dialog_parent_,
                  UpdateMessageKind::Information,
-                 QStringLiteral("Auf Updates prüfen"),
-                 QStringLiteral("Du verwendest bereits die aktuellste Version von Orvane (v%1).")
+                 QCoreApplication::translate("orvane::UpdateController", "Auf Updates prüfen"),
+                 QCoreApplication::translate("orvane::UpdateController", "Du verwendest bereits die aktuellste Version von Orvane (v%1).")
                    .arg(current_version));
 }
 
@@ -227,8 +227,8 @@ void UpdateController::on_update_check_error(const QString &description)
     is_manual_update_check = false;
     message_box_(dialog_parent_,
                  UpdateMessageKind::Warning,
-                 QStringLiteral("Verbindungsfehler"),
-                 QStringLiteral("Die Update-Prüfung konnte nicht durchgeführt werden.\n\n"
+                 QCoreApplication::translate("orvane::UpdateController", "Verbindungsfehler"),
+                 QCoreApplication::translate("orvane::UpdateController", "Die Update-Prüfung konnte nicht durchgeführt werden.\n\n"
                                 "Fehler: %1")
                    .arg(description));
 }
@@ -242,12 +242,12 @@ void UpdateController::start_update_download()
         progress_dialog->disconnect(this);
         progress_dialog->deleteLater();
     }
-    auto *dialog = new QProgressDialog(QStringLiteral("Lade Update herunter..."),
-                                       QStringLiteral("Abbrechen"),
+    auto *dialog = new QProgressDialog(QCoreApplication::translate("orvane::UpdateController", "Lade Update herunter..."),
+                                       QCoreApplication::translate("orvane::UpdateController", "Abbrechen"),
                                        0,
                                        100,
                                        dialog_parent_);
-    dialog->setWindowTitle(QStringLiteral("Orvane Update"));
+    dialog->setWindowTitle(QCoreApplication::translate("orvane::UpdateController", "Orvane Update"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAutoClose(true);
     dialog->setMinimumDuration(0);
@@ -314,8 +314,8 @@ void UpdateController::cancel_download()
     close_progress_dialog();
     message_box_(dialog_parent_,
                  UpdateMessageKind::Information,
-                 QStringLiteral("Update"),
-                 QStringLiteral("Download wurde abgebrochen."));
+                 QCoreApplication::translate("orvane::UpdateController", "Update"),
+                 QCoreApplication::translate("orvane::UpdateController", "Download wurde abgebrochen."));
 }
 
 void UpdateController::on_download_finished(const QString &path)
@@ -326,7 +326,7 @@ void UpdateController::on_download_finished(const QString &path)
     // The thread verified the download; make sure the file about to be started is still it.
     const QByteArray verified = download_thread ? download_thread->verified_sha256() : QByteArray();
     if (verified.isEmpty() || sha256_of_file(path) != verified) {
-        on_download_error(QStringLiteral("Die Datei \"%1\" entspricht nicht dem geprüften Update "
+        on_download_error(QCoreApplication::translate("orvane::UpdateController", "Die Datei \"%1\" entspricht nicht dem geprüften Update "
                                          "und wird nicht gestartet.")
                             .arg(QDir::toNativeSeparators(path)));
         return;
@@ -335,8 +335,8 @@ void UpdateController::on_download_finished(const QString &path)
     if (before_launch_ && !before_launch_()) {
         message_box_(dialog_parent_,
                      UpdateMessageKind::Information,
-                     QStringLiteral("Update"),
-                     QStringLiteral("Das Update wurde nicht gestartet. Die geprüfte Datei liegt "
+                     QCoreApplication::translate("orvane::UpdateController", "Update"),
+                     QCoreApplication::translate("orvane::UpdateController", "Das Update wurde nicht gestartet. Die geprüfte Datei liegt "
                                     "weiterhin unter:\n%1\n\nDu kannst sie später selbst "
                                     "starten.")
                        .arg(QDir::toNativeSeparators(path)));
@@ -350,8 +350,8 @@ void UpdateController::on_download_finished(const QString &path)
     }
     message_box_(dialog_parent_,
                  UpdateMessageKind::Critical,
-                 QStringLiteral("Fehler beim Starten des Setups"),
-                 QStringLiteral("Das Setup konnte nicht automatisch gestartet werden.\n\n"
+                 QCoreApplication::translate("orvane::UpdateController", "Fehler beim Starten des Setups"),
+                 QCoreApplication::translate("orvane::UpdateController", "Das Setup konnte nicht automatisch gestartet werden.\n\n"
                                 "Bitte starte die Datei manuell unter:\n%1\n\nFehler: %2")
                    .arg(QDir::toNativeSeparators(path), error));
 }
@@ -362,8 +362,8 @@ void UpdateController::on_download_error(const QString &description)
     close_progress_dialog();
     message_box_(dialog_parent_,
                  UpdateMessageKind::Warning,
-                 QStringLiteral("Download-Fehler"),
-                 QStringLiteral("Das Update konnte nicht heruntergeladen werden.\n\nFehler: %1")
+                 QCoreApplication::translate("orvane::UpdateController", "Download-Fehler"),
+                 QCoreApplication::translate("orvane::UpdateController", "Das Update konnte nicht heruntergeladen werden.\n\nFehler: %1")
                    .arg(description));
 }
 
