@@ -3,6 +3,7 @@
 // manager (encoding on a worker) alternates with the same write done on the GUI thread, the
 // way saving worked before.
 #include "io/document_manager.h"
+#include "io/image_writer.h"
 #include "model/image_load.h"
 
 #include <benchmark/benchmark.h>

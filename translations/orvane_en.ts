@@ -249,6 +249,10 @@ Details: %1</translation>
         <source>Das bearbeitete Bild wurde in die Zwischenablage kopiert.</source>
         <translation>The marked-up image was copied to the clipboard.</translation>
     </message>
+    <message>
+        <source>Schreibfehler oder zu wenig Arbeitsspeicher</source>
+        <translation>write error or not enough memory</translation>
+    </message>
 </context>
 <context>
     <name>orvane::MainWindow</name>
@@ -358,10 +362,6 @@ Details: %1</source>
         <translation>The loaded image could not be shown on the canvas.
 
 Details: %1</translation>
-    </message>
-    <message>
-        <source>Für das Bild mit %1 × %2 Pixeln konnte keine Anzeige erzeugt werden.</source>
-        <translation>No display could be made for the image of %1 × %2 pixels.</translation>
     </message>
     <message>
         <source>Bild hierher ziehen</source>

@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "canvas/graphics_view.h"
+#include "canvas/photo_item.h"
 #include "ui/product.h"
 #include "ui/sidebar.h"
 #include "ui/tool_keys.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QGraphicsPixmapItem>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -86,13 +86,13 @@ void MainWindow::update_status_bar()
     if (!zoom_label)
         return;
     // The picture the canvas shows is the current one, after crops and turns.
-    const QGraphicsPixmapItem *picture = view->bg_item();
+    const PhotoItem *picture = view->bg_item();
     if (!state.has_image() || !picture) {
         zoom_label->clear();
         image_size_label->clear();
         return;
     }
-    const QSize size = picture->pixmap().size();
+    const QSize size = picture->image().size();
     zoom_label->setText(tr("Zoom: %1 %").arg(qRound(view->zoom_factor() * 100.0)));
     image_size_label->setText(tr("%1 × %2 Pixel").arg(size.width()).arg(size.height()));
 }

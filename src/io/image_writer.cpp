@@ -3,6 +3,7 @@
 #include "io/png_encoder.h"
 #include "model/document_error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -26,7 +27,7 @@ QString shown_path(const QString &path)
 
 DocumentError incomplete(const QSaveFile &file)
 {
-    QString text = QStringLiteral("Die Datei „%1“ konnte nicht vollständig geschrieben "
+    QString text = QCoreApplication::translate("orvane::DocumentManager", "Die Datei „%1“ konnte nicht vollständig geschrieben "
                                   "werden. Ist der Datenträger voll?")
                      .arg(shown_path(file.fileName()));
     // A short write leaves Qt without a description of its own.
@@ -52,7 +53,7 @@ void open_for_saving(QSaveFile &file)
 {
     if (!file.open(QIODevice::WriteOnly))
         throw DocumentError(
-          QStringLiteral("Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
+          QCoreApplication::translate("orvane::DocumentManager", "Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
             .arg(shown_path(file.fileName()), file.errorString()));
 }
 
@@ -80,7 +81,7 @@ void write_image_file(const QImage &image, const QString &path)
     const std::optional<QString> ending = file_ending(path);
     if (!ending)
         throw DocumentError(
-          QStringLiteral("Der Dateiname „%1“ hat keine Endung, die ein Bildformat nennt.")
+          QCoreApplication::translate("orvane::DocumentManager", "Der Dateiname „%1“ hat keine Endung, die ein Bildformat nennt.")
             .arg(QFileInfo(path).fileName()));
 
     QByteArray format;
@@ -92,7 +93,7 @@ void write_image_file(const QImage &image, const QString &path)
             format = named;
     }
     if (format.isEmpty())
-        throw DocumentError(QStringLiteral("Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte "
+        throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte "
                                            ".jpg, .jpeg oder .png verwenden.")
                               .arg(*ending));
 
@@ -102,7 +103,7 @@ void write_image_file(const QImage &image, const QString &path)
         // A failed write is the likelier cause than the encoder.
         if (file.error() != QFileDevice::NoError)
             return incomplete(file);
-        return DocumentError(QStringLiteral("Das Bild konnte nicht als %1 kodiert werden: %2")
+        return DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Das Bild konnte nicht als %1 kodiert werden: %2")
                                .arg(QString::fromLatin1(format.toUpper()), detail));
     };
     // Encoded straight into the file: holding the encoded bytes in memory first cost up to
@@ -111,7 +112,7 @@ void write_image_file(const QImage &image, const QString &path)
         PngOptions options;
         options.level = PNG_LEVEL;
         if (!write_png(image, file, options))
-            throw encode_failed(QStringLiteral("Schreibfehler oder zu wenig Arbeitsspeicher"));
+            throw encode_failed(QCoreApplication::translate("orvane::DocumentManager", "Schreibfehler oder zu wenig Arbeitsspeicher"));
     } else {
         QImageWriter writer(&file, format);
         if (format == "jpeg") {
