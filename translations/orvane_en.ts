@@ -542,6 +542,18 @@ Details: %1</translation>
         <source>%1 (Taste %2 auf der Zeichenfläche)</source>
         <translation>%1 (key %2 on the canvas)</translation>
     </message>
+    <message>
+        <source>Stift</source>
+        <translation>Pen</translation>
+    </message>
+    <message>
+        <source>Textmarker</source>
+        <translation>Highlighter</translation>
+    </message>
+    <message>
+        <source>Schwärzen</source>
+        <translation>Redact</translation>
+    </message>
 </context>
 <context>
     <name>orvane::SymbolCatalogDialog</name>
