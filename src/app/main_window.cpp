@@ -278,7 +278,9 @@ QFont MainWindow::get_font(int size)
 QGraphicsScene *MainWindow::scene() { return view->scene(); }
 QGraphicsItem *MainWindow::border_item() { return view->border_item(); }
 QWidget *MainWindow::focus_widget() { return QApplication::focusWidget(); }
-QGraphicsItem *MainWindow::picture_item() { return view->bg_item(); }
+// The photo item paints what the outputs may show (redactions remove pixels, highlighters
+// multiply with the photo), so the PDF is drawn from the scene as a whole.
+QGraphicsItem *MainWindow::picture_item() { return nullptr; }
 
 void MainWindow::show_about()
 {
