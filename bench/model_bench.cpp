@@ -5,7 +5,6 @@
 
 #include <QColor>
 
-
 #include <fstream>
 #include <unistd.h>
 
@@ -36,9 +35,9 @@ void BM_FiftyObjectChangesOnLargePhoto(benchmark::State &bs)
         // Width and colour in turn: a run of one field would share a single step.
         for (int i = 0; i < 50; ++i) {
             if (i % 2)
-                state.update_selected_properties({{"width", 6 + i}});
+                state.update_selected_properties({ { "width", 6 + i } });
             else
-                state.update_selected_properties({{"color", QColor(i, 0, 0).name()}});
+                state.update_selected_properties({ { "color", QColor(i, 0, 0).name() } });
         }
 
         bs.PauseTiming();

@@ -24,22 +24,25 @@ namespace {
 
 bool ask_with_message_box(QWidget *parent, const QString &title, const QDateTime &saved)
 {
-    QString text = QCoreApplication::translate("orvane::MainWindow", "Orvane wurde beim letzten Mal nicht ordnungsgemäß beendet. "
+    QString text =
+      QCoreApplication::translate("orvane::MainWindow",
+                                  "Orvane wurde beim letzten Mal nicht ordnungsgemäß beendet. "
                                   "Ungespeicherte Änderungen an „%1“ können wiederhergestellt "
                                   "werden.")
-                     .arg(title);
+        .arg(title);
     if (saved.isValid())
-        text +=
-          QCoreApplication::translate("orvane::MainWindow", "\n\nZuletzt gesichert: %1")
-            .arg(saved.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm 'Uhr'")));
+        text += QCoreApplication::translate("orvane::MainWindow", "\n\nZuletzt gesichert: %1")
+                  .arg(saved.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm 'Uhr'")));
     QMessageBox box(QMessageBox::Question,
                     QCoreApplication::translate("orvane::MainWindow", "Wiederherstellen?"),
                     text,
                     QMessageBox::NoButton,
                     parent);
     QPushButton *restore =
-      box.addButton(QCoreApplication::translate("orvane::MainWindow", "Wiederherstellen"), QMessageBox::AcceptRole);
-    box.addButton(QCoreApplication::translate("orvane::MainWindow", "Verwerfen"), QMessageBox::DestructiveRole);
+      box.addButton(QCoreApplication::translate("orvane::MainWindow", "Wiederherstellen"),
+                    QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("orvane::MainWindow", "Verwerfen"),
+                  QMessageBox::DestructiveRole);
     box.setDefaultButton(restore);
     box.exec();
     return box.clickedButton() == restore;
@@ -72,10 +75,12 @@ void MainWindow::set_up_document_files(const Options &options)
             open_path(path);
         });
         connect(recent_files, &RecentFiles::missing_file_chosen, this, [this](const QString &path) {
-            show_information(QCoreApplication::translate("orvane::MainWindow", "Zuletzt geöffnet"),
-                             QCoreApplication::translate("orvane::MainWindow", "Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der "
-                                            "Liste entfernt.")
-                               .arg(QDir::toNativeSeparators(path)));
+            show_information(
+              QCoreApplication::translate("orvane::MainWindow", "Zuletzt geöffnet"),
+              QCoreApplication::translate("orvane::MainWindow",
+                                          "Die Datei „%1“ gibt es nicht mehr. Sie wurde aus der "
+                                          "Liste entfernt.")
+                .arg(QDir::toNativeSeparators(path)));
         });
     }
     document_manager->on_document_file = [this](const QString &path) {
@@ -113,8 +118,10 @@ void MainWindow::update_window_title()
     else if (state.image_path)
         name = QFileInfo(*state.image_path).fileName();
     // "[*]" is where Qt shows the modified marker.
-    setWindowTitle(name.isEmpty() ? QStringLiteral("Orvane")
-                                  : QCoreApplication::translate("orvane::MainWindow", "%1[*] – Orvane").arg(name));
+    setWindowTitle(
+      name.isEmpty()
+        ? QStringLiteral("Orvane")
+        : QCoreApplication::translate("orvane::MainWindow", "%1[*] – Orvane").arg(name));
     setWindowModified(state.is_dirty);
 }
 
@@ -147,10 +154,12 @@ bool MainWindow::offer_recovery()
                   QObject::disconnect(*connection);
               });
         } catch (const std::exception &e) {
-            show_critical(QCoreApplication::translate("orvane::MainWindow", "Fehler beim Wiederherstellen"),
-                          QCoreApplication::translate("orvane::MainWindow", "Das Dokument konnte nicht wiederhergestellt werden.\n\n"
-                                         "Details: %1")
-                            .arg(QString::fromUtf8(e.what())));
+            show_critical(
+              QCoreApplication::translate("orvane::MainWindow", "Fehler beim Wiederherstellen"),
+              QCoreApplication::translate("orvane::MainWindow",
+                                          "Das Dokument konnte nicht wiederhergestellt werden.\n\n"
+                                          "Details: %1")
+                .arg(QString::fromUtf8(e.what())));
             discard_recovery(found);
         }
     }

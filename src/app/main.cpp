@@ -24,16 +24,18 @@ void warn_when_data_missing()
     if (orvane::data_directory_found())
         return;
     const QStringList places =
-        orvane::data_directory_candidates(QCoreApplication::applicationDirPath());
-    std::fprintf(stderr, "orvane: Programmdaten nicht gefunden (style.qss, icons/) in: %s\n",
+      orvane::data_directory_candidates(QCoreApplication::applicationDirPath());
+    std::fprintf(stderr,
+                 "orvane: Programmdaten nicht gefunden (style.qss, icons/) in: %s\n",
                  qPrintable(places.join(QStringLiteral(", "))));
     QMessageBox::warning(
-        nullptr, QCoreApplication::translate("main", "Programmdaten fehlen"),
-        QCoreApplication::translate("main",
-                                    "Die Programmdaten von Orvane (Stil, Symbole) wurden nicht "
-                                    "gefunden. Gesucht in:\n%1\n\nDas Programm läuft ohne sie "
-                                    "weiter; bitte installiere es neu.")
-            .arg(places.join(QLatin1Char('\n'))));
+      nullptr,
+      QCoreApplication::translate("main", "Programmdaten fehlen"),
+      QCoreApplication::translate("main",
+                                  "Die Programmdaten von Orvane (Stil, Symbole) wurden nicht "
+                                  "gefunden. Gesucht in:\n%1\n\nDas Programm läuft ohne sie "
+                                  "weiter; bitte installiere es neu.")
+        .arg(places.join(QLatin1Char('\n'))));
 }
 
 } // namespace

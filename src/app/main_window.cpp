@@ -57,9 +57,12 @@ QString update_question_text()
 
 } // namespace
 
-MainWindow::MainWindow(ProjectState &state_) : MainWindow(state_, Options{}) {}
+MainWindow::MainWindow(ProjectState &state_)
+  : MainWindow(state_, Options{})
+{}
 
-MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
+MainWindow::MainWindow(ProjectState &state_, Options options)
+  : state(state_)
 {
     ask_close_question = [this] {
         return document_manager->ask_save_question(close_question_text());
@@ -73,8 +76,8 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
     };
 
     if (options.document_dialogs)
-        document_manager = std::make_unique<DocumentManager>(state, *this,
-                                                             std::move(options.document_dialogs));
+        document_manager =
+          std::make_unique<DocumentManager>(state, *this, std::move(options.document_dialogs));
     else
         document_manager = std::make_unique<DocumentManager>(state, *this);
 
@@ -110,21 +113,25 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
     connect(top_toolbar, &ToolbarWidget::open_image_requested, this, &MainWindow::open_image);
     connect(top_toolbar, &ToolbarWidget::save_image_requested, this, &MainWindow::save_image);
     connect(top_toolbar, &ToolbarWidget::save_pdf_requested, this, &MainWindow::save_pdf);
-    connect(top_toolbar, &ToolbarWidget::copy_image_to_clipboard_requested, this,
+    connect(top_toolbar,
+            &ToolbarWidget::copy_image_to_clipboard_requested,
+            this,
             &MainWindow::copy_image_to_clipboard);
     connect(top_toolbar, &ToolbarWidget::rotate_image_requested, this, &MainWindow::rotate_image);
     connect(top_toolbar, &ToolbarWidget::undo_requested, this, &MainWindow::undo);
-    connect(top_toolbar, &ToolbarWidget::delete_selected_requested, this,
-            &MainWindow::delete_selected);
+    connect(
+      top_toolbar, &ToolbarWidget::delete_selected_requested, this, &MainWindow::delete_selected);
     connect(top_toolbar, &ToolbarWidget::show_about_requested, this, &MainWindow::show_about);
-    connect(top_toolbar, &ToolbarWidget::check_updates_manually_requested, this,
+    connect(top_toolbar,
+            &ToolbarWidget::check_updates_manually_requested,
+            this,
             &MainWindow::check_updates_manually);
     connect(top_toolbar, &ToolbarWidget::open_contact_requested, this, &MainWindow::open_contact);
     connect(sidebar, &SidebarWidget::deselect_all_requested, this, &MainWindow::deselect_all);
     connect(sidebar, &SidebarWidget::apply_crop_requested, this, &MainWindow::apply_crop);
     connect(view, &PhotoGraphicsView::object_placed, sidebar, &SidebarWidget::on_object_placed);
-    connect(view, &PhotoGraphicsView::text_edit_requested, sidebar,
-            &SidebarWidget::edit_selected_text);
+    connect(
+      view, &PhotoGraphicsView::text_edit_requested, sidebar, &SidebarWidget::edit_selected_text);
 
     install_shortcuts();
     // Undo and redo are the document's from any focus: text fields must not take them.
@@ -137,11 +144,11 @@ MainWindow::MainWindow(ProjectState &state_, Options options) : state(state_)
     on_state_changed();
 
     update_controller =
-        new UpdateController(this, QString::fromLatin1(APP_VERSION), UpdateSettings{}, this);
+      new UpdateController(this, QString::fromLatin1(APP_VERSION), UpdateSettings{}, this);
     // The installer replaces the program: it starts only after the unsaved-changes question,
     // and once it runs the window closes without asking again.
     update_controller->set_before_launch_function(
-        [this] { return document_manager->ask_to_save_changes(update_question_text()); });
+      [this] { return document_manager->ask_to_save_changes(update_question_text()); });
     update_controller->set_quit_function([this] {
         m_quit_confirmed = true;
         QCoreApplication::quit();
@@ -177,8 +184,8 @@ QString MainWindow::load_style_sheet(const QString &program_dir)
         if (file.open(QIODevice::ReadOnly))
             text = QString::fromUtf8(file.readAll());
         else
-            std::fprintf(stderr, "Fehler beim Laden von style.qss: %s\n",
-                         qPrintable(file.errorString()));
+            std::fprintf(
+              stderr, "Fehler beim Laden von style.qss: %s\n", qPrintable(file.errorString()));
     }
     text.replace(QStringLiteral("__UP_ARROW_PATH__"), dir + QStringLiteral("/icons/up_arrow.svg"));
     text.replace(QStringLiteral("__DOWN_ARROW_PATH__"),
@@ -189,15 +196,16 @@ QString MainWindow::load_style_sheet(const QString &program_dir)
 void MainWindow::install_shortcuts()
 {
     const std::pair<QKeySequence, void (MainWindow::*)()> table[] = {
-        {QKeySequence(QStringLiteral("Ctrl+Z")), &MainWindow::undo},
-        {QKeySequence(QStringLiteral("Ctrl+Y")), &MainWindow::redo},
-        {QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &MainWindow::redo},
-        {QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::open_image},
-        {QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save_image},
-        {QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf},
-        {QKeySequence(Qt::Key_Escape), &MainWindow::deselect_all},
-        {QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard},
-        {QKeySequence(QStringLiteral("Ctrl+C")), &MainWindow::copy_image_to_clipboard_from_shortcut},
+        { QKeySequence(QStringLiteral("Ctrl+Z")), &MainWindow::undo },
+        { QKeySequence(QStringLiteral("Ctrl+Y")), &MainWindow::redo },
+        { QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &MainWindow::redo },
+        { QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::open_image },
+        { QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save_image },
+        { QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf },
+        { QKeySequence(Qt::Key_Escape), &MainWindow::deselect_all },
+        { QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard },
+        { QKeySequence(QStringLiteral("Ctrl+C")),
+          &MainWindow::copy_image_to_clipboard_from_shortcut },
     };
     for (const auto &[keys, action] : table) {
         auto *shortcut = new QShortcut(keys, this);
@@ -206,11 +214,26 @@ void MainWindow::install_shortcuts()
     }
 }
 
-void MainWindow::open_image() { document_manager->open_image(); }
-void MainWindow::save_image() { document_manager->save_image(); }
-void MainWindow::save_pdf() { document_manager->save_pdf(); }
-void MainWindow::paste_image_from_clipboard() { document_manager->paste_image_from_clipboard(); }
-void MainWindow::copy_image_to_clipboard() { document_manager->copy_image_to_clipboard(); }
+void MainWindow::open_image()
+{
+    document_manager->open_image();
+}
+void MainWindow::save_image()
+{
+    document_manager->save_image();
+}
+void MainWindow::save_pdf()
+{
+    document_manager->save_pdf();
+}
+void MainWindow::paste_image_from_clipboard()
+{
+    document_manager->paste_image_from_clipboard();
+}
+void MainWindow::copy_image_to_clipboard()
+{
+    document_manager->copy_image_to_clipboard();
+}
 void MainWindow::copy_image_to_clipboard_from_shortcut()
 {
     document_manager->copy_image_to_clipboard_from_shortcut();
@@ -227,13 +250,22 @@ void MainWindow::delete_selected()
 {
     run_command(QStringLiteral("Löschen fehlgeschlagen"), [this] { state.delete_selected(); });
 }
-void MainWindow::deselect_all() { state.select_object(nullptr); }
+void MainWindow::deselect_all()
+{
+    state.select_object(nullptr);
+}
 void MainWindow::rotate_image()
 {
     run_command(QStringLiteral("Drehen fehlgeschlagen"), [this] { state.rotate_image_90(); });
 }
-void MainWindow::start_update_check(bool manual) { update_controller->start_update_check(manual); }
-void MainWindow::check_updates_manually() { update_controller->check_updates_manually(); }
+void MainWindow::start_update_check(bool manual)
+{
+    update_controller->start_update_check(manual);
+}
+void MainWindow::check_updates_manually()
+{
+    update_controller->check_updates_manually();
+}
 
 void MainWindow::apply_crop()
 {
@@ -275,38 +307,52 @@ QFont MainWindow::get_font(int size)
     return font;
 }
 
-QGraphicsScene *MainWindow::scene() { return view->scene(); }
-QGraphicsItem *MainWindow::border_item() { return view->border_item(); }
-QWidget *MainWindow::focus_widget() { return QApplication::focusWidget(); }
+QGraphicsScene *MainWindow::scene()
+{
+    return view->scene();
+}
+QGraphicsItem *MainWindow::border_item()
+{
+    return view->border_item();
+}
+QWidget *MainWindow::focus_widget()
+{
+    return QApplication::focusWidget();
+}
 // The photo item paints what the outputs may show (redactions remove pixels, highlighters
 // multiply with the photo), so the PDF is drawn from the scene as a whole.
-QGraphicsItem *MainWindow::picture_item() { return nullptr; }
+QGraphicsItem *MainWindow::picture_item()
+{
+    return nullptr;
+}
 
 void MainWindow::show_about()
 {
     const QString site = website_url();
     const QString host = QUrl(site).host();
     const QString mail = support_email();
-    const QString text =
-        QCoreApplication::translate("orvane::MainWindow",
-                       "<h3>Orvane v%1</h3>"
-                       "<p>Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und "
-                       "Fotos.</p>"
-                       "<p><b>Website:</b> <a href=\"%2\" style=\"color: #007acc;\">%3</a></p>"
-                       "<p><b>Support-E-Mail:</b> <a href=\"mailto:%4\" "
-                       "style=\"color: #007acc;\">%4</a></p>"
-                       "<p>Lizenz: MIT. Erstellt mit Qt, verwendet unter der GNU LGPL "
-                       "Version 3.</p>")
-            .arg(QString::fromLatin1(APP_VERSION), site.toHtmlEscaped(), host.toHtmlEscaped(),
-                 mail.toHtmlEscaped());
+    const QString text = QCoreApplication::translate(
+                           "orvane::MainWindow",
+                           "<h3>Orvane v%1</h3>"
+                           "<p>Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und "
+                           "Fotos.</p>"
+                           "<p><b>Website:</b> <a href=\"%2\" style=\"color: #007acc;\">%3</a></p>"
+                           "<p><b>Support-E-Mail:</b> <a href=\"mailto:%4\" "
+                           "style=\"color: #007acc;\">%4</a></p>"
+                           "<p>Lizenz: MIT. Erstellt mit Qt, verwendet unter der GNU LGPL "
+                           "Version 3.</p>")
+                           .arg(QString::fromLatin1(APP_VERSION),
+                                site.toHtmlEscaped(),
+                                host.toHtmlEscaped(),
+                                mail.toHtmlEscaped());
     show_about_box(QCoreApplication::translate("orvane::MainWindow", "Über Orvane"), text);
 }
 
 void MainWindow::open_contact()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1?subject=Orvane%20Support")
-                                       .arg(support_email()),
-                                   QUrl::TolerantMode));
+    QDesktopServices::openUrl(
+      QUrl(QStringLiteral("mailto:%1?subject=Orvane%20Support").arg(support_email()),
+           QUrl::TolerantMode));
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
@@ -339,18 +385,20 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 void MainWindow::dropEvent(QDropEvent *event)
 {
     switch (load_dropped_image(
-      state, event->mimeData(), show_critical,
+      state,
+      event->mimeData(),
+      show_critical,
       [this] { return document_manager->ask_to_save_changes(); },
       [this](const QString &path) { open_dropped_file(path); })) {
-    case DropResult::NoImage:
-        QMainWindow::dropEvent(event);
-        break;
-    case DropResult::Loaded:
-        event->acceptProposedAction();
-        break;
-    case DropResult::Failed:
-    case DropResult::Kept:
-        break;
+        case DropResult::NoImage:
+            QMainWindow::dropEvent(event);
+            break;
+        case DropResult::Loaded:
+            event->acceptProposedAction();
+            break;
+        case DropResult::Failed:
+        case DropResult::Kept:
+            break;
     }
 }
 
@@ -359,16 +407,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
     bool close = true;
     if (state.is_dirty && !m_quit_confirmed) {
         switch (ask_close_question()) {
-        case CloseAnswer::Save:
-            // Closing goes on once something was written; a saved picture does not make the
-            // document clean, but the user chose it as what to keep.
-            close = document_manager->save_image();
-            break;
-        case CloseAnswer::Discard:
-            break;
-        case CloseAnswer::Cancel:
-            close = false;
-            break;
+            case CloseAnswer::Save:
+                // Closing goes on once something was written; a saved picture does not make the
+                // document clean, but the user chose it as what to keep.
+                close = document_manager->save_image();
+                break;
+            case CloseAnswer::Discard:
+                break;
+            case CloseAnswer::Cancel:
+                close = false;
+                break;
         }
     }
     if (!close) {

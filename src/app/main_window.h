@@ -25,7 +25,9 @@ class UpdateController;
 class RecoveryController;
 class RecentFiles;
 
-class MainWindow : public QMainWindow, public DocumentHost
+class MainWindow
+  : public QMainWindow
+  , public DocumentHost
 {
     Q_OBJECT
 public:

@@ -60,8 +60,9 @@ void MainWindow::install_desktop_commands()
 
     if (QAction *check = top_toolbar->act_check_at_start) {
         check->setChecked(update_check_at_start());
-        connect(top_toolbar, &ToolbarWidget::check_at_start_toggled, this,
-                [](bool on) { set_update_check_at_start(on); });
+        connect(top_toolbar, &ToolbarWidget::check_at_start_toggled, this, [](bool on) {
+            set_update_check_at_start(on);
+        });
     }
 
     statusBar()->setStyleSheet(QString::fromLatin1(STATUS_STYLE));

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-
 namespace orvane {
 
 void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)

@@ -66,7 +66,6 @@ void place_step(ProjectState &state, int x, int y)
 
 // ---- Drag tools ----
 
-
 // A stroked two-point record in the current colour, width and line style.
 template<class Record>
 ObjectPtr stroke_at(const ProjectState &state, int x, int y, QVariantMap extra = {})
@@ -96,7 +95,8 @@ DragRules dimension_drag()
           s,
           x,
           y,
-          { { QStringLiteral("text"), trimmed_or(s.current_dimension_text, QStringLiteral("0 mm")) },
+          { { QStringLiteral("text"),
+              trimmed_or(s.current_dimension_text, QStringLiteral("0 mm")) },
             { QStringLiteral("size"), s.current_size } });
     });
 }

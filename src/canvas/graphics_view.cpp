@@ -86,13 +86,16 @@ DropResult load_dropped_image(
         return DropResult::Loaded;
     } catch (const std::exception &e) {
         const bool project = path->endsWith(QLatin1String(".orvane"), Qt::CaseInsensitive);
-        show_critical(QCoreApplication::translate("orvane::PhotoGraphicsView", "Fehler beim Laden"),
-                      (project ? QCoreApplication::translate("orvane::PhotoGraphicsView", "Das Projekt konnte nicht geöffnet werden.")
-                               : QCoreApplication::translate("orvane::PhotoGraphicsView", "Das hineingezogene Bild konnte nicht geladen "
-                                                "werden. Möglicherweise ist das Dateiformat "
-                                                "nicht unterstützt oder die Datei ist "
-                                                "beschädigt.")) +
-                        QStringLiteral("\n\nDetails: %1").arg(QString::fromUtf8(e.what())));
+        show_critical(
+          QCoreApplication::translate("orvane::PhotoGraphicsView", "Fehler beim Laden"),
+          (project ? QCoreApplication::translate("orvane::PhotoGraphicsView",
+                                                 "Das Projekt konnte nicht geöffnet werden.")
+                   : QCoreApplication::translate("orvane::PhotoGraphicsView",
+                                                 "Das hineingezogene Bild konnte nicht geladen "
+                                                 "werden. Möglicherweise ist das Dateiformat "
+                                                 "nicht unterstützt oder die Datei ist "
+                                                 "beschädigt.")) +
+            QStringLiteral("\n\nDetails: %1").arg(QString::fromUtf8(e.what())));
         return DropResult::Failed;
     }
 }
@@ -247,8 +250,10 @@ void PhotoGraphicsView::rebuild_scene()
     } catch (const std::exception &e) {
         show_critical(
           QCoreApplication::translate("orvane::PhotoGraphicsView", "Fehler bei der Anzeige"),
-          QCoreApplication::translate("orvane::PhotoGraphicsView", "Das geladene Bild konnte in der Zeichenfläche nicht dargestellt "
-                         "werden.\n\nDetails: %1")
+          QCoreApplication::translate(
+            "orvane::PhotoGraphicsView",
+            "Das geladene Bild konnte in der Zeichenfläche nicht dargestellt "
+            "werden.\n\nDetails: %1")
             .arg(QString::fromUtf8(e.what())));
     }
 }
@@ -398,7 +403,9 @@ void PhotoGraphicsView::paintEvent(QPaintEvent *event)
     font.setBold(true);
     p.setFont(font);
     p.setPen(QColor(QStringLiteral("#e0e0e6")));
-    p.drawText(rect.translated(0, 40), Qt::AlignCenter, QCoreApplication::translate("orvane::PhotoGraphicsView", "Bild hierher ziehen"));
+    p.drawText(rect.translated(0, 40),
+               Qt::AlignCenter,
+               QCoreApplication::translate("orvane::PhotoGraphicsView", "Bild hierher ziehen"));
 
     font.setPointSize(12);
     font.setBold(false);
@@ -406,7 +413,8 @@ void PhotoGraphicsView::paintEvent(QPaintEvent *event)
     p.setPen(QColor(QStringLiteral("#7e7e8a")));
     p.drawText(rect.translated(0, 80),
                Qt::AlignCenter,
-               QCoreApplication::translate("orvane::PhotoGraphicsView", "oder oben auf 'Bild öffnen' klicken"));
+               QCoreApplication::translate("orvane::PhotoGraphicsView",
+                                           "oder oben auf 'Bild öffnen' klicken"));
 }
 
 void PhotoGraphicsView::dragEnterEvent(QDragEnterEvent *event)

@@ -1,5 +1,5 @@
-#include "io/document_host.h"
 #include "io/dialog_memory.h"
+#include "io/document_host.h"
 #include "io/document_manager.h"
 
 #include <QFileDialog>
@@ -27,8 +27,8 @@ SaveFileChoice QtDocumentDialogs::get_save_file_name(QWidget *parent,
     QString first_filter = filter.section(QStringLiteral(";;"), 0, 0);
     // An opened PNG suggests a PNG again.
     if (source) {
-        const QString own = QStringLiteral("(*.") + QFileInfo(*source).suffix().toLower() +
-                            QLatin1Char(')');
+        const QString own =
+          QStringLiteral("(*.") + QFileInfo(*source).suffix().toLower() + QLatin1Char(')');
         for (const QString &candidate : filter.split(QStringLiteral(";;"))) {
             if (candidate.endsWith(own))
                 first_filter = candidate;

@@ -7,9 +7,9 @@
 #include "render/export_painting.h"
 #include "render/render_engine.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsItem>
@@ -19,12 +19,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPushButton>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextEdit>
@@ -47,7 +47,8 @@ constexpr int PDF_DPI = 300;
 
 QString out_of_memory_text()
 {
-    return QCoreApplication::translate("orvane::DocumentManager", "Für das Bild ist nicht genügend Arbeitsspeicher vorhanden.");
+    return QCoreApplication::translate(
+      "orvane::DocumentManager", "Für das Bild ist nicht genügend Arbeitsspeicher vorhanden.");
 }
 
 // Runs `work` and returns the description of whatever it raised, or nothing.
@@ -83,8 +84,10 @@ QByteArray encode_png(const QImage &image)
     // about six times faster than the default level on a large photo.
     writer.setQuality(100);
     if (!writer.write(image))
-        throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Das Bild konnte nicht als PNG kodiert werden: %1")
-                              .arg(writer.errorString()));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::DocumentManager",
+                                      "Das Bild konnte nicht als PNG kodiert werden: %1")
+            .arg(writer.errorString()));
     return bytes;
 }
 
@@ -122,12 +125,15 @@ void write_pdf(const QString &path,
         const QPageLayout layout(
           QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
         if (!writer.setPageLayout(layout))
-            throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Das Seitenformat der PDF-Datei wurde abgelehnt."));
+            throw DocumentError(QCoreApplication::translate(
+              "orvane::DocumentManager", "Das Seitenformat der PDF-Datei wurde abgelehnt."));
 
         QPainter painter;
         if (!painter.begin(&writer))
-            throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Die PDF-Datei „%1“ kann nicht beschrieben werden.")
-                                  .arg(shown_path(path)));
+            throw DocumentError(
+              QCoreApplication::translate("orvane::DocumentManager",
+                                          "Die PDF-Datei „%1“ kann nicht beschrieben werden.")
+                .arg(shown_path(path)));
         const QRectF target(painter.viewport());
         const QRectF source = scene.sceneRect();
         if (picture && !image.isNull() && picture->isVisible() && !source.isEmpty()) {
@@ -139,14 +145,16 @@ void write_pdf(const QString &path,
             to_page.scale(scale, scale);
             to_page.translate(-source.center().x(), -source.center().y());
             const QRectF where = picture->sceneBoundingRect();
-            run_in_background(window, QCoreApplication::translate("orvane::DocumentManager", "PDF wird erstellt …"),
-                              std::function<void()>([&] {
-                                  painter.save();
-                                  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                                  painter.setTransform(to_page);
-                                  painter.drawImage(where, image);
-                                  painter.restore();
-                              }));
+            run_in_background(
+              window,
+              QCoreApplication::translate("orvane::DocumentManager", "PDF wird erstellt …"),
+              std::function<void()>([&] {
+                  painter.save();
+                  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                  painter.setTransform(to_page);
+                  painter.drawImage(where, image);
+                  painter.restore();
+              }));
             picture->hide();
             try {
                 paint_scene_page(painter, scene, target);
@@ -158,15 +166,19 @@ void write_pdf(const QString &path,
         } else {
             paint_scene_page(painter, scene, target);
         }
-        run_in_background(window, QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
-                          std::function<void()>([&] {
-                              if (!painter.end())
-                                  throw DocumentError(
-                                    QCoreApplication::translate("orvane::DocumentManager", "Die PDF-Seite konnte nicht abgeschlossen werden."));
-                          }));
+        run_in_background(
+          window,
+          QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
+          std::function<void()>([&] {
+              if (!painter.end())
+                  throw DocumentError(QCoreApplication::translate(
+                    "orvane::DocumentManager", "Die PDF-Seite konnte nicht abgeschlossen werden."));
+          }));
     }
-    run_in_background(window, QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
-                      std::function<void()>([&] { finish_saving(file, bytes); }));
+    run_in_background(
+      window,
+      QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
+      std::function<void()>([&] { finish_saving(file, bytes); }));
 }
 
 } // namespace
@@ -222,11 +234,18 @@ DocumentManager::DocumentManager(ProjectState &state,
   , renderer_(std::move(renderer))
 {
     ask_save_question = [this](const QString &text) {
-        QMessageBox box(QMessageBox::Question, QCoreApplication::translate("orvane::DocumentManager", "Änderungen speichern?"), text,
-                        QMessageBox::NoButton, this->main_window.dialog_parent());
-        QPushButton *yes = box.addButton(QCoreApplication::translate("orvane::DocumentManager", "Ja"), QMessageBox::YesRole);
-        QPushButton *no = box.addButton(QCoreApplication::translate("orvane::DocumentManager", "Nein"), QMessageBox::NoRole);
-        box.addButton(QCoreApplication::translate("orvane::DocumentManager", "Abbrechen"), QMessageBox::RejectRole);
+        QMessageBox box(
+          QMessageBox::Question,
+          QCoreApplication::translate("orvane::DocumentManager", "Änderungen speichern?"),
+          text,
+          QMessageBox::NoButton,
+          this->main_window.dialog_parent());
+        QPushButton *yes = box.addButton(
+          QCoreApplication::translate("orvane::DocumentManager", "Ja"), QMessageBox::YesRole);
+        QPushButton *no = box.addButton(
+          QCoreApplication::translate("orvane::DocumentManager", "Nein"), QMessageBox::NoRole);
+        box.addButton(QCoreApplication::translate("orvane::DocumentManager", "Abbrechen"),
+                      QMessageBox::RejectRole);
         box.setDefaultButton(yes);
         box.exec();
         if (box.clickedButton() == yes)
@@ -249,8 +268,10 @@ DocumentManager::~DocumentManager() = default;
 
 QString DocumentManager::replace_question_text()
 {
-    return QCoreApplication::translate("orvane::DocumentManager", "Du hast ungespeicherte Änderungen am Bild. Möchtest du diese "
-                          "speichern, bevor ein anderes Bild geladen wird?");
+    return QCoreApplication::translate(
+      "orvane::DocumentManager",
+      "Du hast ungespeicherte Änderungen am Bild. Möchtest du diese "
+      "speichern, bevor ein anderes Bild geladen wird?");
 }
 
 bool DocumentManager::ask_to_save_changes()
@@ -263,14 +284,14 @@ bool DocumentManager::ask_to_save_changes(const QString &question_text)
     if (!state.is_dirty)
         return true;
     switch (ask_save_question(question_text)) {
-    case SaveAnswer::Save:
-        // A written picture counts as the user's choice of what to keep, although only a
-        // project makes the document clean.
-        return save_image();
-    case SaveAnswer::Discard:
-        return true;
-    case SaveAnswer::Cancel:
-        break;
+        case SaveAnswer::Save:
+            // A written picture counts as the user's choice of what to keep, although only a
+            // project makes the document clean.
+            return save_image();
+        case SaveAnswer::Discard:
+            return true;
+        case SaveAnswer::Cancel:
+            break;
     }
     return false;
 }
@@ -292,9 +313,10 @@ QImage DocumentManager::render_copy() const
     // untouched, and the copies handed over share nothing the GUI thread changes.
     const QImage image = state.original_image;
     const Renderer &renderer = renderer_;
-    const QImage rendered =
-      run_in_background(main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild wird berechnet …"),
-                        [&renderer, image, maps] { return renderer(image, maps); });
+    const QImage rendered = run_in_background(
+      main_window.dialog_parent(),
+      QCoreApplication::translate("orvane::DocumentManager", "Bild wird berechnet …"),
+      [&renderer, image, maps] { return renderer(image, maps); });
     // Qt gives a null image when an allocation fails.
     if (rendered.isNull())
         throw DocumentError(out_of_memory_text());
@@ -306,7 +328,9 @@ void DocumentManager::open_image()
     if (!ask_to_save_changes())
         return;
     const QString path = dialogs_->get_open_file_name(
-      main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild öffnen"), OPEN_FILTER);
+      main_window.dialog_parent(),
+      QCoreApplication::translate("orvane::DocumentManager", "Bild öffnen"),
+      OPEN_FILTER);
     if (path.isEmpty())
         return;
     open_path(path);
@@ -318,11 +342,15 @@ bool DocumentManager::open_path(const QString &path)
         // Read and decoded on a worker; the state changes on this thread once all is there.
         QWidget *parent = main_window.dialog_parent();
         if (is_project_path(path)) {
-            ProjectContent content =
-              run_in_background(parent, QCoreApplication::translate("orvane::DocumentManager", "Projekt wird geöffnet …"),
-                                [path] { return read_project_file(path); });
-            state.load_document(content.image, content.image_bytes, path,
-                                std::move(content.objects), content.next_step_number);
+            ProjectContent content = run_in_background(
+              parent,
+              QCoreApplication::translate("orvane::DocumentManager", "Projekt wird geöffnet …"),
+              [path] { return read_project_file(path); });
+            state.load_document(content.image,
+                                content.image_bytes,
+                                path,
+                                std::move(content.objects),
+                                content.next_step_number);
             return;
         }
         struct Decoded
@@ -330,15 +358,19 @@ bool DocumentManager::open_path(const QString &path)
             QByteArray bytes;
             QImage image;
         };
-        const Decoded decoded =
-          run_in_background(parent, QCoreApplication::translate("orvane::DocumentManager", "Bild wird geöffnet …"), [path] {
+        const Decoded decoded = run_in_background(
+          parent,
+          QCoreApplication::translate("orvane::DocumentManager", "Bild wird geöffnet …"),
+          [path] {
               const QByteArray bytes = read_image_file(path);
               return Decoded{ bytes, decode_image_data(bytes) };
           });
         state.load_decoded_image(decoded.image, path, decoded.bytes);
     });
     if (error) {
-        show(MessageKind::Critical, QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Laden"), load_error_text(path, *error));
+        show(MessageKind::Critical,
+             QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Laden"),
+             load_error_text(path, *error));
         return false;
     }
     if (on_document_file)
@@ -349,10 +381,15 @@ bool DocumentManager::open_path(const QString &path)
 QString load_error_text(const QString &path, const QString &error)
 {
     if (is_project_path(path))
-        return QCoreApplication::translate("orvane::DocumentManager", "Das Projekt konnte nicht geöffnet werden.\n\nDetails: %1").arg(error);
-    return QCoreApplication::translate("orvane::DocumentManager", "Das Bild konnte nicht geladen werden. Möglicherweise ist das "
-                          "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
-                          "Details: %1")
+        return QCoreApplication::translate(
+                 "orvane::DocumentManager",
+                 "Das Projekt konnte nicht geöffnet werden.\n\nDetails: %1")
+          .arg(error);
+    return QCoreApplication::translate(
+             "orvane::DocumentManager",
+             "Das Bild konnte nicht geladen werden. Möglicherweise ist das "
+             "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\n"
+             "Details: %1")
       .arg(error);
 }
 
@@ -361,13 +398,16 @@ bool DocumentManager::save_image()
     if (!state.has_image()) {
         show(MessageKind::Warning,
              QCoreApplication::translate("orvane::DocumentManager", "Hinweis"),
-             QCoreApplication::translate("orvane::DocumentManager", "Es gibt kein Bild zum Speichern."));
+             QCoreApplication::translate("orvane::DocumentManager",
+                                         "Es gibt kein Bild zum Speichern."));
         return false;
     }
     const auto save_failed = [this](const QString &error) {
         show(MessageKind::Critical,
              QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Speichern"),
-             QCoreApplication::translate("orvane::DocumentManager", "Das Bild konnte nicht gespeichert werden.\n\nDetails: %1").arg(error));
+             QCoreApplication::translate("orvane::DocumentManager",
+                                         "Das Bild konnte nicht gespeichert werden.\n\nDetails: %1")
+               .arg(error));
     };
 
     QImage rendered;
@@ -377,7 +417,9 @@ bool DocumentManager::save_image()
     }
 
     const SaveFileChoice choice = dialogs_->get_save_file_name(
-      main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild speichern unter"), SAVE_FILTER);
+      main_window.dialog_parent(),
+      QCoreApplication::translate("orvane::DocumentManager", "Bild speichern unter"),
+      SAVE_FILTER);
     if (choice.path.isEmpty())
         return false;
     const QString path = with_default_ending(choice.path, choice.selected_filter, SAVE_FILTER);
@@ -385,15 +427,18 @@ bool DocumentManager::save_image()
     if (is_project_path(path)) {
         const auto error = run_guarded([&] {
             const QByteArray image = project_image_bytes(state);
-            const QByteArray document = document_json(
-              state.objects, state.next_step_number, image_member_name(image),
-              state.original_image.size());
+            const QByteArray document = document_json(state.objects,
+                                                      state.next_step_number,
+                                                      image_member_name(image),
+                                                      state.original_image.size());
             write_project_file(path, write_project(document, image, project_preview(rendered)));
         });
         if (error) {
             show(MessageKind::Critical,
                  QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Speichern"),
-                 QCoreApplication::translate("orvane::DocumentManager", "Das Projekt konnte nicht gespeichert werden.\n\nDetails: %1")
+                 QCoreApplication::translate(
+                   "orvane::DocumentManager",
+                   "Das Projekt konnte nicht gespeichert werden.\n\nDetails: %1")
                    .arg(*error));
             return false;
         }
@@ -404,13 +449,15 @@ bool DocumentManager::save_image()
             on_document_file(path);
         show(MessageKind::Information,
              QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
-             QCoreApplication::translate("orvane::DocumentManager", "Projekt wurde erfolgreich gespeichert."));
+             QCoreApplication::translate("orvane::DocumentManager",
+                                         "Projekt wurde erfolgreich gespeichert."));
         return true;
     }
 
     const auto write_error = run_guarded([&] {
         run_in_background(
-          main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild wird gespeichert …"),
+          main_window.dialog_parent(),
+          QCoreApplication::translate("orvane::DocumentManager", "Bild wird gespeichert …"),
           std::function<void()>([&rendered, path] { write_image_file(rendered, path); }));
     });
     if (const auto error = write_error) {
@@ -422,7 +469,8 @@ bool DocumentManager::save_image()
     // document stays unsaved.
     show(MessageKind::Information,
          QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
-         QCoreApplication::translate("orvane::DocumentManager", "Bild wurde erfolgreich gespeichert."));
+         QCoreApplication::translate("orvane::DocumentManager",
+                                     "Bild wurde erfolgreich gespeichert."));
     return true;
 }
 
@@ -431,11 +479,14 @@ void DocumentManager::save_pdf()
     if (!state.has_image()) {
         show(MessageKind::Warning,
              QCoreApplication::translate("orvane::DocumentManager", "Hinweis"),
-             QCoreApplication::translate("orvane::DocumentManager", "Es gibt kein Bild zum Exportieren."));
+             QCoreApplication::translate("orvane::DocumentManager",
+                                         "Es gibt kein Bild zum Exportieren."));
         return;
     }
     const SaveFileChoice choice = dialogs_->get_save_file_name(
-      main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "PDF speichern unter"), PDF_FILTER);
+      main_window.dialog_parent(),
+      QCoreApplication::translate("orvane::DocumentManager", "PDF speichern unter"),
+      PDF_FILTER);
     if (choice.path.isEmpty())
         return;
     const QString path = with_default_ending(choice.path, choice.selected_filter, PDF_FILTER);
@@ -461,9 +512,14 @@ void DocumentManager::save_pdf()
         }
         QGraphicsScene *scene = main_window.scene();
         if (!scene)
-            throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Die Zeichenfläche ist nicht verfügbar."));
-        write_pdf(path, *scene, state.original_image.size(), main_window.picture_item(),
-                  state.original_image, main_window.dialog_parent());
+            throw DocumentError(QCoreApplication::translate(
+              "orvane::DocumentManager", "Die Zeichenfläche ist nicht verfügbar."));
+        write_pdf(path,
+                  *scene,
+                  state.original_image.size(),
+                  main_window.picture_item(),
+                  state.original_image,
+                  main_window.dialog_parent());
         restore_border();
         state.select_object(remembered);
     });
@@ -471,7 +527,9 @@ void DocumentManager::save_pdf()
     if (!error) {
         show(MessageKind::Information,
              QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
-             QCoreApplication::translate("orvane::DocumentManager", "PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
+             QCoreApplication::translate(
+               "orvane::DocumentManager",
+               "PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
         // Like an image file, the PDF cannot be edited again: the document stays unsaved.
         return;
     }
@@ -479,7 +537,9 @@ void DocumentManager::save_pdf()
     run_guarded([&] { state.select_object(remembered); });
     show(MessageKind::Critical,
          QCoreApplication::translate("orvane::DocumentManager", "Fehler"),
-         QCoreApplication::translate("orvane::DocumentManager", "PDF konnte nicht gespeichert werden:\n%1").arg(*error));
+         QCoreApplication::translate("orvane::DocumentManager",
+                                     "PDF konnte nicht gespeichert werden:\n%1")
+           .arg(*error));
 }
 
 void DocumentManager::paste_image_from_clipboard()
@@ -489,7 +549,8 @@ void DocumentManager::paste_image_from_clipboard()
     if (!data || !data->hasImage()) {
         show(MessageKind::Information,
              QCoreApplication::translate("orvane::DocumentManager", "Hinweis"),
-             QCoreApplication::translate("orvane::DocumentManager", "Kein Bild in der Zwischenablage vorhanden."));
+             QCoreApplication::translate("orvane::DocumentManager",
+                                         "Kein Bild in der Zwischenablage vorhanden."));
         return;
     }
     const QImage image = clipboard->image();
@@ -500,14 +561,17 @@ void DocumentManager::paste_image_from_clipboard()
     const auto error = run_guarded([&] {
         // Through PNG in memory, as a file would be: the same decoding and alpha handling.
         const QImage decoded = run_in_background(
-          main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild wird eingefügt …"),
+          main_window.dialog_parent(),
+          QCoreApplication::translate("orvane::DocumentManager", "Bild wird eingefügt …"),
           [image] { return decode_image_data(encode_png(image)); });
         state.load_image_from_memory(decoded, CLIPBOARD_NAME);
     });
     if (error) {
         show(MessageKind::Critical,
              QCoreApplication::translate("orvane::DocumentManager", "Fehler"),
-             QCoreApplication::translate("orvane::DocumentManager", "Bild konnte nicht aus der Zwischenablage geladen werden:\n%1")
+             QCoreApplication::translate(
+               "orvane::DocumentManager",
+               "Bild konnte nicht aus der Zwischenablage geladen werden:\n%1")
                .arg(*error));
     }
 }
@@ -525,28 +589,33 @@ void DocumentManager::copy_image_to_clipboard()
     if (!state.has_image()) {
         show(MessageKind::Warning,
              QCoreApplication::translate("orvane::DocumentManager", "Hinweis"),
-             QCoreApplication::translate("orvane::DocumentManager", "Es gibt kein Bild zum Kopieren."));
+             QCoreApplication::translate("orvane::DocumentManager",
+                                         "Es gibt kein Bild zum Kopieren."));
         return;
     }
     const auto error = run_guarded([&] {
         const QImage rendered = render_copy();
         const QImage image = run_in_background(
-          main_window.dialog_parent(), QCoreApplication::translate("orvane::DocumentManager", "Bild wird kopiert …"),
+          main_window.dialog_parent(),
+          QCoreApplication::translate("orvane::DocumentManager", "Bild wird kopiert …"),
           [rendered] { return QImage::fromData(encode_png(rendered), "PNG"); });
         if (image.isNull())
             throw DocumentError(out_of_memory_text());
         QGuiApplication::clipboard()->setImage(image);
     });
     if (error) {
-        show(MessageKind::Critical,
-             QCoreApplication::translate("orvane::DocumentManager", "Fehler"),
-             QCoreApplication::translate("orvane::DocumentManager", "Bild konnte nicht in die Zwischenablage kopiert werden:\n%1")
-               .arg(*error));
+        show(
+          MessageKind::Critical,
+          QCoreApplication::translate("orvane::DocumentManager", "Fehler"),
+          QCoreApplication::translate("orvane::DocumentManager",
+                                      "Bild konnte nicht in die Zwischenablage kopiert werden:\n%1")
+            .arg(*error));
         return;
     }
     show(MessageKind::Information,
          QCoreApplication::translate("orvane::DocumentManager", "Kopiert"),
-         QCoreApplication::translate("orvane::DocumentManager", "Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
+         QCoreApplication::translate("orvane::DocumentManager",
+                                     "Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
 }
 
 } // namespace orvane

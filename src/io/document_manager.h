@@ -8,8 +8,8 @@
 #include "model/project_state.h"
 
 #include <QImage>
-#include <QRectF>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QVariantMap>
 
@@ -97,7 +97,6 @@ QString filter_ending(const QString &filter);
 QString with_default_ending(const QString &path,
                             const QString &selected_filter,
                             const QString &all_filters);
-
 
 // The text of the load error box for a file: the project text for projects, else the
 // image text, each followed by the details.

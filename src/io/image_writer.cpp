@@ -27,9 +27,11 @@ QString shown_path(const QString &path)
 
 DocumentError incomplete(const QSaveFile &file)
 {
-    QString text = QCoreApplication::translate("orvane::DocumentManager", "Die Datei „%1“ konnte nicht vollständig geschrieben "
+    QString text =
+      QCoreApplication::translate("orvane::DocumentManager",
+                                  "Die Datei „%1“ konnte nicht vollständig geschrieben "
                                   "werden. Ist der Datenträger voll?")
-                     .arg(shown_path(file.fileName()));
+        .arg(shown_path(file.fileName()));
     // A short write leaves Qt without a description of its own.
     const QString detail = file.errorString();
     if (file.error() != QFileDevice::NoError && detail != QLatin1String("Unknown error"))
@@ -53,7 +55,8 @@ void open_for_saving(QSaveFile &file)
 {
     if (!file.open(QIODevice::WriteOnly))
         throw DocumentError(
-          QCoreApplication::translate("orvane::DocumentManager", "Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
+          QCoreApplication::translate("orvane::DocumentManager",
+                                      "Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
             .arg(shown_path(file.fileName()), file.errorString()));
 }
 
@@ -80,9 +83,10 @@ void write_image_file(const QImage &image, const QString &path)
 {
     const std::optional<QString> ending = file_ending(path);
     if (!ending)
-        throw DocumentError(
-          QCoreApplication::translate("orvane::DocumentManager", "Der Dateiname „%1“ hat keine Endung, die ein Bildformat nennt.")
-            .arg(QFileInfo(path).fileName()));
+        throw DocumentError(QCoreApplication::translate(
+                              "orvane::DocumentManager",
+                              "Der Dateiname „%1“ hat keine Endung, die ein Bildformat nennt.")
+                              .arg(QFileInfo(path).fileName()));
 
     QByteArray format;
     if (*ending == QLatin1String(".jpg") || *ending == QLatin1String(".jpeg")) {
@@ -93,9 +97,11 @@ void write_image_file(const QImage &image, const QString &path)
             format = named;
     }
     if (format.isEmpty())
-        throw DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte "
-                                           ".jpg, .jpeg oder .png verwenden.")
-                              .arg(*ending));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::DocumentManager",
+                                      "Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte "
+                                      ".jpg, .jpeg oder .png verwenden.")
+            .arg(*ending));
 
     QSaveFile file(path);
     open_for_saving(file);
@@ -103,8 +109,10 @@ void write_image_file(const QImage &image, const QString &path)
         // A failed write is the likelier cause than the encoder.
         if (file.error() != QFileDevice::NoError)
             return incomplete(file);
-        return DocumentError(QCoreApplication::translate("orvane::DocumentManager", "Das Bild konnte nicht als %1 kodiert werden: %2")
-                               .arg(QString::fromLatin1(format.toUpper()), detail));
+        return DocumentError(
+          QCoreApplication::translate("orvane::DocumentManager",
+                                      "Das Bild konnte nicht als %1 kodiert werden: %2")
+            .arg(QString::fromLatin1(format.toUpper()), detail));
     };
     // Encoded straight into the file: holding the encoded bytes in memory first cost up to
     // the size of the image again.
@@ -112,7 +120,8 @@ void write_image_file(const QImage &image, const QString &path)
         PngOptions options;
         options.level = PNG_LEVEL;
         if (!write_png(image, file, options))
-            throw encode_failed(QCoreApplication::translate("orvane::DocumentManager", "Schreibfehler oder zu wenig Arbeitsspeicher"));
+            throw encode_failed(QCoreApplication::translate(
+              "orvane::DocumentManager", "Schreibfehler oder zu wenig Arbeitsspeicher"));
     } else {
         QImageWriter writer(&file, format);
         if (format == "jpeg") {

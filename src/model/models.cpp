@@ -22,8 +22,9 @@ FieldDef type_field()
 FieldTable base_fields()
 {
     using O = BaseObject;
-    return {member<O>("color", &O::color), member<O>("line_style", &O::line_style),
-            member<O>("id", &O::id)};
+    return { member<O>("color", &O::color),
+             member<O>("line_style", &O::line_style),
+             member<O>("id", &O::id) };
 }
 
 FieldTable with_base(const FieldTable &own)
@@ -73,29 +74,34 @@ QVariantMap BaseObject::to_field_map() const
 FieldTable TextObject::make_field_table()
 {
     using O = TextObject;
-    return with_base({member<O>("x", &O::x), member<O>("y", &O::y), member<O>("text", &O::text),
-                      member<O>("size", &O::size), member<O>("bg_color", &O::bg_color),
-                      member<O>("bg_border", &O::bg_border), member<O>("font_family", &O::font_family),
-                      member<O>("bold", &O::bold), member<O>("underline", &O::underline),
-                      member<O>("shadow", &O::shadow)});
+    return with_base({ member<O>("x", &O::x),
+                       member<O>("y", &O::y),
+                       member<O>("text", &O::text),
+                       member<O>("size", &O::size),
+                       member<O>("bg_color", &O::bg_color),
+                       member<O>("bg_border", &O::bg_border),
+                       member<O>("font_family", &O::font_family),
+                       member<O>("bold", &O::bold),
+                       member<O>("underline", &O::underline),
+                       member<O>("shadow", &O::shadow) });
 }
 
 FieldTable ArrowObject::make_field_table()
 {
     using O = ArrowObject;
-    return two_point_kind<O>({member<O>("width", &O::width)});
+    return two_point_kind<O>({ member<O>("width", &O::width) });
 }
 
 FieldTable RectangleObject::make_field_table()
 {
     using O = RectangleObject;
-    return two_point_kind<O>({member<O>("width", &O::width)});
+    return two_point_kind<O>({ member<O>("width", &O::width) });
 }
 
 FieldTable LineObject::make_field_table()
 {
     using O = LineObject;
-    return two_point_kind<O>({member<O>("width", &O::width)});
+    return two_point_kind<O>({ member<O>("width", &O::width) });
 }
 
 FieldTable BlurObject::make_field_table()
@@ -107,14 +113,16 @@ FieldTable DimensionObject::make_field_table()
 {
     using O = DimensionObject;
     return two_point_kind<O>(
-        {member<O>("text", &O::text), member<O>("width", &O::width), member<O>("size", &O::size)});
+      { member<O>("text", &O::text), member<O>("width", &O::width), member<O>("size", &O::size) });
 }
 
 FieldTable CircleObject::make_field_table()
 {
     using O = CircleObject;
-    return with_base({member<O>("cx", &O::cx), member<O>("cy", &O::cy), member<O>("r", &O::r),
-                      member<O>("width", &O::width)});
+    return with_base({ member<O>("cx", &O::cx),
+                       member<O>("cy", &O::cy),
+                       member<O>("r", &O::r),
+                       member<O>("width", &O::width) });
 }
 
 FieldTable SymbolObject::make_field_table()
@@ -123,9 +131,12 @@ FieldTable SymbolObject::make_field_table()
     // `type` is the symbol's first own field.
     FieldTable t = base_fields();
     t.push_back(type_field());
-    for (auto f : {member<O>("symbol_name", &O::symbol_name), member<O>("x", &O::x), member<O>("y", &O::y),
-                   member<O>("width", &O::width), member<O>("height", &O::height),
-                   member<O>("rotation", &O::rotation)})
+    for (auto f : { member<O>("symbol_name", &O::symbol_name),
+                    member<O>("x", &O::x),
+                    member<O>("y", &O::y),
+                    member<O>("width", &O::width),
+                    member<O>("height", &O::height),
+                    member<O>("rotation", &O::rotation) })
         t.push_back(f);
     return t;
 }
@@ -133,17 +144,24 @@ FieldTable SymbolObject::make_field_table()
 FieldTable StepObject::make_field_table()
 {
     using O = StepObject;
-    return with_base({member<O>("cx", &O::cx), member<O>("cy", &O::cy), member<O>("r", &O::r),
-                      member<O>("text", &O::text), member<O>("size", &O::size)});
+    return with_base({ member<O>("cx", &O::cx),
+                       member<O>("cy", &O::cy),
+                       member<O>("r", &O::r),
+                       member<O>("text", &O::text),
+                       member<O>("size", &O::size) });
 }
 
 FieldTable CalloutObject::make_field_table()
 {
     using O = CalloutObject;
-    return with_base({member<O>("x", &O::x), member<O>("y", &O::y), member<O>("target_x", &O::target_x),
-                      member<O>("target_y", &O::target_y), member<O>("text", &O::text),
-                      member<O>("size", &O::size), member<O>("bg_color", &O::bg_color),
-                      member<O>("bg_border", &O::bg_border)});
+    return with_base({ member<O>("x", &O::x),
+                       member<O>("y", &O::y),
+                       member<O>("target_x", &O::target_x),
+                       member<O>("target_y", &O::target_y),
+                       member<O>("text", &O::text),
+                       member<O>("size", &O::size),
+                       member<O>("bg_color", &O::bg_color),
+                       member<O>("bg_border", &O::bg_border) });
 }
 
 } // namespace orvane

@@ -56,7 +56,10 @@ struct BaseObject
     bool operator==(const BaseObject &other) const { return id == other.id; }
 };
 
-inline size_t qHash(const BaseObject &o, size_t seed = 0) { return qHash(o.id, seed); }
+inline size_t qHash(const BaseObject &o, size_t seed = 0)
+{
+    return qHash(o.id, seed);
+}
 
 // Identity of shared records: same id, or both absent.
 inline bool same_object(const ObjectPtr &a, const ObjectPtr &b)
@@ -76,7 +79,8 @@ struct ObjectIdEqual
 };
 
 // CRTP helper: type(), clone() and the field table for each concrete kind.
-template <class Derived> struct ObjectKind : BaseObject
+template<class Derived>
+struct ObjectKind : BaseObject
 {
     QString type() const override { return QString::fromLatin1(Derived::TYPE); }
     ObjectPtr clone() const override
@@ -106,28 +110,36 @@ struct TextObject : ObjectKind<TextObject>
     static FieldTable make_field_table();
 };
 
-struct ArrowObject : ObjectKind<ArrowObject>, TwoPointGeometry
+struct ArrowObject
+  : ObjectKind<ArrowObject>
+  , TwoPointGeometry
 {
     static constexpr const char *TYPE = "arrow";
     int width = 5;
     static FieldTable make_field_table();
 };
 
-struct RectangleObject : ObjectKind<RectangleObject>, BoxGeometry
+struct RectangleObject
+  : ObjectKind<RectangleObject>
+  , BoxGeometry
 {
     static constexpr const char *TYPE = "rectangle";
     int width = 5;
     static FieldTable make_field_table();
 };
 
-struct CircleObject : ObjectKind<CircleObject>, RoundGeometry
+struct CircleObject
+  : ObjectKind<CircleObject>
+  , RoundGeometry
 {
     static constexpr const char *TYPE = "circle";
     int width = 5;
     static FieldTable make_field_table();
 };
 
-struct DimensionObject : ObjectKind<DimensionObject>, TwoPointGeometry
+struct DimensionObject
+  : ObjectKind<DimensionObject>
+  , TwoPointGeometry
 {
     static constexpr const char *TYPE = "dimension";
     QString text;
@@ -147,13 +159,17 @@ struct SymbolObject : ObjectKind<SymbolObject>
     static FieldTable make_field_table();
 };
 
-struct BlurObject : ObjectKind<BlurObject>, BoxGeometry
+struct BlurObject
+  : ObjectKind<BlurObject>
+  , BoxGeometry
 {
     static constexpr const char *TYPE = "blur";
     static FieldTable make_field_table();
 };
 
-struct StepObject : ObjectKind<StepObject>, RoundGeometry
+struct StepObject
+  : ObjectKind<StepObject>
+  , RoundGeometry
 {
     static constexpr const char *TYPE = "step";
     StepObject() { r = 20; }
@@ -162,7 +178,9 @@ struct StepObject : ObjectKind<StepObject>, RoundGeometry
     static FieldTable make_field_table();
 };
 
-struct LineObject : ObjectKind<LineObject>, TwoPointGeometry
+struct LineObject
+  : ObjectKind<LineObject>
+  , TwoPointGeometry
 {
     static constexpr const char *TYPE = "line";
     int width = 5;
@@ -188,18 +206,21 @@ const QStringList &object_kinds();
 // (unknown names and `id`/`type` are ignored). Returns nullptr for an unknown kind.
 ObjectPtr create_object(const QString &type, const QVariantMap &fields = {});
 
-template <class T> std::shared_ptr<T> object_cast(const ObjectPtr &o)
+template<class T>
+std::shared_ptr<T> object_cast(const ObjectPtr &o)
 {
     return std::dynamic_pointer_cast<T>(o);
 }
 
 // The record's geometry mix-in (TwoPointGeometry, BoxGeometry, RoundGeometry), or nullptr
 // for a record not built from it.
-template <class Geometry> Geometry *geometry_of(BaseObject *o)
+template<class Geometry>
+Geometry *geometry_of(BaseObject *o)
 {
     return dynamic_cast<Geometry *>(o);
 }
-template <class Geometry> const Geometry *geometry_of(const BaseObject *o)
+template<class Geometry>
+const Geometry *geometry_of(const BaseObject *o)
 {
     return dynamic_cast<const Geometry *>(o);
 }

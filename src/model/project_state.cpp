@@ -158,9 +158,10 @@ void ProjectState::drop_emptied_selection(bool may_record)
     if (!target)
         return;
     const QString type = target->type();
-    const bool text_only = std::any_of(std::begin(TEXT_ONLY_KINDS),
-                                       std::end(TEXT_ONLY_KINDS),
-                                       [&](const char *kind) { return type == QLatin1String(kind); });
+    const bool text_only =
+      std::any_of(std::begin(TEXT_ONLY_KINDS), std::end(TEXT_ONLY_KINDS), [&](const char *kind) {
+          return type == QLatin1String(kind);
+      });
     if (!text_only || !target->get(QStringLiteral("text")).toString().trimmed().isEmpty())
         return;
     // Emptied by the edits just made: it leaves in their history step, so one undo gives
@@ -287,11 +288,10 @@ void ProjectState::compute_derived_sizes()
     current_step_size = std::max(10, round_half_even(current_size * 0.55));
     current_symbol_size = std::max(40, round_half_even(current_size * 1.5));
     current_kind_widths[HighlighterObject::TYPE] =
-        highlighter_width_for(original_image.width(), original_image.height());
+      highlighter_width_for(original_image.width(), original_image.height());
 }
 
-void ProjectState::start_document(const QImage &image, const QString &path,
-                                  const QByteArray &bytes)
+void ProjectState::start_document(const QImage &image, const QString &path, const QByteArray &bytes)
 {
     image_path = path;
     set_image(image, ImageGeometry::whole(image), image);

@@ -167,7 +167,7 @@ ResampleSource resample_source(const QImage &source)
 {
     const QImage::Format fmt =
       source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
-    return {source.convertToFormat(fmt), fmt, fmt == QImage::Format_RGB888 ? 3 : 4};
+    return { source.convertToFormat(fmt), fmt, fmt == QImage::Format_RGB888 ? 3 : 4 };
 }
 
 } // namespace
@@ -638,10 +638,10 @@ Coverage text_coverage(const QFont &font,
     // A margin for antialiased edges that reach past the outline box.
     constexpr int margin = 3;
     const QRectF placed = turn.mapRect(ink);
-    const QRect region(QPoint(int(std::floor(placed.left())) - margin,
-                              int(std::floor(placed.top())) - margin),
-                       QPoint(int(std::ceil(placed.right())) + margin - 1,
-                              int(std::ceil(placed.bottom())) + margin - 1));
+    const QRect region(
+      QPoint(int(std::floor(placed.left())) - margin, int(std::floor(placed.top())) - margin),
+      QPoint(int(std::ceil(placed.right())) + margin - 1,
+             int(std::ceil(placed.bottom())) + margin - 1));
     QImage canvas(region.size(), QImage::Format_ARGB32_Premultiplied);
     require_allocated(canvas, region.width(), region.height());
     canvas.fill(Qt::transparent);

@@ -50,9 +50,12 @@ const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
             [](const E &, P &p, const M &o) { draw_pen_on_canvas(*p.draw, o, p.scale); } } },
         { HighlighterObject::TYPE,
           { RenderGroup::Highlight,
-            [](const E &, P &p, const M &o) { draw_highlighter_on_canvas(*p.draw, o, p.scale); } } },
+            [](const E &, P &p, const M &o) {
+                draw_highlighter_on_canvas(*p.draw, o, p.scale);
+            } } },
         { RedactionObject::TYPE,
-          { RenderGroup::Redaction, [](const E &, P &p, const M &o) { draw_redaction(*p.image, o); } } },
+          { RenderGroup::Redaction,
+            [](const E &, P &p, const M &o) { draw_redaction(*p.image, o); } } },
     };
     return table;
 }

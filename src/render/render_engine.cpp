@@ -94,8 +94,8 @@ QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> 
     // recorded first and the result is copied band by band together with the compositing.
     const bool image_passes =
       any(RenderGroup::Redaction) || any(RenderGroup::Blur) || any(RenderGroup::Highlight);
-    const bool fused_copy = any(RenderGroup::Supersampled) && !image_passes &&
-                            image.format() == QImage::Format_RGB888;
+    const bool fused_copy =
+      any(RenderGroup::Supersampled) && !image_passes && image.format() == QImage::Format_RGB888;
     QImage result = fused_copy ? QImage() : copy_rgb888(image);
 
     RenderPass image_pass;
@@ -135,8 +135,8 @@ void RenderEngine::draw_blur(QImage &image, const QVariantMap &obj) const
         throw std::invalid_argument("draw_blur expects an RGB888 image");
     const double x1 = number(obj, "x1"), y1 = number(obj, "y1");
     const double x2 = number(obj, "x2"), y2 = number(obj, "y2");
-    const QRect region = blur_region(
-      whole(x1), whole(y1), whole(x2), whole(y2), image.width(), image.height());
+    const QRect region =
+      blur_region(whole(x1), whole(y1), whole(x2), whole(y2), image.width(), image.height());
     if (region.isEmpty())
         return;
     const int left = region.left(), top = region.top();
@@ -372,8 +372,7 @@ void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image,
         const std::optional<QString> svg = load_symbol_document(path, color);
         if (!svg)
             return;
-        const SymbolPicture picture =
-          render_symbol_picture(svg->toUtf8(), cx, cy, w, h, rotation);
+        const SymbolPicture picture = render_symbol_picture(svg->toUtf8(), cx, cy, w, h, rotation);
         canvas_image.paste(picture.image, picture.top_left);
     } catch (const std::exception &e) {
         qWarning().noquote() << QStringLiteral("Error rendering symbol in render_engine: %1: %2")

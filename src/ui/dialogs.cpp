@@ -158,17 +158,20 @@ void SymbolCatalogDialog::setup_ui()
     layout->setSpacing(12);
 
     auto *top = new QHBoxLayout();
-    auto *search_label = new QLabel(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Symbol suchen:"), this);
+    auto *search_label = new QLabel(
+      QCoreApplication::translate("orvane::SymbolCatalogDialog", "Symbol suchen:"), this);
     top->addWidget(search_label);
     search_entry = new QLineEdit(this);
     search_label->setBuddy(search_entry);
-    search_entry->setPlaceholderText(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Name oder ID eintippen..."));
+    search_entry->setPlaceholderText(
+      QCoreApplication::translate("orvane::SymbolCatalogDialog", "Name oder ID eintippen..."));
     top->addWidget(search_entry, 1);
     layout->addLayout(top);
 
     auto *middle = new QHBoxLayout();
     auto *left = new QVBoxLayout();
-    auto *categories_label = new QLabel(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Kategorien:"), this);
+    auto *categories_label =
+      new QLabel(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Kategorien:"), this);
     left->addWidget(categories_label);
     cat_list = new QListWidget(this);
     categories_label->setBuddy(cat_list);
@@ -177,9 +180,11 @@ void SymbolCatalogDialog::setup_ui()
     middle->addLayout(left);
 
     auto *right = new QVBoxLayout();
-    right->addWidget(new QLabel(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Symbole:"), this));
+    right->addWidget(
+      new QLabel(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Symbole:"), this));
     scroll_area = new QScrollArea(this);
-    scroll_area->setAccessibleName(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Symbole"));
+    scroll_area->setAccessibleName(
+      QCoreApplication::translate("orvane::SymbolCatalogDialog", "Symbole"));
     scroll_area->setWidgetResizable(true);
     grid_widget = new QWidget();
     grid_widget->setObjectName(QStringLiteral("GridWidget"));
@@ -194,11 +199,13 @@ void SymbolCatalogDialog::setup_ui()
 
     auto *bottom = new QHBoxLayout();
     bottom->addStretch();
-    btn_select = new QPushButton(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Auswählen"), this);
+    btn_select = new QPushButton(
+      QCoreApplication::translate("orvane::SymbolCatalogDialog", "Auswählen"), this);
     btn_select->setObjectName(QStringLiteral("btn_select"));
     btn_select->setEnabled(false);
     btn_select->setDefault(true);
-    btn_cancel = new QPushButton(QCoreApplication::translate("orvane::SymbolCatalogDialog", "Abbrechen"), this);
+    btn_cancel = new QPushButton(
+      QCoreApplication::translate("orvane::SymbolCatalogDialog", "Abbrechen"), this);
     btn_cancel->setAutoDefault(false);
     bottom->addWidget(btn_select);
     bottom->addWidget(btn_cancel);
@@ -230,8 +237,10 @@ void SymbolCatalogDialog::load_symbols()
     for (SymbolEntry &entry : catalog.entries)
         symbols.push_back(std::move(entry));
     if (!catalog.error.isEmpty())
-        qWarning().noquote()
-          << QCoreApplication::translate("orvane::SymbolCatalogDialog", "Fehler beim Laden der Symbole im Dialog: %1").arg(catalog.error);
+        qWarning().noquote() << QCoreApplication::translate(
+                                  "orvane::SymbolCatalogDialog",
+                                  "Fehler beim Laden der Symbole im Dialog: %1")
+                                  .arg(catalog.error);
 }
 
 void SymbolCatalogDialog::populate_categories()

@@ -22,12 +22,9 @@ const std::vector<PanelControl> &panel_controls()
 {
     // Kinds with a text face, and the outlined kinds whose stroke can be dashed.
     static const QStringList text_kinds = { t(TextObject::TYPE), t(CalloutObject::TYPE) };
-    static const QStringList stroked_kinds = { t(LineObject::TYPE),
-                                               t(ArrowObject::TYPE),
-                                               t(RectangleObject::TYPE),
-                                               t(CircleObject::TYPE),
-                                               t(DimensionObject::TYPE),
-                                               t(PenObject::TYPE) };
+    static const QStringList stroked_kinds = { t(LineObject::TYPE),      t(ArrowObject::TYPE),
+                                               t(RectangleObject::TYPE), t(CircleObject::TYPE),
+                                               t(DimensionObject::TYPE), t(PenObject::TYPE) };
     using W = ControlWidget;
     static const std::vector<PanelControl> controls = {
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Texteingabe:"),
@@ -39,11 +36,27 @@ const std::vector<PanelControl> &panel_controls()
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Textgröße:"), { "size" }, W::SizeSpin, {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stärke:"), { "width" }, W::WidthSpin, {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe:"), { "color" }, W::ColorButton, {} },
-        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Hintergrund:"), { "bg_color", "bg_border" }, W::BackgroundChoice, text_kinds },
-        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schriftart:"), { "font_family" }, W::FontChoice, text_kinds },
-        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stil:"), { "bold", "underline" }, W::StyleChecks, text_kinds },
-        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Effekt:"), { "shadow" }, W::ShadowCheck, text_kinds },
-        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Linienstil:"), { "line_style" }, W::LineStyleChoice, stroked_kinds, OtherKinds::Hidden },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Hintergrund:"),
+          { "bg_color", "bg_border" },
+          W::BackgroundChoice,
+          text_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schriftart:"),
+          { "font_family" },
+          W::FontChoice,
+          text_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stil:"),
+          { "bold", "underline" },
+          W::StyleChecks,
+          text_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Effekt:"),
+          { "shadow" },
+          W::ShadowCheck,
+          text_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Linienstil:"),
+          { "line_style" },
+          W::LineStyleChoice,
+          stroked_kinds,
+          OtherKinds::Hidden },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rotation:"),
           { "rotation" },
           W::RotationDial,

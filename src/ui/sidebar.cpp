@@ -3,11 +3,11 @@
 #include "model/project_state.h"
 #include "ui/symbol_catalog.h"
 
-#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -31,7 +31,10 @@ const std::vector<ToolEntry> &tool_entries()
         { 4, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Kreis"), "circle" },
         { 5, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Maßpfeil"), "dimension" },
         { 6, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Symbole"), "symbol", ToolGroup::Symbols },
-        { 7, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schritt-Nummerierung"), "step", ToolGroup::Steps },
+        { 7,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schritt-Nummerierung"),
+          "step",
+          ToolGroup::Steps },
         { 8, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Zuschneiden"), "crop", ToolGroup::Crop },
         // Callouts and blur regions, which none of the tools above makes.
         { 9, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Legende"), "callout" },
@@ -133,7 +136,8 @@ QWidget *SidebarWidget::build_tool_group()
     tool_button_group = new QButtonGroup(this);
     tool_button_group->setExclusive(true);
     for (const ToolEntry &entry : tool_entries()) {
-        auto *radio = new QRadioButton(QCoreApplication::translate("orvane::SidebarWidget", entry.label), group);
+        auto *radio = new QRadioButton(
+          QCoreApplication::translate("orvane::SidebarWidget", entry.label), group);
         if (entry.tooltip)
             radio->setToolTip(QString::fromUtf8(entry.tooltip));
         tool_button_group->addButton(radio, entry.id);
@@ -153,20 +157,24 @@ QWidget *SidebarWidget::build_tool_group()
 
 QWidget *SidebarWidget::build_step_group()
 {
-    step_group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Schritt-Nummerierung"));
+    step_group =
+      new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Schritt-Nummerierung"));
     auto *layout = new QVBoxLayout(step_group);
     layout->setContentsMargins(8, 8, 8, 8);
     auto *row = new QHBoxLayout();
-    auto *next_label = new QLabel(QCoreApplication::translate("orvane::SidebarWidget", "Nächste:"), step_group);
+    auto *next_label =
+      new QLabel(QCoreApplication::translate("orvane::SidebarWidget", "Nächste:"), step_group);
     row->addWidget(next_label);
     step_num_spin = new QSpinBox(step_group);
     next_label->setBuddy(step_num_spin);
-    step_num_spin->setAccessibleName(QCoreApplication::translate("orvane::SidebarWidget", "Nächste Schrittnummer"));
+    step_num_spin->setAccessibleName(
+      QCoreApplication::translate("orvane::SidebarWidget", "Nächste Schrittnummer"));
     step_num_spin->setRange(1, 9999);
     step_num_spin->setValue(state.next_step_number);
     row->addWidget(step_num_spin, 1);
     layout->addLayout(row);
-    btn_reset_step = new QPushButton(QCoreApplication::translate("orvane::SidebarWidget", "Auf 1 zurücksetzen"), step_group);
+    btn_reset_step = new QPushButton(
+      QCoreApplication::translate("orvane::SidebarWidget", "Auf 1 zurücksetzen"), step_group);
     layout->addWidget(btn_reset_step);
     connect(step_num_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_next_step_num_changed);
     connect(btn_reset_step, &QPushButton::clicked, this, [this] { reset_step_number(); });
@@ -178,7 +186,8 @@ QWidget *SidebarWidget::build_crop_group()
     crop_group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Zuschneiden"));
     auto *layout = new QVBoxLayout(crop_group);
     layout->setContentsMargins(8, 8, 8, 8);
-    btn_apply_crop = new QPushButton(QCoreApplication::translate("orvane::SidebarWidget", "✓ Zuschneiden anwenden"), crop_group);
+    btn_apply_crop = new QPushButton(
+      QCoreApplication::translate("orvane::SidebarWidget", "✓ Zuschneiden anwenden"), crop_group);
     btn_apply_crop->setStyleSheet(
       QStringLiteral("QPushButton { background-color: #10b981; color: white; font-weight: bold;"
                      " padding: 8px; }"));

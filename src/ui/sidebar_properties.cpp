@@ -5,9 +5,10 @@
 #include "ui/fonts.h"
 #include "ui/panel_controls.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,7 +19,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
-#include <QFocusEvent>
 
 #include <algorithm>
 #include <array>
@@ -95,7 +95,8 @@ constexpr FamilySetting FAMILY_SETTINGS[] = {
 
 const FamilySetting &family_of(const QString &kind)
 {
-    static constexpr FamilySetting general = { "", &ProjectState::current_width,
+    static constexpr FamilySetting general = { "",
+                                               &ProjectState::current_width,
                                                &ProjectState::current_text };
     for (const FamilySetting &f : FAMILY_SETTINGS)
         if (kind == QLatin1String(f.kind))
@@ -138,75 +139,81 @@ private:
 QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
 {
     switch (widget) {
-    case ControlWidget::TextEditor:
-        text_entry = new QPlainTextEdit(group);
-        text_entry->setFixedHeight(65);
-        // Its own undo would be a second history beside the document's; Ctrl+Z goes there.
-        text_entry->setUndoRedoEnabled(false);
-        text_entry->installEventFilter(new SelectAllOnClickFocus(text_entry));
-        text_entry->setPlainText(state.current_text);
-        return text_entry;
-    case ControlWidget::SizeSpin:
-        size_spin = new QSpinBox(group);
-        size_spin->setRange(8, 1000);
-        size_spin->setValue(state.current_size);
-        return size_spin;
-    case ControlWidget::WidthSpin:
-        width_spin = new QSpinBox(group);
-        width_spin->setRange(1, 2000);
-        width_spin->setValue(state.current_width);
-        return width_spin;
-    case ControlWidget::ColorButton:
-        btn_color = new QPushButton(group);
-        btn_color->setFixedSize(40, 22);
-        btn_color->setCursor(Qt::PointingHandCursor);
-        btn_color->setToolTip(QCoreApplication::translate("orvane::SidebarWidget", "Farbe wählen"));
-        update_color_preview(state.current_color);
-        return btn_color;
-    case ControlWidget::BackgroundChoice:
-        bg_combo = new QComboBox(group);
-        for (const BackgroundChoice &choice : BACKGROUNDS)
-            bg_combo->addItem(QCoreApplication::translate("orvane::SidebarWidget", choice.label));
-        update_bg_combo_from_state();
-        return bg_combo;
-    case ControlWidget::FontChoice:
-        font_combo = new QComboBox(group);
-        font_combo->addItems(panel_font_families());
-        return font_combo;
-    case ControlWidget::StyleChecks: {
-        auto *style_row = new QWidget(group);
-        auto *style_layout = new QHBoxLayout(style_row);
-        style_layout->setContentsMargins(0, 0, 0, 0);
-        bold_check = new QCheckBox(QCoreApplication::translate("orvane::SidebarWidget", "Fett"), style_row);
-        underline_check = new QCheckBox(QCoreApplication::translate("orvane::SidebarWidget", "Unterstrichen"), style_row);
-        style_layout->addWidget(bold_check);
-        style_layout->addWidget(underline_check);
-        style_layout->addStretch();
-        return style_row;
-    }
-    case ControlWidget::ShadowCheck:
-        shadow_check = new QCheckBox(QCoreApplication::translate("orvane::SidebarWidget", "Schatten"), group);
-        return shadow_check;
-    case ControlWidget::LineStyleChoice:
-        line_style_combo = new QComboBox(group);
-        for (const LineStyleChoice &choice : LINE_STYLES)
-            line_style_combo->addItem(QCoreApplication::translate("orvane::SidebarWidget", choice.label),
-                                      QString::fromLatin1(choice.value));
-        return line_style_combo;
-    case ControlWidget::RotationDial: {
-        rotation_container = new QWidget(group);
-        auto *rotation_layout = new QHBoxLayout(rotation_container);
-        rotation_layout->setContentsMargins(0, 0, 0, 0);
-        rotation_layout->setSpacing(5);
-        rotation_spin = new QSpinBox(rotation_container);
-        rotation_spin->setRange(0, 359);
-        rotation_spin->setSuffix(QStringLiteral("°"));
-        rotation_slider = new QSlider(Qt::Horizontal, rotation_container);
-        rotation_slider->setRange(0, 359);
-        rotation_layout->addWidget(rotation_spin);
-        rotation_layout->addWidget(rotation_slider, 1);
-        return rotation_container;
-    }
+        case ControlWidget::TextEditor:
+            text_entry = new QPlainTextEdit(group);
+            text_entry->setFixedHeight(65);
+            // Its own undo would be a second history beside the document's; Ctrl+Z goes there.
+            text_entry->setUndoRedoEnabled(false);
+            text_entry->installEventFilter(new SelectAllOnClickFocus(text_entry));
+            text_entry->setPlainText(state.current_text);
+            return text_entry;
+        case ControlWidget::SizeSpin:
+            size_spin = new QSpinBox(group);
+            size_spin->setRange(8, 1000);
+            size_spin->setValue(state.current_size);
+            return size_spin;
+        case ControlWidget::WidthSpin:
+            width_spin = new QSpinBox(group);
+            width_spin->setRange(1, 2000);
+            width_spin->setValue(state.current_width);
+            return width_spin;
+        case ControlWidget::ColorButton:
+            btn_color = new QPushButton(group);
+            btn_color->setFixedSize(40, 22);
+            btn_color->setCursor(Qt::PointingHandCursor);
+            btn_color->setToolTip(
+              QCoreApplication::translate("orvane::SidebarWidget", "Farbe wählen"));
+            update_color_preview(state.current_color);
+            return btn_color;
+        case ControlWidget::BackgroundChoice:
+            bg_combo = new QComboBox(group);
+            for (const BackgroundChoice &choice : BACKGROUNDS)
+                bg_combo->addItem(
+                  QCoreApplication::translate("orvane::SidebarWidget", choice.label));
+            update_bg_combo_from_state();
+            return bg_combo;
+        case ControlWidget::FontChoice:
+            font_combo = new QComboBox(group);
+            font_combo->addItems(panel_font_families());
+            return font_combo;
+        case ControlWidget::StyleChecks: {
+            auto *style_row = new QWidget(group);
+            auto *style_layout = new QHBoxLayout(style_row);
+            style_layout->setContentsMargins(0, 0, 0, 0);
+            bold_check = new QCheckBox(QCoreApplication::translate("orvane::SidebarWidget", "Fett"),
+                                       style_row);
+            underline_check = new QCheckBox(
+              QCoreApplication::translate("orvane::SidebarWidget", "Unterstrichen"), style_row);
+            style_layout->addWidget(bold_check);
+            style_layout->addWidget(underline_check);
+            style_layout->addStretch();
+            return style_row;
+        }
+        case ControlWidget::ShadowCheck:
+            shadow_check = new QCheckBox(
+              QCoreApplication::translate("orvane::SidebarWidget", "Schatten"), group);
+            return shadow_check;
+        case ControlWidget::LineStyleChoice:
+            line_style_combo = new QComboBox(group);
+            for (const LineStyleChoice &choice : LINE_STYLES)
+                line_style_combo->addItem(
+                  QCoreApplication::translate("orvane::SidebarWidget", choice.label),
+                  QString::fromLatin1(choice.value));
+            return line_style_combo;
+        case ControlWidget::RotationDial: {
+            rotation_container = new QWidget(group);
+            auto *rotation_layout = new QHBoxLayout(rotation_container);
+            rotation_layout->setContentsMargins(0, 0, 0, 0);
+            rotation_layout->setSpacing(5);
+            rotation_spin = new QSpinBox(rotation_container);
+            rotation_spin->setRange(0, 359);
+            rotation_spin->setSuffix(QStringLiteral("°"));
+            rotation_slider = new QSlider(Qt::Horizontal, rotation_container);
+            rotation_slider->setRange(0, 359);
+            rotation_layout->addWidget(rotation_spin);
+            rotation_layout->addWidget(rotation_slider, 1);
+            return rotation_container;
+        }
     }
     throw std::logic_error("unknown panel widget");
 }
@@ -226,7 +233,8 @@ void SidebarWidget::apply_controls_for(const QString &kind)
 
 QWidget *SidebarWidget::build_properties_group()
 {
-    auto *group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Eigenschaften"));
+    auto *group =
+      new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Eigenschaften"));
     // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column. The
     // lists drop down below their box, as on the desktop the panel was made for; the other
     // popup form keeps a frame that no style sheet colours, white on the dark theme.
@@ -238,7 +246,8 @@ QWidget *SidebarWidget::build_properties_group()
     panel_rows.clear();
     for (const PanelControl &control : panel_controls()) {
         const int row = int(panel_rows.size());
-        auto *label = new QLabel(QCoreApplication::translate("orvane::SidebarWidget", control.label), group);
+        auto *label =
+          new QLabel(QCoreApplication::translate("orvane::SidebarWidget", control.label), group);
         QWidget *widget = build_control(control.widget, group);
         // Alt+letter and screen readers reach the field through its label.
         label->setBuddy(widget);
@@ -324,8 +333,10 @@ void SidebarWidget::on_width_changed(int value)
 
 void SidebarWidget::choose_color()
 {
-    const QColor chosen = color_picker(
-      QColor(state.current_color_for(kind_at_hand(state))), window(), QCoreApplication::translate("orvane::SidebarWidget", "Farbe wählen"));
+    const QColor chosen =
+      color_picker(QColor(state.current_color_for(kind_at_hand(state))),
+                   window(),
+                   QCoreApplication::translate("orvane::SidebarWidget", "Farbe wählen"));
     if (!chosen.isValid())
         return;
     const QString name = chosen.name(QColor::HexRgb);

@@ -6,9 +6,9 @@
 #include "ui/symbol_catalog.h"
 #include "ui/symbol_icon.h"
 
-#include <QCoreApplication>
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
@@ -34,7 +34,8 @@ QWidget *SidebarWidget::build_symbol_group()
     fav_grid_layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(fav_grid_widget);
 
-    btn_open_catalog = new QPushButton(QCoreApplication::translate("orvane::SidebarWidget", "🔍 Symbolbibliothek..."), symbol_group);
+    btn_open_catalog = new QPushButton(
+      QCoreApplication::translate("orvane::SidebarWidget", "🔍 Symbolbibliothek..."), symbol_group);
     btn_open_catalog->setStyleSheet(
       QStringLiteral("QPushButton { background-color: #007acc; color: white; font-weight: bold;"
                      " margin-top: 5px; }"));

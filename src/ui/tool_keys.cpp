@@ -14,10 +14,10 @@ namespace orvane {
 const std::vector<ToolKey> &tool_keys()
 {
     static const std::vector<ToolKey> keys = {
-        { "text", Qt::Key_T },      { "arrow", Qt::Key_P },  { "line", Qt::Key_L },
-        { "rectangle", Qt::Key_R }, { "circle", Qt::Key_K }, { "dimension", Qt::Key_M },
-        { "symbol", Qt::Key_S },    { "step", Qt::Key_N },   { "crop", Qt::Key_C },
-        { "callout", Qt::Key_G },   { "blur", Qt::Key_V },     { "pen", Qt::Key_B },
+        { "text", Qt::Key_T },        { "arrow", Qt::Key_P },     { "line", Qt::Key_L },
+        { "rectangle", Qt::Key_R },   { "circle", Qt::Key_K },    { "dimension", Qt::Key_M },
+        { "symbol", Qt::Key_S },      { "step", Qt::Key_N },      { "crop", Qt::Key_C },
+        { "callout", Qt::Key_G },     { "blur", Qt::Key_V },      { "pen", Qt::Key_B },
         { "highlighter", Qt::Key_H }, { "redaction", Qt::Key_X },
     };
     return keys;
@@ -85,9 +85,9 @@ void install_tool_keys(SidebarWidget &sidebar, QWidget *canvas)
         const QKeySequence keys = tool_key(QLatin1String(entry.tool));
         if (!button || keys.isEmpty())
             continue;
-        const QString key_tip =
-          QCoreApplication::translate("orvane::SidebarWidget", "%1 (Taste %2 auf der Zeichenfläche)")
-            .arg(button->text(), keys.toString(QKeySequence::NativeText));
+        const QString key_tip = QCoreApplication::translate("orvane::SidebarWidget",
+                                                            "%1 (Taste %2 auf der Zeichenfläche)")
+                                  .arg(button->text(), keys.toString(QKeySequence::NativeText));
         // A tool's own explanation stays, with the key after it.
         const QString own = button->toolTip();
         button->setToolTip(own.isEmpty() ? key_tip : own + QLatin1Char('\n') + key_tip);

@@ -107,8 +107,7 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
     };
     btn_open = add_button(tr("📂 Bild öffnen"), &ToolbarWidget::open_image_requested);
     btn_save = add_button(tr("💾 Speichern unter"), &ToolbarWidget::save_image_requested);
-    btn_save_pdf =
-      add_button(tr("🖨\uFE0F PDF speichern"), &ToolbarWidget::save_pdf_requested);
+    btn_save_pdf = add_button(tr("🖨\uFE0F PDF speichern"), &ToolbarWidget::save_pdf_requested);
     btn_copy_image =
       add_button(tr("📋 Bild kopieren"), &ToolbarWidget::copy_image_to_clipboard_requested);
     btn_rotate = add_button(tr("🔄 Bild drehen"), &ToolbarWidget::rotate_image_requested);

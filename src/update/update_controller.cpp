@@ -101,8 +101,10 @@ bool UpdateController::show_message_box(QWidget *parent,
     switch (kind) {
         case UpdateMessageKind::Question: {
             box.setIcon(QMessageBox::Question);
-            QPushButton *yes = box.addButton(QCoreApplication::translate("orvane::UpdateController", "Ja"), QMessageBox::YesRole);
-            QPushButton *no = box.addButton(QCoreApplication::translate("orvane::UpdateController", "Nein"), QMessageBox::NoRole);
+            QPushButton *yes = box.addButton(
+              QCoreApplication::translate("orvane::UpdateController", "Ja"), QMessageBox::YesRole);
+            QPushButton *no = box.addButton(
+              QCoreApplication::translate("orvane::UpdateController", "Nein"), QMessageBox::NoRole);
             box.setDefaultButton(yes);
             box.setEscapeButton(no);
             box.exec();
@@ -126,11 +128,13 @@ bool UpdateController::show_message_box(QWidget *parent,
 bool UpdateController::launch_with_default_action(const QString &path, QString *error)
 {
     if (!QFileInfo::exists(path)) {
-        *error = QCoreApplication::translate("orvane::UpdateController", "Die Datei wurde nicht gefunden.");
+        *error = QCoreApplication::translate("orvane::UpdateController",
+                                             "Die Datei wurde nicht gefunden.");
         return false;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        *error = QCoreApplication::translate("orvane::UpdateController", "Das System konnte die Datei nicht öffnen.");
+        *error = QCoreApplication::translate("orvane::UpdateController",
+                                             "Das System konnte die Datei nicht öffnen.");
         return false;
     }
     return true;
@@ -197,13 +201,15 @@ void UpdateController::check_updates_manually()
 void UpdateController::on_update_available(const QString &version)
 {
     is_manual_update_check = false;
-    const bool accepted = message_box_(
-      dialog_parent_,
-      UpdateMessageKind::Question,
-      QCoreApplication::translate("orvane::UpdateController", "Update verfügbar"),
-      QCoreApplication::translate("orvane::UpdateController", "Eine neue Version von Orvane (v%1) ist verfügbar!\n\n"
+    const bool accepted =
+      message_box_(dialog_parent_,
+                   UpdateMessageKind::Question,
+                   QCoreApplication::translate("orvane::UpdateController", "Update verfügbar"),
+                   QCoreApplication::translate(
+                     "orvane::UpdateController",
+                     "Eine neue Version von Orvane (v%1) ist verfügbar!\n\n"
                      "Möchtest du das Update jetzt automatisch herunterladen und installieren?")
-        .arg(version));
+                     .arg(version));
     if (accepted)
         start_update_download();
 }
@@ -213,11 +219,13 @@ void UpdateController::on_no_update_available()
     if (!is_manual_update_check)
         return;
     is_manual_update_check = false;
-    message_box_(dialog_parent_,
-                 UpdateMessageKind::Information,
-                 QCoreApplication::translate("orvane::UpdateController", "Auf Updates prüfen"),
-                 QCoreApplication::translate("orvane::UpdateController", "Du verwendest bereits die aktuellste Version von Orvane (v%1).")
-                   .arg(current_version));
+    message_box_(
+      dialog_parent_,
+      UpdateMessageKind::Information,
+      QCoreApplication::translate("orvane::UpdateController", "Auf Updates prüfen"),
+      QCoreApplication::translate("orvane::UpdateController",
+                                  "Du verwendest bereits die aktuellste Version von Orvane (v%1).")
+        .arg(current_version));
 }
 
 void UpdateController::on_update_check_error(const QString &description)
@@ -225,12 +233,14 @@ void UpdateController::on_update_check_error(const QString &description)
     if (!is_manual_update_check)
         return;
     is_manual_update_check = false;
-    message_box_(dialog_parent_,
-                 UpdateMessageKind::Warning,
-                 QCoreApplication::translate("orvane::UpdateController", "Verbindungsfehler"),
-                 QCoreApplication::translate("orvane::UpdateController", "Die Update-Prüfung konnte nicht durchgeführt werden.\n\n"
-                                "Fehler: %1")
-                   .arg(description));
+    message_box_(
+      dialog_parent_,
+      UpdateMessageKind::Warning,
+      QCoreApplication::translate("orvane::UpdateController", "Verbindungsfehler"),
+      QCoreApplication::translate("orvane::UpdateController",
+                                  "Die Update-Prüfung konnte nicht durchgeführt werden.\n\n"
+                                  "Fehler: %1")
+        .arg(description));
 }
 
 void UpdateController::start_update_download()
@@ -242,12 +252,14 @@ void UpdateController::start_update_download()
         progress_dialog->disconnect(this);
         progress_dialog->deleteLater();
     }
-    auto *dialog = new QProgressDialog(QCoreApplication::translate("orvane::UpdateController", "Lade Update herunter..."),
-                                       QCoreApplication::translate("orvane::UpdateController", "Abbrechen"),
-                                       0,
-                                       100,
-                                       dialog_parent_);
-    dialog->setWindowTitle(QCoreApplication::translate("orvane::UpdateController", "Orvane Update"));
+    auto *dialog = new QProgressDialog(
+      QCoreApplication::translate("orvane::UpdateController", "Lade Update herunter..."),
+      QCoreApplication::translate("orvane::UpdateController", "Abbrechen"),
+      0,
+      100,
+      dialog_parent_);
+    dialog->setWindowTitle(
+      QCoreApplication::translate("orvane::UpdateController", "Orvane Update"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAutoClose(true);
     dialog->setMinimumDuration(0);
@@ -312,10 +324,11 @@ void UpdateController::cancel_download()
     download_active_ = false;
     download_thread->cancel();
     close_progress_dialog();
-    message_box_(dialog_parent_,
-                 UpdateMessageKind::Information,
-                 QCoreApplication::translate("orvane::UpdateController", "Update"),
-                 QCoreApplication::translate("orvane::UpdateController", "Download wurde abgebrochen."));
+    message_box_(
+      dialog_parent_,
+      UpdateMessageKind::Information,
+      QCoreApplication::translate("orvane::UpdateController", "Update"),
+      QCoreApplication::translate("orvane::UpdateController", "Download wurde abgebrochen."));
 }
 
 void UpdateController::on_download_finished(const QString &path)
@@ -326,20 +339,24 @@ void UpdateController::on_download_finished(const QString &path)
     // The thread verified the download; make sure the file about to be started is still it.
     const QByteArray verified = download_thread ? download_thread->verified_sha256() : QByteArray();
     if (verified.isEmpty() || sha256_of_file(path) != verified) {
-        on_download_error(QCoreApplication::translate("orvane::UpdateController", "Die Datei \"%1\" entspricht nicht dem geprüften Update "
-                                         "und wird nicht gestartet.")
-                            .arg(QDir::toNativeSeparators(path)));
+        on_download_error(
+          QCoreApplication::translate("orvane::UpdateController",
+                                      "Die Datei \"%1\" entspricht nicht dem geprüften Update "
+                                      "und wird nicht gestartet.")
+            .arg(QDir::toNativeSeparators(path)));
         return;
     }
 
     if (before_launch_ && !before_launch_()) {
-        message_box_(dialog_parent_,
-                     UpdateMessageKind::Information,
-                     QCoreApplication::translate("orvane::UpdateController", "Update"),
-                     QCoreApplication::translate("orvane::UpdateController", "Das Update wurde nicht gestartet. Die geprüfte Datei liegt "
-                                    "weiterhin unter:\n%1\n\nDu kannst sie später selbst "
-                                    "starten.")
-                       .arg(QDir::toNativeSeparators(path)));
+        message_box_(
+          dialog_parent_,
+          UpdateMessageKind::Information,
+          QCoreApplication::translate("orvane::UpdateController", "Update"),
+          QCoreApplication::translate("orvane::UpdateController",
+                                      "Das Update wurde nicht gestartet. Die geprüfte Datei liegt "
+                                      "weiterhin unter:\n%1\n\nDu kannst sie später selbst "
+                                      "starten.")
+            .arg(QDir::toNativeSeparators(path)));
         return;
     }
 
@@ -348,23 +365,27 @@ void UpdateController::on_download_finished(const QString &path)
         quit_();
         return;
     }
-    message_box_(dialog_parent_,
-                 UpdateMessageKind::Critical,
-                 QCoreApplication::translate("orvane::UpdateController", "Fehler beim Starten des Setups"),
-                 QCoreApplication::translate("orvane::UpdateController", "Das Setup konnte nicht automatisch gestartet werden.\n\n"
-                                "Bitte starte die Datei manuell unter:\n%1\n\nFehler: %2")
-                   .arg(QDir::toNativeSeparators(path), error));
+    message_box_(
+      dialog_parent_,
+      UpdateMessageKind::Critical,
+      QCoreApplication::translate("orvane::UpdateController", "Fehler beim Starten des Setups"),
+      QCoreApplication::translate("orvane::UpdateController",
+                                  "Das Setup konnte nicht automatisch gestartet werden.\n\n"
+                                  "Bitte starte die Datei manuell unter:\n%1\n\nFehler: %2")
+        .arg(QDir::toNativeSeparators(path), error));
 }
 
 void UpdateController::on_download_error(const QString &description)
 {
     download_active_ = false;
     close_progress_dialog();
-    message_box_(dialog_parent_,
-                 UpdateMessageKind::Warning,
-                 QCoreApplication::translate("orvane::UpdateController", "Download-Fehler"),
-                 QCoreApplication::translate("orvane::UpdateController", "Das Update konnte nicht heruntergeladen werden.\n\nFehler: %1")
-                   .arg(description));
+    message_box_(
+      dialog_parent_,
+      UpdateMessageKind::Warning,
+      QCoreApplication::translate("orvane::UpdateController", "Download-Fehler"),
+      QCoreApplication::translate("orvane::UpdateController",
+                                  "Das Update konnte nicht heruntergeladen werden.\n\nFehler: %1")
+        .arg(description));
 }
 
 void UpdateController::close_progress_dialog()

@@ -197,12 +197,13 @@ TEST_F(DesktopTest, SingleKeysPickToolsOnlyWhileTheCanvasHasFocus)
     {
         Qt::Key key;
         const char *tool;
-    } cases[] = { { Qt::Key_P, "arrow" },  { Qt::Key_L, "line" },      { Qt::Key_R, "rectangle" },
-                  { Qt::Key_K, "circle" }, { Qt::Key_M, "dimension" }, { Qt::Key_S, "symbol" },
-                  { Qt::Key_N, "step" },   { Qt::Key_C, "crop" },      { Qt::Key_G, "callout" },
-                  { Qt::Key_V, "blur" },   { Qt::Key_B, "pen" },
-                  { Qt::Key_H, "highlighter" }, { Qt::Key_X, "redaction" },
-                  { Qt::Key_T, "text" } };
+    } cases[] = { { Qt::Key_P, "arrow" },     { Qt::Key_L, "line" },
+                  { Qt::Key_R, "rectangle" }, { Qt::Key_K, "circle" },
+                  { Qt::Key_M, "dimension" }, { Qt::Key_S, "symbol" },
+                  { Qt::Key_N, "step" },      { Qt::Key_C, "crop" },
+                  { Qt::Key_G, "callout" },   { Qt::Key_V, "blur" },
+                  { Qt::Key_B, "pen" },       { Qt::Key_H, "highlighter" },
+                  { Qt::Key_X, "redaction" }, { Qt::Key_T, "text" } };
     for (const auto &c : cases) {
         window->view->setFocus();
         QTest::keyClick(window->view, c.key);

@@ -34,7 +34,7 @@ struct ScriptedDialogs : DocumentDialogs
     QString get_open_file_name(QWidget *, const QString &, const QString &) override { return {}; }
     SaveFileChoice get_save_file_name(QWidget *, const QString &, const QString &) override
     {
-        return {save_path, QStringLiteral("PNG Bild (*.png)")};
+        return { save_path, QStringLiteral("PNG Bild (*.png)") };
     }
     void show_message(QWidget *, MessageKind, const QString &title, const QString &) override
     {
@@ -73,7 +73,7 @@ struct WindowTest : ::testing::Test
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    QString write_png(const QString &name, QSize size = {64, 48})
+    QString write_png(const QString &name, QSize size = { 64, 48 })
     {
         QImage img(size, QImage::Format_RGB888);
         img.fill(QColor(30, 60, 90));
@@ -134,7 +134,8 @@ TEST_F(WindowTest, TitleGeometryAndLayout)
     EXPECT_EQ(window->size(), QSize(1200, 800));
     EXPECT_TRUE(window->acceptDrops());
     ASSERT_TRUE(window->top_toolbar && window->view && window->sidebar);
-    EXPECT_LT(window->top_toolbar->geometry().bottom(), window->view->mapTo(window.get(), QPoint()).y());
+    EXPECT_LT(window->top_toolbar->geometry().bottom(),
+              window->view->mapTo(window.get(), QPoint()).y());
     EXPECT_LT(window->view->mapTo(window.get(), QPoint()).x(),
               window->sidebar->mapTo(window.get(), QPoint()).x());
 }
@@ -186,16 +187,17 @@ TEST_F(WindowTest, DragEnterAcceptsOnlyImageEndings)
         QStringList names;
         bool accepted;
     } cases[] = {
-        {{"foto.JPG"}, true},    {{"bild.png"}, true},  {{"a.gif", "b.jpeg"}, true},
-        {{"anim.gif"}, false},   {{"bild.bmp"}, false}, {{"notiz.txt", "x.png.zip"}, false},
+        { { "foto.JPG" }, true },        { { "bild.png" }, true },
+        { { "a.gif", "b.jpeg" }, true }, { { "anim.gif" }, false },
+        { { "bild.bmp" }, false },       { { "notiz.txt", "x.png.zip" }, false },
     };
     for (const Case &c : cases) {
         QStringList paths;
         for (const QString &n : c.names)
             paths << dir.filePath(n);
         std::unique_ptr<QMimeData> mime(urls_mime(paths));
-        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent event(
+          QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         event.setAccepted(false);
         QApplication::sendEvent(window.get(), &event);
         EXPECT_EQ(event.isAccepted(), c.accepted) << c.names.join(",").toStdString();
@@ -206,15 +208,15 @@ TEST_F(WindowTest, DropStopsAtFirstImageThatFails)
 {
     const QString broken = write_bytes("kaputt.png", "kein png");
     const QString good = write_png("gut.png");
-    std::unique_ptr<QMimeData> mime(urls_mime({dir.filePath("text.txt"), broken, good}));
+    std::unique_ptr<QMimeData> mime(urls_mime({ dir.filePath("text.txt"), broken, good }));
     drag_and_drop(window.get(), mime.get());
-    ASSERT_EQ(critical_titles, QStringList{"Fehler beim Laden"});
+    ASSERT_EQ(critical_titles, QStringList{ "Fehler beim Laden" });
     EXPECT_TRUE(critical_texts[0].startsWith(
-        "Das hineingezogene Bild konnte nicht geladen werden. Möglicherweise ist das "
-        "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\nDetails: "));
+      "Das hineingezogene Bild konnte nicht geladen werden. Möglicherweise ist das "
+      "Dateiformat nicht unterstützt oder die Datei ist beschädigt.\n\nDetails: "));
     EXPECT_FALSE(state.has_image()) << "the later valid file is not tried";
 
-    std::unique_ptr<QMimeData> ok(urls_mime({good}));
+    std::unique_ptr<QMimeData> ok(urls_mime({ good }));
     drag_and_drop(window.get(), ok.get());
     EXPECT_EQ(state.image_path.value_or(""), good);
     EXPECT_EQ(critical_titles.size(), 1);
@@ -223,15 +225,17 @@ TEST_F(WindowTest, DropStopsAtFirstImageThatFails)
 TEST_F(WindowTest, DroppedGifNamedPngIsRefusedAndKeepsDocument)
 {
     // A valid 1 x 1 GIF under a PNG name: only the bytes decide, and they are not JPEG or PNG.
-    const QString gif = write_bytes(
-        "foto.png", QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0"
-                               "\x01\0\0\x02\x02D\x01\0;",
-                               35));
+    const QString gif =
+      write_bytes("foto.png",
+                  QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0,\0\0\0\0\x01\0"
+                             "\x01\0\0\x02\x02D\x01\0;",
+                             35));
     state.load_image_from_memory(QImage(50, 50, QImage::Format_RGB888), "Vorher");
-    std::unique_ptr<QMimeData> mime(urls_mime({gif}));
+    std::unique_ptr<QMimeData> mime(urls_mime({ gif }));
     drag_and_drop(window.get(), mime.get());
-    ASSERT_EQ(critical_titles, QStringList{"Fehler beim Laden"});
-    EXPECT_TRUE(critical_texts[0].contains("JPEG oder PNG erwartet")) << critical_texts[0].toStdString();
+    ASSERT_EQ(critical_titles, QStringList{ "Fehler beim Laden" });
+    EXPECT_TRUE(critical_texts[0].contains("JPEG oder PNG erwartet"))
+      << critical_texts[0].toStdString();
     EXPECT_EQ(state.original_image.size(), QSize(50, 50));
     EXPECT_EQ(state.image_path.value_or(""), "Vorher");
 }
@@ -317,7 +321,7 @@ TEST(WindowFont, ArialResolvesAtTheRequestedPixelSize)
     MainWindow::Options options;
     options.start_update_timer = false;
     MainWindow window(state, std::move(options));
-    for (int size : {8, 36, 300}) {
+    for (int size : { 8, 36, 300 }) {
         const QFont f = window.get_font(size);
         EXPECT_EQ(f.pixelSize(), size);
         EXPECT_FALSE(QFontInfo(f).fixedPitch());

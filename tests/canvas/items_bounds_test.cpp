@@ -79,8 +79,10 @@ const std::vector<KindCase> &cases()
         { "pen",
           "pen",
           { { "points",
-              QVariantList{ QVariantList{ 300, 300 }, QVariantList{ 420, 260 },
-                            QVariantList{ 520, 470 }, QVariantList{ 600, 380 } } },
+              QVariantList{ QVariantList{ 300, 300 },
+                            QVariantList{ 420, 260 },
+                            QVariantList{ 520, 470 },
+                            QVariantList{ 600, 380 } } },
             { "width", 14 } } },
         { "pen",
           "dashed pen",
@@ -90,8 +92,8 @@ const std::vector<KindCase> &cases()
         { "highlighter",
           "highlighter",
           { { "points",
-              QVariantList{ QVariantList{ 300, 400 }, QVariantList{ 450, 330 },
-                            QVariantList{ 600, 420 } } },
+              QVariantList{
+                QVariantList{ 300, 400 }, QVariantList{ 450, 330 }, QVariantList{ 600, 420 } } },
             { "width", 60 } } },
         { "redaction",
           "redaction",
@@ -143,8 +145,8 @@ void check_reach(QGraphicsItem &item, double scale, bool selected)
                                    bounds.height() * scale + 2);
         EXPECT_TRUE(painted.isEmpty() || device_bounds.contains(QRectF(painted)))
           << "painted " << painted.x() << "," << painted.y() << " " << painted.width() << "x"
-          << painted.height() << " bounds " << device_bounds.x() << "," << device_bounds.y()
-          << " " << device_bounds.width() << "x" << device_bounds.height();
+          << painted.height() << " bounds " << device_bounds.x() << "," << device_bounds.y() << " "
+          << device_bounds.width() << "x" << device_bounds.height();
     }
 
     // The scene finds items under a press by their bounding rectangles first.
@@ -199,9 +201,9 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
             // Zoomed out is where screen-sized marks outgrow margins given in scene units.
             for (double scale : { 0.1, 0.25, 1.0, 4.0 }) {
                 for (bool selected : { false, true }) {
-                    SCOPED_TRACE(testing::Message() << kind.name << " width " << width
-                                                    << " at scale " << scale
-                                                    << (selected ? " selected" : ""));
+                    SCOPED_TRACE(testing::Message()
+                                 << kind.name << " width " << width << " at scale " << scale
+                                 << (selected ? " selected" : ""));
                     ProjectState state;
                     QGraphicsScene scene;
                     QGraphicsView view(&scene);

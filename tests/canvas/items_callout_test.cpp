@@ -79,7 +79,9 @@ TEST(CalloutShape, PicksByTheBoxAndABandAroundTheLeaderOnly)
         { "on the leader", mid, true },
         { "beside the leader within the band", mid + normal * 4.5, true },
         { "beside the leader outside the band", mid + normal * 12, false },
-        { "empty corner of the spanned rectangle", QPointF(box.left() - 40, target.y() - 20), false },
+        { "empty corner of the spanned rectangle",
+          QPointF(box.left() - 40, target.y() - 20),
+          false },
         { "empty corner above the target", QPointF(target.x() + 10, box.top() + 5), false },
     };
     for (const Case &k : cases) {

@@ -55,8 +55,9 @@ TEST_F(OpenImageTest, LoadsChosenFileAsNewDocument)
 
     ASSERT_EQ(dialogs->file_dialogs.size(), 1u);
     EXPECT_EQ(dialogs->file_dialogs[0].title, QStringLiteral("Bild öffnen"));
-    EXPECT_EQ(dialogs->file_dialogs[0].filter,
-              QStringLiteral("Bilder und Projekte (*.jpg *.jpeg *.png *.orvane);;Alle Dateien (*.*)"));
+    EXPECT_EQ(
+      dialogs->file_dialogs[0].filter,
+      QStringLiteral("Bilder und Projekte (*.jpg *.jpeg *.png *.orvane);;Alle Dateien (*.*)"));
     EXPECT_TRUE(dialogs->messages.empty());
     EXPECT_EQ(state.image_path, file);
     EXPECT_EQ(state.original_image, test_picture(64, 48));

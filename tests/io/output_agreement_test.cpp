@@ -104,11 +104,9 @@ QVariantMap stroke(const char *type, int width, const char *style, const char *c
     QVariantList points;
     for (int x = 40; x <= 360; x += 10)
         points.push_back(QVariantList{ x, int(150 + 70 * std::sin(x / 40.0)) });
-    return obj(type,
-               { { "points", points },
-                 { "width", width },
-                 { "line_style", style },
-                 { "color", color } });
+    return obj(
+      type,
+      { { "points", points }, { "width", width }, { "line_style", style }, { "color", color } });
 }
 
 const std::vector<AgreementCase> &cases()
@@ -171,12 +169,17 @@ const std::vector<AgreementCase> &cases()
                   { "width", 40 },
                   { "color", "#ff8000" } }) } },
         { "redaction",
-          { obj("redaction",
-                { { "x1", 90 }, { "y1", 70 }, { "x2", 310 }, { "y2", 200 }, { "color", "white" } }) } },
+          { obj(
+            "redaction",
+            { { "x1", 90 }, { "y1", 70 }, { "x2", 310 }, { "y2", 200 }, { "color", "white" } }) } },
         { "redaction_under_blur",
           { obj("blur", { { "x1", 60 }, { "y1", 40 }, { "x2", 200 }, { "y2", 160 } }),
             obj("redaction",
-                { { "x1", 100 }, { "y1", 80 }, { "x2", 300 }, { "y2", 250 }, { "color", "black" } }) } },
+                { { "x1", 100 },
+                  { "y1", 80 },
+                  { "x2", 300 },
+                  { "y2", 250 },
+                  { "color", "black" } }) } },
     };
     return table;
 }

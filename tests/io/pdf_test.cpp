@@ -230,7 +230,8 @@ TEST_F(DocumentTest, PdfStoresThePictureLosslessly)
     QImage picture(240, 160, QImage::Format_RGB888);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            picture.setPixelColor(x, y, QColor((x * 37 + y * 11) & 0xff, (x ^ y) & 0xff, (x / 8 % 2) * 255));
+            picture.setPixelColor(
+              x, y, QColor((x * 37 + y * 11) & 0xff, (x ^ y) & 0xff, (x / 8 % 2) * 255));
     state.load_image_from_memory(picture, QStringLiteral("screenshot"));
     host.stub_scene.setSceneRect(0, 0, 240, 160);
     host.stub_scene.addPixmap(QPixmap::fromImage(picture));

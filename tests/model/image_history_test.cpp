@@ -39,13 +39,24 @@ QList<QVariantMap> field_maps(const ProjectState &state)
 // One record of every kind, with all positions distinct and off the image's middle.
 void add_every_kind(ProjectState &state)
 {
-    const QVariantMap common = { { "x1", 10 },       { "y1", 20 },        { "x2", 50 },
-                                 { "y2", 35 },       { "x", 30 },         { "y", 12 },
-                                 { "cx", 70 },       { "cy", 25 },        { "r", 9 },
-                                 { "target_x", 90 }, { "target_y", 60 },  { "width", 31 },
-                                 { "height", 17 },   { "rotation", 300 }, { "text", "Hallo" },
-                                 { "points", QVariantList{ QVariantList{ 10, 20 },
-                                                           QVariantList{ 50, 35 } } } };
+    const QVariantMap common = {
+        { "x1", 10 },
+        { "y1", 20 },
+        { "x2", 50 },
+        { "y2", 35 },
+        { "x", 30 },
+        { "y", 12 },
+        { "cx", 70 },
+        { "cy", 25 },
+        { "r", 9 },
+        { "target_x", 90 },
+        { "target_y", 60 },
+        { "width", 31 },
+        { "height", 17 },
+        { "rotation", 300 },
+        { "text", "Hallo" },
+        { "points", QVariantList{ QVariantList{ 10, 20 }, QVariantList{ 50, 35 } } }
+    };
     for (const KindInfo &kind : kind_list())
         state.objects.push_back(create_object(kind.type, common));
 }

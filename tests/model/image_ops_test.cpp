@@ -28,9 +28,11 @@ TEST(ImageOps, DerivedSizesFromLargerSide)
     {
         int w, h, width, size, step, symbol;
     } rows[] = {
-        {800, 600, 5, 36, 20, 54},    {1920, 1080, 5, 38, 21, 57},  {1950, 1200, 5, 39, 21, 58},
-        {2500, 1600, 6, 50, 28, 75},  {2600, 1700, 6, 52, 29, 78},  {3500, 2000, 9, 70, 38, 105},
-        {4000, 3000, 10, 80, 44, 120}, {1600, 4000, 10, 80, 44, 120}, {20, 10, 5, 36, 20, 54},
+        { 800, 600, 5, 36, 20, 54 },     { 1920, 1080, 5, 38, 21, 57 },
+        { 1950, 1200, 5, 39, 21, 58 },   { 2500, 1600, 6, 50, 28, 75 },
+        { 2600, 1700, 6, 52, 29, 78 },   { 3500, 2000, 9, 70, 38, 105 },
+        { 4000, 3000, 10, 80, 44, 120 }, { 1600, 4000, 10, 80, 44, 120 },
+        { 20, 10, 5, 36, 20, 54 },
     };
     for (const Row &r : rows) {
         ProjectState state;
@@ -85,7 +87,7 @@ TEST(ImageOps, CropClampsRefusesAndShifts)
     circle->cx = 55;
     circle->cy = 25;
     circle->r = 9;
-    state.objects = {a, c, circle};
+    state.objects = { a, c, circle };
 
     state.apply_crop(50, 10, 60, 200); // 10 wide: refused
     EXPECT_TRUE(state.undo_stack.empty());
@@ -125,7 +127,7 @@ TEST(ImageOps, SmallestCropAndWholeImageCrop)
     load(whole, gradient(40, 40));
     auto r = std::make_shared<RectangleObject>();
     r->x1 = 3;
-    whole.objects = {r};
+    whole.objects = { r };
     whole.apply_crop(-5, -5, 45, 45);
     EXPECT_EQ(whole.undo_stack.size(), 1u);
     EXPECT_TRUE(whole.image_is_cropped);
@@ -137,11 +139,11 @@ TEST(ImageOps, RotateQuarterTurnClockwise)
     ProjectState state;
     const QImage img = gradient(120, 80);
     load(state, img);
-    state.objects = {std::make_shared<ArrowObject>()};
+    state.objects = { std::make_shared<ArrowObject>() };
     state.rotate_image_90();
     const QImage &r = state.original_image;
     ASSERT_EQ(r.size(), QSize(80, 120));
-    for (auto [x, y] : {std::pair{0, 0}, {119, 0}, {0, 79}, {37, 55}})
+    for (auto [x, y] : { std::pair{ 0, 0 }, { 119, 0 }, { 0, 79 }, { 37, 55 } })
         EXPECT_EQ(r.pixelColor(80 - 1 - y, x), img.pixelColor(x, y)) << x << "," << y;
     EXPECT_EQ(state.objects.size(), 1u) << "markups turn with the image";
     EXPECT_TRUE(state.image_is_cropped);

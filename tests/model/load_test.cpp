@@ -20,7 +20,7 @@ namespace {
 QImage quadrants()
 {
     QImage img(32, 16, QImage::Format_RGB888);
-    const QColor colors[4] = {Qt::red, Qt::green, Qt::blue, Qt::white};
+    const QColor colors[4] = { Qt::red, Qt::green, Qt::blue, Qt::white };
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x)
             img.setPixelColor(x, y, colors[(y >= 8) * 2 + (x >= 16)]);
@@ -66,9 +66,9 @@ QByteArray jpeg_with_orientation(const QImage &img, quint16 orientation)
         b.append(char(v >> 8));
         b.append(char(v & 0xff));
     };
-    be16(ifd, 1);           // one entry
-    be16(ifd, 0x0112);      // Orientation
-    be16(ifd, 3);           // SHORT
+    be16(ifd, 1);              // one entry
+    be16(ifd, 0x0112);         // Orientation
+    be16(ifd, 3);              // SHORT
     ifd.append("\0\0\0\1", 4); // count 1
     be16(ifd, orientation);
     ifd.append("\0\0", 2);
@@ -121,7 +121,7 @@ QByteArray zlib(const QByteArray &raw)
 
 QByteArray ihdr(quint32 w, quint32 h, int depth, int colour_type)
 {
-    const char tail[5] = {char(depth), char(colour_type), 0, 0, 0};
+    const char tail[5] = { char(depth), char(colour_type), 0, 0, 0 };
     return png_chunk("IHDR", be32(w) + be32(h) + QByteArray(tail, 5));
 }
 
@@ -141,14 +141,22 @@ QByteArray exif_tiff(quint16 orientation)
 QPoint source_of(int o, int u, int v, int W, int H)
 {
     switch (o) {
-    case 2: return {W - 1 - u, v};
-    case 3: return {W - 1 - u, H - 1 - v};
-    case 4: return {u, H - 1 - v};
-    case 5: return {v, u};
-    case 6: return {v, H - 1 - u};
-    case 7: return {W - 1 - v, H - 1 - u};
-    case 8: return {W - 1 - v, u};
-    default: return {u, v};
+        case 2:
+            return { W - 1 - u, v };
+        case 3:
+            return { W - 1 - u, H - 1 - v };
+        case 4:
+            return { u, H - 1 - v };
+        case 5:
+            return { v, u };
+        case 6:
+            return { v, H - 1 - u };
+        case 7:
+            return { W - 1 - v, H - 1 - u };
+        case 8:
+            return { W - 1 - v, u };
+        default:
+            return { u, v };
     }
 }
 
@@ -180,7 +188,8 @@ TEST(Loading, AllEightExifOrientationsComeOutUpright)
     for (int o = 1; o <= 8; ++o) {
         // The stored picture is what a camera writes: the upright scene turned by the tag.
         // We store `src` and expect the loader to apply the tag's transform to it.
-        const QString path = write_file(dir, QString("o%1.jpg").arg(o), jpeg_with_orientation(src, o));
+        const QString path =
+          write_file(dir, QString("o%1.jpg").arg(o), jpeg_with_orientation(src, o));
         ProjectState state;
         state.load_image(path);
         const QImage &img = state.original_image;
@@ -190,7 +199,7 @@ TEST(Loading, AllEightExifOrientationsComeOutUpright)
             for (int v = 4; v < img.height(); v += 8) {
                 const QPoint s = source_of(o, u, v, W, H);
                 EXPECT_TRUE(near(img.pixelColor(u, v), src.pixelColor(s)))
-                    << "orientation " << o << " at " << u << "," << v;
+                  << "orientation " << o << " at " << u << "," << v;
             }
         EXPECT_EQ(state.image_path.value(), path);
     }
@@ -208,7 +217,7 @@ TEST(Loading, ConvertsEveryPngFlavourToRgb)
     deep.fill(QColor::fromRgba64(0x8080, 0x4040, 0xffff, 0x0000));
 
     QImage palette(4, 4, QImage::Format_Indexed8);
-    palette.setColorTable({qRgb(1, 2, 3), qRgb(250, 128, 7)});
+    palette.setColorTable({ qRgb(1, 2, 3), qRgb(250, 128, 7) });
     palette.fill(1);
 
     QImage grey(4, 4, QImage::Format_Grayscale8);
@@ -221,11 +230,11 @@ TEST(Loading, ConvertsEveryPngFlavourToRgb)
         QPoint at;
         QColor expected;
     } cases[] = {
-        {"alpha.png", alpha, {0, 0}, QColor(10, 20, 30)},
-        {"alpha_half.png", alpha, {1, 1}, QColor(200, 100, 50)},
-        {"deep.png", deep, {2, 2}, QColor(0x80, 0x40, 0xff)},
-        {"palette.png", palette, {3, 3}, QColor(250, 128, 7)},
-        {"grey.png", grey, {0, 3}, QColor(77, 77, 77)},
+        { "alpha.png", alpha, { 0, 0 }, QColor(10, 20, 30) },
+        { "alpha_half.png", alpha, { 1, 1 }, QColor(200, 100, 50) },
+        { "deep.png", deep, { 2, 2 }, QColor(0x80, 0x40, 0xff) },
+        { "palette.png", palette, { 3, 3 }, QColor(250, 128, 7) },
+        { "grey.png", grey, { 0, 3 }, QColor(77, 77, 77) },
     };
     for (const Case &c : cases) {
         ProjectState state;
@@ -247,13 +256,13 @@ TEST(Loading, BadFilesRaiseAndLeaveStateUntouched)
         QByteArray bytes;
         bool create;
     } cases[] = {
-        {"missing.png", {}, false},
-        {"empty.png", {}, true},
-        {"text.jpg", "Das ist kein Bild, sondern Text.", true},
-        {"cut.png", good_png.left(good_png.size() / 2), true},
-        {"cut.jpg", good_jpeg.left(good_jpeg.size() / 2), true},
-        {"header_only.jpg", good_jpeg.left(200), true},
-        {"cut_progressive.jpg", progressive.left(progressive.size() / 2), true},
+        { "missing.png", {}, false },
+        { "empty.png", {}, true },
+        { "text.jpg", "Das ist kein Bild, sondern Text.", true },
+        { "cut.png", good_png.left(good_png.size() / 2), true },
+        { "cut.jpg", good_jpeg.left(good_jpeg.size() / 2), true },
+        { "header_only.jpg", good_jpeg.left(200), true },
+        { "cut_progressive.jpg", progressive.left(progressive.size() / 2), true },
     };
 
     ProjectState state;
@@ -324,7 +333,7 @@ TEST(Loading, DamagedFilesNeverCrashAndNeverHalfLoad)
             noise.setPixelColor(x, y, QColor(next() % 256, next() % 256, next() % 256));
 
     int refused = 0;
-    for (const char *format : {"jpeg", "png"}) {
+    for (const char *format : { "jpeg", "png" }) {
         const QByteArray good = encode(noise, format);
         std::vector<QByteArray> variants;
         for (int len = 0; len < good.size(); len += std::max<int>(1, good.size() / 60))
@@ -368,7 +377,7 @@ TEST(Loading, PngExifOrientationIsAppliedLikeAJpegs)
         for (int u = 0; u < img.width(); ++u)
             for (int v = 0; v < img.height(); ++v)
                 ASSERT_EQ(img.pixel(u, v), src.pixel(source_of(o, u, v, W, H)))
-                    << "orientation " << o << " at " << u << "," << v;
+                  << "orientation " << o << " at " << u << "," << v;
     }
 }
 
@@ -383,10 +392,10 @@ TEST(Loading, GreyPngWithColourKeyKeepsTheStoredGrey)
         QByteArray key;
         int first, second;
     } cases[] = {
-        {"8 bit", 8, QByteArray("\0\x64\xc8", 3), QByteArray("\0\x64", 2), 100, 200},
-        {"2 bit", 2, QByteArray("\0\x60", 2), QByteArray("\0\x01", 2), 85, 170},
-        {"1 bit", 1, QByteArray("\0\x80", 2), QByteArray("\0\x01", 2), 255, 0},
-        {"16 bit", 16, QByteArray("\0\x64\0\xc8\0", 5), QByteArray("\x64\0", 2), 100, 200},
+        { "8 bit", 8, QByteArray("\0\x64\xc8", 3), QByteArray("\0\x64", 2), 100, 200 },
+        { "2 bit", 2, QByteArray("\0\x60", 2), QByteArray("\0\x01", 2), 85, 170 },
+        { "1 bit", 1, QByteArray("\0\x80", 2), QByteArray("\0\x01", 2), 255, 0 },
+        { "16 bit", 16, QByteArray("\0\x64\0\xc8\0", 5), QByteArray("\x64\0", 2), 100, 200 },
     };
     for (const Case &c : cases) {
         const QByteArray png = PNG_SIGNATURE + ihdr(2, 1, c.depth, 0) + png_chunk("tRNS", c.key) +
@@ -395,7 +404,7 @@ TEST(Loading, GreyPngWithColourKeyKeepsTheStoredGrey)
         state.load_image_from_memory(png);
         ASSERT_EQ(state.original_image.size(), QSize(2, 1)) << c.name;
         EXPECT_EQ(state.original_image.pixelColor(0, 0), QColor(c.first, c.first, c.first))
-            << c.name;
+          << c.name;
         EXPECT_NEAR(state.original_image.pixelColor(1, 0).red(), c.second, 1) << c.name;
     }
 }
@@ -406,27 +415,29 @@ TEST(Loading, EveryFormatButJpegAndPngIsRefusedWhateverItsName)
         QImage img(3, 2, QImage::Format_RGB888);
         img.fill(QColor(10, 200, 30));
         return QImageReader::supportedImageFormats().contains(format) ? encode(img, format)
-                                                                       : QByteArray();
+                                                                      : QByteArray();
     };
     // 1 x 1 grey baseline TIFF, uncompressed, little-endian.
     QByteArray tiff("II\x2a\0\x08\0\0\0", 8);
-    const quint16 tags[][2] = {{256, 1}, {257, 1}, {258, 8}, {259, 1},
-                               {262, 1}, {273, 8 + 2 + 8 * 12 + 4}, {278, 1}, {279, 1}};
+    const quint16 tags[][2] = { { 256, 1 }, { 257, 1 }, { 258, 8 },
+                                { 259, 1 }, { 262, 1 }, { 273, 8 + 2 + 8 * 12 + 4 },
+                                { 278, 1 }, { 279, 1 } };
     tiff.append("\x08\0", 2);
     for (const auto &t : tags) {
-        const quint16 entry[6] = {qToLittleEndian(t[0]), qToLittleEndian<quint16>(3),
-                                  qToLittleEndian<quint16>(1), 0, qToLittleEndian(t[1]), 0};
+        const quint16 entry[6] = { qToLittleEndian(t[0]),       qToLittleEndian<quint16>(3),
+                                   qToLittleEndian<quint16>(1), 0,
+                                   qToLittleEndian(t[1]),       0 };
         tiff.append(reinterpret_cast<const char *>(entry), 12);
     }
     tiff.append(QByteArray(4, '\0'));
     tiff.append('\x7f');
     // MNG whose header asks for a huge frame: the kind of file that made the MNG decoder
     // allocate gigabytes.
-    const QByteArray mng = QByteArray("\x8aMNG\r\n\x1a\n", 8) +
-                           png_chunk("MHDR", be32(30000) + be32(30000) + be32(1) +
-                                                 QByteArray(12, '\0') + be32(1)) +
-                           ihdr(30000, 30000, 8, 2) + png_chunk("IDAT", zlib("\0\0\0\0")) +
-                           png_chunk("IEND", {}) + png_chunk("MEND", {});
+    const QByteArray mng =
+      QByteArray("\x8aMNG\r\n\x1a\n", 8) +
+      png_chunk("MHDR", be32(30000) + be32(30000) + be32(1) + QByteArray(12, '\0') + be32(1)) +
+      ihdr(30000, 30000, 8, 2) + png_chunk("IDAT", zlib("\0\0\0\0")) + png_chunk("IEND", {}) +
+      png_chunk("MEND", {});
     QByteArray webp = written("webp");
     if (webp.isEmpty())
         webp = QByteArray("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88"
@@ -437,30 +448,32 @@ TEST(Loading, EveryFormatButJpegAndPngIsRefusedWhateverItsName)
         const char *name;
         QByteArray bytes;
     } cases[] = {
-        {"MNG", mng},
-        {"GIF", QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0"
-                           ",\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;",
-                           43)},
-        {"BMP", written("bmp")},
-        {"TIFF", tiff},
-        {"WebP", webp},
-        {"PPM", written("ppm")},
-        {"XPM", written("xpm")},
-        {"SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
-                "<rect width=\"8\" height=\"8\" fill=\"red\"/></svg>"},
+        { "MNG", mng },
+        { "GIF",
+          QByteArray("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0"
+                     ",\0\0\0\0\x01\0\x01\0\0\x02\x02D\x01\0;",
+                     43) },
+        { "BMP", written("bmp") },
+        { "TIFF", tiff },
+        { "WebP", webp },
+        { "PPM", written("ppm") },
+        { "XPM", written("xpm") },
+        { "SVG",
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+          "<rect width=\"8\" height=\"8\" fill=\"red\"/></svg>" },
     };
     QTemporaryDir dir;
     for (const auto &c : cases) {
         ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
         EXPECT_TRUE(load_error(c.bytes).contains("JPEG oder PNG erwartet"))
-            << c.name << ": " << load_error(c.bytes).toStdString();
+          << c.name << ": " << load_error(c.bytes).toStdString();
         ProjectState state;
         try {
             state.load_image(write_file(dir, QString("%1.png").arg(c.name), c.bytes));
             ADD_FAILURE() << c.name << " loaded";
         } catch (const DocumentError &e) {
             EXPECT_TRUE(e.message().contains("JPEG oder PNG erwartet"))
-                << c.name << ": " << e.message().toStdString();
+              << c.name << ": " << e.message().toStdString();
         }
         EXPECT_FALSE(state.has_image());
     }
@@ -469,7 +482,7 @@ TEST(Loading, EveryFormatButJpegAndPngIsRefusedWhateverItsName)
 namespace {
 
 QtMessageHandler g_test_previous_handler = nullptr;
-std::atomic<int> g_premature_messages{0};
+std::atomic<int> g_premature_messages{ 0 };
 
 void count_premature(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
@@ -491,8 +504,8 @@ TEST(Loading, CutOffJpegIsToldApartWhileAnotherThreadLogs)
     const QByteArray baseline = encode(quadrants(), "jpeg");
     g_premature_messages = 0;
     g_test_previous_handler = qInstallMessageHandler(count_premature);
-    std::atomic<bool> stop{false};
-    std::atomic<int> sent{0};
+    std::atomic<bool> stop{ false };
+    std::atomic<int> sent{ 0 };
     std::thread logger([&] {
         while (!stop) {
             qWarning("Premature end of JPEG file (update thread)");

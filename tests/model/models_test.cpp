@@ -23,7 +23,7 @@ TEST(AnnotationObjects, IdentityIsTheIdAlone)
     EXPECT_EQ(qHash(*copy), qHash(*a));
     EXPECT_EQ(object_cast<ArrowObject>(copy)->x2, 0) << "clone is deep";
 
-    std::unordered_set<ObjectPtr, ObjectIdHash, ObjectIdEqual> set{copy};
+    std::unordered_set<ObjectPtr, ObjectIdHash, ObjectIdEqual> set{ copy };
     EXPECT_EQ(set.count(a), 1u);
     EXPECT_TRUE(same_object(nullptr, nullptr));
     EXPECT_FALSE(same_object(a, nullptr));
@@ -68,26 +68,66 @@ TEST(AnnotationObjects, FieldTablesFollowRecordOrder)
         const char *kind;
         QStringList fields;
     } cases[] = {
-        {"text",
-         {"color", "line_style", "id", "x", "y", "text", "size", "bg_color", "bg_border",
-          "font_family", "bold", "underline", "shadow", "type"}},
-        {"arrow", {"color", "line_style", "id", "x1", "y1", "x2", "y2", "width", "type"}},
-        {"rectangle", {"color", "line_style", "id", "x1", "y1", "x2", "y2", "width", "type"}},
-        {"circle", {"color", "line_style", "id", "cx", "cy", "r", "width", "type"}},
-        {"dimension",
-         {"color", "line_style", "id", "x1", "y1", "x2", "y2", "text", "width", "size", "type"}},
-        {"symbol",
-         {"color", "line_style", "id", "type", "symbol_name", "x", "y", "width", "height",
-          "rotation"}},
-        {"blur", {"color", "line_style", "id", "x1", "y1", "x2", "y2", "type"}},
-        {"step", {"color", "line_style", "id", "cx", "cy", "r", "text", "size", "type"}},
-        {"line", {"color", "line_style", "id", "x1", "y1", "x2", "y2", "width", "type"}},
-        {"callout",
-         {"color", "line_style", "id", "x", "y", "target_x", "target_y", "text", "size",
-          "bg_color", "bg_border", "type"}},
-        {"pen", {"color", "line_style", "id", "points", "width", "type"}},
-        {"highlighter", {"color", "line_style", "id", "points", "width", "type"}},
-        {"redaction", {"color", "line_style", "id", "x1", "y1", "x2", "y2", "type"}},
+        { "text",
+          { "color",
+            "line_style",
+            "id",
+            "x",
+            "y",
+            "text",
+            "size",
+            "bg_color",
+            "bg_border",
+            "font_family",
+            "bold",
+            "underline",
+            "shadow",
+            "type" } },
+        { "arrow", { "color", "line_style", "id", "x1", "y1", "x2", "y2", "width", "type" } },
+        { "rectangle", { "color", "line_style", "id", "x1", "y1", "x2", "y2", "width", "type" } },
+        { "circle", { "color", "line_style", "id", "cx", "cy", "r", "width", "type" } },
+        { "dimension",
+          { "color",
+            "line_style",
+            "id",
+            "x1",
+            "y1",
+            "x2",
+            "y2",
+            "text",
+            "width",
+            "size",
+            "type" } },
+        { "symbol",
+          { "color",
+            "line_style",
+            "id",
+            "type",
+            "symbol_name",
+            "x",
+            "y",
+            "width",
+            "height",
+            "rotation" } },
+        { "blur", { "color", "line_style", "id", "x1", "y1", "x2", "y2", "type" } },
+        { "step", { "color", "line_style", "id", "cx", "cy", "r", "text", "size", "type" } },
+        { "line", { "color", "line_style", "id", "x1", "y1", "x2", "y2", "width", "type" } },
+        { "callout",
+          { "color",
+            "line_style",
+            "id",
+            "x",
+            "y",
+            "target_x",
+            "target_y",
+            "text",
+            "size",
+            "bg_color",
+            "bg_border",
+            "type" } },
+        { "pen", { "color", "line_style", "id", "points", "width", "type" } },
+        { "highlighter", { "color", "line_style", "id", "points", "width", "type" } },
+        { "redaction", { "color", "line_style", "id", "x1", "y1", "x2", "y2", "type" } },
     };
     for (const Case &c : cases) {
         ObjectPtr o = create_object(c.kind);
@@ -105,11 +145,12 @@ TEST(AnnotationObjects, FieldTablesFollowRecordOrder)
 
 TEST(AnnotationObjects, CreateByNameSetsFieldsAndIgnoresTypeAndUnknown)
 {
-    ObjectPtr o = create_object("dimension", {{"x1", 3},
-                                              {"text", "12 mm"},
-                                              {"type", "arrow"},
-                                              {"rotation", 45},
-                                              {"id", "fixed"}});
+    ObjectPtr o = create_object("dimension",
+                                { { "x1", 3 },
+                                  { "text", "12 mm" },
+                                  { "type", "arrow" },
+                                  { "rotation", 45 },
+                                  { "id", "fixed" } });
     auto d = object_cast<DimensionObject>(o);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->x1, 3);

@@ -19,7 +19,10 @@ struct CountingState : ::testing::Test
 {
     ProjectState state;
     int notifications = 0;
-    void SetUp() override { state.register_listener([this] { ++notifications; }); }
+    void SetUp() override
+    {
+        state.register_listener([this] { ++notifications; });
+    }
 };
 
 } // namespace
@@ -42,7 +45,7 @@ TEST_F(CountingState, UndoRedoRestoreSameIdsWithoutSelection)
     auto a = arrow();
     state.add_object(a);
     EXPECT_TRUE(same_object(state.selected_object, a));
-    state.update_selected_properties({{"color", QString("#00ff00")}});
+    state.update_selected_properties({ { "color", QString("#00ff00") } });
 
     ASSERT_TRUE(state.undo());
     ASSERT_EQ(state.objects.size(), 1u);
@@ -125,14 +128,14 @@ TEST_F(CountingState, PropertyRules)
     sym->width = 60;
     sym->height = 90;
     state.add_object(sym);
-    state.update_selected_properties({{"width", 80}});
+    state.update_selected_properties({ { "width", 80 } });
     EXPECT_EQ(sym->width, 80);
     EXPECT_EQ(sym->height, 80);
     EXPECT_EQ(state.current_symbol_size, 80);
 
     auto step = std::make_shared<StepObject>();
     state.add_object(step);
-    state.update_selected_properties({{"size", 30}});
+    state.update_selected_properties({ { "size", 30 } });
     EXPECT_EQ(step->r, 30);
     EXPECT_EQ(state.current_step_size, 30);
 
@@ -143,15 +146,15 @@ TEST_F(CountingState, PropertyRules)
     state.is_dirty = false;
     const size_t depth = state.undo_stack.size();
     const int before = notifications;
-    state.update_selected_properties({{"size", 99}, {"rotation", 10}});
-    state.update_selected_properties({{"color", QString("red")}, {"width", 5}});
+    state.update_selected_properties({ { "size", 99 }, { "rotation", 10 } });
+    state.update_selected_properties({ { "color", QString("red") }, { "width", 5 } });
     EXPECT_EQ(state.undo_stack.size(), depth);
     EXPECT_EQ(notifications, before);
     EXPECT_FALSE(state.is_dirty);
 
     state.select_object(nullptr);
     state.add_object(t);
-    state.update_selected_properties({{"rotation", 10}});
+    state.update_selected_properties({ { "rotation", 10 } });
     EXPECT_EQ(state.undo_stack.size(), depth + 1) << "only the add was recorded";
 }
 
@@ -161,7 +164,7 @@ TEST_F(CountingState, SeveralPropertiesAreOneStep)
     state.add_object(t);
     const size_t depth = state.undo_stack.size();
     state.update_selected_properties(
-        {{"color", QString("#ffffff")}, {"text", QString("Hallo")}, {"bold", true}});
+      { { "color", QString("#ffffff") }, { "text", QString("Hallo") }, { "bold", true } });
     EXPECT_EQ(state.undo_stack.size(), depth + 1);
     state.undo();
     auto restored = object_cast<TextObject>(state.objects[0]);
@@ -182,7 +185,7 @@ TEST(ProjectStateListeners, FailingListenerDoesNotStopOthers)
     testing::internal::CaptureStderr();
     EXPECT_NO_THROW(state.reset_step_number());
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(calls, (std::vector<int>{ 1, 2, 3 }));
     EXPECT_NE(err.find("kaputt"), std::string::npos);
 }
 

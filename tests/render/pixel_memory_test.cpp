@@ -1,5 +1,5 @@
-#include "render/imaging.h"
 #include "model/pixel_memory.h"
+#include "render/imaging.h"
 
 #include <gtest/gtest.h>
 

@@ -581,9 +581,10 @@ TEST(TextBox, TwoLinesShareOneBoxAndEveryStyleShows)
     EXPECT_GT(b.bottom - b.top, line_pitch(f));
 
     // Each style the user picks changes the picture, as it does on the canvas.
-    const std::pair<const char *, QVariant> styles[] = {
-        { "bold", true }, { "underline", true }, { "shadow", true }, { "font_family", "Courier New" }
-    };
+    const std::pair<const char *, QVariant> styles[] = { { "bold", true },
+                                                         { "underline", true },
+                                                         { "shadow", true },
+                                                         { "font_family", "Courier New" } };
     for (const auto &[field, value] : styles) {
         SCOPED_TRACE(field);
         QVariantMap styled = two;
@@ -617,11 +618,11 @@ TEST(Callout, LeaderLineAimsAtTheCentreOfTheDrawnBox)
     };
     const QImage src = plain(400, 300);
     const QColor green(0, 255, 0);
-    for (const QString &text : { QStringLiteral("Hi"), QStringLiteral("Ein langer Hinweis\nmit zwei Zeilen") }) {
+    for (const QString &text :
+         { QStringLiteral("Hi"), QStringLiteral("Ein langer Hinweis\nmit zwei Zeilen") }) {
         SCOPED_TRACE(text.toStdString());
         const QImage out = engine().draw_all_objects(src, { callout(text, "white", true) });
-        const QRect box =
-          background_box(text_bbox(test_font(20), text, QPoint(100, 100)), 20);
+        const QRect box = background_box(text_bbox(test_font(20), text, QPoint(100, 100)), 20);
         // The drawn box: black frame at its corners, white inside.
         EXPECT_EQ(out.pixelColor(box.topLeft()), QColor(Qt::black));
         EXPECT_EQ(out.pixelColor(box.bottomRight()), QColor(Qt::black));
@@ -629,7 +630,8 @@ TEST(Callout, LeaderLineAimsAtTheCentreOfTheDrawnBox)
         // The leader runs from the target towards the box's centre and shows up to its edge.
         const QPointF target(20, 250);
         const QPointF centre = QRectF(box.left(), box.top(), box.width(), box.height()).center();
-        const QPointF dir = (centre - target) / std::hypot(centre.x() - target.x(), centre.y() - target.y());
+        const QPointF dir =
+          (centre - target) / std::hypot(centre.x() - target.x(), centre.y() - target.y());
         EXPECT_EQ(out.pixelColor(21, 249), green);
         double t = 0;
         QPointF p = target;

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace orvane::test {
 

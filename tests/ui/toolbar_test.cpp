@@ -94,16 +94,11 @@ TEST_F(ToolbarTest, EachButtonAndMenuEntryRequestsExactlyItsOperation)
 
     using Signal = void (ToolbarWidget::*)();
     const Signal signals_in_order[] = {
-        &ToolbarWidget::open_image_requested,
-        &ToolbarWidget::save_image_requested,
-        &ToolbarWidget::save_pdf_requested,
-        &ToolbarWidget::copy_image_to_clipboard_requested,
-        &ToolbarWidget::rotate_image_requested,
-        &ToolbarWidget::undo_requested,
-        &ToolbarWidget::redo_requested,
-        &ToolbarWidget::delete_selected_requested,
-        &ToolbarWidget::show_about_requested,
-        &ToolbarWidget::check_updates_manually_requested,
+        &ToolbarWidget::open_image_requested,   &ToolbarWidget::save_image_requested,
+        &ToolbarWidget::save_pdf_requested,     &ToolbarWidget::copy_image_to_clipboard_requested,
+        &ToolbarWidget::rotate_image_requested, &ToolbarWidget::undo_requested,
+        &ToolbarWidget::redo_requested,         &ToolbarWidget::delete_selected_requested,
+        &ToolbarWidget::show_about_requested,   &ToolbarWidget::check_updates_manually_requested,
         &ToolbarWidget::open_contact_requested,
     };
     std::vector<std::unique_ptr<QSignalSpy>> spies;
@@ -194,8 +189,10 @@ TEST_F(ToolbarTest, NarrowBarFoldsTrailingButtonsIntoOverflowMenu)
 
 TEST_F(ToolbarTest, TooltipsNameShortcutsAndButtonsHaveAccessibleNames)
 {
-    EXPECT_TRUE(bar.btn_open->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText)));
-    EXPECT_TRUE(bar.btn_redo->toolTip().contains(QKeySequence(Qt::CTRL | Qt::Key_Y).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(bar.btn_open->toolTip().contains(
+      QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText)));
+    EXPECT_TRUE(bar.btn_redo->toolTip().contains(
+      QKeySequence(Qt::CTRL | Qt::Key_Y).toString(QKeySequence::NativeText)));
     for (QPushButton *button : bar.command_buttons()) {
         EXPECT_FALSE(button->toolTip().isEmpty()) << qPrintable(button->text());
         EXPECT_FALSE(button->accessibleName().isEmpty()) << qPrintable(button->text());

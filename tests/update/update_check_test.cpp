@@ -279,7 +279,8 @@ TEST_F(HttpsDeadlineTest, SlowServerHitsTheOverallDeadlineWhichGrowsWithSize)
         if (c.succeeds) {
             EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         } else {
-            EXPECT_TRUE(error.startsWith(QStringLiteral("Zeitüberschreitung"))) << error.toStdString();
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Zeitüberschreitung")))
+              << error.toStdString();
             EXPECT_LT(clock.elapsed(), 1400) << "stopped at the deadline, not at the end";
         }
     }

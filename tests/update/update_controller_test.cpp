@@ -463,7 +463,6 @@ TEST(UpdateMessageBoxTest, QuestionAnswersWhetherJaWasChosen)
     EXPECT_FALSE(answer_real_box(UpdateMessageKind::Warning, QStringLiteral("OK"), &seen));
 }
 
-
 TEST_F(UpdateControllerTest, InstallerWaitsForTheUnsavedChangesAnswer)
 {
     for (const bool go_on : { false, true }) {
@@ -490,7 +489,8 @@ TEST_F(UpdateControllerTest, InstallerWaitsForTheUnsavedChangesAnswer)
             EXPECT_EQ(read_target(), installer) << "the verified file stays";
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].kind, UpdateMessageKind::Information);
-            EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Das Update wurde nicht gestartet.")));
+            EXPECT_TRUE(
+              boxes[0].text.startsWith(QStringLiteral("Das Update wurde nicht gestartet.")));
             EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(target())));
         }
     }

@@ -72,9 +72,9 @@ std::shared_ptr<CalloutObject> make_callout_at(const ProjectState &state,
     callout->size = state.current_size;
     callout->target_x = target_x;
     callout->target_y = target_y;
-    center_box_on(*callout,
-                  default_box_center(*callout,
-                                     state.has_image() ? state.original_image.size() : QSize()));
+    center_box_on(
+      *callout,
+      default_box_center(*callout, state.has_image() ? state.original_image.size() : QSize()));
     return callout;
 }
 
@@ -158,8 +158,8 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->save();
-    painter->setPen(outline_pen(
-      callout->color, CALLOUT_LEADER_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
+    painter->setPen(
+      outline_pen(callout->color, CALLOUT_LEADER_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
     painter->drawLine(target(), b.center());
     painter->restore();
     if (callout->bg_color != QLatin1String("none"))

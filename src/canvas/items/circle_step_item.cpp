@@ -97,8 +97,8 @@ QRectF CircleGraphicsItem::boundingRect() const
     // pick band around the ring beyond it for a wide pen.
     const auto circle = obj_as<CircleObject>();
     const double band = circle ? pick_band_width(circle->width) / 2.0 + 1.0 : 0.0;
-    return padded_square(std::max(
-      { 30.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor(), band }));
+    return padded_square(
+      std::max({ 30.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor(), band }));
 }
 
 QPainterPath CircleGraphicsItem::shape() const

@@ -2,8 +2,8 @@
 
 #include "render/export_painting.h"
 
-#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
 namespace orvane {

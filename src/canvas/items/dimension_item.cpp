@@ -38,8 +38,7 @@ QPolygonF DimensionGraphicsItem::end_head() const
 
 QPolygonF DimensionGraphicsItem::start_head() const
 {
-    return head_triangle(
-      start_point(), angle() + PI, head_length(), DIMENSION_HEAD.half_angle_deg);
+    return head_triangle(start_point(), angle() + PI, head_length(), DIMENSION_HEAD.half_angle_deg);
 }
 
 double DimensionGraphicsItem::label_angle() const
@@ -77,10 +76,11 @@ QTransform DimensionGraphicsItem::label_transform() const
 
 QRectF DimensionGraphicsItem::boundingRect() const
 {
-    const QRectF box = padded_box(std::max({ 100.0,
-                                             get_handle_padding(),
-                                             HANDLE_DISC_PIXELS / get_view_scale_factor(),
-                                             stroke_reach(head_length(), DIMENSION_HEAD.half_angle_deg) }));
+    const QRectF box =
+      padded_box(std::max({ 100.0,
+                            get_handle_padding(),
+                            HANDLE_DISC_PIXELS / get_view_scale_factor(),
+                            stroke_reach(head_length(), DIMENSION_HEAD.half_angle_deg) }));
     if (length() < 1.0 || !has_label())
         return box;
     // A large label stands further from the line than the margin reaches; its picking area
@@ -126,8 +126,7 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     const double a = angle();
     const double l = head_length();
     _draw_arrow_head(painter, dim->x2, dim->y2, a, l, DIMENSION_HEAD.half_angle_deg, color);
-    _draw_arrow_head(
-      painter, dim->x1, dim->y1, a + PI, l, DIMENSION_HEAD.half_angle_deg, color);
+    _draw_arrow_head(painter, dim->x1, dim->y1, a + PI, l, DIMENSION_HEAD.half_angle_deg, color);
 
     if (has_label()) {
         const DimensionLabel label =

@@ -109,7 +109,8 @@ void paint_stroke_pieces(QPainter *painter,
         return;
     QPainterPath path;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const bool continues = i > 0 && (pieces[i].p1() - pieces[i - 1].p2()).manhattanLength() < 1e-6;
+        const bool continues =
+          i > 0 && (pieces[i].p1() - pieces[i - 1].p2()).manhattanLength() < 1e-6;
         if (!continues)
             path.moveTo(pieces[i].p1());
         path.lineTo(pieces[i].p2());

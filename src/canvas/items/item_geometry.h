@@ -6,10 +6,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLineF>
 #include <QList>
 #include <QPainterPath>
 #include <QPen>
-#include <QLineF>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRect>

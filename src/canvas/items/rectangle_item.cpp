@@ -142,8 +142,12 @@ QImage BlurGraphicsItem::preview(QPoint *origin) const
     const CornerRect r = corner_rect();
     if (r.width() <= 0 || r.height() <= 0 || !state.has_image())
         return {};
-    const QRect region = blur_region(
-      r.left, r.top, r.right, r.bottom, state.original_image.width(), state.original_image.height());
+    const QRect region = blur_region(r.left,
+                                     r.top,
+                                     r.right,
+                                     r.bottom,
+                                     state.original_image.width(),
+                                     state.original_image.height());
     if (region.isEmpty())
         return {};
     if (origin)
@@ -166,8 +170,8 @@ void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
                                            r.bottom,
                                            state.original_image.width(),
                                            state.original_image.height());
-        const bool raster = painter->paintEngine() &&
-                            painter->paintEngine()->type() == QPaintEngine::Raster;
+        const bool raster =
+          painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster;
         const int band =
           raster ? PhotoItem::level_for_scale(std::abs(painter->worldTransform().m11())) : 0;
         // Painted for export, the picture already holds the region.

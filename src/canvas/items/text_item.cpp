@@ -19,8 +19,6 @@ constexpr int TEXT_LAYOUT_HEIGHT = 2000;
 constexpr int TEXT_MIN_SIZE = 8;
 constexpr int TEXT_MAX_SIZE = 300;
 
-
-
 } // namespace
 
 QFont TextGraphicsItem::get_font_from_object(std::optional<int> size) const
@@ -80,8 +78,8 @@ QRectF TextGraphicsItem::boundingRect() const
     const QPointF anchor(text->x, text->y);
     QRectF painted = text_ink_rect(font, text->text, anchor);
     if (text->bg_color != QLatin1String("none"))
-        painted = painted.united(
-          QRectF(background_box(text_bbox(font, text->text, anchor), text->size)));
+        painted =
+          painted.united(QRectF(background_box(text_bbox(font, text->text, anchor), text->size)));
     if (text->shadow) {
         const double o = text_shadow_offset(text->size);
         painted = painted.united(painted.translated(o, o));
@@ -114,10 +112,11 @@ void TextGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (text->bg_color != QLatin1String("none"))
-        paint_background_box(painter,
-                             QRectF(background_box(text_bbox(font, text->text, anchor), text->size)),
-                             text->bg_color,
-                             text->bg_border);
+        paint_background_box(
+          painter,
+          QRectF(background_box(text_bbox(font, text->text, anchor), text->size)),
+          text->bg_color,
+          text->bg_border);
     if (text->shadow) {
         const double o = text_shadow_offset(text->size);
         painter->setPen(text_shadow_color());

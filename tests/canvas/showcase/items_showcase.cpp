@@ -232,10 +232,10 @@ int main(int argc, char **argv)
         {
             QPdfWriter writer(pdf_path);
             writer.setResolution(300);
-            writer.setPageLayout(QPageLayout(QPageSize(QSizeF(1580 * 25.4 / 300, 760 * 25.4 / 300),
-                                                       QPageSize::Millimeter),
-                                             QPageLayout::Portrait,
-                                             QMarginsF()));
+            writer.setPageLayout(QPageLayout(
+              QPageSize(QSizeF(1580 * 25.4 / 300, 760 * 25.4 / 300), QPageSize::Millimeter),
+              QPageLayout::Portrait,
+              QMarginsF()));
             QPainter painter(&writer);
             paint_scene_page(painter, scene, QRectF(painter.viewport()));
         }
