@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SOAK_STEPS ?= 10000
 
-.PHONY: deps deps-test deps-bench build run test bench package fuzz soak clean
+.PHONY: deps deps-test deps-bench build run test bench package fuzz soak clean format
 
 deps:
 	bash scripts/install-deps.sh run
@@ -26,6 +26,7 @@ run: build
 	./$(BUILD)/bin/orvane
 
 test: deps-test
+	bash scripts/check-format.sh
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -56,3 +57,7 @@ package: build
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+
+# Formats every C++ source with the repository's .clang-format.
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format-14 -i

@@ -18,7 +18,7 @@ RUN_PACKAGES=(
 # Tests, fuzzing (clang's libFuzzer) and the real-window checks.
 TEST_PACKAGES=(
     libgtest-dev googletest
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
     xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
     desktop-file-utils appstream
