@@ -91,16 +91,6 @@ QByteArray encode_png(const QImage &image)
     return bytes;
 }
 
-// The file name's ending from its last dot, in lower case; nothing when it has no dot.
-std::optional<QString> file_ending(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return std::nullopt;
-    return name.mid(dot).toLower();
-}
-
 // The photo is the slow part of a page (the PDF engine compresses its pixels) and the file
 // write the next; both run on a worker. The scene's markups are vectors and quick, and the
 // scene may only be painted here, so they are drawn on this thread in between.

@@ -39,7 +39,8 @@ DocumentError incomplete(const QSaveFile &file)
     return DocumentError(text);
 }
 
-// The file name's ending from its last dot, in lower case; nothing when it has no dot.
+} // namespace
+
 std::optional<QString> file_ending(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -48,8 +49,6 @@ std::optional<QString> file_ending(const QString &path)
         return std::nullopt;
     return name.mid(dot).toLower();
 }
-
-} // namespace
 
 void open_for_saving(QSaveFile &file)
 {

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 class QSaveFile;
 
 namespace orvane {
@@ -24,5 +26,8 @@ void finish_saving(QSaveFile &file, const QByteArray &bytes = {});
 // otherwise the format its ending names. An unknown ending or a failed write raises
 // DocumentError and leaves any existing file intact.
 void write_image_file(const QImage &image, const QString &path);
+
+// The file name's ending from its last dot, in lower case; nothing when it has no dot.
+std::optional<QString> file_ending(const QString &path);
 
 } // namespace orvane

@@ -496,7 +496,9 @@ QImage to_rgb888(const QImage &image)
     return straight_rgb888(image);
 }
 
-QImage decode_image_file(const QString &path)
+// Opens an existing, non-empty file for reading; the reasons it cannot be read are the
+// user's load errors.
+static QFileInfo open_image_file(const QString &path, QFile &file)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -505,10 +507,17 @@ QImage decode_image_file(const QString &path)
         throw DocumentError(QStringLiteral("„%1“ ist keine Datei.").arg(path));
     if (info.size() == 0)
         throw DocumentError(QStringLiteral("Die Datei „%1“ ist leer.").arg(path));
-    QFile file(path);
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden (%2).")
                               .arg(path, file.errorString()));
+    return info;
+}
+
+QImage decode_image_file(const QString &path)
+{
+    QFile file;
+    open_image_file(path, file);
     DecodedFrame frame = decode_device(file);
     file.close();
     return upright_rgb888(std::move(frame.image), frame.orientation);
@@ -516,17 +525,8 @@ QImage decode_image_file(const QString &path)
 
 QByteArray read_image_file(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw DocumentError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(path));
-    if (!info.isFile())
-        throw DocumentError(QStringLiteral("„%1“ ist keine Datei.").arg(path));
-    if (info.size() == 0)
-        throw DocumentError(QStringLiteral("Die Datei „%1“ ist leer.").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden (%2).")
-                              .arg(path, file.errorString()));
+    QFile file;
+    const QFileInfo info = open_image_file(path, file);
     QByteArray bytes = file.readAll();
     if (bytes.size() != info.size())
         throw DocumentError(
