@@ -2,6 +2,7 @@
 // PNG flavour, baseline, progressive and EXIF-turned JPEGs, eXIf and colour-keyed PNGs, cut
 // copies), the program's own symbol catalog and symbol pictures with a few variants.
 // Usage: fuzz_seeds <resources dir> <output dir>
+#include "image_bytes.h"
 #include "io/project_file.h"
 #include "model/kinds.h"
 
@@ -16,6 +17,8 @@
 #include <QtEndian>
 
 #include <cstdio>
+
+using namespace orvane::test_bytes;
 
 namespace {
 
@@ -41,39 +44,6 @@ QByteArray encode(const QImage &img, const char *format, bool progressive = fals
     w.setProgressiveScanWrite(progressive);
     w.write(img);
     return bytes;
-}
-
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char ch : data) {
-        crc ^= quint8(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray be32(quint32 v)
-{
-    char b[4];
-    qToBigEndian<quint32>(v, b);
-    return QByteArray(b, 4);
-}
-
-QByteArray png_chunk(const char *type, const QByteArray &data)
-{
-    const QByteArray typed = QByteArray(type, 4) + data;
-    return be32(quint32(data.size())) + typed + be32(crc32(typed));
-}
-
-QByteArray exif_tiff(quint16 orientation)
-{
-    QByteArray tiff("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18);
-    tiff.append(char(orientation >> 8));
-    tiff.append(char(orientation & 0xff));
-    tiff.append(QByteArray(6, '\0'));
-    return tiff;
 }
 
 QImage busy(int w, int h, QImage::Format format)

@@ -1,3 +1,4 @@
+#include "image_bytes.h"
 #include "model/project_state.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <thread>
 
 using namespace orvane;
+
+using namespace orvane::test_bytes;
 
 namespace {
 
@@ -89,30 +92,6 @@ QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArr
     return path;
 }
 
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char ch : data) {
-        crc ^= quint8(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray be32(quint32 v)
-{
-    char b[4];
-    qToBigEndian<quint32>(v, b);
-    return QByteArray(b, 4);
-}
-
-QByteArray png_chunk(const char *type, const QByteArray &data)
-{
-    const QByteArray typed = QByteArray(type, 4) + data;
-    return be32(quint32(data.size())) + typed + be32(crc32(typed));
-}
-
 // zlib stream of the given filtered scanlines (qCompress puts a length in front).
 QByteArray zlib(const QByteArray &raw)
 {
@@ -126,16 +105,6 @@ QByteArray ihdr(quint32 w, quint32 h, int depth, int colour_type)
 }
 
 const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
-
-// The Exif block of an orientation tag alone, big-endian TIFF structure.
-QByteArray exif_tiff(quint16 orientation)
-{
-    QByteArray tiff("MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18);
-    tiff.append(char(orientation >> 8));
-    tiff.append(char(orientation & 0xff));
-    tiff.append(QByteArray(6, '\0'));
-    return tiff;
-}
 
 // For each EXIF orientation: which stored pixel lands at output (u, v).
 QPoint source_of(int o, int u, int v, int W, int H)
