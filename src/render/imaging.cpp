@@ -703,6 +703,34 @@ QString recolor_svg(const QString &svg, const QString &color)
     return result;
 }
 
+QRect symbol_picture_rect(double cx, double cy, double w, double h, int rotation)
+{
+    const int pw = std::max(1, static_cast<int>(round_even(w)));
+    const int ph = std::max(1, static_cast<int>(round_even(h)));
+    const int turn = ((rotation % 360) + 360) % 360;
+    if (turn == 0)
+        return QRect(static_cast<int>(round_even(cx - w / 2.0)),
+                     static_cast<int>(round_even(cy - h / 2.0)),
+                     pw,
+                     ph);
+    const double rad = turn * PI / 180.0;
+    const double c = std::abs(std::cos(rad));
+    const double s = std::abs(std::sin(rad));
+    // The turned corners span +-half the box; both halves round outwards.
+    const int rw = 2 * static_cast<int>(std::ceil((pw * c + ph * s) / 2.0 - 1e-9));
+    const int rh = 2 * static_cast<int>(std::ceil((pw * s + ph * c) / 2.0 - 1e-9));
+    return QRect(static_cast<int>(round_even(cx - rw / 2.0)),
+                 static_cast<int>(round_even(cy - rh / 2.0)),
+                 rw,
+                 rh);
+}
+
+void require_drawable_svg(const QByteArray &svg_utf8)
+{
+    if (!QSvgRenderer(svg_utf8).isValid())
+        throw std::runtime_error("SVG-Dokument kann nicht gelesen werden");
+}
+
 SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
                                     double cx,
                                     double cy,
@@ -718,20 +746,10 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
     const int pw = std::max(1, static_cast<int>(round_even(w)));
     const int ph = std::max(1, static_cast<int>(round_even(h)));
     const int turn = ((rotation % 360) + 360) % 360;
-    int rw = pw;
-    int rh = ph;
-    QPoint top_left(static_cast<int>(round_even(cx - w / 2.0)),
-                    static_cast<int>(round_even(cy - h / 2.0)));
-    if (turn != 0) {
-        const double rad = turn * PI / 180.0;
-        const double c = std::abs(std::cos(rad));
-        const double s = std::abs(std::sin(rad));
-        // The turned corners span +-half the box; both halves round outwards.
-        rw = 2 * static_cast<int>(std::ceil((pw * c + ph * s) / 2.0 - 1e-9));
-        rh = 2 * static_cast<int>(std::ceil((pw * s + ph * c) / 2.0 - 1e-9));
-        top_left = QPoint(static_cast<int>(round_even(cx - rw / 2.0)),
-                          static_cast<int>(round_even(cy - rh / 2.0)));
-    }
+    const QRect placed = symbol_picture_rect(cx, cy, w, h, rotation);
+    const int rw = placed.width();
+    const int rh = placed.height();
+    const QPoint top_left = placed.topLeft();
     QImage canvas(rw, rh, QImage::Format_ARGB32_Premultiplied);
     require_allocated(canvas, rw, rh);
     canvas.fill(Qt::transparent);

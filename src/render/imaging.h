@@ -206,6 +206,13 @@ struct SymbolPicture
     QPoint top_left;
 };
 
+// Where render_symbol_picture puts its picture, and its size, without drawing it.
+QRect symbol_picture_rect(double cx, double cy, double w, double h, int rotation);
+
+// Throws std::runtime_error, as render_symbol_picture would, for a document that cannot be
+// drawn.
+void require_drawable_svg(const QByteArray &svg_utf8);
+
 // Rasterises an SVG document stretched onto w x h pixels, turned clockwise by rotation
 // degrees about its centre on a canvas enlarged to hold the whole turned picture, and
 // centred on (cx, cy). Throws std::runtime_error when the document cannot be drawn.

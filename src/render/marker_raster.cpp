@@ -69,12 +69,25 @@ void draw_highlighter_on_canvas(DrawContext &draw, const QVariantMap &obj, int s
 
 void draw_redaction(QImage &image, const QVariantMap &obj)
 {
-    if (image.format() != QImage::Format_RGB888)
+    draw_redaction_part(image, QPoint(0, 0), image.size(), obj);
+}
+
+void draw_redaction_part(QImage &part, QPoint origin, QSize image_size, const QVariantMap &obj)
+{
+    if (part.format() != QImage::Format_RGB888)
         throw std::invalid_argument("draw_redaction expects an RGB888 image");
-    const QRect box = redaction_box(obj, image.width(), image.height());
-    if (box.isEmpty())
+    const QRect whole = redaction_area(obj, image_size);
+    if (whole.isEmpty())
         return;
-    fill_rgb(image, box, parse_color(text_entry(obj, "color")));
+    const QColor color = parse_color(text_entry(obj, "color"));
+    const QRect box = whole.intersected(QRect(origin, part.size()));
+    if (!box.isEmpty())
+        fill_rgb(part, box.translated(-origin), color);
+}
+
+QRect redaction_area(const QVariantMap &obj, QSize image_size)
+{
+    return redaction_box(obj, image_size.width(), image_size.height());
 }
 
 QImage redacted_region(const QImage &image, const QRect &region, const QList<QVariantMap> &objects)

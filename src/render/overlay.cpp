@@ -17,8 +17,6 @@ namespace orvane {
 
 namespace {
 
-// Output rows per band; a band is painted, reduced and composited on its own.
-constexpr int BAND_ROWS = 64;
 constexpr int CHUNK = Overlay::TILE / 2;
 
 QRect pixel_bounds(const QRectF &r, const QRect &clip)
@@ -150,8 +148,80 @@ void Overlay::paste(const QImage &picture, QPoint at)
         ops_.push_back(std::move(op));
 }
 
+void Overlay::paste_deferred(const QRect &area, std::function<QImage()> make)
+{
+    Op op;
+    op.kind = Op::Kind::Paste;
+    op.deferred = std::make_shared<DeferredPicture>();
+    op.deferred->make = std::move(make);
+    op.origin = area.topLeft();
+    op.bounds = area.intersected(QRect(0, 0, width_, height_));
+    if (!op.bounds.isEmpty())
+        ops_.push_back(std::move(op));
+}
+
+QImage Overlay::picture_of(const Op &op) const
+{
+    if (!op.deferred)
+        return op.image;
+    DeferredPicture &d = *op.deferred;
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (!d.made) {
+        QImage picture = d.make();
+        if (!picture.isNull()) {
+            picture = picture.convertToFormat(QImage::Format_RGBA8888);
+            require_allocated(picture, picture.width(), picture.height());
+        }
+        d.image = picture;
+        d.made = true;
+    }
+    return d.image;
+}
+
+void Overlay::release_picture(const Op &op) const
+{
+    if (!op.deferred)
+        return;
+    DeferredPicture &d = *op.deferred;
+    if (d.bands_left.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.image = QImage();
+        d.made = false;
+    }
+}
+
+QRect Overlay::band_rect(int band, const detail::HalfTaps &ty) const
+{
+    const int oh = height_ / 2;
+    const int oy0 = band * BAND_ROWS;
+    const int oy1 = std::min(oh, oy0 + BAND_ROWS);
+    const int ry0 = ty.first[oy0];
+    const int ry1 = ty.first[oy1 - 1] + ty.count[oy1 - 1];
+    return QRect(0, ry0, width_, ry1 - ry0);
+}
+
+std::vector<char> Overlay::prepare_bands(const detail::HalfTaps &ty) const
+{
+    const int bands = (height_ / 2 + BAND_ROWS - 1) / BAND_ROWS;
+    std::vector<char> inked(std::max(0, bands), 0);
+    std::vector<int> uses(ops_.size(), 0);
+    for (int b = 0; b < bands; ++b) {
+        const QRect rect = band_rect(b, ty);
+        for (std::size_t i = 0; i < ops_.size(); ++i)
+            if (ops_[i].bounds.intersects(rect)) {
+                inked[b] = 1;
+                ++uses[i];
+            }
+    }
+    for (std::size_t i = 0; i < ops_.size(); ++i)
+        if (ops_[i].deferred)
+            ops_[i].deferred->bands_left = uses[i];
+    return inked;
+}
+
 void Overlay::render_op(const Op &op,
                         const QPainterPath *path,
+                        const QImage &picture,
                         QImage &tile,
                         QPoint tile_origin) const
 {
@@ -169,7 +239,8 @@ void Overlay::render_op(const Op &op,
             blend_coverage(tile, tile_origin, Coverage{ op.image, op.origin }, op.color);
             break;
         case Op::Kind::Paste:
-            paste_with_alpha(tile, tile_origin, op.image, op.origin);
+            if (!picture.isNull())
+                paste_with_alpha(tile, tile_origin, picture, op.origin);
             break;
     }
 }
@@ -181,23 +252,16 @@ QImage Overlay::to_image() const
     full.fill(0);
     for (const Op &op : ops_) {
         const QPainterPath path = op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath();
-        render_op(op, &path, full, QPoint(0, 0));
+        render_op(op, &path, picture_of(op), full, QPoint(0, 0));
     }
     return full;
 }
-
-// Buffers that one worker reuses from band to band. The window is all zero between uses.
-struct Overlay::BandScratch
-{
-    detail::PremulWindow window;
-    std::vector<uchar> out;
-    detail::ReduceScratch reduce;
-};
 
 void Overlay::process_band(int band,
                            BandScratch &scratch,
                            uchar *rgb_bits,
                            qsizetype rgb_stride,
+                           int row_base,
                            const detail::HalfTaps &tx,
                            const detail::HalfTaps &ty) const
 {
@@ -205,34 +269,65 @@ void Overlay::process_band(int band,
     const int oh = height_ / 2;
     const int oy0 = band * BAND_ROWS;
     const int oy1 = std::min(oh, oy0 + BAND_ROWS);
-    const int ry0 = ty.first[oy0];
-    const int ry1 = ty.first[oy1 - 1] + ty.count[oy1 - 1];
-    const QRect band_rect(0, ry0, width_, ry1 - ry0);
+    const QRect band_rect = this->band_rect(band, ty);
+    const int ry0 = band_rect.top();
+    const int ry1 = band_rect.top() + band_rect.height();
 
-    const int columns = (width_ + TILE - 1) / TILE;
-    std::vector<QImage> tiles(columns);
+    // The operations that reach the band, each path built once per band (no two threads
+    // share one) and each deferred picture held while the band needs it.
+    struct Reaching
+    {
+        const Op *op;
+        QPainterPath path;
+        QImage picture;
+        int c0, c1;
+    };
+    std::vector<Reaching> reaching;
+    struct Release
+    {
+        const Overlay *overlay;
+        std::vector<Reaching> *list;
+        ~Release()
+        {
+            for (const Reaching &r : *list)
+                overlay->release_picture(*r.op);
+        }
+    } release{ this, &reaching };
     for (const Op &op : ops_) {
         if (!op.bounds.intersects(band_rect))
             continue;
-        // Paths are rebuilt per band so that no two threads share one.
-        const QPainterPath path = op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath();
-        const int c0 = op.bounds.left() / TILE;
-        const int c1 = op.bounds.right() / TILE;
-        for (int c = c0; c <= c1; ++c) {
-            const QRect tile_rect(c * TILE, ry0, std::min(TILE, width_ - c * TILE), ry1 - ry0);
-            if (!op.bounds.intersects(tile_rect))
+        reaching.push_back({ &op,
+                             op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath(),
+                             QImage(),
+                             op.bounds.left() / TILE,
+                             op.bounds.right() / TILE });
+        if (op.kind == Op::Kind::Paste)
+            reaching.back().picture = picture_of(op);
+    }
+
+    // Tiles are painted column by column just ahead of the chunk that needs them; a chunk
+    // reads its own tile and both neighbours, so three tiles are alive at a time.
+    const int columns = (width_ + TILE - 1) / TILE;
+    auto make_tile = [&](int c) {
+        QImage tile;
+        const QRect tile_rect(c * TILE, ry0, std::min(TILE, width_ - c * TILE), ry1 - ry0);
+        for (const Reaching &r : reaching) {
+            if (c < r.c0 || c > r.c1 || !r.op->bounds.intersects(tile_rect))
                 continue;
-            if (op.kind == Op::Kind::Fill && !path.intersects(QRectF(tile_rect)))
+            if (r.op->kind == Op::Kind::Fill && !r.path.intersects(QRectF(tile_rect)))
                 continue;
-            QImage &tile = tiles[c];
             if (tile.isNull()) {
                 tile = QImage(tile_rect.size(), QImage::Format_RGBA8888);
                 require_allocated(tile, tile_rect.width(), tile_rect.height());
                 tile.fill(0);
             }
-            render_op(op, &path, tile, tile_rect.topLeft());
+            render_op(*r.op, &r.path, r.picture, tile, tile_rect.topLeft());
         }
-    }
+        return tile;
+    };
+    QImage near[3]; // columns c - 1, c, c + 1
+    if (columns > 0)
+        near[2] = make_tile(0);
 
     // The window is cleared when made; after each chunk only the written row spans are
     // cleared again, so the work follows the ink rather than the window's area.
@@ -246,8 +341,10 @@ void Overlay::process_band(int band,
     window.span_hi.assign(window.height, -1);
     std::vector<uchar> &out = scratch.out;
     for (int c = 0; c < columns; ++c) {
-        const bool near_ink = !tiles[c].isNull() || (c > 0 && !tiles[c - 1].isNull()) ||
-                              (c + 1 < columns && !tiles[c + 1].isNull());
+        near[0] = std::move(near[1]);
+        near[1] = std::move(near[2]);
+        near[2] = c + 1 < columns ? make_tile(c + 1) : QImage();
+        const bool near_ink = !near[0].isNull() || !near[1].isNull() || !near[2].isNull();
         if (!near_ink)
             continue;
         const int ox0 = c * CHUNK;
@@ -260,7 +357,7 @@ void Overlay::process_band(int band,
         std::fill(window.span_hi.begin(), window.span_hi.end(), -1);
         bool any = false;
         for (int n = std::max(0, c - 1); n <= std::min(columns - 1, c + 1); ++n) {
-            const QImage &tile = tiles[n];
+            const QImage &tile = near[n - c + 1];
             if (tile.isNull())
                 continue;
             const int tx0 = n * TILE;
@@ -285,7 +382,7 @@ void Overlay::process_band(int band,
                                      ? detail::multiply_row
                                      : detail::composite_row;
             for (int y = oy0; y < oy1; ++y)
-                composite(rgb_bits + y * rgb_stride + std::size_t(ox0) * 3,
+                composite(rgb_bits + (y - row_base) * rgb_stride + std::size_t(ox0) * 3,
                           out.data() + std::size_t(y - oy0) * cw * 4,
                           cw);
         }
@@ -339,22 +436,12 @@ void Overlay::run_bands(uchar *bits, qsizetype stride, const QImage *source, int
 
     // Bands that any operation reaches; with a source every band is work, as its rows are
     // copied first (and then composited while they are still in the cache).
-    const int bands = (oh + BAND_ROWS - 1) / BAND_ROWS;
+    const std::vector<char> inked = prepare_bands(ty);
+    const int bands = int(inked.size());
     std::vector<int> work;
-    std::vector<char> inked(bands, 0);
-    for (int b = 0; b < bands; ++b) {
-        const int oy0 = b * BAND_ROWS;
-        const int oy1 = std::min(oh, oy0 + BAND_ROWS);
-        const QRect band_rect(
-          0, ty.first[oy0], width_, ty.first[oy1 - 1] + ty.count[oy1 - 1] - ty.first[oy0]);
-        for (const Op &op : ops_)
-            if (op.bounds.intersects(band_rect)) {
-                inked[b] = 1;
-                break;
-            }
+    for (int b = 0; b < bands; ++b)
         if (inked[b] || source)
             work.push_back(b);
-    }
     if (threads <= 0)
         threads = worker_threads();
     int useful = 0;
@@ -382,7 +469,7 @@ void Overlay::run_bands(uchar *bits, qsizetype stride, const QImage *source, int
                         std::memcpy(bits + y * stride, source->constScanLine(y), row_bytes);
                 }
                 if (inked[b])
-                    process_band(b, scratch, bits, stride, tx, ty);
+                    process_band(b, scratch, bits, stride, 0, tx, ty);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(failure_mutex);
                 if (!failure)
@@ -404,6 +491,19 @@ void Overlay::run_bands(uchar *bits, qsizetype stride, const QImage *source, int
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+Overlay::Bands::Bands(const Overlay &overlay)
+  : overlay_(overlay)
+  , tx_(detail::half_lanczos_taps(overlay.width() / 2))
+  , ty_(detail::half_lanczos_taps(overlay.height() / 2))
+  , inked_(overlay.prepare_bands(ty_))
+{}
+
+void Overlay::Bands::composite(int band, BandScratch &scratch, uchar *rows, qsizetype stride) const
+{
+    if (inked(band))
+        overlay_.process_band(band, scratch, rows, stride, band * BAND_ROWS, tx_, ty_);
 }
 
 // ---- Drawing contexts ----
@@ -513,8 +613,9 @@ void OverlayDraw::blend(const Coverage &coverage, const QColor &ink)
     overlay_.blend(coverage, ink);
 }
 
-ImageDraw::ImageDraw(QImage &image)
+ImageDraw::ImageDraw(QImage &image, QPoint origin)
   : image_(image)
+  , origin_(origin)
 {
     if (image_.format() != QImage::Format_RGB888)
         throw std::invalid_argument("ImageDraw expects an RGB888 image");
@@ -522,12 +623,12 @@ ImageDraw::ImageDraw(QImage &image)
 
 void ImageDraw::fill(const Shape &shape, const QColor &color)
 {
-    paint_shape(image_, QPoint(0, 0), shape.path(), color);
+    paint_shape(image_, origin_, shape.path(), color);
 }
 
 void ImageDraw::blend(const Coverage &coverage, const QColor &ink)
 {
-    blend_coverage(image_, QPoint(0, 0), coverage, ink);
+    blend_coverage(image_, origin_, coverage, ink);
 }
 
 } // namespace orvane

@@ -15,6 +15,10 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace orvane {
@@ -61,6 +65,8 @@ class Overlay
 public:
     // Tile edge in overlay pixels; output chunks are half of it.
     static constexpr int TILE = 128;
+    // Output rows per band; a band is painted, reduced and composited on its own.
+    static constexpr int BAND_ROWS = 64;
 
     Overlay(int width, int height, OverlayCompositing compositing = OverlayCompositing::Over);
 
@@ -77,6 +83,37 @@ public:
     void blend(const Coverage &coverage, const QColor &ink);
     // Pastes a straight-alpha RGBA8888 picture with its own alpha as mask.
     void paste(const QImage &picture, QPoint at);
+    // The same for a picture that covers `area` and is made by `make` only when the first
+    // band needs it, and dropped after its last band, so large pictures are not all held at
+    // once. A null picture pastes nothing.
+    void paste_deferred(const QRect &area, std::function<QImage()> make);
+
+    // Buffers that one worker reuses from band to band. The window is all zero between uses.
+    struct BandScratch
+    {
+        detail::PremulWindow window;
+        std::vector<uchar> out;
+        detail::ReduceScratch reduce;
+    };
+
+    // Compositing one output band (BAND_ROWS rows) at a time, for callers that make the
+    // image's rows themselves. The overlay must stay alive and unchanged meanwhile; bands may
+    // be composited in any order and on several threads, each with its own scratch.
+    class Bands
+    {
+    public:
+        explicit Bands(const Overlay &overlay);
+        int count() const { return int(inked_.size()); }
+        // Whether any drawing reaches the band's rows.
+        bool inked(int band) const { return inked_[std::size_t(band)] != 0; }
+        // Composites the band onto its rows: rows[0] is output row band * BAND_ROWS.
+        void composite(int band, BandScratch &scratch, uchar *rows, qsizetype stride) const;
+
+    private:
+        const Overlay &overlay_;
+        detail::HalfTaps tx_, ty_;
+        std::vector<char> inked_;
+    };
 
     // Shrinks the overlay 2:1 (Lanczos-3, premultiplied) and composites it over rgb, which
     // must be RGB888 of half the overlay's size. Only regions near drawn pixels are touched.
@@ -92,6 +129,15 @@ public:
     QImage to_image() const;
 
 private:
+    struct DeferredPicture
+    {
+        std::function<QImage()> make;
+        std::mutex mutex;
+        QImage image;
+        bool made = false;
+        std::atomic<int> bands_left{ 0 };
+    };
+
     struct Op
     {
         enum class Kind
@@ -104,17 +150,28 @@ private:
         Shape shape;
         QColor color;
         QImage image;
+        std::shared_ptr<DeferredPicture> deferred; // instead of image
         QPoint origin;
         QRect bounds; // overlay pixels touched, clipped to the overlay
     };
 
-    void render_op(const Op &op, const QPainterPath *path, QImage &tile, QPoint tile_origin) const;
+    void render_op(const Op &op,
+                   const QPainterPath *path,
+                   const QImage &picture,
+                   QImage &tile,
+                   QPoint tile_origin) const;
+    QImage picture_of(const Op &op) const;
+    void release_picture(const Op &op) const;
+    // Overlay rows a band's taps read.
+    QRect band_rect(int band, const detail::HalfTaps &ty) const;
+    // Which bands any operation reaches; sets how many bands each deferred picture serves.
+    std::vector<char> prepare_bands(const detail::HalfTaps &ty) const;
     void run_bands(uchar *bits, qsizetype stride, const QImage *source, int threads) const;
-    struct BandScratch;
     void process_band(int band,
                       BandScratch &scratch,
                       uchar *rgb_bits,
                       qsizetype rgb_stride,
+                      int row_base,
                       const detail::HalfTaps &tx,
                       const detail::HalfTaps &ty) const;
 
@@ -171,11 +228,12 @@ private:
     Overlay &overlay_;
 };
 
-// Draws straight into an RGB888 image.
+// Draws straight into an RGB888 image, whose top-left pixel lies at `origin` of the
+// coordinates drawn in (a band of a larger picture); what falls outside it is cut off.
 class ImageDraw : public DrawContext
 {
 public:
-    explicit ImageDraw(QImage &image);
+    explicit ImageDraw(QImage &image, QPoint origin = QPoint());
 
 protected:
     void fill(const Shape &shape, const QColor &color) override;
@@ -183,6 +241,7 @@ protected:
 
 private:
     QImage &image_;
+    QPoint origin_;
 };
 
 // Paints a shape hard-edged into an image whose top-left pixel is at origin, replacing the

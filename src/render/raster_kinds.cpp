@@ -14,12 +14,21 @@ const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
     using M = QVariantMap;
     static const QHash<QString, RasterKind> table = {
         { TextObject::TYPE,
-          { RenderGroup::Text, [](const E &e, P &p, const M &o) { e.draw_text(*p.image, o); } } },
+          { RenderGroup::Text,
+            [](const E &e, P &p, const M &o) {
+                e.draw_text_part(*p.image, p.origin, p.picture_size(), o);
+            },
+            [](const E &e, const M &o, QSize) { return e.text_reach(o); } } },
         { CalloutObject::TYPE,
           { RenderGroup::Text,
-            [](const E &e, P &p, const M &o) { e.draw_callout(*p.image, o); } } },
+            [](const E &e, P &p, const M &o) {
+                e.draw_callout_part(*p.image, p.origin, p.picture_size(), o);
+            },
+            [](const E &e, const M &o, QSize) { return e.callout_reach(o); } } },
         { BlurObject::TYPE,
-          { RenderGroup::Blur, [](const E &e, P &p, const M &o) { e.draw_blur(*p.image, o); } } },
+          { RenderGroup::Blur,
+            [](const E &e, P &p, const M &o) { e.draw_blur(*p.image, o); },
+            [](const E &, const M &o, QSize size) { return E::blur_area(o, size); } } },
         { ArrowObject::TYPE,
           { RenderGroup::Supersampled,
             [](const E &e, P &p, const M &o) { e._draw_arrow_on_canvas(*p.draw, o, p.scale); } } },
@@ -55,7 +64,10 @@ const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
             } } },
         { RedactionObject::TYPE,
           { RenderGroup::Redaction,
-            [](const E &, P &p, const M &o) { draw_redaction(*p.image, o); } } },
+            [](const E &, P &p, const M &o) {
+                draw_redaction_part(*p.image, p.origin, p.picture_size(), o);
+            },
+            [](const E &, const M &o, QSize size) { return redaction_area(o, size); } } },
     };
     return table;
 }

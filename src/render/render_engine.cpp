@@ -129,22 +129,33 @@ QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> 
 
 // ---- Image-resolution routines ----
 
+QRect RenderEngine::blur_area(const QVariantMap &obj, QSize image_size)
+{
+    const double x1 = number(obj, "x1"), y1 = number(obj, "y1");
+    const double x2 = number(obj, "x2"), y2 = number(obj, "y2");
+    return blur_region(
+      whole(x1), whole(y1), whole(x2), whole(y2), image_size.width(), image_size.height());
+}
+
+QImage RenderEngine::blur_mosaic(const QImage &cut)
+{
+    const QImage mosaic = pixelate(cut).convertToFormat(QImage::Format_RGB888);
+    require_allocated(mosaic, cut.width(), cut.height());
+    return mosaic;
+}
+
 void RenderEngine::draw_blur(QImage &image, const QVariantMap &obj) const
 {
     if (image.format() != QImage::Format_RGB888)
         throw std::invalid_argument("draw_blur expects an RGB888 image");
-    const double x1 = number(obj, "x1"), y1 = number(obj, "y1");
-    const double x2 = number(obj, "x2"), y2 = number(obj, "y2");
-    const QRect region =
-      blur_region(whole(x1), whole(y1), whole(x2), whole(y2), image.width(), image.height());
+    const QRect region = blur_area(obj, image.size());
     if (region.isEmpty())
         return;
     const int left = region.left(), top = region.top();
     const int bw = region.width(), bh = region.height();
     const QImage cut = image.copy(left, top, bw, bh);
     require_allocated(cut, bw, bh);
-    const QImage mosaic = pixelate(cut).convertToFormat(QImage::Format_RGB888);
-    require_allocated(mosaic, bw, bh);
+    const QImage mosaic = blur_mosaic(cut);
     for (int y = 0; y < bh; ++y)
         std::copy_n(mosaic.constScanLine(y),
                     std::size_t(bw) * 3,
@@ -168,7 +179,20 @@ QFont RenderEngine::text_font(const QVariantMap &obj, int size) const
 
 void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
 {
-    if (image.format() != QImage::Format_RGB888)
+    draw_text_part(image, QPoint(0, 0), image.size(), obj);
+}
+
+void RenderEngine::draw_callout(QImage &image, const QVariantMap &obj) const
+{
+    draw_callout_part(image, QPoint(0, 0), image.size(), obj);
+}
+
+void RenderEngine::draw_text_part(QImage &part,
+                                  QPoint origin,
+                                  QSize image_size,
+                                  const QVariantMap &obj) const
+{
+    if (part.format() != QImage::Format_RGB888)
         throw std::invalid_argument("draw_text expects an RGB888 image");
     const QPoint anchor = anchor_of(obj);
     const QString text = text_entry(obj, "text");
@@ -180,7 +204,8 @@ void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
 
     if (bg != QLatin1String("none")) {
         const QRect box = background_box(text_bbox(font, text, anchor), size);
-        const QRect area = box.intersected(image.rect());
+        const QRect area =
+          box.intersected(QRect(QPoint(0, 0), image_size)).intersected(QRect(origin, part.size()));
         if (!area.isEmpty()) {
             const BackgroundColors colors = background_colors(bg);
             const int f = BACKGROUND_FRAME_WIDTH;
@@ -198,10 +223,10 @@ void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
                     p[3] = uchar(c.alpha());
                 }
             }
-            composite_over(image, layer, area.topLeft());
+            composite_over(part, layer, area.topLeft() - origin);
         }
     }
-    ImageDraw draw(image);
+    ImageDraw draw(part, origin);
     if (flag_or(obj, "shadow", false)) {
         const double o = text_shadow_offset(size);
         draw.text(QPointF(anchor) + QPointF(o, o), text, font, text_shadow_color());
@@ -209,19 +234,45 @@ void RenderEngine::draw_text(QImage &image, const QVariantMap &obj) const
     draw.text(anchor, text, font, color);
 }
 
-void RenderEngine::draw_callout(QImage &image, const QVariantMap &obj) const
+QPointF RenderEngine::callout_leader_end(const QVariantMap &obj) const
+{
+    // The leader runs to the middle of the box that draw_text puts behind the text.
+    const QPoint anchor = anchor_of(obj);
+    const int size = whole(number(obj, "size"));
+    const QRect box =
+      background_box(text_bbox(text_font(obj, size), text_entry(obj, "text"), anchor), size);
+    return QRectF(box.left(), box.top(), box.width(), box.height()).center();
+}
+
+void RenderEngine::draw_callout_part(QImage &part,
+                                     QPoint origin,
+                                     QSize image_size,
+                                     const QVariantMap &obj) const
+{
+    const QPointF target(number(obj, "target_x"), number(obj, "target_y"));
+    const QColor color = parse_color(text_entry(obj, "color"));
+    ImageDraw draw(part, origin);
+    draw.line(target, callout_leader_end(obj), color, 2.0);
+    draw_text_part(part, origin, image_size, obj);
+}
+
+QRect RenderEngine::text_reach(const QVariantMap &obj) const
 {
     const QPoint anchor = anchor_of(obj);
-    const QPointF target(number(obj, "target_x"), number(obj, "target_y"));
-    const QString text = text_entry(obj, "text");
     const int size = whole(number(obj, "size"));
-    const QColor color = parse_color(text_entry(obj, "color"));
-    // The leader runs to the middle of the box that draw_text puts behind the text.
-    const QRect box = background_box(text_bbox(text_font(obj, size), text, anchor), size);
-    const QPointF centre = QRectF(box.left(), box.top(), box.width(), box.height()).center();
-    ImageDraw draw(image);
-    draw.line(target, centre, color, 2.0);
-    draw_text(image, obj);
+    const TextBox ink = text_bbox(text_font(obj, size), text_entry(obj, "text"), anchor);
+    QRect reach(QPoint(ink.left, ink.top), QPoint(ink.right, ink.bottom));
+    reach = reach.united(background_box(ink, size));
+    // Room for the shadow's offset and for glyph edges the ink box rounds away.
+    const int slack = 4 + int(std::ceil(std::abs(text_shadow_offset(size))));
+    return reach.adjusted(-slack, -slack, slack, slack);
+}
+
+QRect RenderEngine::callout_reach(const QVariantMap &obj) const
+{
+    const QPointF target(number(obj, "target_x"), number(obj, "target_y"));
+    const QRectF leader = QRectF(target, callout_leader_end(obj)).normalized();
+    return text_reach(obj).united(leader.toAlignedRect().adjusted(-3, -3, 3, 3));
 }
 
 // ---- Overlay routines ----
@@ -368,15 +419,30 @@ void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image,
     const QString color = text_or(obj, "color", QStringLiteral("red"));
     const int rotation = whole(number_or(obj, "rotation", 0));
     const QString path = symbol_file_path(symbol_dir(), name);
+    const auto complain = [path](const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Error rendering symbol in render_engine: %1: %2")
+                                  .arg(path, QString::fromUtf8(e.what()));
+    };
     try {
         const std::optional<QString> svg = load_symbol_document(path, color);
         if (!svg)
             return;
-        const SymbolPicture picture = render_symbol_picture(svg->toUtf8(), cx, cy, w, h, rotation);
-        canvas_image.paste(picture.image, picture.top_left);
+        QByteArray bytes = svg->toUtf8();
+        require_drawable_svg(bytes);
+        // The picture is made when the first band needs it: 30 large symbols at twice the
+        // image's resolution would otherwise be held all at once.
+        canvas_image.paste_deferred(
+          symbol_picture_rect(cx, cy, w, h, rotation),
+          [bytes = std::move(bytes), cx, cy, w, h, rotation, complain] {
+              try {
+                  return render_symbol_picture(bytes, cx, cy, w, h, rotation).image;
+              } catch (const std::exception &e) {
+                  complain(e);
+                  return QImage();
+              }
+          });
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Error rendering symbol in render_engine: %1: %2")
-                                  .arg(path, QString::fromUtf8(e.what()));
+        complain(e);
     }
 }
 

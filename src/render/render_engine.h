@@ -33,21 +33,30 @@ enum class RenderGroup
     Text,
 };
 
-// What a routine draws on in its pass: the image (blur and text passes) or the overlay and
-// its drawing context at `scale` (supersampled pass).
+// What a routine draws on in its pass: the image (redaction, blur and text passes) or the
+// overlay and its drawing context at `scale` (supersampled pass). In the image passes, `image`
+// may hold only a band of the picture: its top-left pixel lies at `origin` of a picture of
+// `image_size` (empty: the image is the whole picture).
 struct RenderPass
 {
     QImage *image = nullptr;
     Overlay *overlay = nullptr;
     DrawContext *draw = nullptr;
     int scale = 1;
+    QPoint origin;
+    QSize image_size;
+
+    QSize picture_size() const { return image_size.isEmpty() ? image->size() : image_size; }
 };
 
-// A kind's entry in the renderer's table: its pass and its routine.
+// A kind's entry in the renderer's table: its pass and its routine. Kinds drawn at the
+// image's resolution also tell which pixels they may change (`reach`, in a picture of the
+// given size), so a band they do not reach is left alone.
 struct RasterKind
 {
     RenderGroup group;
     std::function<void(const RenderEngine &, RenderPass &, const QVariantMap &)> draw;
+    std::function<QRect(const RenderEngine &, const QVariantMap &, QSize)> reach = {};
 };
 
 class RenderEngine
@@ -78,6 +87,24 @@ public:
     void draw_text(QImage &image, const QVariantMap &obj) const;
     void draw_callout(QImage &image, const QVariantMap &obj) const;
 
+    // The same on a part of a picture of image_size whose top-left pixel lies at origin;
+    // only what falls in the part is drawn, exactly as drawing the whole picture would.
+    void draw_text_part(QImage &part,
+                        QPoint origin,
+                        QSize image_size,
+                        const QVariantMap &obj) const;
+    void draw_callout_part(QImage &part,
+                           QPoint origin,
+                           QSize image_size,
+                           const QVariantMap &obj) const;
+    // Pixels a text or callout may change (larger is allowed, smaller is not).
+    QRect text_reach(const QVariantMap &obj) const;
+    QRect callout_reach(const QVariantMap &obj) const;
+
+    // A blur region's pixels in a picture of image_size, and the mosaic of its pixels.
+    static QRect blur_area(const QVariantMap &obj, QSize image_size);
+    static QImage blur_mosaic(const QImage &cut);
+
     FontProvider get_font;
 
 private:
@@ -106,6 +133,7 @@ private:
                               const QString &style) const;
 
     QImage draw_objects(const QImage &image, const QList<QVariantMap> &objects) const;
+    QPointF callout_leader_end(const QVariantMap &obj) const;
     QFont font_for(int size) const;
     QFont text_font(const QVariantMap &obj, int size) const;
 

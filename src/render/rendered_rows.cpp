@@ -1,24 +1,252 @@
 #include "render/rendered_rows.h"
 
+#include "model/pixel_memory.h"
+#include "render/marker_raster.h"
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 
 namespace orvane {
 
 namespace {
 
-constexpr int BAND_ROWS = 64;
+constexpr int BAND_ROWS = Overlay::BAND_ROWS;
+
+// An object of a pass drawn at the image's resolution, with the rows it may change.
+struct ImageObject
+{
+    const RasterKind *kind;
+    const QVariantMap *obj;
+    QRect reach;
+};
+
+// A blur region: its mosaic is made from the pixels under the whole region (after the
+// redactions and the earlier regions) when a band first needs it, and dropped once every
+// band and every later region that reads it has done so.
+struct BlurRegion
+{
+    QRect area;
+    std::vector<int> earlier; // earlier regions that overlap this one
+    std::mutex mutex;
+    QImage mosaic;
+    bool made = false;
+    std::atomic<int> users{ 0 };
+};
+
+bool rows_meet(const QRect &r, int y0, int rows)
+{
+    return !r.isEmpty() && r.top() < y0 + rows && r.bottom() >= y0;
+}
 
 } // namespace
+
+// Everything one delivery needs: the recorded overlays, the image-pass objects, the blur
+// regions, and which bands anything reaches.
+class RenderedRows::Plan
+{
+public:
+    Plan(const RenderEngine &engine, const QImage &source, const QList<QVariantMap> &objects);
+
+    int bands() const { return int(inked_.size()); }
+    bool inked(int band) const { return inked_[std::size_t(band)] != 0; }
+    int band_rows(int band) const { return std::min(BAND_ROWS, size_.height() - band * BAND_ROWS); }
+
+    // Makes the band's finished rows at rows (stride bytes apart).
+    void make_band(int band, Overlay::BandScratch &scratch, uchar *rows, qsizetype stride);
+
+private:
+    QImage mosaic(int region);
+    void release(int region);
+
+    const RenderEngine &engine_;
+    const QImage &source_;
+    const QList<QVariantMap> &objects_;
+    QSize size_;
+    std::vector<ImageObject> redactions_, texts_;
+    std::vector<std::unique_ptr<BlurRegion>> blurs_;
+    std::optional<Overlay> marker_, overlay_;
+    std::optional<Overlay::Bands> marker_bands_, overlay_bands_;
+    std::vector<char> inked_;
+};
+
+RenderedRows::Plan::Plan(const RenderEngine &engine,
+                         const QImage &source,
+                         const QList<QVariantMap> &objects)
+  : engine_(engine)
+  , source_(source)
+  , objects_(objects)
+  , size_(source.size())
+{
+    const QHash<QString, RasterKind> &table = RenderEngine::raster_kinds();
+    std::vector<const RasterKind *> kinds;
+    kinds.reserve(objects.size());
+    bool present[int(RenderGroup::Text) + 1] = {};
+    for (const QVariantMap &obj : objects) {
+        const auto it = table.constFind(obj.value(QStringLiteral("type")).toString());
+        const RasterKind *kind = it == table.constEnd() ? nullptr : &it.value();
+        kinds.push_back(kind);
+        if (kind)
+            present[int(kind->group)] = true;
+    }
+    // Image-resolution objects with the pixels they may change; reading the reach reads the
+    // entries too, so a bad map fails here, before any band is handed out.
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const RasterKind *kind = kinds[std::size_t(i)];
+        if (!kind)
+            continue;
+        if (kind->group == RenderGroup::Redaction)
+            redactions_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
+        else if (kind->group == RenderGroup::Text)
+            texts_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
+        else if (kind->group == RenderGroup::Blur) {
+            auto region = std::make_unique<BlurRegion>();
+            region->area = kind->reach(engine, objects[i], size_);
+            if (!region->area.isEmpty())
+                blurs_.push_back(std::move(region));
+        }
+    }
+    for (std::size_t k = 0; k < blurs_.size(); ++k)
+        for (std::size_t j = 0; j < k; ++j)
+            if (blurs_[j]->area.intersects(blurs_[k]->area)) {
+                blurs_[k]->earlier.push_back(int(j));
+                ++blurs_[j]->users;
+            }
+
+    // Both overlays are recorded up front (shapes and small masks; symbol pictures are
+    // made only when a band needs them).
+    auto record = [&](std::optional<Overlay> &overlay,
+                      std::optional<Overlay::Bands> &bands,
+                      RenderGroup group,
+                      OverlayCompositing compositing) {
+        if (!present[int(group)])
+            return;
+        overlay.emplace(size_.width() * RenderEngine::AA_SCALE,
+                        size_.height() * RenderEngine::AA_SCALE,
+                        compositing);
+        OverlayDraw draw(*overlay);
+        RenderPass pass{ nullptr, &*overlay, &draw, RenderEngine::AA_SCALE, {}, {} };
+        for (qsizetype i = 0; i < objects.size(); ++i)
+            if (kinds[std::size_t(i)] && kinds[std::size_t(i)]->group == group)
+                kinds[std::size_t(i)]->draw(engine, pass, objects[i]);
+        bands.emplace(*overlay);
+    };
+    record(marker_, marker_bands_, RenderGroup::Highlight, OverlayCompositing::Multiply);
+    record(overlay_, overlay_bands_, RenderGroup::Supersampled, OverlayCompositing::Over);
+
+    const int count = (size_.height() + BAND_ROWS - 1) / BAND_ROWS;
+    inked_.assign(std::size_t(std::max(0, count)), 0);
+    for (int b = 0; b < count; ++b) {
+        const int y0 = b * BAND_ROWS, rows = band_rows(b);
+        bool any = (marker_bands_ && marker_bands_->inked(b)) ||
+                   (overlay_bands_ && overlay_bands_->inked(b));
+        for (const auto *list : { &redactions_, &texts_ })
+            for (const ImageObject &o : *list)
+                any |= rows_meet(o.reach, y0, rows);
+        for (const auto &region : blurs_)
+            if (rows_meet(region->area, y0, rows)) {
+                any = true;
+                ++region->users;
+            }
+        inked_[std::size_t(b)] = any;
+    }
+}
+
+QImage RenderedRows::Plan::mosaic(int k)
+{
+    BlurRegion &region = *blurs_[std::size_t(k)];
+    // Regions lock only earlier ones while they hold their own, so no two wait on each other.
+    std::lock_guard<std::mutex> lock(region.mutex);
+    if (!region.made) {
+        QImage cut = redacted_region(source_, region.area, objects_);
+        for (int j : region.earlier) {
+            const QImage before = mosaic(j);
+            const QRect shared = blurs_[std::size_t(j)]->area.intersected(region.area);
+            const QPoint from = shared.topLeft() - blurs_[std::size_t(j)]->area.topLeft();
+            const QPoint to = shared.topLeft() - region.area.topLeft();
+            for (int y = 0; y < shared.height(); ++y)
+                std::memcpy(cut.scanLine(to.y() + y) + std::size_t(to.x()) * 3,
+                            before.constScanLine(from.y() + y) + std::size_t(from.x()) * 3,
+                            std::size_t(shared.width()) * 3);
+            release(j);
+        }
+        region.mosaic = RenderEngine::blur_mosaic(cut);
+        region.made = true;
+    }
+    return region.mosaic;
+}
+
+void RenderedRows::Plan::release(int k)
+{
+    BlurRegion &region = *blurs_[std::size_t(k)];
+    if (region.users.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(region.mutex);
+        region.mosaic = QImage();
+    }
+}
+
+void RenderedRows::Plan::make_band(int band,
+                                   Overlay::BandScratch &scratch,
+                                   uchar *rows,
+                                   qsizetype stride)
+{
+    const int y0 = band * BAND_ROWS;
+    const int n = band_rows(band);
+    const std::size_t row_bytes = std::size_t(size_.width()) * 3;
+    for (int y = 0; y < n; ++y)
+        std::memcpy(rows + y * stride, source_.constScanLine(y0 + y), row_bytes);
+
+    QImage part(rows, size_.width(), n, stride, QImage::Format_RGB888);
+    RenderPass pass;
+    pass.image = &part;
+    pass.origin = QPoint(0, y0);
+    pass.image_size = size_;
+    for (const ImageObject &o : redactions_)
+        if (rows_meet(o.reach, y0, n))
+            o.kind->draw(engine_, pass, *o.obj);
+    for (std::size_t k = 0; k < blurs_.size(); ++k) {
+        const QRect area = blurs_[k]->area;
+        if (!rows_meet(area, y0, n))
+            continue;
+        const QImage m = mosaic(int(k));
+        const int top = std::max(area.top(), y0);
+        const int bottom = std::min(area.bottom(), y0 + n - 1);
+        for (int y = top; y <= bottom; ++y)
+            std::memcpy(rows + (y - y0) * stride + std::size_t(area.left()) * 3,
+                        m.constScanLine(y - area.top()),
+                        std::size_t(area.width()) * 3);
+        release(int(k));
+    }
+    if (marker_bands_)
+        marker_bands_->composite(band, scratch, rows, stride);
+    if (overlay_bands_)
+        overlay_bands_->composite(band, scratch, rows, stride);
+    for (const ImageObject &o : texts_)
+        if (rows_meet(o.reach, y0, n))
+            o.kind->draw(engine_, pass, *o.obj);
+}
 
 RenderedRows::RenderedRows(const RenderEngine &engine,
                            QImage image,
                            QList<QVariantMap> objects,
                            int threads)
   : engine_(engine)
-  , image_(std::move(image))
+  , image_(image.format() == QImage::Format_RGB888 || image.isNull()
+             ? std::move(image)
+             : image.convertToFormat(QImage::Format_RGB888))
   , objects_(std::move(objects))
   , threads_(threads)
 {}
+
+RenderedRows::~RenderedRows() = default;
 
 QSize RenderedRows::size() const
 {
@@ -37,7 +265,161 @@ int RenderedRows::dots_per_meter_y() const
 
 bool RenderedRows::deliver(const BandSink &sink) const
 {
-    return ImageRows(engine_.draw_all_objects(image_, objects_), BAND_ROWS).deliver(sink);
+    try {
+        return deliver_bands(sink);
+    } catch (const std::bad_alloc &) {
+        throw std::runtime_error(
+          QStringLiteral("Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von "
+                         "%1 × %2 Pixeln zu zeichnen")
+            .arg(image_.width())
+            .arg(image_.height())
+            .toStdString());
+    }
+}
+
+bool RenderedRows::deliver_bands(const BandSink &sink) const
+{
+    if (image_.isNull())
+        return true;
+    if (objects_.isEmpty())
+        return ImageRows(image_, BAND_ROWS).deliver(sink);
+    Plan plan(engine_, image_, objects_);
+    const int bands = plan.bands();
+    std::vector<int> work; // the inked bands, top to bottom
+    for (int b = 0; b < bands; ++b)
+        if (plan.inked(b))
+            work.push_back(b);
+
+    const qsizetype stride = (qsizetype(image_.width()) * 3 + 3) & ~qsizetype(3);
+    const std::size_t band_bytes = std::size_t(stride) * BAND_ROWS;
+    auto hand_out = [&](int b, const uchar *bits, qsizetype bits_stride) {
+        return sink(RowBand{ b * BAND_ROWS, plan.band_rows(b), bits, bits_stride });
+    };
+    auto source_band = [&](int b) {
+        return hand_out(b, image_.constScanLine(b * BAND_ROWS), image_.bytesPerLine());
+    };
+
+    int threads = threads_ > 0 ? threads_ : worker_threads();
+    threads = std::min(threads, int(work.size()));
+    if (threads <= 1) {
+        std::vector<uchar> buffer(work.empty() ? 0 : band_bytes);
+        Overlay::BandScratch scratch;
+        for (int b = 0; b < bands; ++b) {
+            if (!plan.inked(b)) {
+                if (!source_band(b))
+                    return false;
+                continue;
+            }
+            plan.make_band(b, scratch, buffer.data(), stride);
+            if (!hand_out(b, buffer.data(), stride))
+                return false;
+        }
+        return true;
+    }
+
+    // Workers make the inked bands ahead of the sink, at most `ahead` at a time; the sink
+    // takes them on this thread, in order.
+    const std::size_t ahead = std::size_t(threads) * 2;
+    struct Slot
+    {
+        std::unique_ptr<uchar[]> bits;
+        bool ready = false;
+    };
+    std::vector<Slot> finished(work.size());
+    std::vector<std::unique_ptr<uchar[]>> spare;
+    std::mutex mutex;
+    std::condition_variable work_cv, done_cv;
+    std::size_t next = 0;     // next entry of work to start
+    std::size_t consumed = 0; // entries of work handed to the sink
+    bool stop = false;
+    std::exception_ptr failure;
+
+    auto worker = [&] {
+        Overlay::BandScratch scratch;
+        for (;;) {
+            std::size_t i;
+            std::unique_ptr<uchar[]> bits;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                work_cv.wait(
+                  lock, [&] { return stop || next >= work.size() || next < consumed + ahead; });
+                if (stop || next >= work.size())
+                    return;
+                i = next++;
+                if (!spare.empty()) {
+                    bits = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            try {
+                if (!bits)
+                    bits.reset(new uchar[band_bytes]);
+                plan.make_band(work[i], scratch, bits.get(), stride);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+                work_cv.notify_all();
+                done_cv.notify_all();
+                return;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            finished[i].bits = std::move(bits);
+            finished[i].ready = true;
+            done_cv.notify_all();
+        }
+    };
+
+    std::vector<std::thread> pool;
+    // Stops and joins the workers however this call ends, a throwing sink included.
+    struct Join
+    {
+        std::vector<std::thread> &pool;
+        std::mutex &mutex;
+        bool &stop;
+        std::condition_variable &work_cv;
+        ~Join()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
+            work_cv.notify_all();
+            for (std::thread &t : pool)
+                t.join();
+        }
+    } join{ pool, mutex, stop, work_cv };
+    pool.reserve(std::size_t(threads));
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+
+    std::size_t i = 0;
+    for (int b = 0; b < bands; ++b) {
+        if (!plan.inked(b)) {
+            if (!source_band(b))
+                return false;
+            continue;
+        }
+        std::unique_ptr<uchar[]> bits;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            done_cv.wait(lock, [&] { return finished[i].ready || failure; });
+            if (failure)
+                std::rethrow_exception(failure);
+            bits = std::move(finished[i].bits);
+        }
+        if (!hand_out(b, bits.get(), stride))
+            return false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            spare.push_back(std::move(bits));
+            ++consumed;
+            ++i;
+        }
+        work_cv.notify_all();
+    }
+    return true;
 }
 
 } // namespace orvane

@@ -11,6 +11,10 @@
 
 namespace orvane {
 
+// Bands that no markup reaches are handed out straight from the source image's rows; the
+// others are made in band buffers by worker threads a few bands ahead of the sink, with every
+// pass of the renderer applied to the band alone, so the rows equal
+// RenderEngine::draw_all_objects byte for byte.
 class RenderedRows : public RowSource
 {
 public:
@@ -20,6 +24,7 @@ public:
                  QImage image,
                  QList<QVariantMap> objects,
                  int threads = 0);
+    ~RenderedRows() override;
 
     QSize size() const override;
     int dots_per_meter_x() const override; // the source image's
@@ -28,6 +33,9 @@ public:
     bool deliver(const BandSink &sink) const override;
 
 private:
+    class Plan;
+    bool deliver_bands(const BandSink &sink) const;
+
     const RenderEngine &engine_;
     QImage image_;
     QList<QVariantMap> objects_;

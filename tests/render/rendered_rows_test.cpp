@@ -176,6 +176,25 @@ std::vector<Scene> scenes()
                { "bg_color", "semi_light" } }),
           of("highlighter", { { "points", wave(10, 290, 110, 30) }, { "width", 40 } }),
           of("redaction", { { "x1", 0 }, { "y1", 90 }, { "x2", W }, { "y2", 140 } }) } });
+    // Texts one row apart around a band edge: for some, only the box, the frame or the
+    // shadow reaches over the edge while the glyphs stay above it.
+    QList<QVariantMap> near_edge;
+    for (int k = 0; k < 10; ++k) {
+        near_edge << of("text",
+                        { { "x", 4 + 30 * k },
+                          { "y", 100 + 2 * k },
+                          { "text", "Tg" },
+                          { "size", 20 },
+                          { "bg_color", k % 2 ? "white" : "semi_dark" },
+                          { "bg_border", true } });
+        near_edge << of("text",
+                        { { "x", 4 + 30 * k },
+                          { "y", 160 + 2 * k },
+                          { "text", "Tg" },
+                          { "size", 24 },
+                          { "shadow", true } });
+    }
+    list.push_back({ "text_boxes_and_shadows_at_a_band_edge", near_edge });
     list.push_back({ "unknown_kind_only", { QVariantMap{ { "type", "nothing" } } } });
     list.push_back({ "no_objects", {} });
     return list;
@@ -326,4 +345,33 @@ TEST(RenderedRows, MissingEntryOrUnknownColourIsAnError)
         EXPECT_THROW(rows.deliver([&](const RowBand &) { return ++calls, true; }),
                      std::runtime_error);
     }
+}
+
+TEST(RenderedRows, BandsNoMarkupReachesComeStraightFromTheSource)
+{
+    const RenderEngine engine(test_font, symbols());
+    const QImage picture = busy_picture();
+    const QImage before = picture.copy();
+    // A short arrow and a small redaction in the top band only.
+    const QList<QVariantMap> objects = {
+        of("arrow", { { "x1", 10 }, { "y1", 20 }, { "x2", 90 }, { "y2", 30 }, { "width", 3 } }),
+        of("redaction", { { "x1", 100 }, { "y1", 5 }, { "x2", 140 }, { "y2", 25 } }),
+    };
+    for (int threads : { 1, 3 }) {
+        const RenderedRows rows(engine, picture, objects, threads);
+        int from_source = 0, made = 0;
+        EXPECT_TRUE(rows.deliver([&](const RowBand &band) {
+            if (band.bits == picture.constScanLine(band.y0)) {
+                EXPECT_EQ(band.stride, picture.bytesPerLine());
+                ++from_source;
+            } else {
+                ++made;
+            }
+            return true;
+        }));
+        EXPECT_EQ(made, 1) << "only the top band is drawn on";
+        EXPECT_EQ(from_source, (H + 63) / 64 - 1);
+        EXPECT_EQ(collect(rows), engine.draw_all_objects(picture, objects));
+    }
+    EXPECT_EQ(picture, before) << "the source stays untouched";
 }
