@@ -30,6 +30,53 @@ The program goes on without them; please reinstall it.</translation>
     </message>
 </context>
 <context>
+    <name>orvane::CommandLine</name>
+    <message>
+        <source>Orvane – Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und Fotos.</source>
+        <translation>Orvane – fast image annotation and vector markups for screenshots and photos.</translation>
+    </message>
+    <message>
+        <source>Rendert DATEI ohne Fenster nach AUSGABE (JPEG, PNG oder PDF nach der Endung) und beendet sich.</source>
+        <translation>Renders FILE to OUTPUT without a window (JPEG, PNG or PDF by its ending) and exits.</translation>
+    </message>
+    <message>
+        <source>AUSGABE</source>
+        <translation>OUTPUT</translation>
+    </message>
+    <message>
+        <source>DATEI</source>
+        <translation>FILE</translation>
+    </message>
+    <message>
+        <source>Ein Bild (JPEG, PNG) oder ein Orvane-Projekt (.orvane), das geöffnet wird.</source>
+        <translation>An image (JPEG, PNG) or an Orvane project (.orvane) to open.</translation>
+    </message>
+    <message>
+        <source>[DATEI]</source>
+        <translation>[FILE]</translation>
+    </message>
+    <message>
+        <source>Es kann nur eine Datei geöffnet werden.</source>
+        <translation>Only one file can be opened.</translation>
+    </message>
+    <message>
+        <source>--export braucht die Datei, die gerendert werden soll: orvane --export AUSGABE DATEI</source>
+        <translation>--export needs the file to render: orvane --export OUTPUT FILE</translation>
+    </message>
+    <message>
+        <source>Die Ausgabe „%1“ braucht die Endung .jpg, .jpeg, .png oder .pdf.</source>
+        <translation>The output “%1” needs the ending .jpg, .jpeg, .png or .pdf.</translation>
+    </message>
+    <message>
+        <source>Das Projekt konnte nicht geöffnet werden. Details: %1</source>
+        <translation>The project could not be opened. Details: %1</translation>
+    </message>
+    <message>
+        <source>Das Bild konnte nicht geladen werden. Details: %1</source>
+        <translation>The image could not be loaded. Details: %1</translation>
+    </message>
+</context>
+<context>
     <name>orvane::DocumentManager</name>
     <message>
         <source>Für das Bild ist nicht genügend Arbeitsspeicher vorhanden.</source>
@@ -253,6 +300,109 @@ Details: %1</translation>
         <source>Schreibfehler oder zu wenig Arbeitsspeicher</source>
         <translation>write error or not enough memory</translation>
     </message>
+    <message>
+        <source>Bilder und Projekte</source>
+        <translation>Images and projects</translation>
+    </message>
+    <message>
+        <source>Alle Dateien</source>
+        <translation>All files</translation>
+    </message>
+    <message>
+        <source>JPEG Bild</source>
+        <translation>JPEG image</translation>
+    </message>
+    <message>
+        <source>PNG Bild</source>
+        <translation>PNG image</translation>
+    </message>
+    <message>
+        <source>Orvane-Projekt</source>
+        <translation>Orvane project</translation>
+    </message>
+    <message>
+        <source>PDF Dokument</source>
+        <translation>PDF document</translation>
+    </message>
+    <message>
+        <source>Zwischenablage</source>
+        <translation>Clipboard</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::ImageLoad</name>
+    <message>
+        <source>Nicht genug Arbeitsspeicher für das Bild.</source>
+        <translation>Not enough memory for the image.</translation>
+    </message>
+    <message>
+        <source>Nicht genug Arbeitsspeicher zum Drehen.</source>
+        <translation>Not enough memory to rotate.</translation>
+    </message>
+    <message>
+        <source>Nicht genug Arbeitsspeicher zum Zuschneiden.</source>
+        <translation>Not enough memory to crop.</translation>
+    </message>
+    <message>
+        <source>Die Datei ist kein unterstütztes Bild (JPEG oder PNG erwartet).</source>
+        <translation>The file is not a supported image (JPEG or PNG expected).</translation>
+    </message>
+    <message>
+        <source>Die Bilddaten sind beschädigt oder unvollständig.</source>
+        <translation>The image data are damaged or incomplete.</translation>
+    </message>
+    <message>
+        <source>Das Bild ist mit %1 × %2 Pixeln zu groß (höchstens %3 Megapixel).</source>
+        <translation>At %1 × %2 pixels the image is too large (at most %3 megapixels).</translation>
+    </message>
+    <message>
+        <source>Die Datei wurde nicht gefunden.</source>
+        <translation>The file was not found.</translation>
+    </message>
+    <message>
+        <source>Die Datei konnte nicht gelesen werden (%1).</source>
+        <translation>The file could not be read (%1).</translation>
+    </message>
+    <message>
+        <source>Die Bilddaten sind beschädigt oder unvollständig (%1).</source>
+        <translation>The image data are damaged or incomplete (%1).</translation>
+    </message>
+    <message>
+        <source>Das Bild konnte nicht dekodiert werden (%1).</source>
+        <translation>The image could not be decoded (%1).</translation>
+    </message>
+    <message>
+        <source>Nicht genug Arbeitsspeicher, um das Bild zu öffnen.</source>
+        <translation>Not enough memory to open the image.</translation>
+    </message>
+    <message>
+        <source>Die Datei konnte nicht gelesen werden.</source>
+        <translation>The file could not be read.</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ wurde nicht gefunden.</source>
+        <translation>The file “%1” was not found.</translation>
+    </message>
+    <message>
+        <source>„%1“ ist keine Datei.</source>
+        <translation>“%1” is not a file.</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ ist leer.</source>
+        <translation>The file “%1” is empty.</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ konnte nicht gelesen werden (%2).</source>
+        <translation>The file “%1” could not be read (%2).</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ konnte nicht vollständig gelesen werden.</source>
+        <translation>The file “%1” could not be read completely.</translation>
+    </message>
+    <message>
+        <source>Es sind keine Bilddaten vorhanden.</source>
+        <translation>There are no image data.</translation>
+    </message>
 </context>
 <context>
     <name>orvane::MainWindow</name>
@@ -370,6 +520,247 @@ Details: %1</translation>
     <message>
         <source>oder oben auf &apos;Bild öffnen&apos; klicken</source>
         <translation>or click &apos;Open image&apos; above</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::ProjectFile</name>
+    <message>
+        <source>Eine Zahl des Dokuments ist nicht endlich.</source>
+        <translation>A number in the document is not finite.</translation>
+    </message>
+    <message>
+        <source>Das Feld „%1“ hat einen Typ, den das Projektformat nicht kennt.</source>
+        <translation>The field “%1” has a type the project format does not know.</translation>
+    </message>
+    <message>
+        <source>Die Datei ist kein Orvane-Projekt (kein ZIP-Archiv).</source>
+        <translation>The file is not an Orvane project (not a ZIP archive).</translation>
+    </message>
+    <message>
+        <source>Das Archiv konnte nicht gelesen werden (%1).</source>
+        <translation>The archive could not be read (%1).</translation>
+    </message>
+    <message>
+        <source>Das ZIP-Archiv ist beschädigt (%1).</source>
+        <translation>The ZIP archive is damaged (%1).</translation>
+    </message>
+    <message>
+        <source>Das Archiv enthält zu viele Einträge (%1, höchstens %2).</source>
+        <translation>The archive holds too many entries (%1, at most %2).</translation>
+    </message>
+    <message>
+        <source>Das Archiv enthält einen unzulässigen Pfad („%1“).</source>
+        <translation>The archive holds a path that is not allowed (“%1”).</translation>
+    </message>
+    <message>
+        <source>Im Projekt fehlt der Eintrag „%1“.</source>
+        <translation>The project lacks the entry “%1”.</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist beschädigt.</source>
+        <translation>The entry “%1” is damaged.</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist verschlüsselt.</source>
+        <translation>The entry “%1” is encrypted.</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist zu groß (%2 MB, höchstens %3 MB).</source>
+        <translation>The entry “%1” is too large (%2 MB, at most %3 MB).</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist verdächtig stark komprimiert.</source>
+        <translation>The entry “%1” is suspiciously highly compressed.</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ kann nicht entpackt werden (%2).</source>
+        <translation>The entry “%1” cannot be unpacked (%2).</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist beschädigt (%2).</source>
+        <translation>The entry “%1” is damaged (%2).</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist länger als angegeben.</source>
+        <translation>The entry “%1” is longer than stated.</translation>
+    </message>
+    <message>
+        <source>„%1“</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>%1, Feld „%2“</source>
+        <translation>%1, field “%2”</translation>
+    </message>
+    <message>
+        <source>%1 hat den falschen Typ.</source>
+        <translation>%1 has the wrong type.</translation>
+    </message>
+    <message>
+        <source>%1 liegt außerhalb des erlaubten Bereichs.</source>
+        <translation>%1 is outside the allowed range.</translation>
+    </message>
+    <message>
+        <source>Objekt %1</source>
+        <translation>Object %1</translation>
+    </message>
+    <message>
+        <source>%1 ist kein JSON-Objekt.</source>
+        <translation>%1 is not a JSON object.</translation>
+    </message>
+    <message>
+        <source>%1 hat die unbekannte Art „%2“.</source>
+        <translation>%1 has the unknown kind “%2”.</translation>
+    </message>
+    <message>
+        <source>%1 hat dieselbe Kennung wie ein anderes Objekt.</source>
+        <translation>%1 has the same id as another object.</translation>
+    </message>
+    <message>
+        <source>document.json ist kein gültiges JSON (%1 an Stelle %2).</source>
+        <translation>document.json is not valid JSON (%1 at offset %2).</translation>
+    </message>
+    <message>
+        <source>document.json enthält kein JSON-Objekt.</source>
+        <translation>document.json holds no JSON object.</translation>
+    </message>
+    <message>
+        <source>In document.json fehlt die Formatnummer.</source>
+        <translation>document.json lacks the format number.</translation>
+    </message>
+    <message>
+        <source>Das Projekt hat das Format %1 und wurde mit einer neueren Version von Orvane gespeichert; diese Version liest Format %2.</source>
+        <translation>The project has format %1 and was saved by a newer version of Orvane; this version reads format %2.</translation>
+    </message>
+    <message>
+        <source>Bild</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Das Bild ist mit %1 × %2 Pixeln zu groß (höchstens %3 Megapixel).</source>
+        <translation>At %1 × %2 pixels the image is too large (at most %3 megapixels).</translation>
+    </message>
+    <message>
+        <source>Das Projekt enthält zu viele Objekte (%1, höchstens %2).</source>
+        <translation>The project holds too many objects (%1, at most %2).</translation>
+    </message>
+    <message>
+        <source>Der Bildeintrag „%1“ enthält kein Bild dieser Art.</source>
+        <translation>The image entry “%1” holds no image of that kind.</translation>
+    </message>
+    <message>
+        <source>Das Bild des Projekts ist unbrauchbar: %1</source>
+        <translation>The project’s image is unusable: %1</translation>
+    </message>
+    <message>
+        <source>Das Bild des Projekts hat %1 × %2 Pixel statt der angegebenen %3 × %4.</source>
+        <translation>The project’s image has %1 × %2 pixels instead of the stated %3 × %4.</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist zu groß.</source>
+        <translation>The entry “%1” is too large.</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ kann nicht gelesen werden (%2).</source>
+        <translation>The entry “%1” cannot be read (%2).</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ wurde nicht gefunden.</source>
+        <translation>The file “%1” was not found.</translation>
+    </message>
+    <message>
+        <source>„%1“ ist keine Datei.</source>
+        <translation>“%1” is not a file.</translation>
+    </message>
+    <message>
+        <source>Die Datei ist zu groß für ein Projekt.</source>
+        <translation>The file is too large for a project.</translation>
+    </message>
+    <message>
+        <source>Die Datei konnte nicht gelesen werden (%1).</source>
+        <translation>The file could not be read (%1).</translation>
+    </message>
+    <message>
+        <source>Das Bild konnte nicht als PNG kodiert werden: %1</source>
+        <translation>The image could not be encoded as PNG: %1</translation>
+    </message>
+    <message>
+        <source>Das Bild des Dokuments ist weder JPEG noch PNG.</source>
+        <translation>The document’s image is neither JPEG nor PNG.</translation>
+    </message>
+    <message>
+        <source>Die Vorschau konnte nicht erstellt werden.</source>
+        <translation>The preview could not be made.</translation>
+    </message>
+    <message>
+        <source>Nicht genug Arbeitsspeicher für das Projekt.</source>
+        <translation>Not enough memory for the project.</translation>
+    </message>
+    <message>
+        <source>Das Projekt konnte nicht angelegt werden (%1).</source>
+        <translation>The project could not be created (%1).</translation>
+    </message>
+    <message>
+        <source>Das Projekt konnte nicht gepackt werden (%1).</source>
+        <translation>The project could not be packed (%1).</translation>
+    </message>
+    <message>
+        <source>Das Projekt konnte nicht gepackt werden.</source>
+        <translation>The project could not be packed.</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2</source>
+        <translation>The file “%1” cannot be opened for writing: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei „%1“ konnte nicht vollständig geschrieben werden. Ist der Datenträger voll?</source>
+        <translation>The file “%1” could not be written completely. Is the disk full?</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::Recovery</name>
+    <message>
+        <source>Die Wiederherstellungsdatei „%1“ konnte nicht geschrieben werden: %2</source>
+        <translation>The recovery file “%1” could not be written: %2</translation>
+    </message>
+    <message>
+        <source>Das Bild konnte nicht als PNG kodiert werden: %1</source>
+        <translation>The image could not be encoded as PNG: %1</translation>
+    </message>
+    <message>
+        <source>Der Ordner für die Wiederherstellung ist nicht beschreibbar.</source>
+        <translation>The recovery folder is not writable.</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::RenderEngine</name>
+    <message>
+        <source>Nicht genug Arbeitsspeicher für ein Bild von %1 × %2 Pixeln</source>
+        <translation>Not enough memory for an image of %1 × %2 pixels</translation>
+    </message>
+    <message>
+        <source>SVG-Dokument kann nicht gelesen werden</source>
+        <translation>SVG document cannot be read</translation>
+    </message>
+    <message>
+        <source>Objekt vom Typ &quot;%1&quot;: Feld &quot;%2&quot; %3</source>
+        <translation>Object of kind &quot;%1&quot;: field &quot;%2&quot; %3</translation>
+    </message>
+    <message>
+        <source>fehlt</source>
+        <translation>is missing</translation>
+    </message>
+    <message>
+        <source>ist keine Zahl</source>
+        <translation>is not a number</translation>
+    </message>
+    <message>
+        <source>Keine Schrift für die Textdarstellung verfügbar</source>
+        <translation>No font available to draw text</translation>
+    </message>
+    <message>
+        <source>Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von %1 × %2 Pixeln zu zeichnen</source>
+        <translation>Not enough memory to draw the markups on an image of %1 × %2 pixels</translation>
     </message>
 </context>
 <context>
@@ -798,6 +1189,115 @@ Fehler: %1</source>
         <translation>The update could not be downloaded.
 
 Error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::UpdateService</name>
+    <message>
+        <source>Der Server leitet die Anfrage immer weiter (zu viele Weiterleitungen).</source>
+        <translation>The server keeps redirecting the request (too many redirects).</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Sekunden</source>
+        <translation>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Millisekunden</source>
+        <translation>
+            <numerusform>%n millisecond</numerusform>
+            <numerusform>%n milliseconds</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Der Server meldet HTTP-Fehler %1.</source>
+        <translation>The server reports HTTP error %1.</translation>
+    </message>
+    <message>
+        <source>Der Server meldet HTTP-Fehler %1 (%2).</source>
+        <translation>The server reports HTTP error %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Die Adresse &quot;%1&quot; ist keine sichere HTTPS-Adresse.</source>
+        <translation>The address &quot;%1&quot; is not a secure HTTPS address.</translation>
+    </message>
+    <message>
+        <source>Der Server hat eine ungültige Dateigröße gemeldet (Content-Length: &quot;%1&quot;).</source>
+        <translation>The server reported an invalid file size (Content-Length: &quot;%1&quot;).</translation>
+    </message>
+    <message>
+        <source>Die Antwort des Servers ist zu groß (%1 Bytes, erlaubt sind höchstens %2 Bytes).</source>
+        <translation>The server’s answer is too large (%1 bytes, at most %2 bytes are allowed).</translation>
+    </message>
+    <message>
+        <source>Die Antwort des Servers ist zu groß (erlaubt sind höchstens %1 Bytes).</source>
+        <translation>The server’s answer is too large (at most %1 bytes are allowed).</translation>
+    </message>
+    <message>
+        <source>Der Server hat mehr Daten gesendet als angekündigt (%1 Bytes).</source>
+        <translation>The server sent more data than announced (%1 bytes).</translation>
+    </message>
+    <message>
+        <source>Zeitüberschreitung: Die Anfrage hat länger als %1 gedauert.</source>
+        <translation>Timeout: the request took longer than %1.</translation>
+    </message>
+    <message>
+        <source>Zeitüberschreitung: Der Server hat nicht innerhalb von %1 geantwortet.</source>
+        <translation>Timeout: the server did not answer within %1.</translation>
+    </message>
+    <message>
+        <source>Der Server hat auf eine unsichere Adresse weitergeleitet (%1).</source>
+        <translation>The server redirected to an insecure address (%1).</translation>
+    </message>
+    <message>
+        <source>Die sichere Verbindung zum Server ist fehlgeschlagen: %1</source>
+        <translation>The secure connection to the server failed: %1</translation>
+    </message>
+    <message>
+        <source>Netzwerkfehler: %1</source>
+        <translation>Network error: %1</translation>
+    </message>
+    <message>
+        <source>Unerwartete Antwort des Servers (HTTP-Status %1).</source>
+        <translation>Unexpected answer from the server (HTTP status %1).</translation>
+    </message>
+    <message>
+        <source>Die Übertragung war unvollständig (%1 von %2 Bytes).</source>
+        <translation>The transfer was incomplete (%1 of %2 bytes).</translation>
+    </message>
+    <message>
+        <source>Die Antwort des Servers ist kein gültiger UTF-8-Text.</source>
+        <translation>The server’s answer is not valid UTF-8 text.</translation>
+    </message>
+    <message>
+        <source>Ungültige Antwort vom Server.</source>
+        <translation>Invalid answer from the server.</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; konnte nicht angelegt werden: %2</source>
+        <translation>The file &quot;%1&quot; could not be created: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; konnte nicht geschrieben werden: %2</source>
+        <translation>The file &quot;%1&quot; could not be written: %2</translation>
+    </message>
+    <message>
+        <source>Die Prüfsumme des Updates konnte nicht geladen werden. %1</source>
+        <translation>The update’s checksum could not be loaded. %1</translation>
+    </message>
+    <message>
+        <source>Die vom Server veröffentlichte Prüfsumme des Updates ist ungültig.</source>
+        <translation>The update checksum published by the server is invalid.</translation>
+    </message>
+    <message>
+        <source>Die heruntergeladene Datei stimmt nicht mit der veröffentlichten Prüfsumme überein. Sie wurde verworfen.</source>
+        <translation>The downloaded file does not match the published checksum. It was discarded.</translation>
+    </message>
+    <message>
+        <source>Die Datei &quot;%1&quot; konnte nicht gespeichert werden: %2</source>
+        <translation>The file &quot;%1&quot; could not be saved: %2</translation>
     </message>
 </context>
 </TS>

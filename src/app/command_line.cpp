@@ -68,21 +68,26 @@ bool runs_without_window(int argc, char **argv)
 std::optional<CommandLine> parse_command_line(const QStringList &arguments, int &exit_code)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-      QStringLiteral("Orvane – Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und "
-                     "Fotos."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+      "orvane::CommandLine",
+      "Orvane – Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und "
+      "Fotos."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption export_option(
       QStringList{ QStringLiteral("export") },
-      QStringLiteral("Rendert DATEI ohne Fenster nach AUSGABE (JPEG, PNG oder PDF nach der "
-                     "Endung) und beendet sich."),
-      QStringLiteral("AUSGABE"));
+      QCoreApplication::translate(
+        "orvane::CommandLine",
+        "Rendert DATEI ohne Fenster nach AUSGABE (JPEG, PNG oder PDF nach der "
+        "Endung) und beendet sich."),
+      QCoreApplication::translate("orvane::CommandLine", "AUSGABE"));
     parser.addOption(export_option);
-    parser.addPositionalArgument(QStringLiteral("DATEI"),
-                                 QStringLiteral("Ein Bild (JPEG, PNG) oder ein Orvane-Projekt "
-                                                "(.orvane), das geöffnet wird."),
-                                 QStringLiteral("[DATEI]"));
+    parser.addPositionalArgument(
+      QCoreApplication::translate("orvane::CommandLine", "DATEI"),
+      QCoreApplication::translate("orvane::CommandLine",
+                                  "Ein Bild (JPEG, PNG) oder ein Orvane-Projekt "
+                                  "(.orvane), das geöffnet wird."),
+      QCoreApplication::translate("orvane::CommandLine", "[DATEI]"));
 
     if (!parser.parse(arguments)) {
         print_error(parser.errorText());
@@ -102,7 +107,8 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, int 
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        print_error(QStringLiteral("Es kann nur eine Datei geöffnet werden."));
+        print_error(QCoreApplication::translate("orvane::CommandLine",
+                                                "Es kann nur eine Datei geöffnet werden."));
         exit_code = 2;
         return std::nullopt;
     }
@@ -111,8 +117,10 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, int 
     if (parser.isSet(export_option)) {
         line.export_path = parser.value(export_option);
         if (line.file.isEmpty()) {
-            print_error(QStringLiteral("--export braucht die Datei, die gerendert werden soll: "
-                                       "orvane --export AUSGABE DATEI"));
+            print_error(
+              QCoreApplication::translate("orvane::CommandLine",
+                                          "--export braucht die Datei, die gerendert werden soll: "
+                                          "orvane --export AUSGABE DATEI"));
             exit_code = 2;
             return std::nullopt;
         }
@@ -127,9 +135,11 @@ int run_export(const QString &file, const QString &out)
     const bool pdf = ending == QLatin1String("pdf");
     if (!pdf && ending != QLatin1String("jpg") && ending != QLatin1String("jpeg") &&
         ending != QLatin1String("png") && !is_project_path(out)) {
-        print_error(QStringLiteral("Die Ausgabe „%1“ braucht die Endung .jpg, .jpeg, .png oder "
-                                   ".pdf.")
-                      .arg(out));
+        print_error(
+          QCoreApplication::translate("orvane::CommandLine",
+                                      "Die Ausgabe „%1“ braucht die Endung .jpg, .jpeg, .png oder "
+                                      ".pdf.")
+            .arg(out));
         return 2;
     }
     ProjectState state;
@@ -143,10 +153,15 @@ int run_export(const QString &file, const QString &out)
     try {
         load_document_file(state, file);
     } catch (const std::exception &e) {
-        print_error((is_project_path(file)
-                       ? QStringLiteral("Das Projekt konnte nicht geöffnet werden.")
-                       : QStringLiteral("Das Bild konnte nicht geladen werden.")) +
-                    QStringLiteral(" Details: %1").arg(QString::fromUtf8(e.what())));
+        const QString details = QString::fromUtf8(e.what());
+        print_error(
+          is_project_path(file)
+            ? QCoreApplication::translate("orvane::CommandLine",
+                                          "Das Projekt konnte nicht geöffnet werden. Details: %1")
+                .arg(details)
+            : QCoreApplication::translate("orvane::CommandLine",
+                                          "Das Bild konnte nicht geladen werden. Details: %1")
+                .arg(details));
         return 1;
     }
     if (pdf)

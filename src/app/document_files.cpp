@@ -2,6 +2,7 @@
 // drops), the window title, the recent-files menu and the crash-recovery session.
 #include "app/main_window.h"
 
+#include "app/translations.h"
 #include "canvas/graphics_view.h"
 #include "io/document_manager.h"
 #include "io/project_file.h"
@@ -32,7 +33,7 @@ bool ask_with_message_box(QWidget *parent, const QString &title, const QDateTime
         .arg(title);
     if (saved.isValid())
         text += QCoreApplication::translate("orvane::MainWindow", "\n\nZuletzt gesichert: %1")
-                  .arg(saved.toLocalTime().toString(QStringLiteral("dd.MM.yyyy, HH:mm 'Uhr'")));
+                  .arg(local_time_text(saved));
     QMessageBox box(QMessageBox::Question,
                     QCoreApplication::translate("orvane::MainWindow", "Wiederherstellen?"),
                     text,

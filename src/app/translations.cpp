@@ -1,6 +1,7 @@
 #include "app/translations.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -16,6 +17,12 @@ std::unique_ptr<QTranslator> &program_translator()
 {
     static std::unique_ptr<QTranslator> translator;
     return translator;
+}
+
+UiLanguage &current_language()
+{
+    static UiLanguage language = UiLanguage::German;
+    return language;
 }
 
 std::unique_ptr<QTranslator> &qt_translator()
@@ -57,6 +64,7 @@ bool install_translations(UiLanguage language)
 {
     remove(program_translator());
     remove(qt_translator());
+    current_language() = language;
     const QString qt_folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (language == UiLanguage::German)
         return install(qt_translator(), QStringLiteral("qtbase_de"), qt_folder);
@@ -66,6 +74,19 @@ bool install_translations(UiLanguage language)
     // Qt's source language is English; its English file only fixes plural forms.
     install(qt_translator(), QStringLiteral("qtbase_en"), qt_folder);
     return own;
+}
+
+UiLanguage installed_language()
+{
+    return current_language();
+}
+
+QString local_time_text(const QDateTime &moment)
+{
+    const QDateTime local = moment.toLocalTime();
+    if (installed_language() == UiLanguage::German)
+        return local.toString(QStringLiteral("dd.MM.yyyy, HH:mm 'Uhr'"));
+    return QLocale().toString(local, QLocale::ShortFormat);
 }
 
 } // namespace orvane

@@ -36,12 +36,38 @@ namespace orvane {
 
 namespace {
 
-const QString OPEN_FILTER =
-  QStringLiteral("Bilder und Projekte (*.jpg *.jpeg *.png *.orvane);;Alle Dateien (*.*)");
-const QString SAVE_FILTER =
-  QStringLiteral("JPEG Bild (*.jpg);;PNG Bild (*.png);;Orvane-Projekt (*.orvane)");
-const QString PDF_FILTER = QStringLiteral("PDF Dokument (*.pdf)");
-const QString CLIPBOARD_NAME = QStringLiteral("Zwischenablage");
+// Dialog filters as (name, patterns) pairs: only the names are translated, when a dialog opens,
+// so that filter_ending reads the patterns in every language.
+struct FilterEntry
+{
+    const char *name;
+    const char *patterns;
+};
+constexpr FilterEntry OPEN_FILTER[] = {
+    { QT_TRANSLATE_NOOP("orvane::DocumentManager", "Bilder und Projekte"),
+      "*.jpg *.jpeg *.png *.orvane" },
+    { QT_TRANSLATE_NOOP("orvane::DocumentManager", "Alle Dateien"), "*.*" },
+};
+constexpr FilterEntry SAVE_FILTER[] = {
+    { QT_TRANSLATE_NOOP("orvane::DocumentManager", "JPEG Bild"), "*.jpg" },
+    { QT_TRANSLATE_NOOP("orvane::DocumentManager", "PNG Bild"), "*.png" },
+    { QT_TRANSLATE_NOOP("orvane::DocumentManager", "Orvane-Projekt"), "*.orvane" },
+};
+constexpr FilterEntry PDF_FILTER[] = {
+    { QT_TRANSLATE_NOOP("orvane::DocumentManager", "PDF Dokument"), "*.pdf" },
+};
+const char *const CLIPBOARD_NAME = QT_TRANSLATE_NOOP("orvane::DocumentManager", "Zwischenablage");
+
+template<std::size_t N>
+QString filter_text(const FilterEntry (&entries)[N])
+{
+    QStringList parts;
+    for (const FilterEntry &e : entries)
+        parts << QStringLiteral("%1 (%2)").arg(
+          QCoreApplication::translate("orvane::DocumentManager", e.name),
+          QLatin1String(e.patterns));
+    return parts.join(QStringLiteral(";;"));
+}
 
 constexpr int PDF_DPI = 300;
 
@@ -320,7 +346,7 @@ void DocumentManager::open_image()
     const QString path = dialogs_->get_open_file_name(
       main_window.dialog_parent(),
       QCoreApplication::translate("orvane::DocumentManager", "Bild öffnen"),
-      OPEN_FILTER);
+      filter_text(OPEN_FILTER));
     if (path.isEmpty())
         return;
     open_path(path);
@@ -409,10 +435,11 @@ bool DocumentManager::save_image()
     const SaveFileChoice choice = dialogs_->get_save_file_name(
       main_window.dialog_parent(),
       QCoreApplication::translate("orvane::DocumentManager", "Bild speichern unter"),
-      SAVE_FILTER);
+      filter_text(SAVE_FILTER));
     if (choice.path.isEmpty())
         return false;
-    const QString path = with_default_ending(choice.path, choice.selected_filter, SAVE_FILTER);
+    const QString path =
+      with_default_ending(choice.path, choice.selected_filter, filter_text(SAVE_FILTER));
 
     if (is_project_path(path)) {
         const auto error = run_guarded([&] {
@@ -476,10 +503,11 @@ void DocumentManager::save_pdf()
     const SaveFileChoice choice = dialogs_->get_save_file_name(
       main_window.dialog_parent(),
       QCoreApplication::translate("orvane::DocumentManager", "PDF speichern unter"),
-      PDF_FILTER);
+      filter_text(PDF_FILTER));
     if (choice.path.isEmpty())
         return;
-    const QString path = with_default_ending(choice.path, choice.selected_filter, PDF_FILTER);
+    const QString path =
+      with_default_ending(choice.path, choice.selected_filter, filter_text(PDF_FILTER));
 
     const ObjectPtr remembered = state.selected_object;
     bool border_hidden = false;
@@ -554,7 +582,8 @@ void DocumentManager::paste_image_from_clipboard()
           main_window.dialog_parent(),
           QCoreApplication::translate("orvane::DocumentManager", "Bild wird eingefügt …"),
           [image] { return decode_image_data(encode_png(image)); });
-        state.load_image_from_memory(decoded, CLIPBOARD_NAME);
+        state.load_image_from_memory(
+          decoded, QCoreApplication::translate("orvane::DocumentManager", CLIPBOARD_NAME));
     });
     if (error) {
         show(MessageKind::Critical,

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +57,8 @@ QByteArray json_string(const QString &text)
 QByteArray json_number(double v)
 {
     if (!std::isfinite(v))
-        fail(QStringLiteral("Eine Zahl des Dokuments ist nicht endlich."));
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "Eine Zahl des Dokuments ist nicht endlich."));
     if (v == std::floor(v) && std::abs(v) < 1e15)
         return QByteArray::number(qint64(v));
     return QByteArray::number(v, 'g', 17);
@@ -121,8 +123,9 @@ QByteArray json_value(const QVariant &v, const QString &field)
     }
     if (v.metaType() == QMetaType::fromType<QList<QPoint>>())
         return json_points(v.value<QList<QPoint>>());
-    fail(
-      QStringLiteral("Das Feld „%1“ hat einen Typ, den das Projektformat nicht kennt.").arg(field));
+    fail(QCoreApplication::translate(
+           "orvane::ProjectFile", "Das Feld „%1“ hat einen Typ, den das Projektformat nicht kennt.")
+           .arg(field));
 }
 
 QByteArray object_json(const BaseObject &object)
@@ -170,7 +173,8 @@ public:
       : bytes_(bytes)
     {
         if (!bytes_.startsWith(ZIP_SIGNATURE))
-            fail(QStringLiteral("Die Datei ist kein Orvane-Projekt (kein ZIP-Archiv)."));
+            fail(QCoreApplication::translate(
+              "orvane::ProjectFile", "Die Datei ist kein Orvane-Projekt (kein ZIP-Archiv)."));
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t *source =
@@ -178,27 +182,34 @@ public:
         if (!source) {
             const QString text = zip_error_text(&error);
             zip_error_fini(&error);
-            fail(QStringLiteral("Das Archiv konnte nicht gelesen werden (%1).").arg(text));
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Das Archiv konnte nicht gelesen werden (%1).")
+                   .arg(text));
         }
         zip_t *archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (!archive) {
             zip_source_free(source);
             const QString text = zip_error_text(&error);
             zip_error_fini(&error);
-            fail(QStringLiteral("Das ZIP-Archiv ist beschädigt (%1).").arg(text));
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Das ZIP-Archiv ist beschädigt (%1).")
+                   .arg(text));
         }
         zip_error_fini(&error);
         archive_.reset(archive);
 
         const zip_int64_t count = zip_get_num_entries(archive, 0);
         if (count < 0 || count > MAX_ARCHIVE_MEMBERS)
-            fail(QStringLiteral("Das Archiv enthält zu viele Einträge (%1, höchstens %2).")
-                   .arg(count)
-                   .arg(MAX_ARCHIVE_MEMBERS));
+            fail(
+              QCoreApplication::translate(
+                "orvane::ProjectFile", "Das Archiv enthält zu viele Einträge (%1, höchstens %2).")
+                .arg(count)
+                .arg(MAX_ARCHIVE_MEMBERS));
         for (zip_int64_t i = 0; i < count; ++i) {
             const char *name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
             if (!name || !is_safe_member_name(QByteArray(name)))
-                fail(QStringLiteral("Das Archiv enthält einen unzulässigen Pfad („%1“).")
+                fail(QCoreApplication::translate(
+                       "orvane::ProjectFile", "Das Archiv enthält einen unzulässigen Pfad („%1“).")
                        .arg(name ? QString::fromUtf8(name) : QString()));
         }
     }
@@ -210,29 +221,38 @@ public:
     {
         const zip_int64_t index = zip_name_locate(archive_.get(), name, 0);
         if (index < 0)
-            fail(QStringLiteral("Im Projekt fehlt der Eintrag „%1“.").arg(QLatin1String(name)));
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Im Projekt fehlt der Eintrag „%1“.")
+                   .arg(QLatin1String(name)));
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive_.get(), zip_uint64_t(index), 0, &st) != 0 ||
             !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
-            fail(QStringLiteral("Der Eintrag „%1“ ist beschädigt.").arg(QLatin1String(name)));
+            fail(
+              QCoreApplication::translate("orvane::ProjectFile", "Der Eintrag „%1“ ist beschädigt.")
+                .arg(QLatin1String(name)));
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-            fail(QStringLiteral("Der Eintrag „%1“ ist verschlüsselt.").arg(QLatin1String(name)));
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Der Eintrag „%1“ ist verschlüsselt.")
+                   .arg(QLatin1String(name)));
         if (st.size > zip_uint64_t(cap))
-            fail(QStringLiteral("Der Eintrag „%1“ ist zu groß (%2 MB, höchstens %3 MB).")
+            fail(QCoreApplication::translate(
+                   "orvane::ProjectFile", "Der Eintrag „%1“ ist zu groß (%2 MB, höchstens %3 MB).")
                    .arg(QLatin1String(name))
                    .arg(double(st.size) / (1024 * 1024), 0, 'f', 1)
                    .arg(cap / (1024 * 1024)));
         // A ZIP bomb packs a huge member into a few bytes; real members never come close.
         if (st.size > 1024 * 1024 &&
             st.size / std::max<zip_uint64_t>(st.comp_size, 1) > zip_uint64_t(MAX_COMPRESSION_RATIO))
-            fail(QStringLiteral("Der Eintrag „%1“ ist verdächtig stark komprimiert.")
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Der Eintrag „%1“ ist verdächtig stark komprimiert.")
                    .arg(QLatin1String(name)));
 
         std::unique_ptr<zip_file_t, ZipFileCloser> file(
           zip_fopen_index(archive_.get(), zip_uint64_t(index), 0));
         if (!file)
-            fail(QStringLiteral("Der Eintrag „%1“ kann nicht entpackt werden (%2).")
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Der Eintrag „%1“ kann nicht entpackt werden (%2).")
                    .arg(QLatin1String(name), QString::fromUtf8(zip_strerror(archive_.get()))));
         QByteArray data;
         data.resize(qsizetype(st.size));
@@ -240,14 +260,16 @@ public:
         while (done < st.size) {
             const zip_int64_t n = zip_fread(file.get(), data.data() + done, st.size - done);
             if (n <= 0)
-                fail(QStringLiteral("Der Eintrag „%1“ ist beschädigt (%2).")
+                fail(QCoreApplication::translate("orvane::ProjectFile",
+                                                 "Der Eintrag „%1“ ist beschädigt (%2).")
                        .arg(QLatin1String(name), QString::fromUtf8(zip_file_strerror(file.get()))));
             done += zip_uint64_t(n);
         }
         // The stated size is the archive's word only: more data than that is damage.
         char extra;
         if (zip_fread(file.get(), &extra, 1) != 0)
-            fail(QStringLiteral("Der Eintrag „%1“ ist länger als angegeben.")
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Der Eintrag „%1“ ist länger als angegeben.")
                    .arg(QLatin1String(name)));
         return data;
     }
@@ -261,18 +283,22 @@ private:
 
 QString describe(const QString &where, const QString &field)
 {
-    return where.isEmpty() ? QStringLiteral("„%1“").arg(field)
-                           : QStringLiteral("%1, Feld „%2“").arg(where, field);
+    return where.isEmpty() ? QCoreApplication::translate("orvane::ProjectFile", "„%1“").arg(field)
+                           : QCoreApplication::translate("orvane::ProjectFile", "%1, Feld „%2“")
+                               .arg(where, field);
 }
 
 [[noreturn]] void wrong_type(const QString &where, const QString &field)
 {
-    fail(QStringLiteral("%1 hat den falschen Typ.").arg(describe(where, field)));
+    fail(QCoreApplication::translate("orvane::ProjectFile", "%1 hat den falschen Typ.")
+           .arg(describe(where, field)));
 }
 
 [[noreturn]] void out_of_range(const QString &where, const QString &field)
 {
-    fail(QStringLiteral("%1 liegt außerhalb des erlaubten Bereichs.").arg(describe(where, field)));
+    fail(QCoreApplication::translate("orvane::ProjectFile",
+                                     "%1 liegt außerhalb des erlaubten Bereichs.")
+           .arg(describe(where, field)));
 }
 
 qint64 read_integer(const QJsonValue &v,
@@ -401,20 +427,22 @@ QVariant read_field(const QJsonValue &v,
 
 ObjectPtr read_object(const QJsonValue &value, qsizetype index, QSet<QString> &ids)
 {
-    const QString where = QStringLiteral("Objekt %1").arg(index + 1);
+    const QString where =
+      QCoreApplication::translate("orvane::ProjectFile", "Objekt %1").arg(index + 1);
     if (!value.isObject())
-        fail(QStringLiteral("%1 ist kein JSON-Objekt.").arg(where));
+        fail(QCoreApplication::translate("orvane::ProjectFile", "%1 ist kein JSON-Objekt.")
+               .arg(where));
     const QJsonObject json = value.toObject();
     const QJsonValue type = json.value(QLatin1String("type"));
     if (!type.isString())
         wrong_type(where, QStringLiteral("type"));
     if (!object_kinds().contains(type.toString()))
-        fail(
-          QStringLiteral("%1 hat die unbekannte Art „%2“.").arg(where, type.toString().left(64)));
+        fail(QCoreApplication::translate("orvane::ProjectFile", "%1 hat die unbekannte Art „%2“.")
+               .arg(where, type.toString().left(64)));
     ObjectPtr object = create_object(type.toString());
     if (!object)
-        fail(
-          QStringLiteral("%1 hat die unbekannte Art „%2“.").arg(where, type.toString().left(64)));
+        fail(QCoreApplication::translate("orvane::ProjectFile", "%1 hat die unbekannte Art „%2“.")
+               .arg(where, type.toString().left(64)));
 
     const QJsonValue id = json.value(QLatin1String("id"));
     if (!id.isString())
@@ -423,7 +451,9 @@ ObjectPtr read_object(const QJsonValue &value, qsizetype index, QSet<QString> &i
     if (id_text.size() != 36 || QUuid::fromString(id_text).isNull())
         out_of_range(where, QStringLiteral("id"));
     if (ids.contains(id_text))
-        fail(QStringLiteral("%1 hat dieselbe Kennung wie ein anderes Objekt.").arg(where));
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "%1 hat dieselbe Kennung wie ein anderes Objekt.")
+               .arg(where));
     ids.insert(id_text);
     // Fields not in the record's table are ignored; missing ones keep their defaults.
     for (const FieldDef &f : object->fields()) {
@@ -452,20 +482,25 @@ Document parse_document(const QByteArray &text)
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
-        fail(QStringLiteral("document.json ist kein gültiges JSON (%1 an Stelle %2).")
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "document.json ist kein gültiges JSON (%1 an Stelle %2).")
                .arg(error.errorString())
                .arg(error.offset));
     if (!json.isObject())
-        fail(QStringLiteral("document.json enthält kein JSON-Objekt."));
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "document.json enthält kein JSON-Objekt."));
     const QJsonObject root = json.object();
 
     const QJsonValue format = root.value(QLatin1String("format"));
     if (format.isUndefined())
-        fail(QStringLiteral("In document.json fehlt die Formatnummer."));
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "In document.json fehlt die Formatnummer."));
     const qint64 number = read_integer(format, {}, QStringLiteral("format"), 1, MAX_COORDINATE);
     if (number > PROJECT_FORMAT)
-        fail(QStringLiteral("Das Projekt hat das Format %1 und wurde mit einer neueren Version "
-                            "von Orvane gespeichert; diese Version liest Format %2.")
+        fail(QCoreApplication::translate(
+               "orvane::ProjectFile",
+               "Das Projekt hat das Format %1 und wurde mit einer neueren Version "
+               "von Orvane gespeichert; diese Version liest Format %2.")
                .arg(number)
                .arg(PROJECT_FORMAT));
     const QJsonValue version = root.value(QLatin1String("app_version"));
@@ -479,23 +514,28 @@ Document parse_document(const QByteArray &text)
     const QJsonObject image_json = image.toObject();
     const QJsonValue file = image_json.value(QLatin1String("file"));
     if (!file.isString())
-        wrong_type(QStringLiteral("Bild"), QStringLiteral("file"));
+        wrong_type(QCoreApplication::translate("orvane::ProjectFile", "Bild"),
+                   QStringLiteral("file"));
     doc.image_file = file.toString();
     if (doc.image_file != QLatin1String("image.jpg") &&
         doc.image_file != QLatin1String("image.png"))
-        out_of_range(QStringLiteral("Bild"), QStringLiteral("file"));
-    doc.image_size = QSize(int(read_integer(image_json.value(QLatin1String("width")),
-                                            QStringLiteral("Bild"),
-                                            QStringLiteral("width"),
-                                            1,
-                                            MAX_EXTENT)),
-                           int(read_integer(image_json.value(QLatin1String("height")),
-                                            QStringLiteral("Bild"),
-                                            QStringLiteral("height"),
-                                            1,
-                                            MAX_EXTENT)));
+        out_of_range(QCoreApplication::translate("orvane::ProjectFile", "Bild"),
+                     QStringLiteral("file"));
+    doc.image_size =
+      QSize(int(read_integer(image_json.value(QLatin1String("width")),
+                             QCoreApplication::translate("orvane::ProjectFile", "Bild"),
+                             QStringLiteral("width"),
+                             1,
+                             MAX_EXTENT)),
+            int(read_integer(image_json.value(QLatin1String("height")),
+                             QCoreApplication::translate("orvane::ProjectFile", "Bild"),
+                             QStringLiteral("height"),
+                             1,
+                             MAX_EXTENT)));
     if (qint64(doc.image_size.width()) * doc.image_size.height() > MAX_IMAGE_PIXELS)
-        fail(QStringLiteral("Das Bild ist mit %1 × %2 Pixeln zu groß (höchstens %3 Megapixel).")
+        fail(QCoreApplication::translate(
+               "orvane::ProjectFile",
+               "Das Bild ist mit %1 × %2 Pixeln zu groß (höchstens %3 Megapixel).")
                .arg(doc.image_size.width())
                .arg(doc.image_size.height())
                .arg(MAX_IMAGE_PIXELS / 1'000'000));
@@ -511,7 +551,8 @@ Document parse_document(const QByteArray &text)
         wrong_type({}, QStringLiteral("objects"));
     const QJsonArray list = objects.toArray();
     if (list.size() > MAX_OBJECTS)
-        fail(QStringLiteral("Das Projekt enthält zu viele Objekte (%1, höchstens %2).")
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "Das Projekt enthält zu viele Objekte (%1, höchstens %2).")
                .arg(list.size())
                .arg(MAX_OBJECTS));
     QSet<QString> ids;
@@ -544,20 +585,24 @@ ProjectContent read_members(const MemberReader &read)
     content.image_bytes = read(image_name.constData(), MAX_IMAGE_MEMBER_BYTES);
     // Only JPEG and PNG content, as the member's name says, ever reaches a decoder.
     if (image_member_name(content.image_bytes) != doc.image_file)
-        fail(
-          QStringLiteral("Der Bildeintrag „%1“ enthält kein Bild dieser Art.").arg(doc.image_file));
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "Der Bildeintrag „%1“ enthält kein Bild dieser Art.")
+               .arg(doc.image_file));
     try {
         content.image = decode_image_data(content.image_bytes);
     } catch (const DocumentError &e) {
-        fail(QStringLiteral("Das Bild des Projekts ist unbrauchbar: %1").arg(e.message()));
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "Das Bild des Projekts ist unbrauchbar: %1")
+               .arg(e.message()));
     }
     if (content.image.size() != doc.image_size)
-        fail(
-          QStringLiteral("Das Bild des Projekts hat %1 × %2 Pixel statt der angegebenen %3 × %4.")
-            .arg(content.image.width())
-            .arg(content.image.height())
-            .arg(doc.image_size.width())
-            .arg(doc.image_size.height()));
+        fail(QCoreApplication::translate(
+               "orvane::ProjectFile",
+               "Das Bild des Projekts hat %1 × %2 Pixel statt der angegebenen %3 × %4.")
+               .arg(content.image.width())
+               .arg(content.image.height())
+               .arg(doc.image_size.width())
+               .arg(doc.image_size.height()));
     content.objects = std::move(doc.objects);
     content.next_step_number = doc.next_step_number;
     return content;
@@ -577,16 +622,21 @@ ProjectContent read_project_directory(const QString &dir)
         const QString path = QDir(dir).filePath(QString::fromLatin1(name));
         const QFileInfo info(path);
         if (!info.isFile())
-            fail(QStringLiteral("Im Projekt fehlt der Eintrag „%1“.").arg(QLatin1String(name)));
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Im Projekt fehlt der Eintrag „%1“.")
+                   .arg(QLatin1String(name)));
         if (info.size() > cap)
-            fail(QStringLiteral("Der Eintrag „%1“ ist zu groß.").arg(QLatin1String(name)));
+            fail(QCoreApplication::translate("orvane::ProjectFile", "Der Eintrag „%1“ ist zu groß.")
+                   .arg(QLatin1String(name)));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("Der Eintrag „%1“ kann nicht gelesen werden (%2).")
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Der Eintrag „%1“ kann nicht gelesen werden (%2).")
                    .arg(QLatin1String(name), file.errorString()));
         QByteArray data = file.read(cap + 1);
         if (data.size() > cap)
-            fail(QStringLiteral("Der Eintrag „%1“ ist zu groß.").arg(QLatin1String(name)));
+            fail(QCoreApplication::translate("orvane::ProjectFile", "Der Eintrag „%1“ ist zu groß.")
+                   .arg(QLatin1String(name)));
         return data;
     });
 }
@@ -595,14 +645,19 @@ ProjectContent read_project_file(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        fail(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(path));
+        fail(
+          QCoreApplication::translate("orvane::ProjectFile", "Die Datei „%1“ wurde nicht gefunden.")
+            .arg(path));
     if (!info.isFile())
-        fail(QStringLiteral("„%1“ ist keine Datei.").arg(path));
+        fail(QCoreApplication::translate("orvane::ProjectFile", "„%1“ ist keine Datei.").arg(path));
     if (info.size() > MAX_PROJECT_FILE_BYTES)
-        fail(QStringLiteral("Die Datei ist zu groß für ein Projekt."));
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "Die Datei ist zu groß für ein Projekt."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Die Datei konnte nicht gelesen werden (%1).").arg(file.errorString()));
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "Die Datei konnte nicht gelesen werden (%1).")
+               .arg(file.errorString()));
     return read_project(file.readAll());
 }
 
@@ -616,8 +671,10 @@ QByteArray project_image_bytes(const ProjectState &state)
     QImageWriter writer(&buffer, "png");
     writer.setQuality(PNG_QUALITY);
     if (!writer.write(state.original_image))
-        throw DocumentError(QStringLiteral("Das Bild konnte nicht als PNG kodiert werden: %1")
-                              .arg(writer.errorString()));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ProjectFile",
+                                      "Das Bild konnte nicht als PNG kodiert werden: %1")
+            .arg(writer.errorString()));
     return bytes;
 }
 
@@ -661,20 +718,23 @@ QByteArray write_project(const QByteArray &document,
 {
     const QString image_name = image_member_name(image_bytes);
     if (image_name.isEmpty())
-        throw DocumentError(QStringLiteral("Das Bild des Dokuments ist weder JPEG noch PNG."));
+        throw DocumentError(QCoreApplication::translate(
+          "orvane::ProjectFile", "Das Bild des Dokuments ist weder JPEG noch PNG."));
     QByteArray preview_bytes;
     if (!preview.isNull()) {
         QBuffer buffer(&preview_bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!preview.save(&buffer, "png"))
-            throw DocumentError(QStringLiteral("Die Vorschau konnte nicht erstellt werden."));
+            throw DocumentError(QCoreApplication::translate(
+              "orvane::ProjectFile", "Die Vorschau konnte nicht erstellt werden."));
     }
 
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *target = zip_source_buffer_create(nullptr, 0, 0, &error);
     if (!target)
-        throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher für das Projekt."));
+        throw DocumentError(QCoreApplication::translate(
+          "orvane::ProjectFile", "Nicht genug Arbeitsspeicher für das Projekt."));
     zip_source_keep(target);
     const auto release = [&] {
         zip_source_free(target);
@@ -686,7 +746,9 @@ QByteArray write_project(const QByteArray &document,
         zip_source_free(target);
         release();
         throw DocumentError(
-          QStringLiteral("Das Projekt konnte nicht angelegt werden (%1).").arg(text));
+          QCoreApplication::translate("orvane::ProjectFile",
+                                      "Das Projekt konnte nicht angelegt werden (%1).")
+            .arg(text));
     }
     const auto add = [&](const QByteArray &name, const QByteArray &data, bool compress) {
         zip_source_t *source =
@@ -711,7 +773,9 @@ QByteArray write_project(const QByteArray &document,
         zip_discard(archive);
         release();
         throw DocumentError(
-          QStringLiteral("Das Projekt konnte nicht gepackt werden (%1).").arg(text));
+          QCoreApplication::translate("orvane::ProjectFile",
+                                      "Das Projekt konnte nicht gepackt werden (%1).")
+            .arg(text));
     }
 
     QByteArray out;
@@ -727,7 +791,8 @@ QByteArray write_project(const QByteArray &document,
     }
     release();
     if (out.isEmpty())
-        throw DocumentError(QStringLiteral("Das Projekt konnte nicht gepackt werden."));
+        throw DocumentError(QCoreApplication::translate(
+          "orvane::ProjectFile", "Das Projekt konnte nicht gepackt werden."));
     return out;
 }
 
@@ -736,7 +801,8 @@ void write_project_file(const QString &path, const QByteArray &archive)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw DocumentError(
-          QStringLiteral("Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
+          QCoreApplication::translate("orvane::ProjectFile",
+                                      "Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
             .arg(path, file.errorString()));
     qint64 done = 0;
     while (done < archive.size()) {
@@ -746,9 +812,11 @@ void write_project_file(const QString &path, const QByteArray &archive)
         done += n;
     }
     if (done != archive.size() || !file.flush() || !file.commit())
-        throw DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht vollständig geschrieben "
-                                           "werden. Ist der Datenträger voll?")
-                              .arg(path));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ProjectFile",
+                                      "Die Datei „%1“ konnte nicht vollständig geschrieben "
+                                      "werden. Ist der Datenträger voll?")
+            .arg(path));
 }
 
 bool is_project_path(const QString &path)

@@ -34,9 +34,11 @@ void write_atomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw DocumentError(QStringLiteral("Die Wiederherstellungsdatei „%1“ konnte nicht "
-                                           "geschrieben werden: %2")
-                              .arg(path, file.errorString()));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::Recovery",
+                                      "Die Wiederherstellungsdatei „%1“ konnte nicht "
+                                      "geschrieben werden: %2")
+            .arg(path, file.errorString()));
 }
 
 QByteArray encode_png(const QImage &image)
@@ -47,8 +49,10 @@ QByteArray encode_png(const QImage &image)
     QImageWriter writer(&buffer, "png");
     writer.setQuality(RECOVERY_PNG_QUALITY);
     if (!writer.write(image))
-        throw DocumentError(QStringLiteral("Das Bild konnte nicht als PNG kodiert werden: %1")
-                              .arg(writer.errorString()));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::Recovery",
+                                      "Das Bild konnte nicht als PNG kodiert werden: %1")
+            .arg(writer.errorString()));
     return bytes;
 }
 
@@ -107,8 +111,10 @@ RecoverySession::~RecoverySession() = default;
 void RecoverySession::write(const RecoverySnapshot &snapshot)
 {
     if (!is_active())
-        throw DocumentError(QStringLiteral("Der Ordner für die Wiederherstellung ist nicht "
-                                           "beschreibbar."));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::Recovery",
+                                      "Der Ordner für die Wiederherstellung ist nicht "
+                                      "beschreibbar."));
     if (snapshot.image.isNull())
         return;
     const QDir dir(dir_);

@@ -4,6 +4,7 @@
 #include "model/image_load.h"
 #include "model/marker_models.h"
 
+#include <QCoreApplication>
 #include <QTransform>
 
 namespace orvane {
@@ -22,7 +23,8 @@ QSize turned_size(const QSize &loaded, int quarter_turns)
 
 QString out_of_memory()
 {
-    return QStringLiteral("Nicht genug Arbeitsspeicher für das Bild.");
+    return QCoreApplication::translate("orvane::ImageLoad",
+                                       "Nicht genug Arbeitsspeicher für das Bild.");
 }
 
 void check_allocation(QSize size)
@@ -67,7 +69,8 @@ QImage turn_image(const QImage &image)
     // Qt turns by exact quarter turns through its tiled pixel rotation, without resampling.
     QImage turned = image.transformed(QTransform().rotate(90));
     if (turned.isNull() && !image.isNull())
-        throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher zum Drehen."));
+        throw DocumentError(QCoreApplication::translate("orvane::ImageLoad",
+                                                        "Nicht genug Arbeitsspeicher zum Drehen."));
     return turned;
 }
 
@@ -76,7 +79,8 @@ QImage crop_image(const QImage &image, const QRect &r)
     check_allocation(r.size());
     QImage cropped = image.copy(r);
     if (cropped.isNull() && !image.isNull())
-        throw DocumentError(QStringLiteral("Nicht genug Arbeitsspeicher zum Zuschneiden."));
+        throw DocumentError(QCoreApplication::translate(
+          "orvane::ImageLoad", "Nicht genug Arbeitsspeicher zum Zuschneiden."));
     return cropped;
 }
 

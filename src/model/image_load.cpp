@@ -3,6 +3,7 @@
 #include "model/jpeg_decode.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
@@ -35,17 +36,20 @@ struct DecodedFrame
 
 QString out_of_memory_text()
 {
-    return QStringLiteral("Nicht genug Arbeitsspeicher für das Bild.");
+    return QCoreApplication::translate("orvane::ImageLoad",
+                                       "Nicht genug Arbeitsspeicher für das Bild.");
 }
 
 QString unsupported_text()
 {
-    return QStringLiteral("Die Datei ist kein unterstütztes Bild (JPEG oder PNG erwartet).");
+    return QCoreApplication::translate(
+      "orvane::ImageLoad", "Die Datei ist kein unterstütztes Bild (JPEG oder PNG erwartet).");
 }
 
 QString damaged_text()
 {
-    return QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig.");
+    return QCoreApplication::translate("orvane::ImageLoad",
+                                       "Die Bilddaten sind beschädigt oder unvollständig.");
 }
 
 // Decided by the bytes alone: every other format is refused before any decoder sees it,
@@ -294,8 +298,9 @@ PngExtras scan_png_chunks(QIODevice &device)
 void check_pixel_cap(QSize size)
 {
     if (size.isValid() && qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS)
-        throw DocumentError(QStringLiteral("Das Bild ist mit %1 × %2 Pixeln zu groß "
-                                           "(höchstens %3 Megapixel).")
+        throw DocumentError(QCoreApplication::translate("orvane::ImageLoad",
+                                                        "Das Bild ist mit %1 × %2 Pixeln zu groß "
+                                                        "(höchstens %3 Megapixel).")
                               .arg(size.width())
                               .arg(size.height())
                               .arg(MAX_IMAGE_PIXELS / 1'000'000));
@@ -305,17 +310,21 @@ QString reader_error_text(const QImageReader &reader)
 {
     switch (reader.error()) {
         case QImageReader::FileNotFoundError:
-            return QStringLiteral("Die Datei wurde nicht gefunden.");
+            return QCoreApplication::translate("orvane::ImageLoad",
+                                               "Die Datei wurde nicht gefunden.");
         case QImageReader::DeviceError:
-            return QStringLiteral("Die Datei konnte nicht gelesen werden (%1).")
+            return QCoreApplication::translate("orvane::ImageLoad",
+                                               "Die Datei konnte nicht gelesen werden (%1).")
               .arg(reader.errorString());
         case QImageReader::UnsupportedFormatError:
             return unsupported_text();
         case QImageReader::InvalidDataError:
-            return QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig (%1).")
+            return QCoreApplication::translate(
+                     "orvane::ImageLoad", "Die Bilddaten sind beschädigt oder unvollständig (%1).")
               .arg(reader.errorString());
         default:
-            return QStringLiteral("Das Bild konnte nicht dekodiert werden (%1).")
+            return QCoreApplication::translate("orvane::ImageLoad",
+                                               "Das Bild konnte nicht dekodiert werden (%1).")
               .arg(reader.errorString());
     }
 }
@@ -333,8 +342,8 @@ QImage read_with(QIODevice &device, const char *format, Transformations *orienta
     QImage image = reader.read();
     if (image.isNull()) {
         if (reader.error() == QImageReader::UnknownError && size.isValid())
-            throw DocumentError(
-              QStringLiteral("Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
+            throw DocumentError(QCoreApplication::translate(
+              "orvane::ImageLoad", "Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
         throw DocumentError(reader_error_text(reader));
     }
     return image;
@@ -351,11 +360,13 @@ DecodedFrame decode_jpeg(QIODevice &device)
         return frame;
     }
     if (!device.seek(0))
-        throw DocumentError(QStringLiteral("Die Datei konnte nicht gelesen werden."));
+        throw DocumentError(QCoreApplication::translate("orvane::ImageLoad",
+                                                        "Die Datei konnte nicht gelesen werden."));
     if (!jpeg_reaches_end_marker(device))
         throw DocumentError(damaged_text());
     if (!device.seek(0))
-        throw DocumentError(QStringLiteral("Die Datei konnte nicht gelesen werden."));
+        throw DocumentError(QCoreApplication::translate("orvane::ImageLoad",
+                                                        "Die Datei konnte nicht gelesen werden."));
     DecodedFrame frame;
     frame.image = read_with(device, "jpeg", &frame.orientation);
     return frame;
@@ -365,7 +376,8 @@ DecodedFrame decode_png(QIODevice &device)
 {
     const PngExtras extras = scan_png_chunks(device);
     if (!device.seek(0))
-        throw DocumentError(QStringLiteral("Die Datei konnte nicht gelesen werden."));
+        throw DocumentError(QCoreApplication::translate("orvane::ImageLoad",
+                                                        "Die Datei konnte nicht gelesen werden."));
     DecodedFrame frame;
     frame.image = read_with(device, "png", nullptr);
     frame.orientation = extras.orientation;
@@ -502,15 +514,21 @@ static QFileInfo open_image_file(const QString &path, QFile &file)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw DocumentError(QStringLiteral("Die Datei „%1“ wurde nicht gefunden.").arg(path));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ImageLoad", "Die Datei „%1“ wurde nicht gefunden.")
+            .arg(path));
     if (!info.isFile())
-        throw DocumentError(QStringLiteral("„%1“ ist keine Datei.").arg(path));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ImageLoad", "„%1“ ist keine Datei.").arg(path));
     if (info.size() == 0)
-        throw DocumentError(QStringLiteral("Die Datei „%1“ ist leer.").arg(path));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ImageLoad", "Die Datei „%1“ ist leer.").arg(path));
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DocumentError(QStringLiteral("Die Datei „%1“ konnte nicht gelesen werden (%2).")
-                              .arg(path, file.errorString()));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ImageLoad",
+                                      "Die Datei „%1“ konnte nicht gelesen werden (%2).")
+            .arg(path, file.errorString()));
     return info;
 }
 
@@ -530,14 +548,17 @@ QByteArray read_image_file(const QString &path)
     QByteArray bytes = file.readAll();
     if (bytes.size() != info.size())
         throw DocumentError(
-          QStringLiteral("Die Datei „%1“ konnte nicht vollständig gelesen werden.").arg(path));
+          QCoreApplication::translate("orvane::ImageLoad",
+                                      "Die Datei „%1“ konnte nicht vollständig gelesen werden.")
+            .arg(path));
     return bytes;
 }
 
 QImage decode_image_data(const QByteArray &data)
 {
     if (data.isEmpty())
-        throw DocumentError(QStringLiteral("Es sind keine Bilddaten vorhanden."));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ImageLoad", "Es sind keine Bilddaten vorhanden."));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

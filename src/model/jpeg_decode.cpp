@@ -3,6 +3,7 @@
 #include "model/document_error.h"
 #include "model/pixel_memory.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
 
@@ -73,7 +74,8 @@ void term_source(j_decompress_ptr) {}
 
 QString damaged(const char *detail)
 {
-    return QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig (%1).")
+    return QCoreApplication::translate("orvane::ImageLoad",
+                                       "Die Bilddaten sind beschädigt oder unvollständig (%1).")
       .arg(QString::fromLocal8Bit(detail));
 }
 
@@ -171,7 +173,8 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
         size = std::size_t(file->size());
     } else {
         if (!device.seek(0))
-            throw DocumentError(QStringLiteral("Die Datei konnte nicht gelesen werden."));
+            throw DocumentError(QCoreApplication::translate(
+              "orvane::ImageLoad", "Die Datei konnte nicht gelesen werden."));
         held = device.readAll();
         data = reinterpret_cast<const uchar *>(held.constData());
         size = std::size_t(held.size());
@@ -191,13 +194,13 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
         case 2:
             throw DocumentError(damaged(err.message));
         case 3:
-            throw DocumentError(
-              QStringLiteral("Die Bilddaten sind beschädigt oder unvollständig."));
+            throw DocumentError(QCoreApplication::translate(
+              "orvane::ImageLoad", "Die Bilddaten sind beschädigt oder unvollständig."));
         default:
             if (!refusal.isEmpty())
                 throw DocumentError(refusal);
-            throw DocumentError(
-              QStringLiteral("Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
+            throw DocumentError(QCoreApplication::translate(
+              "orvane::ImageLoad", "Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
     }
 }
 

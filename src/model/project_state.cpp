@@ -2,6 +2,7 @@
 
 #include "model/object_motion.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -347,7 +348,8 @@ void ProjectState::load_document(const QImage &image,
 void ProjectState::load_image_from_memory(const QImage &image, const QString &name)
 {
     if (image.isNull())
-        throw DocumentError(QStringLiteral("Es sind keine Bilddaten vorhanden."));
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ImageLoad", "Es sind keine Bilddaten vorhanden."));
     start_document(to_rgb888(image), name);
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/pixel_memory.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -114,7 +115,8 @@ void require_allocated(const QImage &image, int width, int height)
 {
     if (image.isNull() && width > 0 && height > 0)
         throw std::runtime_error(
-          QStringLiteral("Nicht genug Arbeitsspeicher für ein Bild von %1 × %2 Pixeln")
+          QCoreApplication::translate("orvane::RenderEngine",
+                                      "Nicht genug Arbeitsspeicher für ein Bild von %1 × %2 Pixeln")
             .arg(width)
             .arg(height)
             .toStdString());
@@ -740,7 +742,9 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
 {
     QSvgRenderer renderer(svg_utf8);
     if (!renderer.isValid())
-        throw std::runtime_error("SVG-Dokument kann nicht gelesen werden");
+        throw std::runtime_error(QCoreApplication::translate(
+                                   "orvane::RenderEngine", "SVG-Dokument kann nicht gelesen werden")
+                                   .toStdString());
     renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
 
     const int pw = std::max(1, static_cast<int>(round_even(w)));

@@ -1,5 +1,7 @@
 #include "render/map_entries.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -7,22 +9,24 @@ namespace orvane::entries {
 
 void fail_entry(const QVariantMap &obj, const char *key, const char *problem)
 {
-    throw std::runtime_error(QStringLiteral("Objekt vom Typ \"%1\": Feld \"%2\" %3")
-                               .arg(obj.value(QStringLiteral("type")).toString(),
-                                    QLatin1String(key),
-                                    QLatin1String(problem))
-                               .toStdString());
+    // `problem` is one of the phrases marked below; marker_raster uses "fehlt" as well.
+    throw std::runtime_error(
+      QCoreApplication::translate("orvane::RenderEngine", "Objekt vom Typ \"%1\": Feld \"%2\" %3")
+        .arg(obj.value(QStringLiteral("type")).toString(),
+             QLatin1String(key),
+             QCoreApplication::translate("orvane::RenderEngine", problem))
+        .toStdString());
 }
 
 double number(const QVariantMap &obj, const char *key)
 {
     const auto it = obj.constFind(QLatin1String(key));
     if (it == obj.constEnd())
-        fail_entry(obj, key, "fehlt");
+        fail_entry(obj, key, QT_TRANSLATE_NOOP("orvane::RenderEngine", "fehlt"));
     bool ok = false;
     const double v = it->toDouble(&ok);
     if (!ok || !std::isfinite(v))
-        fail_entry(obj, key, "ist keine Zahl");
+        fail_entry(obj, key, QT_TRANSLATE_NOOP("orvane::RenderEngine", "ist keine Zahl"));
     return v;
 }
 
@@ -35,7 +39,7 @@ QString text_entry(const QVariantMap &obj, const char *key)
 {
     const auto it = obj.constFind(QLatin1String(key));
     if (it == obj.constEnd())
-        fail_entry(obj, key, "fehlt");
+        fail_entry(obj, key, QT_TRANSLATE_NOOP("orvane::RenderEngine", "fehlt"));
     return it->toString();
 }
 

@@ -6,6 +6,7 @@
 #include "render/strokes.h"
 #include "render/symbols.h"
 
+#include <QCoreApplication>
 #include <QtDebug>
 
 #include <algorithm>
@@ -46,7 +47,10 @@ QString RenderEngine::symbol_dir() const
 QFont RenderEngine::font_for(int size) const
 {
     if (!get_font)
-        throw std::runtime_error("Keine Schrift für die Textdarstellung verfügbar");
+        throw std::runtime_error(
+          QCoreApplication::translate("orvane::RenderEngine",
+                                      "Keine Schrift für die Textdarstellung verfügbar")
+            .toStdString());
     return get_font(size);
 }
 
@@ -56,8 +60,10 @@ QImage RenderEngine::draw_all_objects(const QImage &image, const QList<QVariantM
         return draw_objects(image, objects);
     } catch (const std::bad_alloc &) {
         throw std::runtime_error(
-          QStringLiteral("Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von "
-                         "%1 × %2 Pixeln zu zeichnen")
+          QCoreApplication::translate(
+            "orvane::RenderEngine",
+            "Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von "
+            "%1 × %2 Pixeln zu zeichnen")
             .arg(image.width())
             .arg(image.height())
             .toStdString());

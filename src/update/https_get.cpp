@@ -1,5 +1,6 @@
 #include "update/https_get.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -27,20 +28,29 @@ constexpr int INTERRUPTION_POLL_MS = 25;
 constexpr int MAX_REDIRECTS = 5;
 
 const char *const TOO_MANY_REDIRECTS =
-  "Der Server leitet die Anfrage immer weiter (zu viele Weiterleitungen).";
+  QT_TRANSLATE_NOOP("orvane::UpdateService",
+                    "Der Server leitet die Anfrage immer weiter (zu viele Weiterleitungen).");
 
 QString duration_text(std::chrono::milliseconds timeout)
 {
-    if (timeout.count() % 1000 == 0)
-        return QStringLiteral("%1 Sekunden").arg(timeout.count() / 1000);
-    return QStringLiteral("%1 Millisekunden").arg(timeout.count());
+    const int ms = int(timeout.count());
+    const int seconds = ms / 1000;
+    if (ms % 1000 == 0)
+        return QCoreApplication::translate(
+          "orvane::UpdateService", "%n Sekunden", nullptr, seconds);
+    return QCoreApplication::translate("orvane::UpdateService", "%n Millisekunden", nullptr, ms);
 }
 
 QString http_status_description(int status, const QString &reason)
 {
     if (reason.isEmpty())
-        return QStringLiteral("Der Server meldet HTTP-Fehler %1.").arg(status);
-    return QStringLiteral("Der Server meldet HTTP-Fehler %1 (%2).").arg(status).arg(reason);
+        return QCoreApplication::translate("orvane::UpdateService",
+                                           "Der Server meldet HTTP-Fehler %1.")
+          .arg(status);
+    return QCoreApplication::translate("orvane::UpdateService",
+                                       "Der Server meldet HTTP-Fehler %1 (%2).")
+      .arg(status)
+      .arg(reason);
 }
 
 // Parses "Content-Length": digits only, as HTTP defines it.
@@ -61,8 +71,10 @@ std::optional<qint64> parse_content_length(const QByteArray &raw, bool *valid)
 void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHandlers &handlers)
 {
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        throw UpdateError(QStringLiteral("Die Adresse \"%1\" ist keine sichere HTTPS-Adresse.")
-                            .arg(url.toDisplayString()));
+        throw UpdateError(
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Die Adresse \"%1\" ist keine sichere HTTPS-Adresse.")
+            .arg(url.toDisplayString()));
     if (QThread::currentThread()->isInterruptionRequested())
         throw UpdateCancelled();
 
@@ -128,14 +140,18 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
             bool valid = false;
             content_length = parse_content_length(reply->rawHeader("Content-Length"), &valid);
             if (!valid) {
-                fail(QStringLiteral("Der Server hat eine ungültige Dateigröße gemeldet "
-                                    "(Content-Length: \"%1\").")
-                       .arg(QString::fromLatin1(reply->rawHeader("Content-Length"))));
+                fail(
+                  QCoreApplication::translate("orvane::UpdateService",
+                                              "Der Server hat eine ungültige Dateigröße gemeldet "
+                                              "(Content-Length: \"%1\").")
+                    .arg(QString::fromLatin1(reply->rawHeader("Content-Length"))));
                 return;
             }
             if (*content_length > options.max_size) {
-                fail(QStringLiteral("Die Antwort des Servers ist zu groß (%1 Bytes, erlaubt sind "
-                                    "höchstens %2 Bytes).")
+                fail(QCoreApplication::translate(
+                       "orvane::UpdateService",
+                       "Die Antwort des Servers ist zu groß (%1 Bytes, erlaubt sind "
+                       "höchstens %2 Bytes).")
                        .arg(*content_length)
                        .arg(options.max_size));
                 return;
@@ -155,13 +171,17 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
     const auto consume = [&](const QByteArray &block) {
         received += block.size();
         if (received > options.max_size) {
-            fail(QStringLiteral("Die Antwort des Servers ist zu groß (erlaubt sind höchstens "
-                                "%1 Bytes).")
+            fail(QCoreApplication::translate(
+                   "orvane::UpdateService",
+                   "Die Antwort des Servers ist zu groß (erlaubt sind höchstens "
+                   "%1 Bytes).")
                    .arg(options.max_size));
             return;
         }
         if (content_length && received > *content_length) {
-            fail(QStringLiteral("Der Server hat mehr Daten gesendet als angekündigt (%1 Bytes).")
+            fail(QCoreApplication::translate(
+                   "orvane::UpdateService",
+                   "Der Server hat mehr Daten gesendet als angekündigt (%1 Bytes).")
                    .arg(*content_length));
             return;
         }
@@ -194,14 +214,18 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
             deadline.start(left);
             return;
         }
-        fail(QStringLiteral("Zeitüberschreitung: Die Anfrage hat länger als %1 gedauert.")
-               .arg(duration_text(allowed())));
+        fail(
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Zeitüberschreitung: Die Anfrage hat länger als %1 gedauert.")
+            .arg(duration_text(allowed())));
     });
 
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
-        fail(QStringLiteral("Zeitüberschreitung: Der Server hat nicht innerhalb von %1 "
-                            "geantwortet.")
-               .arg(duration_text(options.timeout)));
+        fail(
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Zeitüberschreitung: Der Server hat nicht innerhalb von %1 "
+                                      "geantwortet.")
+            .arg(duration_text(options.timeout)));
     });
     QObject::connect(&interruption_poll, &QTimer::timeout, &loop, [&] {
         if (QThread::currentThread()->isInterruptionRequested() && !stopped()) {
@@ -220,11 +244,13 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
     QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl &target) {
         restart_idle();
         if (++redirects > MAX_REDIRECTS) {
-            fail(QString::fromUtf8(TOO_MANY_REDIRECTS));
+            fail(QCoreApplication::translate("orvane::UpdateService", TOO_MANY_REDIRECTS));
             return;
         }
         if (target.scheme() != QLatin1String("https")) {
-            fail(QStringLiteral("Der Server hat auf eine unsichere Adresse weitergeleitet (%1).")
+            fail(QCoreApplication::translate(
+                   "orvane::UpdateService",
+                   "Der Server hat auf eine unsichere Adresse weitergeleitet (%1).")
                    .arg(target.toDisplayString()));
             return;
         }
@@ -269,7 +295,7 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
     const int final_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::TooManyRedirectsError ||
         (redirects > 0 && (final_status < 200 || (final_status >= 300 && final_status < 400)))) {
-        throw UpdateError(QString::fromUtf8(TOO_MANY_REDIRECTS));
+        throw UpdateError(QCoreApplication::translate("orvane::UpdateService", TOO_MANY_REDIRECTS));
     }
     const QVariant status_value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status_value.isValid() && status_value.toInt() >= 400) {
@@ -282,27 +308,33 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
             const QString details =
               ssl_errors.isEmpty() ? reply->errorString() : ssl_errors.join(QStringLiteral("; "));
             throw UpdateError(
-              QStringLiteral("Die sichere Verbindung zum Server ist fehlgeschlagen: %1")
+              QCoreApplication::translate(
+                "orvane::UpdateService", "Die sichere Verbindung zum Server ist fehlgeschlagen: %1")
                 .arg(details));
         }
-        throw UpdateError(QStringLiteral("Netzwerkfehler: %1").arg(reply->errorString()));
+        throw UpdateError(QCoreApplication::translate("orvane::UpdateService", "Netzwerkfehler: %1")
+                            .arg(reply->errorString()));
     }
 
     check_headers();
     if (failure)
         throw UpdateError(*failure);
     if (!headers_seen) {
-        throw UpdateError(QStringLiteral("Unerwartete Antwort des Servers (HTTP-Status %1).")
-                            .arg(status_value.toInt()));
+        throw UpdateError(
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Unerwartete Antwort des Servers (HTTP-Status %1).")
+            .arg(status_value.toInt()));
     }
     while (!stopped() && reply->bytesAvailable() > 0)
         consume(reply->read(options.block_size));
     if (failure)
         throw UpdateError(*failure);
     if (content_length && received != *content_length) {
-        throw UpdateError(QStringLiteral("Die Übertragung war unvollständig (%1 von %2 Bytes).")
-                            .arg(received)
-                            .arg(*content_length));
+        throw UpdateError(
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Die Übertragung war unvollständig (%1 von %2 Bytes).")
+            .arg(received)
+            .arg(*content_length));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "update/https_get.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
@@ -171,12 +172,13 @@ void UpdateCheckThread::run()
         QStringDecoder decoder(QStringDecoder::Utf8);
         QString text = decoder.decode(body);
         if (decoder.hasError())
-            throw UpdateError(
-              QStringLiteral("Die Antwort des Servers ist kein gültiger UTF-8-Text."));
+            throw UpdateError(QCoreApplication::translate(
+              "orvane::UpdateService", "Die Antwort des Servers ist kein gültiger UTF-8-Text."));
         text = text.trimmed();
         // Anything but a dotted number (an error page, "2.0-beta") is no version to offer.
         if (!is_dotted_version(text)) {
-            emit error_occurred(QStringLiteral("Ungültige Antwort vom Server."));
+            emit error_occurred(QCoreApplication::translate("orvane::UpdateService",
+                                                            "Ungültige Antwort vom Server."));
             return;
         }
         if (is_newer(text, current_version))
@@ -267,8 +269,10 @@ void DownloadUpdateThread::download()
     // an existing file is replaced and an unverified one never lies where it would be started.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw UpdateError(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw UpdateError(
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Die Datei \"%1\" konnte nicht angelegt werden: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -289,8 +293,10 @@ void DownloadUpdateThread::download()
     };
     handlers.on_block = [&](const QByteArray &block) {
         if (file.write(block) != block.size()) {
-            throw UpdateError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()));
+            throw UpdateError(
+              QCoreApplication::translate("orvane::UpdateService",
+                                          "Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+                .arg(QDir::toNativeSeparators(path), file.errorString()));
         }
         hash.addData(block);
         written += block.size();
@@ -308,26 +314,31 @@ void DownloadUpdateThread::download()
         published = https_get_all(digest_url, digest_options);
     } catch (const UpdateError &e) {
         throw UpdateError(
-          QStringLiteral("Die Prüfsumme des Updates konnte nicht geladen werden. %1")
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Die Prüfsumme des Updates konnte nicht geladen werden. %1")
             .arg(e.description()));
     }
     const QByteArray expected = parse_sha256_digest(published);
     if (expected.isEmpty()) {
-        throw UpdateError(
-          QStringLiteral("Die vom Server veröffentlichte Prüfsumme des Updates ist ungültig."));
+        throw UpdateError(QCoreApplication::translate(
+          "orvane::UpdateService",
+          "Die vom Server veröffentlichte Prüfsumme des Updates ist ungültig."));
     }
     const QByteArray actual = hash.result().toHex();
     if (actual != expected) {
         throw UpdateError(
-          QStringLiteral("Die heruntergeladene Datei stimmt nicht mit der "
-                         "veröffentlichten Prüfsumme überein. Sie wurde verworfen."));
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Die heruntergeladene Datei stimmt nicht mit der "
+                                      "veröffentlichten Prüfsumme überein. Sie wurde verworfen."));
     }
 
     if (QThread::currentThread()->isInterruptionRequested())
         throw UpdateCancelled();
     if (!file.commit()) {
-        throw UpdateError(QStringLiteral("Die Datei \"%1\" konnte nicht gespeichert werden: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw UpdateError(
+          QCoreApplication::translate("orvane::UpdateService",
+                                      "Die Datei \"%1\" konnte nicht gespeichert werden: %2")
+            .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     verified_sha256_ = actual;
     if (!cancelled_)
