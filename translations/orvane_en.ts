@@ -11,6 +11,22 @@
         <source>Löschen</source>
         <translation>Delete</translation>
     </message>
+    <message>
+        <source>Nach vorne</source>
+        <translation>Bring forward</translation>
+    </message>
+    <message>
+        <source>Nach hinten</source>
+        <translation>Send backward</translation>
+    </message>
+    <message>
+        <source>Ganz nach vorne</source>
+        <translation>Bring to front</translation>
+    </message>
+    <message>
+        <source>Ganz nach hinten</source>
+        <translation>Send to back</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -27,6 +43,10 @@ Das Programm läuft ohne sie weiter; bitte installiere es neu.</source>
 %1
 
 The program goes on without them; please reinstall it.</translation>
+    </message>
+    <message>
+        <source>Programmdaten nicht gefunden (style.qss, icons/) in: %1</source>
+        <translation>program data not found (style.qss, icons/) in: %1</translation>
     </message>
 </context>
 <context>
@@ -328,6 +348,14 @@ Details: %1</translation>
         <source>Zwischenablage</source>
         <translation>Clipboard</translation>
     </message>
+    <message>
+        <source>bild</source>
+        <translation>image</translation>
+    </message>
+    <message>
+        <source>_markiert</source>
+        <translation>_marked</translation>
+    </message>
 </context>
 <context>
     <name>orvane::ImageLoad</name>
@@ -485,6 +513,46 @@ Details: %1</translation>
     <message>
         <source>&lt;h3&gt;Orvane v%1&lt;/h3&gt;&lt;p&gt;Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und Fotos.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Website:&lt;/b&gt; &lt;a href=&quot;%2&quot; style=&quot;color: #007acc;&quot;&gt;%3&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Support-E-Mail:&lt;/b&gt; &lt;a href=&quot;mailto:%4&quot; style=&quot;color: #007acc;&quot;&gt;%4&lt;/a&gt;&lt;/p&gt;&lt;p&gt;Lizenz: MIT. Erstellt mit Qt, verwendet unter der GNU LGPL Version 3.&lt;/p&gt;</source>
         <translation>&lt;h3&gt;Orvane v%1&lt;/h3&gt;&lt;p&gt;Fast image annotation and vector markups for screenshots and photos.&lt;/p&gt;&lt;p&gt;&lt;b&gt;Website:&lt;/b&gt; &lt;a href=&quot;%2&quot; style=&quot;color: #007acc;&quot;&gt;%3&lt;/a&gt;&lt;/p&gt;&lt;p&gt;&lt;b&gt;Support e-mail:&lt;/b&gt; &lt;a href=&quot;mailto:%4&quot; style=&quot;color: #007acc;&quot;&gt;%4&lt;/a&gt;&lt;/p&gt;&lt;p&gt;Licence: MIT. Built with Qt, used under the GNU LGPL version 3.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Nicht genug Arbeitsspeicher.</source>
+        <translation>Not enough memory.</translation>
+    </message>
+    <message>
+        <source>Unbekannter Fehler.</source>
+        <translation>Unknown error.</translation>
+    </message>
+    <message>
+        <source>Der Befehl konnte nicht ausgeführt werden. Das Dokument ist unverändert.
+
+Details: %1</source>
+        <translation>The command could not be carried out. The document is unchanged.
+
+Details: %1</translation>
+    </message>
+    <message>
+        <source>Fehler beim Laden von style.qss: %1</source>
+        <translation>Error loading style.qss: %1</translation>
+    </message>
+    <message>
+        <source>Rückgängig fehlgeschlagen</source>
+        <translation>Undo failed</translation>
+    </message>
+    <message>
+        <source>Wiederholen fehlgeschlagen</source>
+        <translation>Redo failed</translation>
+    </message>
+    <message>
+        <source>Löschen fehlgeschlagen</source>
+        <translation>Delete failed</translation>
+    </message>
+    <message>
+        <source>Drehen fehlgeschlagen</source>
+        <translation>Rotate failed</translation>
+    </message>
+    <message>
+        <source>Zuschneiden fehlgeschlagen</source>
+        <translation>Crop failed</translation>
     </message>
 </context>
 <context>
@@ -718,6 +786,21 @@ Details: %1</translation>
     </message>
 </context>
 <context>
+    <name>orvane::RecentFiles</name>
+    <message>
+        <source>Zuletzt geöffnet</source>
+        <translation>Recently opened</translation>
+    </message>
+    <message>
+        <source>(keine)</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>Liste leeren</source>
+        <translation>Clear list</translation>
+    </message>
+</context>
+<context>
     <name>orvane::Recovery</name>
     <message>
         <source>Die Wiederherstellungsdatei „%1“ konnte nicht geschrieben werden: %2</source>
@@ -761,6 +844,10 @@ Details: %1</translation>
     <message>
         <source>Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von %1 × %2 Pixeln zu zeichnen</source>
         <translation>Not enough memory to draw the markups on an image of %1 × %2 pixels</translation>
+    </message>
+    <message>
+        <source>Unbekannte Farbe: &quot;%1&quot;</source>
+        <translation>Unknown colour: &quot;%1&quot;</translation>
     </message>
 </context>
 <context>
@@ -945,6 +1032,18 @@ Details: %1</translation>
         <source>Schwärzen</source>
         <translation>Redact</translation>
     </message>
+    <message>
+        <source>Verpixelt einen Bereich. Bei kleiner Schrift lässt sich das Verpixeln oft umkehren; für Geheimnisse ist „Schwärzen“ die sichere Wahl.</source>
+        <translation>Pixelates an area. With small text pixelation can often be undone; for secrets “Redact” is the safe choice.</translation>
+    </message>
+    <message>
+        <source>Markiert wie ein Leuchtstift; mit gedrückter Umschalttaste gerade.</source>
+        <translation>Marks like a highlighter pen; straight while Shift is held.</translation>
+    </message>
+    <message>
+        <source>Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: die sichere Wahl für Geheimnisse. „Verpixeln“ lässt sich bei kleiner Schrift oft umkehren.</source>
+        <translation>Covers an area completely and removes its pixels from every output: the safe choice for secrets. “Pixelate” can often be undone with small text.</translation>
+    </message>
 </context>
 <context>
     <name>orvane::SymbolCatalogDialog</name>
@@ -983,6 +1082,22 @@ Details: %1</translation>
     <message>
         <source>Fehler beim Laden der Symbole im Dialog: %1</source>
         <translation>Error while loading the symbols in the dialog: %1</translation>
+    </message>
+    <message>
+        <source>%1 (Position %2)</source>
+        <translation>%1 (position %2)</translation>
+    </message>
+    <message>
+        <source>Der Katalog ist kein JSON-Objekt</source>
+        <translation>The catalogue is not a JSON object</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; ist keine Liste</source>
+        <translation>&quot;%1&quot; is not a list</translation>
+    </message>
+    <message>
+        <source>Eintrag %1 in &quot;%2&quot; hat kein &quot;id&quot; oder &quot;label&quot;</source>
+        <translation>Entry %1 in &quot;%2&quot; has no &quot;id&quot; or &quot;label&quot;</translation>
     </message>
 </context>
 <context>

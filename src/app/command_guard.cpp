@@ -36,15 +36,15 @@ bool MainWindow::run_command(const QString &title, const std::function<void()> &
     } catch (const DocumentError &e) {
         error = e.message();
     } catch (const std::bad_alloc &) {
-        error = QStringLiteral("Nicht genug Arbeitsspeicher.");
+        error = tr("Nicht genug Arbeitsspeicher.");
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("Unbekannter Fehler.");
+        error = tr("Unbekannter Fehler.");
     }
     show_critical(title,
-                  QStringLiteral("Der Befehl konnte nicht ausgeführt werden. Das Dokument ist "
-                                 "unverändert.\n\nDetails: %1")
+                  tr("Der Befehl konnte nicht ausgeführt werden. Das Dokument ist "
+                     "unverändert.\n\nDetails: %1")
                     .arg(error));
     return false;
 }

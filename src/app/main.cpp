@@ -11,6 +11,7 @@
 #include "ui/product.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -26,8 +27,10 @@ void warn_when_data_missing()
     const QStringList places =
       orvane::data_directory_candidates(QCoreApplication::applicationDirPath());
     std::fprintf(stderr,
-                 "orvane: Programmdaten nicht gefunden (style.qss, icons/) in: %s\n",
-                 qPrintable(places.join(QStringLiteral(", "))));
+                 "orvane: %s\n",
+                 qPrintable(QCoreApplication::translate(
+                              "main", "Programmdaten nicht gefunden (style.qss, icons/) in: %1")
+                              .arg(places.join(QStringLiteral(", ")))));
     QMessageBox::warning(
       nullptr,
       QCoreApplication::translate("main", "Programmdaten fehlen"),

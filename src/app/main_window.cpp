@@ -185,7 +185,9 @@ QString MainWindow::load_style_sheet(const QString &program_dir)
             text = QString::fromUtf8(file.readAll());
         else
             std::fprintf(
-              stderr, "Fehler beim Laden von style.qss: %s\n", qPrintable(file.errorString()));
+              stderr,
+              "%s\n",
+              qPrintable(tr("Fehler beim Laden von style.qss: %1").arg(file.errorString())));
     }
     text.replace(QStringLiteral("__UP_ARROW_PATH__"), dir + QStringLiteral("/icons/up_arrow.svg"));
     text.replace(QStringLiteral("__DOWN_ARROW_PATH__"),
@@ -240,15 +242,15 @@ void MainWindow::copy_image_to_clipboard_from_shortcut()
 }
 void MainWindow::undo()
 {
-    run_command(QStringLiteral("Rückgängig fehlgeschlagen"), [this] { state.undo(); });
+    run_command(tr("Rückgängig fehlgeschlagen"), [this] { state.undo(); });
 }
 void MainWindow::redo()
 {
-    run_command(QStringLiteral("Wiederholen fehlgeschlagen"), [this] { state.redo(); });
+    run_command(tr("Wiederholen fehlgeschlagen"), [this] { state.redo(); });
 }
 void MainWindow::delete_selected()
 {
-    run_command(QStringLiteral("Löschen fehlgeschlagen"), [this] { state.delete_selected(); });
+    run_command(tr("Löschen fehlgeschlagen"), [this] { state.delete_selected(); });
 }
 void MainWindow::deselect_all()
 {
@@ -256,7 +258,7 @@ void MainWindow::deselect_all()
 }
 void MainWindow::rotate_image()
 {
-    run_command(QStringLiteral("Drehen fehlgeschlagen"), [this] { state.rotate_image_90(); });
+    run_command(tr("Drehen fehlgeschlagen"), [this] { state.rotate_image_90(); });
 }
 void MainWindow::start_update_check(bool manual)
 {
@@ -273,17 +275,14 @@ void MainWindow::apply_crop()
     if (!crop)
         return;
     const int x1 = crop->x1, y1 = crop->y1, x2 = crop->x2, y2 = crop->y2;
-    const bool done = run_command(QStringLiteral("Zuschneiden fehlgeschlagen"), [&] {
+    const bool done = run_command(tr("Zuschneiden fehlgeschlagen"), [&] {
         state.apply_crop(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
     });
     if (!done)
         return; // the frame stays for another try
-    for (QAbstractButton *button : sidebar->tool_button_group->buttons()) {
-        if (button->text() == QLatin1String("Text")) {
+    if (const ToolEntry *text_tool = find_tool_entry(QStringLiteral("text")))
+        if (QAbstractButton *button = sidebar->tool_button_group->button(text_tool->id))
             button->setChecked(true);
-            break;
-        }
-    }
 }
 
 void MainWindow::on_state_changed()

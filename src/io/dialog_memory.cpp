@@ -1,5 +1,6 @@
 #include "io/dialog_memory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -24,8 +25,9 @@ QString suggested_save_name(const std::optional<QString> &source, const QString 
 {
     QString base = source ? QFileInfo(*source).completeBaseName() : QString();
     if (base.isEmpty())
-        base = QStringLiteral("bild");
-    return base + QStringLiteral("_markiert") + ending;
+        base = QCoreApplication::translate("orvane::DocumentManager", "bild");
+    // The suffix of a marked-up copy's suggested name.
+    return base + QCoreApplication::translate("orvane::DocumentManager", "_markiert") + ending;
 }
 
 QString remembered_open_folder()

@@ -90,7 +90,9 @@ QColor parse_color(const QString &text)
     QColor c = QColor::fromString(text);
     if (!c.isValid())
         throw std::runtime_error(
-          QStringLiteral("Unbekannte Farbe: \"%1\"").arg(text).toStdString());
+          QCoreApplication::translate("orvane::RenderEngine", "Unbekannte Farbe: \"%1\"")
+            .arg(text)
+            .toStdString());
     return c;
 }
 

@@ -3,6 +3,8 @@
 #include "model/pixel_memory.h"
 #include "render/marker_raster.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -269,8 +271,10 @@ bool RenderedRows::deliver(const BandSink &sink) const
         return deliver_bands(sink);
     } catch (const std::bad_alloc &) {
         throw std::runtime_error(
-          QStringLiteral("Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von "
-                         "%1 × %2 Pixeln zu zeichnen")
+          QCoreApplication::translate(
+            "orvane::RenderEngine",
+            "Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von "
+            "%1 × %2 Pixeln zu zeichnen")
             .arg(image_.width())
             .arg(image_.height())
             .toStdString());

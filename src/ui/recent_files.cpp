@@ -23,7 +23,7 @@ RecentFiles::RecentFiles(const QString &settings_file, QObject *parent)
                                               QStringLiteral("Orvane"))
                 : std::make_unique<QSettings>(settings_file, QSettings::IniFormat))
 {
-    menu_ = new QMenu(QStringLiteral("Zuletzt geöffnet"));
+    menu_ = new QMenu(tr("Zuletzt geöffnet"));
     connect(menu_, &QMenu::aboutToShow, this, &RecentFiles::rebuild_menu);
     rebuild_menu();
 }
@@ -79,7 +79,7 @@ void RecentFiles::rebuild_menu()
     menu_->clear();
     const QStringList list = files();
     if (list.isEmpty()) {
-        menu_->addAction(QStringLiteral("(keine)"))->setEnabled(false);
+        menu_->addAction(tr("(keine)"))->setEnabled(false);
         return;
     }
     for (const QString &path : list) {
@@ -100,10 +100,7 @@ void RecentFiles::rebuild_menu()
         });
     }
     menu_->addSeparator();
-    connect(menu_->addAction(QStringLiteral("Liste leeren")),
-            &QAction::triggered,
-            this,
-            &RecentFiles::clear);
+    connect(menu_->addAction(tr("Liste leeren")), &QAction::triggered, this, &RecentFiles::clear);
 }
 
 } // namespace orvane

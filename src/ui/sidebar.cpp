@@ -42,21 +42,26 @@ const std::vector<ToolEntry> &tool_entries()
           QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Verpixeln"),
           "blur",
           ToolGroup::None,
-          "Verpixelt einen Bereich. Bei kleiner Schrift lässt sich das Verpixeln oft "
-          "umkehren; für Geheimnisse ist „Schwärzen“ die sichere Wahl." },
+          QT_TRANSLATE_NOOP(
+            "orvane::SidebarWidget",
+            "Verpixelt einen Bereich. Bei kleiner Schrift lässt sich das Verpixeln oft "
+            "umkehren; für Geheimnisse ist „Schwärzen“ die sichere Wahl.") },
         { 11, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stift"), "pen" },
         { 12,
           QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Textmarker"),
           "highlighter",
           ToolGroup::None,
-          "Markiert wie ein Leuchtstift; mit gedrückter Umschalttaste gerade." },
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget",
+                            "Markiert wie ein Leuchtstift; mit gedrückter Umschalttaste gerade.") },
         { 13,
           QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schwärzen"),
           "redaction",
           ToolGroup::None,
-          "Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: "
-          "die sichere Wahl für Geheimnisse. „Verpixeln“ lässt sich bei kleiner Schrift "
-          "oft umkehren." },
+          QT_TRANSLATE_NOOP(
+            "orvane::SidebarWidget",
+            "Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: "
+            "die sichere Wahl für Geheimnisse. „Verpixeln“ lässt sich bei kleiner Schrift "
+            "oft umkehren.") },
     };
     return entries;
 }
@@ -139,7 +144,7 @@ QWidget *SidebarWidget::build_tool_group()
         auto *radio = new QRadioButton(
           QCoreApplication::translate("orvane::SidebarWidget", entry.label), group);
         if (entry.tooltip)
-            radio->setToolTip(QString::fromUtf8(entry.tooltip));
+            radio->setToolTip(QCoreApplication::translate("orvane::SidebarWidget", entry.tooltip));
         tool_button_group->addButton(radio, entry.id);
         layout->addWidget(radio);
         // Checked before the handler is connected, so building runs no tool change.

@@ -43,11 +43,14 @@ SymbolCatalog read_symbol_catalog(const QString &program_dir)
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse_error);
     if (parse_error.error != QJsonParseError::NoError) {
         catalog.error =
-          QStringLiteral("%1 (Position %2)").arg(parse_error.errorString()).arg(parse_error.offset);
+          QCoreApplication::translate("orvane::SymbolCatalogDialog", "%1 (Position %2)")
+            .arg(parse_error.errorString())
+            .arg(parse_error.offset);
         return catalog;
     }
     if (!doc.isObject()) {
-        catalog.error = QStringLiteral("Der Katalog ist kein JSON-Objekt");
+        catalog.error = QCoreApplication::translate("orvane::SymbolCatalogDialog",
+                                                    "Der Katalog ist kein JSON-Objekt");
         return catalog;
     }
 
@@ -58,7 +61,9 @@ SymbolCatalog read_symbol_catalog(const QString &program_dir)
             continue;
         const QJsonValue member = root.value(name);
         if (!member.isArray()) {
-            catalog.error = QStringLiteral("\"%1\" ist keine Liste").arg(name);
+            catalog.error =
+              QCoreApplication::translate("orvane::SymbolCatalogDialog", "\"%1\" ist keine Liste")
+                .arg(name);
             return catalog;
         }
         const QJsonArray array = member.toArray();
@@ -68,7 +73,8 @@ SymbolCatalog read_symbol_catalog(const QString &program_dir)
             const QJsonValue label = entry.value(QStringLiteral("label"));
             if (!array.at(i).isObject() || !id.isString() || !label.isString()) {
                 catalog.error =
-                  QStringLiteral("Eintrag %1 in \"%2\" hat kein \"id\" oder \"label\"")
+                  QCoreApplication::translate("orvane::SymbolCatalogDialog",
+                                              "Eintrag %1 in \"%2\" hat kein \"id\" oder \"label\"")
                     .arg(i + 1)
                     .arg(name);
                 return catalog;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/translations.h"
 #include "canvas/graphics_view.h"
+#include "canvas/object_commands.h"
 #include "io/document_host.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -147,6 +148,15 @@ TEST_F(EnglishWindow, EveryWindowPartSpeaksEnglish)
     for (const QGroupBox *group : window.sidebar->findChildren<QGroupBox *>())
         groups << group->title();
     EXPECT_TRUE(groups.contains(QStringLiteral("Tool")));
+    const ToolEntry *redaction = find_tool_entry(QStringLiteral("redaction"));
+    ASSERT_NE(redaction, nullptr);
+    EXPECT_TRUE(window.sidebar->tool_button_group->button(redaction->id)
+                  ->toolTip()
+                  .startsWith(QStringLiteral("Covers an area completely")));
+
+    // The canvas's object menu.
+    const std::unique_ptr<QMenu> object_menu(make_object_menu(state, &window));
+    EXPECT_EQ(object_menu->actions().at(0)->text(), QStringLiteral("Bring forward"));
 
     // Status bar.
     QImage image(320, 200, QImage::Format_RGB888);
