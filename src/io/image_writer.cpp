@@ -1,7 +1,9 @@
 #include "io/image_writer.h"
 
+#include "io/jpeg_writer.h"
 #include "io/png_encoder.h"
 #include "model/document_error.h"
+#include "render/row_source.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <cstring>
+#include <new>
 #include <optional>
 
 namespace orvane {
@@ -78,7 +82,10 @@ void finish_saving(QSaveFile &file, const QByteArray &bytes)
         throw incomplete(file);
 }
 
-void write_image_file(const QImage &image, const QString &path)
+namespace {
+
+// The format the path's ending names; raises DocumentError for none or an unknown one.
+QByteArray format_for(const QString &path)
 {
     const std::optional<QString> ending = file_ending(path);
     if (!ending)
@@ -101,35 +108,99 @@ void write_image_file(const QImage &image, const QString &path)
                                       "Die Endung „%1“ nennt kein bekanntes Bildformat. Bitte "
                                       ".jpg, .jpeg oder .png verwenden.")
             .arg(*ending));
+    return format;
+}
 
+DocumentError encode_failed(const QSaveFile &file, const QByteArray &format, const QString &detail)
+{
+    // A failed write is the likelier cause than the encoder.
+    if (file.error() != QFileDevice::NoError)
+        return incomplete(file);
+    return DocumentError(
+      QCoreApplication::translate("orvane::DocumentManager",
+                                  "Das Bild konnte nicht als %1 kodiert werden: %2")
+        .arg(QString::fromLatin1(format.toUpper()), detail));
+}
+
+QString png_failure_text()
+{
+    return QCoreApplication::translate("orvane::DocumentManager",
+                                       "Schreibfehler oder zu wenig Arbeitsspeicher");
+}
+
+PngOptions png_options()
+{
+    PngOptions options;
+    options.level = PNG_LEVEL;
+    return options;
+}
+
+// The rows gathered into one image, for the formats only the toolkit writes.
+QImage whole_image(const RowSource &rows)
+{
+    QImage image(rows.size(), QImage::Format_RGB888);
+    if (image.isNull())
+        throw std::bad_alloc();
+    const qsizetype n = qsizetype(image.width()) * 3;
+    rows.deliver([&](const RowBand &band) {
+        for (int i = 0; i < band.rows; ++i)
+            std::memcpy(image.scanLine(band.y0 + i), band.bits + i * band.stride, std::size_t(n));
+        return true;
+    });
+    if (rows.dots_per_meter_x() > 0 && rows.dots_per_meter_y() > 0) {
+        image.setDotsPerMeterX(rows.dots_per_meter_x());
+        image.setDotsPerMeterY(rows.dots_per_meter_y());
+    }
+    return image;
+}
+
+void write_with_toolkit(const QImage &image, QSaveFile &file, const QByteArray &format)
+{
+    QImageWriter writer(&file, format);
+    if (format == "jpeg") {
+        writer.setQuality(JPEG_QUALITY);
+        writer.setOptimizedWrite(true);
+        writer.setProgressiveScanWrite(false);
+    }
+    if (!writer.write(image))
+        throw encode_failed(file, format, writer.errorString());
+}
+
+} // namespace
+
+void write_image_file(const QImage &image, const QString &path)
+{
+    const QByteArray format = format_for(path);
     QSaveFile file(path);
     open_for_saving(file);
-    const auto encode_failed = [&](const QString &detail) {
-        // A failed write is the likelier cause than the encoder.
-        if (file.error() != QFileDevice::NoError)
-            return incomplete(file);
-        return DocumentError(
-          QCoreApplication::translate("orvane::DocumentManager",
-                                      "Das Bild konnte nicht als %1 kodiert werden: %2")
-            .arg(QString::fromLatin1(format.toUpper()), detail));
-    };
     // Encoded straight into the file: holding the encoded bytes in memory first cost up to
     // the size of the image again.
     if (format == "png") {
-        PngOptions options;
-        options.level = PNG_LEVEL;
-        if (!write_png(image, file, options))
-            throw encode_failed(QCoreApplication::translate(
-              "orvane::DocumentManager", "Schreibfehler oder zu wenig Arbeitsspeicher"));
+        if (!write_png(image, file, png_options()))
+            throw encode_failed(file, format, png_failure_text());
     } else {
-        QImageWriter writer(&file, format);
-        if (format == "jpeg") {
-            writer.setQuality(JPEG_QUALITY);
-            writer.setOptimizedWrite(true);
-            writer.setProgressiveScanWrite(false);
-        }
-        if (!writer.write(image))
-            throw encode_failed(writer.errorString());
+        write_with_toolkit(image, file, format);
+    }
+    finish_saving(file);
+}
+
+void write_image_file(const RowSource &rows, const QString &path)
+{
+    const QByteArray format = format_for(path);
+    QSaveFile file(path);
+    open_for_saving(file);
+    // The rows go to the encoder as they are made; the file is dropped unless complete.
+    if (format == "png") {
+        if (!write_png(rows, file, png_options()))
+            throw encode_failed(file, format, png_failure_text());
+    } else if (format == "jpeg") {
+        JpegOptions options;
+        options.quality = JPEG_QUALITY;
+        QString error;
+        if (!write_jpeg(rows, file, options, &error))
+            throw encode_failed(file, format, error);
+    } else {
+        write_with_toolkit(whole_image(rows), file, format);
     }
     finish_saving(file);
 }

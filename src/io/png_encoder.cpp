@@ -1,17 +1,22 @@
 #include "io/png_encoder.h"
 
 #include "render/imaging.h"
+#include "render/row_source.h"
 
 #include <QIODevice>
+#include <QList>
+#include <QPair>
 #include <QtEndian>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -101,8 +106,13 @@ void filter_row(const uchar *row, const uchar *prior, int n, int bpp, uchar *out
     std::memcpy(out + 1, cand[best], std::size_t(n));
 }
 
+// One band of rows on its way through filter and deflate. `rows` holds the row before the
+// band (zeros above the first) followed by the band's own rows, copied as they arrive.
 struct Band
 {
+    std::vector<uchar> rows;
+    int count = 0;
+    bool last = false;
     std::vector<uchar> deflated;
     uLong adler = 1;
     std::size_t raw_size = 0;
@@ -110,7 +120,264 @@ struct Band
     bool failed = false;
 };
 
+void compress(Band &band, int n, int bpp, int level)
+{
+    std::vector<uchar> filtered(std::size_t(band.count) * (n + 1));
+    std::vector<uchar> scratch(std::size_t(n) * 4);
+    const uchar *prior = band.rows.data();
+    for (int i = 0; i < band.count; ++i) {
+        const uchar *row = band.rows.data() + std::size_t(i + 1) * n;
+        filter_row(row, prior, n, bpp, &filtered[std::size_t(i) * (n + 1)], scratch.data());
+        prior = row;
+    }
+    std::vector<uchar>().swap(band.rows);
+    band.raw_size = filtered.size();
+    band.adler = adler32_z(1L, filtered.data(), filtered.size());
+
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        band.failed = true;
+        return;
+    }
+    band.deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
+    z.next_in = filtered.data();
+    z.avail_in = uInt(filtered.size());
+    z.next_out = band.deflated.data();
+    z.avail_out = uInt(band.deflated.size());
+    // Every band but the last ends on an empty stored block: byte-aligned and not final,
+    // so the next band's blocks follow on directly.
+    const int rc = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = band.last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+    band.deflated.resize(band.deflated.size() - z.avail_out);
+    deflateEnd(&z);
+    band.failed = !ok;
+}
+
+// Rows of `bpp` bytes per pixel with what goes into the header chunks.
+struct PixelRows
+{
+    QSize size;
+    int bpp = 3;
+    int dpm_x = 0;
+    int dpm_y = 0;
+    QList<QPair<QByteArray, QByteArray>> texts;
+    std::function<bool(const BandSink &)> deliver;
+};
+
+bool write_header(const PixelRows &rows, QIODevice &device)
+{
+    if (!put(device, SIGNATURE, 8))
+        return false;
+    uchar ihdr[13];
+    qToBigEndian<quint32>(quint32(rows.size.width()), ihdr);
+    qToBigEndian<quint32>(quint32(rows.size.height()), ihdr + 4);
+    ihdr[8] = 8;                     // bit depth
+    ihdr[9] = rows.bpp == 4 ? 6 : 2; // colour type: RGBA or RGB
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    if (!write_chunk(device, "IHDR", ihdr, 13))
+        return false;
+    if (rows.dpm_x > 0 && rows.dpm_y > 0) {
+        uchar phys[9];
+        qToBigEndian<quint32>(quint32(rows.dpm_x), phys);
+        qToBigEndian<quint32>(quint32(rows.dpm_y), phys + 4);
+        phys[8] = 1; // per metre
+        if (!write_chunk(device, "pHYs", phys, 9))
+            return false;
+    }
+    for (const auto &[key, value] : rows.texts) {
+        const QByteArray text = key + '\0' + value;
+        if (!write_chunk(device,
+                         "tEXt",
+                         reinterpret_cast<const uchar *>(text.constData()),
+                         quint32(text.size())))
+            return false;
+    }
+    return true;
+}
+
+// The rows arrive in order on this thread and are copied into bands; worker threads filter
+// and deflate the bands, and this thread writes the finished ones in order. Only `window`
+// bands are in flight, so memory stays bounded whatever the picture's size.
+bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &options)
+{
+    const int w = rows.size.width();
+    const int h = rows.size.height();
+    if (w <= 0 || h <= 0)
+        return false;
+    const int bpp = rows.bpp;
+    const int n = w * bpp;
+    if (!write_header(rows, device))
+        return false;
+
+    const int threads = options.threads > 0 ? options.threads : worker_threads();
+    const int band_rows =
+      options.band_rows > 0 ? options.band_rows : std::max(8, int((1 << 20) / std::max(1, n)));
+    const int bands = (h + band_rows - 1) / band_rows;
+    // Bands ahead of the writer: enough to keep every thread busy, few enough to stay small.
+    const int window = std::max(2, threads * 2);
+
+    // Declared before the pool, so the workers are joined before the bands go away.
+    std::vector<std::unique_ptr<Band>> results(static_cast<std::size_t>(bands));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<int> queue; // bands filled and waiting for a worker
+    bool stop = false;
+
+    auto work = [&] {
+        for (;;) {
+            int b;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || !queue.empty(); });
+                if (stop)
+                    return;
+                b = queue.front();
+                queue.pop_front();
+            }
+            Band &band = *results[std::size_t(b)];
+            try {
+                compress(band, n, bpp, options.level);
+            } catch (...) { // out of memory
+                band.failed = true;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                band.done = true;
+            }
+            changed.notify_all();
+        }
+    };
+
+    struct Pool
+    {
+        std::vector<std::thread> threads;
+        std::mutex &mutex;
+        std::condition_variable &changed;
+        bool &stop;
+        ~Pool()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            for (std::thread &t : threads)
+                t.join();
+        }
+    } pool{ {}, mutex, changed, stop };
+    for (int t = 0; t < std::max(1, std::min(threads, bands)); ++t)
+        pool.threads.emplace_back(work);
+
+    bool ok = true;
+    int written = 0;   // bands handed to the device
+    int submitted = 0; // bands handed to the workers
+    uLong adler = 1;
+    std::vector<uchar> idat;
+    const uchar zlib_header[2] = { 0x78, 0x5e };
+    idat.assign(zlib_header, zlib_header + 2);
+    const std::size_t idat_target = std::size_t(1) << 20;
+
+    // Writes the next band once it is done; waits for it when `wait` is set.
+    auto write_next = [&](bool wait) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            Band &band = *results[std::size_t(written)];
+            if (!wait && !band.done)
+                return false;
+            changed.wait(lock, [&] { return band.done; });
+        }
+        std::unique_ptr<Band> band = std::move(results[std::size_t(written)]);
+        ++written;
+        if (band->failed) {
+            ok = false;
+            return false;
+        }
+        adler = adler32_combine(adler, band->adler, z_off_t(band->raw_size));
+        idat.insert(idat.end(), band->deflated.begin(), band->deflated.end());
+        band.reset();
+        if (written == bands) {
+            uchar trailer[4];
+            qToBigEndian<quint32>(quint32(adler), trailer);
+            idat.insert(idat.end(), trailer, trailer + 4);
+        }
+        if (idat.size() >= idat_target || written == bands) {
+            ok = write_chunk(device, "IDAT", idat.data(), quint32(idat.size()));
+            idat.clear();
+        }
+        return ok;
+    };
+    auto submit = [&](int b) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(b);
+        }
+        changed.notify_all();
+        ++submitted;
+        while (ok && written < submitted && write_next(false)) {
+        }
+    };
+
+    Band *filling = nullptr;
+    int next_row = 0;
+    auto start_band = [&] {
+        // Bounded: wait for the oldest band to be written before taking in another.
+        while (ok && submitted - written >= window)
+            write_next(true);
+        if (!ok)
+            return false;
+        const int b = submitted;
+        auto band = std::make_unique<Band>();
+        band->last = b + 1 == bands;
+        const int count = std::min(band_rows, h - b * band_rows);
+        band->rows.resize(std::size_t(count + 1) * n);
+        filling = band.get();
+        results[std::size_t(b)] = std::move(band);
+        return true;
+    };
+    // The row above the band being filled (zeros above the first).
+    std::vector<uchar> last_row(std::size_t(n), 0);
+
+    const bool delivered = rows.deliver([&](const RowBand &in) {
+        if (in.y0 != next_row || in.rows <= 0 || in.y0 + in.rows > h)
+            return false;
+        for (int i = 0; i < in.rows; ++i) {
+            if (!filling) {
+                if (!start_band())
+                    return false;
+                std::copy_n(last_row.begin(), n, filling->rows.begin());
+            }
+            const uchar *src = in.bits + i * in.stride;
+            std::copy_n(src, n, filling->rows.begin() + std::size_t(filling->count + 1) * n);
+            ++filling->count;
+            if (filling->count * std::size_t(n) + n == filling->rows.size()) {
+                std::copy_n(src, n, last_row.begin());
+                filling = nullptr;
+                submit(submitted);
+                if (!ok)
+                    return false;
+            }
+        }
+        next_row += in.rows;
+        return ok;
+    });
+    if (!delivered || !ok || next_row != h || submitted != bands)
+        return false;
+    while (ok && written < bands)
+        write_next(true);
+    return ok && write_chunk(device, "IEND", nullptr, 0);
+}
+
 } // namespace
+
+bool write_png(const RowSource &source, QIODevice &device, const PngOptions &options)
+{
+    PixelRows rows;
+    rows.size = source.size();
+    rows.dpm_x = source.dots_per_meter_x();
+    rows.dpm_y = source.dots_per_meter_y();
+    rows.deliver = [&source](const BandSink &sink) { return source.deliver(sink); };
+    return write_rows(rows, device, options);
+}
 
 bool write_png(const QImage &source, QIODevice &device, const PngOptions &options)
 {
@@ -123,174 +390,27 @@ bool write_png(const QImage &source, QIODevice &device, const PngOptions &option
         : source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (image.isNull())
         return false;
-    const int w = image.width();
-    const int h = image.height();
-    const int bpp = alpha ? 4 : 3;
-    const int n = w * bpp;
-
-    if (!put(device, SIGNATURE, 8))
-        return false;
-    uchar ihdr[13];
-    qToBigEndian<quint32>(quint32(w), ihdr);
-    qToBigEndian<quint32>(quint32(h), ihdr + 4);
-    ihdr[8] = 8;             // bit depth
-    ihdr[9] = alpha ? 6 : 2; // colour type: RGBA or RGB
-    ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    if (!write_chunk(device, "IHDR", ihdr, 13))
-        return false;
-    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
-        uchar phys[9];
-        qToBigEndian<quint32>(quint32(image.dotsPerMeterX()), phys);
-        qToBigEndian<quint32>(quint32(image.dotsPerMeterY()), phys + 4);
-        phys[8] = 1; // per metre
-        if (!write_chunk(device, "pHYs", phys, 9))
-            return false;
-    }
+    PixelRows rows;
+    rows.size = image.size();
+    rows.bpp = alpha ? 4 : 3;
+    rows.dpm_x = image.dotsPerMeterX();
+    rows.dpm_y = image.dotsPerMeterY();
     for (const QString &key : image.textKeys()) {
         const QByteArray k = key.left(79).toLatin1();
-        if (k.isEmpty())
-            continue;
-        const QByteArray text = k + '\0' + image.text(key).toLatin1();
-        if (!write_chunk(device,
-                         "tEXt",
-                         reinterpret_cast<const uchar *>(text.constData()),
-                         quint32(text.size())))
-            return false;
+        if (!k.isEmpty())
+            rows.texts.append({ k, image.text(key).toLatin1() });
     }
-
-    const int threads = options.threads > 0 ? options.threads : worker_threads();
-    const int band_rows =
-      options.band_rows > 0 ? options.band_rows : std::max(8, int((1 << 20) / std::max(1, n)));
-    const int bands = (h + band_rows - 1) / band_rows;
-    // Bands ahead of the writer: enough to keep every thread busy, few enough to stay small.
-    const int window = std::max(2, threads * 2);
-
-    std::vector<Band> results(bands);
-    std::mutex mutex;
-    std::condition_variable changed;
-    int written = 0; // bands handed to the device
-    std::atomic<int> next{ 0 };
-    std::atomic<bool> stop{ false };
-
-    auto compress = [&](int b) {
-        Band &band = results[b];
-        const int y0 = b * band_rows;
-        const int y1 = std::min(h, y0 + band_rows);
-        std::vector<uchar> filtered(std::size_t(y1 - y0) * (n + 1));
-        std::vector<uchar> scratch(std::size_t(n) * 4);
-        std::vector<uchar> zero;
-        const uchar *prior = nullptr;
-        if (y0 > 0) {
-            prior = image.constScanLine(y0 - 1);
-        } else {
-            zero.assign(std::size_t(n), 0);
-            prior = zero.data();
+    rows.deliver = [&image](const BandSink &sink) {
+        for (int y = 0; y < image.height(); y += 64) {
+            const RowBand band{
+                y, std::min(64, image.height() - y), image.constScanLine(y), image.bytesPerLine()
+            };
+            if (!sink(band))
+                return false;
         }
-        for (int y = y0; y < y1; ++y) {
-            const uchar *row = image.constScanLine(y);
-            filter_row(
-              row, prior, n, bpp, &filtered[std::size_t(y - y0) * (n + 1)], scratch.data());
-            prior = row;
-        }
-        band.raw_size = filtered.size();
-        band.adler = adler32_z(1L, filtered.data(), filtered.size());
-
-        z_stream z{};
-        if (deflateInit2(&z, options.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            band.failed = true;
-            return;
-        }
-        band.deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
-        z.next_in = filtered.data();
-        z.avail_in = uInt(filtered.size());
-        z.next_out = band.deflated.data();
-        z.avail_out = uInt(band.deflated.size());
-        // Every band but the last ends on an empty stored block: byte-aligned and not final,
-        // so the next band's blocks follow on directly.
-        const int rc = deflate(&z, b + 1 == bands ? Z_FINISH : Z_SYNC_FLUSH);
-        const bool ok = b + 1 == bands ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-        band.deflated.resize(band.deflated.size() - z.avail_out);
-        deflateEnd(&z);
-        band.failed = !ok;
+        return true;
     };
-
-    auto work = [&] {
-        for (;;) {
-            const int b = next.fetch_add(1);
-            if (b >= bands)
-                return;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || b < written + window; });
-                if (stop)
-                    return;
-            }
-            try {
-                compress(b);
-            } catch (...) { // out of memory
-                results[b].failed = true;
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                results[b].done = true;
-            }
-            changed.notify_all();
-        }
-    };
-
-    std::vector<std::thread> pool;
-    for (int t = 0; t < std::max(1, std::min(threads, bands)); ++t)
-        pool.emplace_back(work);
-
-    // This thread writes the bands in order as they are done.
-    bool ok = true;
-    uLong adler = 1;
-    std::vector<uchar> idat;
-    const uchar zlib_header[2] = { 0x78, 0x5e };
-    idat.assign(zlib_header, zlib_header + 2);
-    const std::size_t idat_target = std::size_t(1) << 20;
-    while (written < bands && ok) {
-        bool ready;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ready = results[written].done;
-        }
-        if (!ready) {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return results[written].done; });
-            continue;
-        }
-        Band &band = results[written];
-        if (band.failed) {
-            ok = false;
-            break;
-        }
-        adler = adler32_combine(adler, band.adler, z_off_t(band.raw_size));
-        idat.insert(idat.end(), band.deflated.begin(), band.deflated.end());
-        std::vector<uchar>().swap(band.deflated);
-        if (written + 1 == bands) {
-            uchar trailer[4];
-            qToBigEndian<quint32>(quint32(adler), trailer);
-            idat.insert(idat.end(), trailer, trailer + 4);
-        }
-        if (idat.size() >= idat_target || written + 1 == bands) {
-            ok = write_chunk(device, "IDAT", idat.data(), quint32(idat.size()));
-            idat.clear();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++written;
-        }
-        changed.notify_all();
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread &t : pool)
-        t.join();
-    return ok && write_chunk(device, "IEND", nullptr, 0);
+    return write_rows(rows, device, options);
 }
 
 } // namespace orvane

@@ -11,6 +11,8 @@ class QIODevice;
 
 namespace orvane {
 
+class RowSource;
+
 struct PngOptions
 {
     int level = 2;     // zlib level
@@ -22,5 +24,10 @@ struct PngOptions
 // alpha) with the pHYs resolution and the text keys of the image. Returns false and leaves
 // the device's error to the caller when a write fails or memory runs out.
 bool write_png(const QImage &image, QIODevice &device, const PngOptions &options = {});
+
+// The same for rows made band by band (8-bit RGB, pHYs from the source's resolution): the
+// rows are copied into the bands as they arrive, so the picture need never exist whole.
+// Exceptions of the source pass through.
+bool write_png(const RowSource &rows, QIODevice &device, const PngOptions &options = {});
 
 } // namespace orvane

@@ -1,0 +1,197 @@
+// The row-fed JPEG writer against the toolkit's encoder with the settings saves use: the same
+// pixels must give the same bytes.
+
+#include "io/jpeg_writer.h"
+#include "render/row_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QRandomGenerator>
+
+#include <stdexcept>
+
+namespace orvane {
+namespace {
+
+QByteArray qt_jpeg(const QImage &image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.setOptimizedWrite(true);
+    writer.setProgressiveScanWrite(false);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return buffer.data();
+}
+
+QByteArray rows_jpeg(const RowSource &rows)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QString error;
+    EXPECT_TRUE(write_jpeg(rows, buffer, {}, &error)) << error.toStdString();
+    return buffer.data();
+}
+
+enum class Content
+{
+    Gradient,
+    Noise,
+    Flat
+};
+
+QImage picture(int w, int h, Content content, quint32 seed)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < h; ++y) {
+        uchar *line = img.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                switch (content) {
+                    case Content::Gradient:
+                        line[3 * x + c] = uchar((x * (c + 1) * 7 + y * (3 - c) * 5) / 4);
+                        break;
+                    case Content::Noise:
+                        line[3 * x + c] = uchar(rng.bounded(256));
+                        break;
+                    case Content::Flat:
+                        line[3 * x + c] = uchar(40 * c + 30);
+                        break;
+                }
+            }
+        }
+    }
+    return img;
+}
+
+struct JpegCase
+{
+    int w, h;
+    Content content;
+    int dpm_x, dpm_y; // 0: as the image comes
+    int band_rows;
+};
+
+TEST(JpegWriter, BytesEqualToolkitEncoderForSameRows)
+{
+    const JpegCase cases[] = {
+        { 1, 1, Content::Noise, 0, 0, 64 },
+        { 16, 16, Content::Gradient, 0, 0, 16 },
+        { 17, 15, Content::Noise, 2835, 2835, 1 },        // 72 dpi
+        { 333, 201, Content::Gradient, 11811, 11811, 7 }, // 300 dpi
+        { 250, 97, Content::Noise, 10000, 5000, 64 },     // whole dots per cm
+        { 64, 300, Content::Flat, 3780, 1234, 13 },
+        { 1000, 3, Content::Noise, 1, 99999, 2 },
+        { 129, 257, Content::Gradient, 3937, 3937, 300 }, // 100 dpi
+    };
+    for (const JpegCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " dpm " << c.dpm_x << "/"
+                                          << c.dpm_y << " bands " << c.band_rows);
+        QImage image = picture(c.w, c.h, c.content, quint32(c.w * 31 + c.h));
+        if (c.dpm_x > 0) {
+            image.setDotsPerMeterX(c.dpm_x);
+            image.setDotsPerMeterY(c.dpm_y);
+        }
+        const QByteArray expected = qt_jpeg(image);
+        ASSERT_GT(expected.size(), 100);
+        const QByteArray written = rows_jpeg(ImageRows(image, c.band_rows));
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "the bytes differ from the toolkit's";
+    }
+}
+
+// A device that takes the first `limit` bytes and refuses the rest.
+class ShortDevice : public QIODevice
+{
+public:
+    explicit ShortDevice(qint64 limit)
+      : limit_(limit)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        if (taken + size > limit_)
+            return -1;
+        taken += size;
+        return size;
+    }
+
+private:
+    qint64 limit_;
+};
+
+// Counts the bands it has handed over, so a test can see the writer stopped early.
+class CountingRows : public ImageRows
+{
+public:
+    using ImageRows::ImageRows;
+    mutable int bands = 0;
+    bool deliver(const BandSink &sink) const override
+    {
+        return ImageRows::deliver([&](const RowBand &band) {
+            ++bands;
+            return sink(band);
+        });
+    }
+};
+
+TEST(JpegWriter, FailingDeviceOrRowsGiveFailure)
+{
+    const QImage image = picture(600, 800, Content::Noise, 7);
+    {
+        SCOPED_TRACE("device refuses after 10 kB");
+        ShortDevice device(10000);
+        const CountingRows rows(image, 8);
+        QString error = QStringLiteral("unset");
+        EXPECT_FALSE(write_jpeg(rows, device, {}, &error));
+        EXPECT_LE(device.taken, 10000);
+    }
+    {
+        SCOPED_TRACE("rows end early");
+        class ShortRows : public ImageRows
+        {
+        public:
+            using ImageRows::ImageRows;
+            bool deliver(const BandSink &sink) const override
+            {
+                return ImageRows::deliver(
+                  [&](const RowBand &band) { return band.y0 >= 400 || sink(band); });
+            }
+        };
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_FALSE(write_jpeg(ShortRows(image, 100), buffer));
+    }
+    {
+        SCOPED_TRACE("rows throw");
+        class ThrowingRows : public ImageRows
+        {
+        public:
+            using ImageRows::ImageRows;
+            bool deliver(const BandSink &sink) const override
+            {
+                ImageRows::deliver([&](const RowBand &band) {
+                    if (band.y0 > 0)
+                        throw std::runtime_error("kein Speicher");
+                    return sink(band);
+                });
+                return true;
+            }
+        };
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_THROW(write_jpeg(ThrowingRows(image, 100), buffer), std::runtime_error);
+    }
+}
+
+} // namespace
+} // namespace orvane
