@@ -6,6 +6,7 @@
 #include "model/image_load.h"
 #include "render/export_painting.h"
 #include "render/render_engine.h"
+#include "render/rendered_rows.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -270,14 +271,6 @@ DocumentManager::DocumentManager(ProjectState &state,
             return SaveAnswer::Discard;
         return SaveAnswer::Cancel;
     };
-    if (!renderer_) {
-        renderer_ = [this](const QImage &image, const QList<QVariantMap> &objects) {
-            // A new engine for every output, with the window's font.
-            const RenderEngine engine(
-              [this](int size) { return this->main_window.get_font(size); });
-            return engine.draw_all_objects(image, objects);
-        };
-    }
 }
 
 DocumentManager::~DocumentManager() = default;
@@ -317,7 +310,7 @@ void DocumentManager::show(MessageKind kind, const QString &title, const QString
     dialogs_->show_message(main_window.dialog_parent(), kind, title, text);
 }
 
-QImage DocumentManager::render_copy() const
+QList<QVariantMap> DocumentManager::field_maps() const
 {
     QList<QVariantMap> maps;
     maps.reserve(qsizetype(state.objects.size()));
@@ -325,14 +318,41 @@ QImage DocumentManager::render_copy() const
         if (object)
             maps.append(object->to_field_map());
     }
+    return maps;
+}
+
+void DocumentManager::write_rendered(const QImage &image,
+                                     const QList<QVariantMap> &objects,
+                                     const QString &path) const
+{
+    if (renderer_) {
+        const QImage rendered = renderer_(image, objects);
+        if (rendered.isNull())
+            throw DocumentError(out_of_memory_text());
+        write_image_file(ImageRows(rendered), path);
+        return;
+    }
+    // Rendering runs band by band while the encoder takes the rows.
+    const RenderEngine engine([this](int size) { return main_window.get_font(size); });
+    write_image_file(RenderedRows(engine, image, objects), path);
+}
+
+QImage DocumentManager::render_copy() const
+{
+    const QList<QVariantMap> maps = field_maps();
     // The renderer draws into its own copy on a worker; the document's image stays
     // untouched, and the copies handed over share nothing the GUI thread changes.
     const QImage image = state.original_image;
-    const Renderer &renderer = renderer_;
     const QImage rendered = run_in_background(
       main_window.dialog_parent(),
       QCoreApplication::translate("orvane::DocumentManager", "Bild wird berechnet …"),
-      [&renderer, image, maps] { return renderer(image, maps); });
+      [this, image, maps] {
+          if (renderer_)
+              return renderer_(image, maps);
+          // A new engine for every output, with the window's font.
+          const RenderEngine engine([this](int size) { return main_window.get_font(size); });
+          return engine.draw_all_objects(image, maps);
+      });
     // Qt gives a null image when an allocation fails.
     if (rendered.isNull())
         throw DocumentError(out_of_memory_text());
@@ -426,12 +446,8 @@ bool DocumentManager::save_image()
                .arg(error));
     };
 
-    QImage rendered;
-    if (const auto error = run_guarded([&] { rendered = render_copy(); })) {
-        save_failed(*error);
-        return false;
-    }
-
+    // Rendered once the path is known, band by band into the encoder, so the whole marked-up
+    // copy never has to exist.
     const SaveFileChoice choice = dialogs_->get_save_file_name(
       main_window.dialog_parent(),
       QCoreApplication::translate("orvane::DocumentManager", "Bild speichern unter"),
@@ -443,6 +459,7 @@ bool DocumentManager::save_image()
 
     if (is_project_path(path)) {
         const auto error = run_guarded([&] {
+            const QImage rendered = render_copy();
             const QByteArray image = project_image_bytes(state);
             const QByteArray document = document_json(state.objects,
                                                       state.next_step_number,
@@ -475,13 +492,14 @@ bool DocumentManager::save_image()
         run_in_background(
           main_window.dialog_parent(),
           QCoreApplication::translate("orvane::DocumentManager", "Bild wird gespeichert …"),
-          std::function<void()>([&rendered, path] { write_image_file(rendered, path); }));
+          std::function<void()>([this, image = state.original_image, maps = field_maps(), path] {
+              write_rendered(image, maps, path);
+          }));
     });
     if (const auto error = write_error) {
         save_failed(*error);
         return false;
     }
-    rendered = QImage();
     // The picture holds the markups flattened: they cannot be edited from it again, so the
     // document stays unsaved.
     show(MessageKind::Information,

@@ -38,7 +38,8 @@ public:
     // Uses Qt's dialogs and the raster renderer with the host's font.
     DocumentManager(ProjectState &state, DocumentHost &main_window);
     // `dialogs` and `renderer` replace the modal dialogs and the raster renderer (tests);
-    // an empty renderer means the raster renderer with the host's font.
+    // an empty renderer means the raster renderer with the host's font, which saves render
+    // band by band into the encoder.
     DocumentManager(ProjectState &state,
                     DocumentHost &main_window,
                     std::unique_ptr<DocumentDialogs> dialogs,
@@ -77,7 +78,13 @@ public:
     std::function<void(const QString &path)> on_document_file;
 
 private:
+    QList<QVariantMap> field_maps() const;
     QImage render_copy() const;
+    // Renders the objects onto the image and writes the result to path, on the calling
+    // (worker) thread.
+    void write_rendered(const QImage &image,
+                        const QList<QVariantMap> &objects,
+                        const QString &path) const;
     void show(MessageKind kind, const QString &title, const QString &text);
 
     std::unique_ptr<DocumentDialogs> dialogs_;

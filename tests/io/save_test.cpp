@@ -306,6 +306,29 @@ TEST_F(SaveImageTest, WritesRenderedCopyInFormatOfEnding)
     EXPECT_EQ(state.objects.size(), 3u);
 }
 
+TEST_F(SaveImageTest, BandByBandSaveWritesBytesOfWholeRenderedCopy)
+{
+    // Sizes that are no multiple of the JPEG blocks and taller than one band of rows.
+    const QSize sizes[] = { { 200, 120 }, { 1203, 701 } };
+    for (const QSize size : sizes) {
+        load_marked_up(state, size.width(), size.height());
+        const QImage expected_image = rendered_reference(state);
+        ASSERT_NE(expected_image, state.original_image);
+        for (const char *name : { "bild.jpg", "bild.png" }) {
+            SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height() << name);
+            const QString reference = path(QStringLiteral("ref_") + QString::fromUtf8(name));
+            write_image_file(expected_image, reference);
+            dialogs->messages.clear();
+            dialogs->save_answer = { path(QString::fromUtf8(name)), JPEG_FILTER };
+            manager->save_image();
+            ASSERT_EQ(only_message().title, QStringLiteral("Gespeichert"));
+            const QByteArray written = read_file(path(QString::fromUtf8(name)));
+            EXPECT_EQ(written.size(), read_file(reference).size());
+            EXPECT_TRUE(written == read_file(reference));
+        }
+    }
+}
+
 TEST_F(SaveImageTest, JpegIsBaselineQuality95WithOptimisedHuffmanTables)
 {
     load_marked_up(state, 320, 240);
@@ -341,7 +364,9 @@ TEST_F(SaveImageTest, CancelWritesNothingAndKeepsDocumentUnsaved)
     dialogs->save_answer = {};
     manager->save_image();
 
-    EXPECT_EQ(order, (std::vector<QString>{ "render", "dialog" }));
+    // The picture is rendered into the encoder once the path is known: nothing is drawn for
+    // a cancelled save.
+    EXPECT_EQ(order, (std::vector<QString>{ "dialog" }));
     EXPECT_TRUE(dir_entries(dir.path()).isEmpty());
     EXPECT_TRUE(state.is_dirty);
     EXPECT_TRUE(dialogs->messages.empty());
@@ -449,16 +474,22 @@ TEST_F(SaveImageTest, ReadOnlyFolderKeepsExistingFile)
     EXPECT_EQ(only_message().title, QStringLiteral("Fehler beim Speichern"));
 }
 
-TEST_F(SaveImageTest, RenderFailureIsReportedBeforeAnyDialog)
+TEST_F(SaveImageTest, RenderFailureIsReportedAndKeepsExistingFile)
 {
     make_manager(
       [](const QImage &, const QList<QVariantMap> &) -> QImage { throw std::bad_alloc(); });
     load_marked_up(state);
     const QImage original = state.original_image;
+    const QByteArray old_bytes("previous picture");
+    const QString target = path(QStringLiteral("bild.jpg"));
+    ASSERT_TRUE(write_file(target, old_bytes));
+    dialogs->save_answer = { target, JPEG_FILTER };
 
     manager->save_image();
 
-    EXPECT_TRUE(dialogs->file_dialogs.empty());
+    EXPECT_EQ(dialogs->file_dialogs.size(), 1u);
+    EXPECT_EQ(read_file(target), old_bytes);
+    EXPECT_EQ(dir_entries(dir.path()), QStringList{ QStringLiteral("bild.jpg") });
     EXPECT_TRUE(state.is_dirty);
     EXPECT_EQ(state.original_image, original);
     EXPECT_EQ(state.objects.size(), 3u);
