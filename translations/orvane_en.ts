@@ -1046,6 +1046,301 @@ Details: %1</translation>
     </message>
 </context>
 <context>
+    <name>orvane::SymbolCatalog</name>
+    <message>
+        <source>Allgemein</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Hinweise</source>
+        <translation>Notices</translation>
+    </message>
+    <message>
+        <source>Sicherheit</source>
+        <translation>Safety</translation>
+    </message>
+    <message>
+        <source>Pfeile</source>
+        <translation>Arrows</translation>
+    </message>
+    <message>
+        <source>Technik</source>
+        <translation>Technology</translation>
+    </message>
+    <message>
+        <source>Personen</source>
+        <translation>People</translation>
+    </message>
+    <message>
+        <source>Häkchen</source>
+        <translation>Tick</translation>
+    </message>
+    <message>
+        <source>Kreuz</source>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>Plus</source>
+        <translation>Plus</translation>
+    </message>
+    <message>
+        <source>Minus</source>
+        <translation>Minus</translation>
+    </message>
+    <message>
+        <source>Stern</source>
+        <translation>Star</translation>
+    </message>
+    <message>
+        <source>Herz</source>
+        <translation>Heart</translation>
+    </message>
+    <message>
+        <source>Standort</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>Lupe</source>
+        <translation>Magnifier</translation>
+    </message>
+    <message>
+        <source>Ausrufezeichen</source>
+        <translation>Exclamation mark</translation>
+    </message>
+    <message>
+        <source>Fragezeichen</source>
+        <translation>Question mark</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Warnung</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Verboten</source>
+        <translation>Forbidden</translation>
+    </message>
+    <message>
+        <source>Stopp</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Sprechblase</source>
+        <translation>Speech bubble</translation>
+    </message>
+    <message>
+        <source>Zielmarkierung</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>Erste Hilfe</source>
+        <translation>First aid</translation>
+    </message>
+    <message>
+        <source>Sammelstelle</source>
+        <translation>Assembly point</translation>
+    </message>
+    <message>
+        <source>Baustelle</source>
+        <translation>Construction site</translation>
+    </message>
+    <message>
+        <source>Notausgang</source>
+        <translation>Emergency exit</translation>
+    </message>
+    <message>
+        <source>Feuerlöscher</source>
+        <translation>Fire extinguisher</translation>
+    </message>
+    <message>
+        <source>Hochspannung</source>
+        <translation>High voltage</translation>
+    </message>
+    <message>
+        <source>Pfeil nach rechts</source>
+        <translation>Arrow right</translation>
+    </message>
+    <message>
+        <source>Pfeil nach links</source>
+        <translation>Arrow left</translation>
+    </message>
+    <message>
+        <source>Pfeil nach oben</source>
+        <translation>Arrow up</translation>
+    </message>
+    <message>
+        <source>Pfeil nach unten</source>
+        <translation>Arrow down</translation>
+    </message>
+    <message>
+        <source>Pfeil schräg nach oben</source>
+        <translation>Arrow up and right</translation>
+    </message>
+    <message>
+        <source>Doppelpfeil</source>
+        <translation>Double arrow</translation>
+    </message>
+    <message>
+        <source>Zahnrad</source>
+        <translation>Gear</translation>
+    </message>
+    <message>
+        <source>Schraubenschlüssel</source>
+        <translation>Spanner</translation>
+    </message>
+    <message>
+        <source>Mauszeiger</source>
+        <translation>Mouse pointer</translation>
+    </message>
+    <message>
+        <source>Bildschirm</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>Person</source>
+        <translation>Person</translation>
+    </message>
+    <message>
+        <source>Personengruppe</source>
+        <translation>Group of people</translation>
+    </message>
+    <message>
+        <source>Zufrieden</source>
+        <translation>Happy</translation>
+    </message>
+    <message>
+        <source>Unzufrieden</source>
+        <translation>Unhappy</translation>
+    </message>
+    <message>
+        <source>Daumen hoch</source>
+        <translation>Thumbs up</translation>
+    </message>
+    <message>
+        <source>Daumen runter</source>
+        <translation>Thumbs down</translation>
+    </message>
+    <message>
+        <source>Fahne</source>
+        <translation>Flag</translation>
+    </message>
+    <message>
+        <source>Uhr</source>
+        <translation>Clock</translation>
+    </message>
+    <message>
+        <source>Haus</source>
+        <translation>House</translation>
+    </message>
+    <message>
+        <source>Glocke</source>
+        <translation>Bell</translation>
+    </message>
+    <message>
+        <source>Notiz</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Tipp</source>
+        <translation>Tip</translation>
+    </message>
+    <message>
+        <source>Sichtprüfung</source>
+        <translation>Visual check</translation>
+    </message>
+    <message>
+        <source>Leitkegel</source>
+        <translation>Traffic cone</translation>
+    </message>
+    <message>
+        <source>Schutzhelm</source>
+        <translation>Safety helmet</translation>
+    </message>
+    <message>
+        <source>Feuer</source>
+        <translation>Fire</translation>
+    </message>
+    <message>
+        <source>Schloss</source>
+        <translation>Lock</translation>
+    </message>
+    <message>
+        <source>Schutzschild</source>
+        <translation>Shield</translation>
+    </message>
+    <message>
+        <source>Drehen</source>
+        <translation>Rotate</translation>
+    </message>
+    <message>
+        <source>Wenden</source>
+        <translation>U-turn</translation>
+    </message>
+    <message>
+        <source>Weiter</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Bogenpfeil</source>
+        <translation>Curved arrow</translation>
+    </message>
+    <message>
+        <source>Stecker</source>
+        <translation>Plug</translation>
+    </message>
+    <message>
+        <source>Batterie</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>Strom</source>
+        <translation>Electricity</translation>
+    </message>
+    <message>
+        <source>WLAN</source>
+        <translation>Wi-Fi</translation>
+    </message>
+    <message>
+        <source>Kamera</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Smartphone</source>
+        <translation>Smartphone</translation>
+    </message>
+    <message>
+        <source>Cloud</source>
+        <translation>Cloud</translation>
+    </message>
+    <message>
+        <source>Temperatur</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>Wassertropfen</source>
+        <translation>Water drop</translation>
+    </message>
+    <message>
+        <source>Person hinzufügen</source>
+        <translation>Add person</translation>
+    </message>
+    <message>
+        <source>Barrierefrei</source>
+        <translation>Accessible</translation>
+    </message>
+    <message>
+        <source>Neutral</source>
+        <translation>Neutral</translation>
+    </message>
+    <message>
+        <source>Ausweis</source>
+        <translation>ID card</translation>
+    </message>
+</context>
+<context>
     <name>orvane::SymbolCatalogDialog</name>
     <message>
         <source>Symbolbibliothek</source>
@@ -1098,6 +1393,10 @@ Details: %1</translation>
     <message>
         <source>Eintrag %1 in &quot;%2&quot; hat kein &quot;id&quot; oder &quot;label&quot;</source>
         <translation>Entry %1 in &quot;%2&quot; has no &quot;id&quot; or &quot;label&quot;</translation>
+    </message>
+    <message>
+        <source>Alle</source>
+        <translation>All</translation>
     </message>
 </context>
 <context>

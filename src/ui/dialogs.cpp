@@ -24,7 +24,7 @@ namespace {
 
 constexpr int CATALOG_COLUMNS = 5;
 const QSize SYMBOL_BUTTON_SIZE(96, 92);
-const char *const ALL_CATEGORIES = "Alle";
+const char *const ALL_CATEGORIES = QT_TRANSLATE_NOOP("orvane::SymbolCatalogDialog", "Alle");
 // The caption as given, independent of the mnemonic escaping of the shown text.
 const char *const LABEL_PROPERTY = "symbol_label";
 
@@ -246,7 +246,7 @@ void SymbolCatalogDialog::load_symbols()
 void SymbolCatalogDialog::populate_categories()
 {
     cat_list->clear();
-    const QString all = QString::fromLatin1(ALL_CATEGORIES);
+    const QString all = tr(ALL_CATEGORIES);
     QStringList categories{ all };
     for (const SymbolEntry &entry : symbols)
         if (!categories.contains(entry.category))
@@ -260,8 +260,8 @@ void SymbolCatalogDialog::filter_symbols()
     discard_widgets(grid_layout);
 
     const QListWidgetItem *current = cat_list->currentItem();
-    const QString category = current ? current->text() : QString::fromLatin1(ALL_CATEGORIES);
-    const bool all = category == QLatin1String(ALL_CATEGORIES);
+    const QString category = current ? current->text() : tr(ALL_CATEGORIES);
+    const bool all = category == tr(ALL_CATEGORIES);
     const QString search = search_entry->text().trimmed().toLower();
 
     int position = 0;

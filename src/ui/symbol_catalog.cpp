@@ -1,6 +1,7 @@
 #include "ui/symbol_catalog.h"
 
 #include "model/data_directory.h"
+#include "ui/symbol_texts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -80,11 +81,12 @@ SymbolCatalog read_symbol_catalog(const QString &program_dir)
                 return catalog;
             }
             const QJsonValue category = entry.value(QStringLiteral("category"));
-            catalog.entries.push_back({ id.toString(),
-                                        label.toString(),
-                                        category.isString()
-                                          ? category.toString()
-                                          : QString::fromLatin1(DEFAULT_SYMBOL_CATEGORY) });
+            catalog.entries.push_back(
+              { id.toString(),
+                translated_symbol_text(label.toString()),
+                translated_symbol_text(category.isString()
+                                         ? category.toString()
+                                         : QString::fromLatin1(DEFAULT_SYMBOL_CATEGORY)) });
         }
     }
     return catalog;

@@ -6,7 +6,9 @@
 #include "canvas/graphics_view.h"
 #include "canvas/object_commands.h"
 #include "io/document_host.h"
+#include "ui/dialogs.h"
 #include "ui/sidebar.h"
+#include "ui/symbol_catalog.h"
 #include "ui/toolbar.h"
 
 #include <QAbstractButton>
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QProcess>
@@ -153,6 +156,18 @@ TEST_F(EnglishWindow, EveryWindowPartSpeaksEnglish)
     EXPECT_TRUE(window.sidebar->tool_button_group->button(redaction->id)
                   ->toolTip()
                   .startsWith(QStringLiteral("Covers an area completely")));
+
+    // The symbol catalog, whose texts come from a data file.
+    SymbolCatalogDialog catalog(QStringLiteral(ORVANE_TEST_RESOURCES), &window);
+    QStringList categories;
+    for (int i = 0; i < catalog.cat_list->count(); ++i)
+        categories << catalog.cat_list->item(i)->text();
+    EXPECT_EQ(categories.value(0), QStringLiteral("All"));
+    EXPECT_TRUE(categories.contains(QStringLiteral("Safety")))
+      << categories.join(u',').toStdString();
+    EXPECT_EQ(
+      read_symbol_labels(QStringLiteral(ORVANE_TEST_RESOURCES)).value(QStringLiteral("check")),
+      QStringLiteral("Tick"));
 
     // The canvas's object menu.
     const std::unique_ptr<QMenu> object_menu(make_object_menu(state, &window));

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 #include "ui/symbol_catalog.h"
+#include "ui/symbol_texts.h"
 #include "ui_test_support.h"
 
 #include <QApplication>
@@ -151,6 +152,12 @@ TEST(SymbolCatalogReader, ShippedCatalogIsReadWhole)
     ASSERT_EQ(buttons.size(), catalog.entries.size());
     for (QToolButton *b : buttons)
         EXPECT_FALSE(b->icon().isNull()) << b->toolTip().toStdString();
+    // The catalog is data: a label or category missing from the marked texts would stay
+    // German in every other language.
+    for (const SymbolEntry &e : catalog.entries) {
+        EXPECT_TRUE(is_listed_symbol_text(e.label)) << e.label.toStdString();
+        EXPECT_TRUE(is_listed_symbol_text(e.category)) << e.category.toStdString();
+    }
 }
 
 TEST_F(PanelTest, RecentGridShowsSixSymbolsInThreeColumns)
