@@ -146,7 +146,7 @@ QPointF ArrowGraphicsItem::shaft_end() const
     return point_behind(end_point(), angle(), SHAFT_INSET * head_length());
 }
 
-QRectF ArrowGraphicsItem::boundingRect() const
+QRectF ArrowGraphicsItem::compute_bounding_rect() const
 {
     return padded_box(std::max({ 40.0,
                                  get_handle_padding(),
@@ -154,7 +154,7 @@ QRectF ArrowGraphicsItem::boundingRect() const
                                  stroke_reach(head_length(), ARROW_HEAD.half_angle_deg) }));
 }
 
-QPainterPath ArrowGraphicsItem::shape() const
+QPainterPath ArrowGraphicsItem::compute_shape() const
 {
     if (!obj_as<ArrowObject>())
         return {};
@@ -169,7 +169,7 @@ void ArrowGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     draw_handles(painter, { start_point(), end_point() });
 }
 
-QRectF LineGraphicsItem::boundingRect() const
+QRectF LineGraphicsItem::compute_bounding_rect() const
 {
     return padded_box(std::max({ 30.0,
                                  get_handle_padding(),
@@ -177,7 +177,7 @@ QRectF LineGraphicsItem::boundingRect() const
                                  stroke_reach(0.0, 0.0) }));
 }
 
-QPainterPath LineGraphicsItem::shape() const
+QPainterPath LineGraphicsItem::compute_shape() const
 {
     if (!obj_as<LineObject>())
         return {};

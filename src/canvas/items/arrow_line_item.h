@@ -57,8 +57,8 @@ public:
     using SegmentItem::SegmentItem;
     int type() const override { return Type; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // Head length: max(28, 5 * width).
@@ -79,8 +79,8 @@ public:
     using SegmentItem::SegmentItem;
     int type() const override { return Type; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 };
 

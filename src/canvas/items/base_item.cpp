@@ -59,13 +59,52 @@ void BaseGraphicsItem::update_from_model()
 {
     // Every notification reaches every item; repainting them all made each click on a large
     // photo redraw the whole canvas.
-    QVariantMap fields = obj ? obj->to_field_map() : QVariantMap();
-    if (m_shown && fields == m_shown_fields)
+    if (m_shown.matches(obj.get()))
         return;
-    m_shown_fields = std::move(fields);
-    m_shown = true;
+    m_shown.take(obj.get());
     prepareGeometryChange();
     update();
+}
+
+BaseGraphicsItem::Geometry &BaseGraphicsItem::current_geometry() const
+{
+    const double scale = get_view_scale_factor();
+    if (scale != m_geometry_scale || handle_radius != m_geometry_radius ||
+        !m_geometry_record.matches(obj.get())) {
+        m_geometry_record.take(obj.get());
+        m_geometry_scale = scale;
+        m_geometry_radius = handle_radius;
+        m_geometry[0] = {};
+        m_geometry[1] = {};
+    }
+    return m_geometry[isSelected() ? 1 : 0];
+}
+
+QRectF BaseGraphicsItem::boundingRect() const
+{
+    Geometry &g = current_geometry();
+    if (!g.bounds) {
+        ++m_geometry_computations;
+        g.bounds = compute_bounding_rect();
+    }
+    return *g.bounds;
+}
+
+QPainterPath BaseGraphicsItem::shape() const
+{
+    Geometry &g = current_geometry();
+    if (!g.shape) {
+        ++m_geometry_computations;
+        g.shape = compute_shape();
+    }
+    return *g.shape;
+}
+
+QPainterPath BaseGraphicsItem::compute_shape() const
+{
+    QPainterPath path;
+    path.addRect(boundingRect());
+    return path;
 }
 
 QVariant BaseGraphicsItem::itemChange(GraphicsItemChange change, const QVariant &value)

@@ -5,10 +5,11 @@
 //  - Derive from BaseGraphicsItem, pass (object, state) to its constructor, and give the
 //    class `enum { Type = <its ItemTypeId> }` plus `int type() const override { return Type; }`
 //    so qgraphicsitem_cast works.
-//  - Read the record through `obj_as<KindObject>()` on every call; keep no derived geometry.
-//    The view may re-point `obj` to an equal copy (same id) after undo or redo.
-//  - Override boundingRect() and paint() always, shape() where the kind picks by an outline
-//    (use pick_band_width() and add_handle_discs()), and the handle contract:
+//  - Read the record through `obj_as<KindObject>()` on every call; keep no derived geometry
+//    of your own. The view may re-point `obj` to an equal copy (same id) after undo or redo.
+//  - Override compute_bounding_rect() and paint() always, compute_shape() where the kind
+//    picks by an outline (use pick_band_width() and add_handle_discs()), and the handle
+//    contract:
 //    get_handle_at() (item coordinates, tolerance handle_tolerance()), move_handle() (call
 //    prepareGeometryChange() first, write with round_half_even(), then update()), and
 //    apply_translation() (round each component with round_half_even()).
@@ -16,6 +17,7 @@
 //  - Register the kind in the canvas's table (canvas_kinds() in graphics_items.cpp).
 // Handle identifiers are texts ("start", "top_left", ...); the callout uses "0" and "1".
 
+#include "canvas/items/record_snapshot.h"
 #include "model/models.h"
 #include "model/project_state.h"
 
@@ -78,6 +80,14 @@ public:
 
     int type() const override { return Type; }
 
+    // The kind's bounds and shape, kept while the record's fields, the view scale and the
+    // selection stay as they were: the scene asks for them many times per press and paint,
+    // and a text's or a dimension label's geometry costs a text layout or a path union.
+    QRectF boundingRect() const final;
+    QPainterPath shape() const final;
+    // Times the kind's geometry was computed (for the tests of the cache).
+    int geometry_computations() const { return m_geometry_computations; }
+
     Qt::PenStyle get_pen_style() const;
     // Re-reads the object: when its fields differ from those last shown, the bounding
     // rectangle may have changed and the item repaints; an unchanged object costs no repaint.
@@ -113,10 +123,30 @@ public:
     double handle_radius = 8.0;
 
 private:
-    QVariantMap m_shown_fields;
-    bool m_shown = false;
+    // Bounds and shape of one selection state; both states are kept, since a press often
+    // selects one item and deselects another.
+    struct Geometry
+    {
+        std::optional<QRectF> bounds;
+        std::optional<QPainterPath> shape;
+    };
+    // The kept geometry of the current selection state, dropped first when the record, the
+    // view scale or the handle radius has changed since it was computed.
+    Geometry &current_geometry() const;
+
+    RecordSnapshot m_shown;
+    mutable RecordSnapshot m_geometry_record;
+    mutable double m_geometry_scale = 0.0;
+    mutable double m_geometry_radius = 0.0;
+    mutable Geometry m_geometry[2];
+    mutable int m_geometry_computations = 0;
 
 protected:
+    // Computed from the record on each call; boundingRect() and shape() keep the results.
+    virtual QRectF compute_bounding_rect() const = 0;
+    // Picked by the bounding rectangle unless the kind says otherwise.
+    virtual QPainterPath compute_shape() const;
+
     // Selection widens the bounds by the handle margin.
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

@@ -115,7 +115,7 @@ QPainterPath CalloutGraphicsItem::leader_band() const
     return pick_band(leader, pick_band_width(CALLOUT_LEADER_WIDTH), true);
 }
 
-QRectF CalloutGraphicsItem::boundingRect() const
+QRectF CalloutGraphicsItem::compute_bounding_rect() const
 {
     if (!obj_as<CalloutObject>())
         return {};
@@ -135,7 +135,7 @@ QRectF CalloutGraphicsItem::boundingRect() const
     return QRectF(min_x - p, min_y - p, max_x - min_x + 2 * p, max_y - min_y + 2 * p);
 }
 
-QPainterPath CalloutGraphicsItem::shape() const
+QPainterPath CalloutGraphicsItem::compute_shape() const
 {
     if (!obj_as<CalloutObject>())
         return {};

@@ -50,7 +50,7 @@ QRectF RoundItem::padded_square(double padding) const
     return QRectF(center().x() - extent, center().y() - extent, 2 * extent, 2 * extent);
 }
 
-QRectF RoundItem::boundingRect() const
+QRectF RoundItem::compute_bounding_rect() const
 {
     return padded_square(std::max(30.0, get_handle_padding()));
 }
@@ -91,7 +91,7 @@ void CircleGraphicsItem::resize_to(double distance)
         g->r = std::max(0, round_half_even(distance));
 }
 
-QRectF CircleGraphicsItem::boundingRect() const
+QRectF CircleGraphicsItem::compute_bounding_rect() const
 {
     // The handle discs of the shape reach beyond the margin when zoomed far out, and the
     // pick band around the ring beyond it for a wide pen.
@@ -101,7 +101,7 @@ QRectF CircleGraphicsItem::boundingRect() const
       std::max({ 30.0, get_handle_padding(), HANDLE_DISC_PIXELS / get_view_scale_factor(), band }));
 }
 
-QPainterPath CircleGraphicsItem::shape() const
+QPainterPath CircleGraphicsItem::compute_shape() const
 {
     const auto circle = obj_as<CircleObject>();
     if (!circle)
@@ -178,9 +178,9 @@ QPointF StepGraphicsItem::number_origin() const
                    round_half_even(step->cy - (b.top + b.bottom) / 2.0));
 }
 
-QRectF StepGraphicsItem::boundingRect() const
+QRectF StepGraphicsItem::compute_bounding_rect() const
 {
-    const QRectF disc_box = RoundItem::boundingRect();
+    const QRectF disc_box = RoundItem::compute_bounding_rect();
     const auto step = obj_as<StepObject>();
     if (!step)
         return disc_box;

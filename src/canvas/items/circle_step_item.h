@@ -11,7 +11,7 @@ class RoundItem : public BaseGraphicsItem
 public:
     using BaseGraphicsItem::BaseGraphicsItem;
 
-    QRectF boundingRect() const override;
+    QRectF compute_bounding_rect() const override;
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;
     void apply_translation(double dx, double dy) override;
@@ -40,8 +40,8 @@ public:
     using RoundItem::RoundItem;
     int type() const override { return Type; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:
@@ -58,7 +58,7 @@ public:
     using RoundItem::RoundItem;
     int type() const override { return Type; }
 
-    QRectF boundingRect() const override;
+    QRectF compute_bounding_rect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // "black" on bright colours (brightness above 128), "white" otherwise.

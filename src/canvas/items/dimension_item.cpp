@@ -74,7 +74,7 @@ QTransform DimensionGraphicsItem::label_transform() const
     return dimension_label(label_font(), dim->text, start_point(), end_point(), dim->width).turn;
 }
 
-QRectF DimensionGraphicsItem::boundingRect() const
+QRectF DimensionGraphicsItem::compute_bounding_rect() const
 {
     const QRectF box =
       padded_box(std::max({ 100.0,
@@ -88,7 +88,7 @@ QRectF DimensionGraphicsItem::boundingRect() const
     return box.united(label_transform().mapRect(label_rect().adjusted(-5, -5, 5, 5)));
 }
 
-QPainterPath DimensionGraphicsItem::shape() const
+QPainterPath DimensionGraphicsItem::compute_shape() const
 {
     if (!obj_as<DimensionObject>() || length() < 1.0)
         return {};

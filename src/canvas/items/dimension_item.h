@@ -18,8 +18,8 @@ public:
     using SegmentItem::SegmentItem;
     int type() const override { return Type; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     double length() const;

@@ -86,7 +86,7 @@ int FreehandItem::stroke_width() const
     return obj ? stroke_of(*obj).width : 0;
 }
 
-QRectF FreehandItem::boundingRect() const
+QRectF FreehandItem::compute_bounding_rect() const
 {
     const QRectF line = freehand_centre_line(points()).boundingRect();
     const double p = std::max(
@@ -95,7 +95,7 @@ QRectF FreehandItem::boundingRect() const
     return line.adjusted(-p - 1, -p - 1, p + 1, p + 1);
 }
 
-QPainterPath FreehandItem::shape() const
+QPainterPath FreehandItem::compute_shape() const
 {
     const std::vector<QPointF> pts = points();
     if (pts.empty())
@@ -150,7 +150,7 @@ void HighlighterGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphic
 
 // ---- Redaction ----
 
-QRectF RedactionGraphicsItem::boundingRect() const
+QRectF RedactionGraphicsItem::compute_bounding_rect() const
 {
     const CornerRect r = corner_rect();
     const double p =
@@ -158,7 +158,7 @@ QRectF RedactionGraphicsItem::boundingRect() const
     return QRectF(r.left - p, r.top - p, r.width() + 2 * p, r.height() + 2 * p);
 }
 
-QPainterPath RedactionGraphicsItem::shape() const
+QPainterPath RedactionGraphicsItem::compute_shape() const
 {
     const CornerRect r = corner_rect();
     QPainterPath path;

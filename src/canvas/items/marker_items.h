@@ -16,8 +16,8 @@ class FreehandItem : public BaseGraphicsItem
 public:
     using BaseGraphicsItem::BaseGraphicsItem;
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void apply_translation(double dx, double dy) override;
 
 protected:
@@ -62,8 +62,8 @@ public:
     };
     using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 };
 

@@ -54,7 +54,7 @@ void CornerRegionItem::apply_translation(double dx, double dy)
     b->translate(round_half_even(dx), round_half_even(dy));
 }
 
-QRectF RectangleGraphicsItem::boundingRect() const
+QRectF RectangleGraphicsItem::compute_bounding_rect() const
 {
     // At least 30 units and the handle margin; also the pick band and the corner discs of the
     // shape, so a wide pen or a far zoom never paints or picks outside the rectangle.
@@ -65,7 +65,7 @@ QRectF RectangleGraphicsItem::boundingRect() const
     return QRectF(r.left - p, r.top - p, r.width() + 2 * p, r.height() + 2 * p);
 }
 
-QPainterPath RectangleGraphicsItem::shape() const
+QPainterPath RectangleGraphicsItem::compute_shape() const
 {
     const auto rect = obj_as<RectangleObject>();
     if (!rect)
@@ -128,7 +128,7 @@ void RectangleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
 
 namespace orvane {
 
-QRectF BlurGraphicsItem::boundingRect() const
+QRectF BlurGraphicsItem::compute_bounding_rect() const
 {
     // 30 units around the region; a selected region zoomed far out needs the handle margin,
     // or the outer half of each handle mark would neither paint nor take a press.

@@ -33,8 +33,8 @@ public:
     using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 };
 
@@ -48,7 +48,7 @@ public:
     using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
 
-    QRectF boundingRect() const override;
+    QRectF compute_bounding_rect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // The pixelated part of the region that lies inside the image and its top-left corner;

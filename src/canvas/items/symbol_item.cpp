@@ -111,7 +111,7 @@ QList<QPointF> SymbolGraphicsItem::turned_corners() const
     };
 }
 
-QRectF SymbolGraphicsItem::boundingRect() const
+QRectF SymbolGraphicsItem::compute_bounding_rect() const
 {
     const auto symbol = obj_as<SymbolObject>();
     if (!symbol)
@@ -130,7 +130,7 @@ QRectF SymbolGraphicsItem::boundingRect() const
     return QRectF(symbol->x - bw / 2.0 - p, symbol->y - bh / 2.0 - p, bw + 2 * p, bh + 2 * p);
 }
 
-QPainterPath SymbolGraphicsItem::shape() const
+QPainterPath SymbolGraphicsItem::compute_shape() const
 {
     if (!obj_as<SymbolObject>())
         return {};

@@ -35,8 +35,8 @@ public:
     void update_renderer();
     void update_from_model() override;
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     HandleId get_handle_at(const QPointF &pos) const override;

@@ -55,7 +55,7 @@ QList<QPointF> TextGraphicsItem::block_corners() const
     return { b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight() };
 }
 
-QRectF TextGraphicsItem::boundingRect() const
+QRectF TextGraphicsItem::compute_bounding_rect() const
 {
     const auto text = obj_as<TextObject>();
     if (!text)
@@ -87,7 +87,7 @@ QRectF TextGraphicsItem::boundingRect() const
     return frame.united(painted.adjusted(-2, -2, 2, 2));
 }
 
-QPainterPath TextGraphicsItem::shape() const
+QPainterPath TextGraphicsItem::compute_shape() const
 {
     QPainterPath path;
     if (!obj_as<TextObject>())

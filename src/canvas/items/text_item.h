@@ -21,8 +21,8 @@ public:
     using BaseGraphicsItem::BaseGraphicsItem;
     int type() const override { return Type; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     HandleId get_handle_at(const QPointF &pos) const override;
