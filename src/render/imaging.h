@@ -105,7 +105,7 @@ struct PremulWindow
 // Working buffers of reduce_window, kept by a caller that reduces many windows.
 struct ReduceScratch
 {
-    std::vector<float> tmp, acc;
+    std::vector<float> tmp, acc; // horizontal sums; one row's even/odd split and sums
     std::vector<int> row_lo, row_hi;
 };
 
@@ -132,6 +132,16 @@ void premultiply_row_sparse(const uchar *rgba, float *out, int n, int offset, in
 
 // Source-over of n straight-alpha RGBA8 pixels onto n RGB8 pixels.
 void composite_row(uchar *rgb, const uchar *rgba, int n);
+
+// Vector width of the kernels above: the widest the processor offers, unless a test picks
+// another to compare them. Returns false (and changes nothing) when the processor lacks it.
+enum class KernelWidth
+{
+    Base,
+    Avx2,
+    Avx512
+};
+bool use_kernel_width(KernelWidth width);
 
 // Multiplies n RGB8 pixels by n darkenings (straight-alpha RGBA8, the colour 255 minus the
 // ink): each channel becomes rgb × (1 − d × a), in 0..1 terms.
