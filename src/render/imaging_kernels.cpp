@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -464,14 +465,31 @@ ORVANE_INLINE void premultiply_sparse_impl(const uchar *rgba,
                                            int &lo,
                                            int &hi)
 {
+    // The alpha bytes of two RGBA pixels read as one word.
+    constexpr std::uint64_t alpha_bits = std::endian::native == std::endian::little
+                                           ? (0xffull << 24 | 0xffull << 56)
+                                           : (0xffull << 32 | 0xffull);
     int x = 0;
-    for (; x + 4 <= n; x += 4) {
+    while (x + 4 <= n) {
+        // Transparent runs are skipped sixteen pixels at a time.
+        if (x + 16 <= n) {
+            std::uint64_t words[8];
+            std::memcpy(words, rgba + std::size_t(x) * 4, sizeof words);
+            std::uint64_t any = 0;
+            for (std::uint64_t w : words)
+                any |= w;
+            if ((any & alpha_bits) == 0) {
+                x += 16;
+                continue;
+            }
+        }
         const unsigned mask =
           premultiply4<Isa>(rgba + std::size_t(x) * 4, out + std::size_t(x) * 4, true);
         if (mask) {
             lo = std::min(lo, x + offset + __builtin_ctz(mask));
             hi = std::max(hi, x + offset + 31 - __builtin_clz(mask));
         }
+        x += 4;
     }
     for (; x < n; ++x) {
         const uchar *p = rgba + std::size_t(x) * 4;
