@@ -3,8 +3,15 @@
 // image (quality 95, optimised tables). Goals: one arrow <= 0.05 encodes, 30 mixed markups
 // <= 0.3, 300 markups <= 1, and 300 markups with 50 pen strokes of 500 points and 20
 // highlighters among them <= 2, on all cores as on two.
+//
+// What is timed: RenderedRows::deliver of the whole picture into a sink that takes each band
+// as a row-pulling encoder does, copying its rows into one reused band buffer (the encoder's
+// input stage); the encoding itself is not part of it. For information the bench also prints
+// the old contract, draw_all_objects returning a full rendered copy (full_copy_x_encode), and
+// the sink alone on the unmarked rows (sink_only_x_encode).
 #include "bench_support.h"
 #include "render/render_engine.h"
+#include "render/rendered_rows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 using namespace orvane;
 using bench::Content;
@@ -55,7 +64,41 @@ QList<QVariantMap> one_arrow(QSize size)
                { "width", int(12 * f) } } };
 }
 
-// Alternates the render with the encode and reports the ratio under `goal`.
+// Takes bands as a row-pulling encoder does: each band's rows copied into one reused buffer.
+class EncoderLikeSink
+{
+public:
+    bool operator()(const RowBand &band)
+    {
+        const std::size_t row_bytes = std::size_t(width_) * 3;
+        if (buffer_.size() < row_bytes * std::size_t(band.rows))
+            buffer_.resize(row_bytes * std::size_t(band.rows));
+        for (int i = 0; i < band.rows; ++i)
+            std::memcpy(buffer_.data() + row_bytes * i, band.bits + band.stride * i, row_bytes);
+        benchmark::DoNotOptimize(buffer_.data());
+        rows_ += band.rows;
+        return true;
+    }
+    explicit EncoderLikeSink(int width)
+      : width_(width)
+    {}
+    int rows() const { return rows_; }
+
+private:
+    int width_;
+    int rows_ = 0;
+    std::vector<uchar> buffer_;
+};
+
+void deliver_all(const RowSource &rows)
+{
+    EncoderLikeSink sink(rows.size().width());
+    rows.deliver([&](const RowBand &band) { return sink(band); });
+    if (sink.rows() != rows.size().height())
+        std::abort();
+}
+
+// Alternates the band delivery with the encode and reports the ratio under `goal`.
 void run_objects(benchmark::State &state,
                  const QImage &image,
                  const QList<QVariantMap> &objects,
@@ -64,19 +107,30 @@ void run_objects(benchmark::State &state,
 {
     const RenderEngine engine(bench_font, bench::symbol_dir());
     bench::Alternation ab;
+    bench::Alternation full;
+    bench::Alternation plain;
     for (auto _ : state) {
         ab = bench::alternate(
           ROUNDS,
+          [&] { deliver_all(RenderedRows(engine, image, objects)); },
+          [&] { encode_jpeg(image); });
+        // The whole-copy contract and the sink alone, for comparison.
+        full = bench::alternate(
+          3,
           [&] {
               QImage out = engine.draw_all_objects(image, objects);
               benchmark::DoNotOptimize(out.constBits());
           },
           [&] { encode_jpeg(image); });
+        plain = bench::alternate(
+          3, [&] { deliver_all(ImageRows(image)); }, [&] { encode_jpeg(image); });
         state.SetIterationTime(ab.median_a());
     }
     state.counters["render_ms"] = ab.median_a() * 1e3;
     state.counters["encode_ms"] = ab.median_b() * 1e3;
     state.counters["x_encode"] = ab.ratio_median();
+    state.counters["full_copy_x_encode"] = full.ratio_median();
+    state.counters["sink_only_x_encode"] = plain.ratio_median();
     bench::report_goal("3 render", what, ab.ratio_median(), ab.ratio_min(), goal, "x encode");
 }
 
@@ -148,6 +202,36 @@ BENCHMARK(BM_RenderFreehand)
   ->Iterations(1)
   ->UseManualTime()
   ->Unit(benchmark::kMillisecond);
+
+// Peak extra memory of delivering every band of 300 markups on the 100 MP photo, against the
+// size of its RGB image; the whole save (with the encoder's own memory) is measured in io_bench.
+void BM_RenderBandsMemory(benchmark::State &state)
+{
+    const QImage &image = bench::photo(Content::Photo, 100);
+    const QList<QVariantMap> objects = bench::mixed_markups(image.size(), 300, 11);
+    const RenderEngine engine(bench_font, bench::symbol_dir());
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round)
+            ratios.push_back(
+              bench::peak_extra_bytes([&] { deliver_all(RenderedRows(engine, image, objects)); }) /
+              double(image.sizeInBytes()));
+    }
+    const double full = bench::peak_extra_bytes([&] {
+                            QImage out = engine.draw_all_objects(image, objects);
+                            benchmark::DoNotOptimize(out.constBits());
+                        }) /
+                        double(image.sizeInBytes());
+    state.counters["peak_x_rgb"] = bench::median(ratios);
+    state.counters["full_copy_peak_x_rgb"] = full;
+    bench::report_goal("4 memory",
+                       "render bands only, 300 markups, 100 MP",
+                       bench::median(ratios),
+                       *std::min_element(ratios.begin(), ratios.end()),
+                       0.3,
+                       "x RGB");
+}
+BENCHMARK(BM_RenderBandsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Render(benchmark::State &state)
 {

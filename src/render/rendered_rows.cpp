@@ -287,6 +287,7 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
         return true;
     if (objects_.isEmpty())
         return ImageRows(image_, BAND_ROWS).deliver(sink);
+    return_large_buffers_to_the_system();
     Plan plan(engine_, image_, objects_);
     const int bands = plan.bands();
     std::vector<int> work; // the inked bands, top to bottom
@@ -321,9 +322,10 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
         return true;
     }
 
-    // Workers make the inked bands ahead of the sink, at most `ahead` at a time; the sink
-    // takes them on this thread, in order.
-    const std::size_t ahead = std::size_t(threads) * 2;
+    // Workers make the inked bands ahead of the sink, at most `ahead` at a time (one per
+    // worker and two waiting, as few band buffers as keep every worker busy); the sink takes
+    // them on this thread, in order.
+    const std::size_t ahead = std::size_t(threads) + 2;
     struct Slot
     {
         std::unique_ptr<uchar[]> bits;
