@@ -234,6 +234,8 @@ class ImageDraw : public DrawContext
 {
 public:
     explicit ImageDraw(QImage &image, QPoint origin = QPoint());
+    // Mixes ink in by a coverage made before (text_coverage), as text() does.
+    void coverage(const Coverage &coverage, const QColor &ink) { blend(coverage, ink); }
 
 protected:
     void fill(const Shape &shape, const QColor &color) override;

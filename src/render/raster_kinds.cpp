@@ -18,13 +18,15 @@ const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
             [](const E &e, P &p, const M &o) {
                 e.draw_text_part(*p.image, p.origin, p.picture_size(), o);
             },
-            [](const E &e, const M &o, QSize) { return e.text_reach(o); } } },
+            [](const E &e, const M &o, QSize) { return e.text_reach(o); },
+            [](const E &e, const M &o, QSize size) { return e.prepare_text(o, size); } } },
         { CalloutObject::TYPE,
           { RenderGroup::Text,
             [](const E &e, P &p, const M &o) {
                 e.draw_callout_part(*p.image, p.origin, p.picture_size(), o);
             },
-            [](const E &e, const M &o, QSize) { return e.callout_reach(o); } } },
+            [](const E &e, const M &o, QSize) { return e.callout_reach(o); },
+            [](const E &e, const M &o, QSize size) { return e.prepare_callout(o, size); } } },
         { BlurObject::TYPE,
           { RenderGroup::Blur,
             [](const E &e, P &p, const M &o) { e.draw_blur(*p.image, o); },

@@ -198,8 +198,19 @@ void RenderEngine::draw_text_part(QImage &part,
                                   QSize image_size,
                                   const QVariantMap &obj) const
 {
-    if (part.format() != QImage::Format_RGB888)
-        throw std::invalid_argument("draw_text expects an RGB888 image");
+    prepare_text(obj, image_size).draw(part, origin);
+}
+
+void RenderEngine::draw_callout_part(QImage &part,
+                                     QPoint origin,
+                                     QSize image_size,
+                                     const QVariantMap &obj) const
+{
+    prepare_callout(obj, image_size).draw(part, origin);
+}
+
+PreparedText RenderEngine::prepare_text(const QVariantMap &obj, QSize image_size) const
+{
     const QPoint anchor = anchor_of(obj);
     const QString text = text_entry(obj, "text");
     const int size = whole(number(obj, "size"));
@@ -208,36 +219,64 @@ void RenderEngine::draw_text_part(QImage &part,
     const bool border = flag_or(obj, "bg_border", false);
     const QFont font = text_font(obj, size);
 
+    PreparedText prepared;
     if (bg != QLatin1String("none")) {
         const QRect box = background_box(text_bbox(font, text, anchor), size);
-        const QRect area =
-          box.intersected(QRect(QPoint(0, 0), image_size)).intersected(QRect(origin, part.size()));
-        if (!area.isEmpty()) {
-            const BackgroundColors colors = background_colors(bg);
-            const int f = BACKGROUND_FRAME_WIDTH;
-            const QRect inner = box.adjusted(f, f, -f, -f);
-            QImage layer(area.size(), QImage::Format_RGBA8888);
-            require_allocated(layer, area.width(), area.height());
-            for (int y = area.top(); y <= area.bottom(); ++y) {
-                uchar *p = layer.scanLine(y - area.top());
-                for (int x = area.left(); x <= area.right(); ++x, p += 4) {
-                    const QColor &c =
-                      (border && !inner.contains(x, y)) ? colors.frame : colors.fill;
-                    p[0] = uchar(c.red());
-                    p[1] = uchar(c.green());
-                    p[2] = uchar(c.blue());
-                    p[3] = uchar(c.alpha());
-                }
-            }
-            composite_over(part, layer, area.topLeft() - origin);
-        }
+        prepared.area = box.intersected(QRect(QPoint(0, 0), image_size));
+        prepared.colors = background_colors(bg);
+        const int f = BACKGROUND_FRAME_WIDTH;
+        prepared.inner = box.adjusted(f, f, -f, -f);
+        prepared.border = border;
     }
-    ImageDraw draw(part, origin);
     if (flag_or(obj, "shadow", false)) {
         const double o = text_shadow_offset(size);
-        draw.text(QPointF(anchor) + QPointF(o, o), text, font, text_shadow_color());
+        prepared.shadow = text_coverage(font, text, QPointF(anchor) + QPointF(o, o));
+        prepared.shadow_color = text_shadow_color();
     }
-    draw.text(anchor, text, font, color);
+    prepared.glyphs = text_coverage(font, text, anchor);
+    prepared.color = color;
+    return prepared;
+}
+
+PreparedText RenderEngine::prepare_callout(const QVariantMap &obj, QSize image_size) const
+{
+    const QPointF target(number(obj, "target_x"), number(obj, "target_y"));
+    const QColor color = parse_color(text_entry(obj, "color"));
+    const QPointF end = callout_leader_end(obj);
+    PreparedText prepared = prepare_text(obj, image_size);
+    prepared.leader = true;
+    prepared.leader_from = target;
+    prepared.leader_to = end;
+    prepared.leader_color = color;
+    return prepared;
+}
+
+void PreparedText::draw(QImage &part, QPoint origin) const
+{
+    if (part.format() != QImage::Format_RGB888)
+        throw std::invalid_argument("draw_text expects an RGB888 image");
+    ImageDraw draw(part, origin);
+    if (leader)
+        draw.line(leader_from, leader_to, leader_color, 2.0);
+    const QRect here = area.intersected(QRect(origin, part.size()));
+    if (!here.isEmpty()) {
+        QImage layer(here.size(), QImage::Format_RGBA8888);
+        require_allocated(layer, here.width(), here.height());
+        for (int y = here.top(); y <= here.bottom(); ++y) {
+            uchar *p = layer.scanLine(y - here.top());
+            for (int x = here.left(); x <= here.right(); ++x, p += 4) {
+                const QColor &c = (border && !inner.contains(x, y)) ? colors.frame : colors.fill;
+                p[0] = uchar(c.red());
+                p[1] = uchar(c.green());
+                p[2] = uchar(c.blue());
+                p[3] = uchar(c.alpha());
+            }
+        }
+        composite_over(part, layer, here.topLeft() - origin);
+    }
+    if (shadow)
+        draw.coverage(*shadow, shadow_color);
+    draw.coverage(glyphs, color);
 }
 
 QPointF RenderEngine::callout_leader_end(const QVariantMap &obj) const
@@ -248,18 +287,6 @@ QPointF RenderEngine::callout_leader_end(const QVariantMap &obj) const
     const QRect box =
       background_box(text_bbox(text_font(obj, size), text_entry(obj, "text"), anchor), size);
     return QRectF(box.left(), box.top(), box.width(), box.height()).center();
-}
-
-void RenderEngine::draw_callout_part(QImage &part,
-                                     QPoint origin,
-                                     QSize image_size,
-                                     const QVariantMap &obj) const
-{
-    const QPointF target(number(obj, "target_x"), number(obj, "target_y"));
-    const QColor color = parse_color(text_entry(obj, "color"));
-    ImageDraw draw(part, origin);
-    draw.line(target, callout_leader_end(obj), color, 2.0);
-    draw_text_part(part, origin, image_size, obj);
 }
 
 QRect RenderEngine::text_reach(const QVariantMap &obj) const

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace orvane {
 
@@ -49,6 +50,26 @@ struct RenderPass
     QSize picture_size() const { return image_size.isEmpty() ? image->size() : image_size; }
 };
 
+// A text or callout laid out once (box, leader line, glyph coverage), to be drawn into the
+// whole picture or into any band of it with the same result.
+struct PreparedText
+{
+    QRect area; // the background box within the picture; empty: none
+    QRect inner;
+    bool border = false;
+    BackgroundColors colors;
+    bool leader = false;
+    QPointF leader_from, leader_to;
+    QColor leader_color;
+    std::optional<Coverage> shadow;
+    QColor shadow_color;
+    Coverage glyphs;
+    QColor color;
+
+    // part holds the picture's pixels from origin on.
+    void draw(QImage &part, QPoint origin) const;
+};
+
 // A kind's entry in the renderer's table: its pass and its routine. Kinds drawn at the
 // image's resolution also tell which pixels they may change (`reach`, in a picture of the
 // given size), so a band they do not reach is left alone.
@@ -57,6 +78,8 @@ struct RasterKind
     RenderGroup group;
     std::function<void(const RenderEngine &, RenderPass &, const QVariantMap &)> draw;
     std::function<QRect(const RenderEngine &, const QVariantMap &, QSize)> reach = {};
+    // Text kinds: the layout done once, drawn then into each band it reaches.
+    std::function<PreparedText(const RenderEngine &, const QVariantMap &, QSize)> prepare = {};
 };
 
 class RenderEngine
@@ -97,6 +120,8 @@ public:
                            QPoint origin,
                            QSize image_size,
                            const QVariantMap &obj) const;
+    PreparedText prepare_text(const QVariantMap &obj, QSize image_size) const;
+    PreparedText prepare_callout(const QVariantMap &obj, QSize image_size) const;
     // Pixels a text or callout may change (larger is allowed, smaller is not).
     QRect text_reach(const QVariantMap &obj) const;
     QRect callout_reach(const QVariantMap &obj) const;

@@ -44,6 +44,15 @@ struct BlurRegion
     std::atomic<int> users{ 0 };
 };
 
+// A text-pass object: laid out when a band first needs it, dropped after its last band.
+struct TextObjectState
+{
+    ImageObject object;
+    std::mutex mutex;
+    std::optional<PreparedText> prepared;
+    std::atomic<int> users{ 0 };
+};
+
 bool rows_meet(const QRect &r, int y0, int rows)
 {
     return !r.isEmpty() && r.top() < y0 + rows && r.bottom() >= y0;
@@ -73,7 +82,8 @@ private:
     const QImage &source_;
     const QList<QVariantMap> &objects_;
     QSize size_;
-    std::vector<ImageObject> redactions_, texts_;
+    std::vector<ImageObject> redactions_;
+    std::vector<std::unique_ptr<TextObjectState>> texts_;
     std::vector<std::unique_ptr<BlurRegion>> blurs_;
     std::optional<Overlay> marker_, overlay_;
     std::optional<Overlay::Bands> marker_bands_, overlay_bands_;
@@ -107,9 +117,10 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
             continue;
         if (kind->group == RenderGroup::Redaction)
             redactions_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
-        else if (kind->group == RenderGroup::Text)
-            texts_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
-        else if (kind->group == RenderGroup::Blur) {
+        else if (kind->group == RenderGroup::Text) {
+            texts_.push_back(std::make_unique<TextObjectState>());
+            texts_.back()->object = { kind, &objects[i], kind->reach(engine, objects[i], size_) };
+        } else if (kind->group == RenderGroup::Blur) {
             auto region = std::make_unique<BlurRegion>();
             region->area = kind->reach(engine, objects[i], size_);
             if (!region->area.isEmpty())
@@ -150,9 +161,13 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
         const int y0 = b * BAND_ROWS, rows = band_rows(b);
         bool any = (marker_bands_ && marker_bands_->inked(b)) ||
                    (overlay_bands_ && overlay_bands_->inked(b));
-        for (const auto *list : { &redactions_, &texts_ })
-            for (const ImageObject &o : *list)
-                any |= rows_meet(o.reach, y0, rows);
+        for (const ImageObject &o : redactions_)
+            any |= rows_meet(o.reach, y0, rows);
+        for (const auto &text : texts_)
+            if (rows_meet(text->object.reach, y0, rows)) {
+                any = true;
+                ++text->users;
+            }
         for (const auto &region : blurs_)
             if (rows_meet(region->area, y0, rows)) {
                 any = true;
@@ -231,9 +246,27 @@ void RenderedRows::Plan::make_band(int band,
         marker_bands_->composite(band, scratch, rows, stride);
     if (overlay_bands_)
         overlay_bands_->composite(band, scratch, rows, stride);
-    for (const ImageObject &o : texts_)
-        if (rows_meet(o.reach, y0, n))
+    for (const auto &text : texts_) {
+        const ImageObject &o = text->object;
+        if (!rows_meet(o.reach, y0, n))
+            continue;
+        if (!o.kind->prepare) {
             o.kind->draw(engine_, pass, *o.obj);
+            continue;
+        }
+        std::optional<PreparedText> prepared;
+        {
+            std::lock_guard<std::mutex> lock(text->mutex);
+            if (!text->prepared)
+                text->prepared = o.kind->prepare(engine_, *o.obj, size_);
+            prepared = text->prepared; // shares the masks
+        }
+        prepared->draw(part, pass.origin);
+        if (text->users.fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> lock(text->mutex);
+            text->prepared.reset();
+        }
+    }
 }
 
 RenderedRows::RenderedRows(const RenderEngine &engine,
