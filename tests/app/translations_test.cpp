@@ -10,11 +10,13 @@
 #include "ui/sidebar.h"
 #include "ui/symbol_catalog.h"
 #include "ui/toolbar.h"
+#include "update/updates.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -243,6 +245,21 @@ TEST_F(EnglishWindow, LowerLayerMessagesAndFiltersSpeakEnglish)
         { "the open dialog's filter",
           [&] { return dialogs.filters.value(0); },
           QStringLiteral("Images and projects (*.jpg *.jpeg *.png *.orvane);;All files (*.*)") },
+        { "an update check on its worker thread",
+          [&] {
+              UpdateCheckThread check(QStringLiteral("1.0"), QUrl(QStringLiteral("http://a.b/v")));
+              QString error;
+              QObject::connect(&check,
+                               &UpdateCheckThread::error_occurred,
+                               [&](const QString &text) { error = text; });
+              QEventLoop loop;
+              QObject::connect(&check, &QThread::finished, &loop, &QEventLoop::quit);
+              check.start();
+              loop.exec();
+              QCoreApplication::processEvents();
+              return error;
+          },
+          QStringLiteral("The address \"http://a.b/v\" is not a secure HTTPS address.") },
         { "an export to an unknown ending",
           [&] {
               return english_stderr({ QStringLiteral("--export"),
