@@ -3,6 +3,7 @@
 #include "render/heads.h"
 #include "render/map_entries.h"
 #include "render/markup_rules.h"
+#include "render/rendered_rows.h"
 #include "render/strokes.h"
 #include "render/symbols.h"
 
@@ -74,63 +75,14 @@ QImage RenderEngine::draw_objects(const QImage &image, const QList<QVariantMap> 
 {
     if (objects.isEmpty() || image.isNull())
         return image;
-
     const QHash<QString, RasterKind> &table = raster_kinds();
-    std::vector<const RasterKind *> kinds;
-    kinds.reserve(objects.size());
-    bool present[int(RenderGroup::Text) + 1] = {};
-    for (const QVariantMap &obj : objects) {
-        const auto it = table.constFind(text_entry(obj, "type"));
-        const RasterKind *kind = it == table.constEnd() ? nullptr : &it.value();
-        kinds.push_back(kind);
-        if (kind)
-            present[int(kind->group)] = true;
-    }
-    const auto any = [&](RenderGroup g) { return present[int(g)]; };
-    if (std::none_of(std::begin(present), std::end(present), [](bool b) { return b; }))
+    const bool any = std::any_of(objects.begin(), objects.end(), [&](const QVariantMap &obj) {
+        return table.contains(text_entry(obj, "type"));
+    });
+    if (!any)
         return image;
-    // Draws every object of the pass's group, in list order.
-    auto draw_group = [&](RenderGroup group, RenderPass &pass) {
-        for (qsizetype i = 0; i < objects.size(); ++i)
-            if (kinds[size_t(i)] && kinds[size_t(i)]->group == group)
-                kinds[size_t(i)]->draw(*this, pass, objects[i]);
-    };
-
-    // When no pass before it reads the image, the overlay does not depend on it, so it is
-    // recorded first and the result is copied band by band together with the compositing.
-    const bool image_passes =
-      any(RenderGroup::Redaction) || any(RenderGroup::Blur) || any(RenderGroup::Highlight);
-    const bool fused_copy =
-      any(RenderGroup::Supersampled) && !image_passes && image.format() == QImage::Format_RGB888;
-    QImage result = fused_copy ? QImage() : copy_rgb888(image);
-
-    RenderPass image_pass;
-    image_pass.image = &result;
-    draw_group(RenderGroup::Redaction, image_pass);
-    draw_group(RenderGroup::Blur, image_pass);
-
-    if (any(RenderGroup::Highlight)) {
-        Overlay marker(
-          image.width() * AA_SCALE, image.height() * AA_SCALE, OverlayCompositing::Multiply);
-        OverlayDraw draw(marker);
-        RenderPass marker_pass{ nullptr, &marker, &draw, AA_SCALE };
-        draw_group(RenderGroup::Highlight, marker_pass);
-        marker.composite_onto(result);
-    }
-
-    if (any(RenderGroup::Supersampled)) {
-        Overlay overlay(image.width() * AA_SCALE, image.height() * AA_SCALE);
-        OverlayDraw draw(overlay);
-        RenderPass overlay_pass{ nullptr, &overlay, &draw, AA_SCALE };
-        draw_group(RenderGroup::Supersampled, overlay_pass);
-        if (fused_copy)
-            result = overlay.composited_copy(image);
-        else
-            overlay.composite_onto(result);
-    }
-
-    draw_group(RenderGroup::Text, image_pass);
-    return result;
+    // The same band path that hands rows to an encoder, each band made straight in the result.
+    return RenderedRows(*this, image, objects).whole_image();
 }
 
 // ---- Image-resolution routines ----

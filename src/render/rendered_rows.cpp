@@ -1,6 +1,7 @@
 #include "render/rendered_rows.h"
 
 #include "model/pixel_memory.h"
+#include "render/map_entries.h"
 #include "render/marker_raster.h"
 
 #include <QCoreApplication>
@@ -103,7 +104,7 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
     kinds.reserve(objects.size());
     bool present[int(RenderGroup::Text) + 1] = {};
     for (const QVariantMap &obj : objects) {
-        const auto it = table.constFind(obj.value(QStringLiteral("type")).toString());
+        const auto it = table.constFind(entries::text_entry(obj, "type"));
         const RasterKind *kind = it == table.constEnd() ? nullptr : &it.value();
         kinds.push_back(kind);
         if (kind)
@@ -312,6 +313,68 @@ bool RenderedRows::deliver(const BandSink &sink) const
             .arg(image_.height())
             .toStdString());
     }
+}
+
+QImage RenderedRows::whole_image() const
+{
+    if (image_.isNull())
+        return image_;
+    QImage result = large_image(image_.size(), QImage::Format_RGB888);
+    require_allocated(result, image_.width(), image_.height());
+    std::optional<Plan> plan;
+    if (!objects_.isEmpty()) {
+        return_large_buffers_to_the_system();
+        plan.emplace(engine_, image_, objects_);
+    }
+    const int bands = (image_.height() + BAND_ROWS - 1) / BAND_ROWS;
+    int inked = 0;
+    for (int b = 0; plan && b < bands; ++b)
+        inked += plan->inked(b);
+    // Bands are made straight in the result; a plain copy pays for a thread from about 4 MB.
+    int threads = threads_ > 0 ? threads_ : worker_threads();
+    threads =
+      std::max(1, std::min({ threads, std::max(inked, int(result.sizeInBytes() >> 22)), bands }));
+    uchar *bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    const std::size_t row_bytes = std::size_t(image_.width()) * 3;
+    std::atomic<int> next{ 0 };
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    auto run = [&] {
+        Overlay::BandScratch scratch;
+        for (int b = next++; b < bands; b = next++) {
+            try {
+                uchar *rows = bits + b * BAND_ROWS * stride;
+                if (plan && plan->inked(b)) {
+                    plan->make_band(b, scratch, rows, stride);
+                } else {
+                    const int n = std::min(BAND_ROWS, image_.height() - b * BAND_ROWS);
+                    for (int y = 0; y < n; ++y)
+                        std::memcpy(
+                          rows + y * stride, image_.constScanLine(b * BAND_ROWS + y), row_bytes);
+                }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(failure_mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next = bands;
+                return;
+            }
+        }
+    };
+    if (threads <= 1) {
+        run();
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(std::size_t(threads));
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(run);
+        for (std::thread &t : pool)
+            t.join();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
 }
 
 bool RenderedRows::deliver_bands(const BandSink &sink) const

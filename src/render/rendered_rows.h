@@ -32,6 +32,10 @@ public:
     // Throws std::runtime_error like RenderEngine::draw_all_objects.
     bool deliver(const BandSink &sink) const override;
 
+    // All rows as one new RGB888 image, the bands made straight in it on worker threads:
+    // what RenderEngine::draw_all_objects returns.
+    QImage whole_image() const;
+
 private:
     class Plan;
     bool deliver_bands(const BandSink &sink) const;
