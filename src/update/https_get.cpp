@@ -87,16 +87,16 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
     // No compression: the received length must be comparable with "Content-Length".
     request.setRawHeader("Accept-Encoding", "identity");
     request.setSslConfiguration(ssl);
+    // Redirects are followed below, one request per hop: Qt's own following, with the caller
+    // verifying each redirect, sends later hops several times over and leaves those requests
+    // running in its network thread when the manager goes.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    // One more than we follow, so our own count reports the loop in words.
-    request.setMaximumRedirectsAllowed(MAX_REDIRECTS + 1);
+                         QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
 
     QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    reply->setReadBufferSize(std::max<qint64>(options.block_size * 32, 256 * 1024));
+    std::unique_ptr<QNetworkReply> reply;
 
     QEventLoop loop;
     QElapsedTimer elapsed;
@@ -233,53 +233,65 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
             reply->abort();
         }
     });
-    QObject::connect(
-      reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
-          // Recorded for the description only; the connection is never kept.
-          for (const QSslError &error : errors)
-              ssl_errors << error.errorString();
-      });
-    QObject::connect(reply.get(), &QNetworkReply::encrypted, &loop, restart_idle);
-    int redirects = 0;
-    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl &target) {
+    const auto send = [&](const QUrl &target) {
+        request.setUrl(target);
+        reply.reset(manager.get(request));
+        reply->setReadBufferSize(std::max<qint64>(options.block_size * 32, 256 * 1024));
+        QObject::connect(
+          reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
+              // Recorded for the description only; the connection is never kept.
+              for (const QSslError &error : errors)
+                  ssl_errors << error.errorString();
+          });
+        QObject::connect(reply.get(), &QNetworkReply::encrypted, &loop, restart_idle);
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+            restart_idle();
+            check_headers();
+        });
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+            restart_idle();
+            check_headers();
+            if (stopped())
+                return;
+            if (!headers_seen) {
+                reply->readAll(); // body of a redirect answer
+                return;
+            }
+            while (!stopped() && reply->bytesAvailable() >= options.block_size)
+                consume(reply->read(options.block_size));
+        });
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         restart_idle();
+    };
+
+    send(url);
+    if (options.deadline.count() > 0)
+        deadline.start(options.deadline);
+    interruption_poll.start(INTERRUPTION_POLL_MS);
+    int redirects = 0;
+    for (;;) {
+        if (!reply->isFinished())
+            loop.exec();
+        if (stopped() || QThread::currentThread()->isInterruptionRequested() ||
+            reply->error() != QNetworkReply::NoError)
+            break;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (status < 300 || status >= 400 || !location.isValid())
+            break;
+        const QUrl target = reply->url().resolved(location.toUrl());
         if (++redirects > MAX_REDIRECTS) {
             fail(QCoreApplication::translate("orvane::UpdateService", TOO_MANY_REDIRECTS));
-            return;
+            break;
         }
         if (target.scheme() != QLatin1String("https")) {
             fail(QCoreApplication::translate(
                    "orvane::UpdateService",
                    "Der Server hat auf eine unsichere Adresse weitergeleitet (%1).")
                    .arg(target.toDisplayString()));
-            return;
+            break;
         }
-        emit reply->redirectAllowed();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        restart_idle();
-        check_headers();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        restart_idle();
-        check_headers();
-        if (stopped())
-            return;
-        if (!headers_seen) {
-            reply->readAll(); // body of a redirect answer
-            return;
-        }
-        while (!stopped() && reply->bytesAvailable() >= options.block_size)
-            consume(reply->read(options.block_size));
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-
-    if (!reply->isFinished()) {
-        restart_idle();
-        if (options.deadline.count() > 0)
-            deadline.start(options.deadline);
-        interruption_poll.start(INTERRUPTION_POLL_MS);
-        loop.exec();
+        send(target);
     }
     idle.stop();
     deadline.stop();
@@ -290,13 +302,6 @@ void https_get(const QUrl &url, const HttpsGetOptions &options, const HttpsGetHa
     if (failure)
         throw UpdateError(*failure);
 
-    // Qt may end a loop back to an address it already asked without an error, leaving an
-    // interim or redirect status behind.
-    const int final_status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::TooManyRedirectsError ||
-        (redirects > 0 && (final_status < 200 || (final_status >= 300 && final_status < 400)))) {
-        throw UpdateError(QCoreApplication::translate("orvane::UpdateService", TOO_MANY_REDIRECTS));
-    }
     const QVariant status_value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status_value.isValid() && status_value.toInt() >= 400) {
         throw UpdateError(http_status_description(

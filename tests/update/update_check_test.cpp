@@ -286,6 +286,35 @@ TEST_F(HttpsDeadlineTest, SlowServerHitsTheOverallDeadlineWhichGrowsWithSize)
     }
 }
 
+QString request_paths(const HttpsTestServer &server)
+{
+    QStringList paths;
+    for (const QJsonObject &request : server.requests())
+        paths << request[QStringLiteral("path")].toString();
+    return paths.join(u' ');
+}
+
+// Each hop is asked for once, also for an address given relative to the previous one.
+TEST_F(HttpsDeadlineTest, RedirectChainIsFollowedWithOneRequestPerHop)
+{
+    Route first;
+    first.status = 301;
+    first.headers.insert(QStringLiteral("Location"), server.url(QStringLiteral("/b")).toString());
+    server.set_route(QStringLiteral("/a"), first);
+    Route second;
+    second.status = 302;
+    second.body = "moved";
+    second.headers.insert(QStringLiteral("Location"), QStringLiteral("/c"));
+    server.set_route(QStringLiteral("/b"), second);
+    Route target;
+    target.body = QByteArray(3000, 'z');
+    server.set_route(QStringLiteral("/c"), target);
+    HttpsGetOptions options;
+    options.ssl_configuration = server.trusting_configuration();
+    EXPECT_EQ(https_get_all(server.url(QStringLiteral("/a")), options), target.body);
+    EXPECT_EQ(request_paths(server), QStringLiteral("/a /b /c"));
+}
+
 TEST_F(HttpsDeadlineTest, RedirectLoopSaysTooManyRedirects)
 {
     Route loop;
@@ -302,6 +331,8 @@ TEST_F(HttpsDeadlineTest, RedirectLoopSaysTooManyRedirects)
           << e.description().toStdString();
         EXPECT_FALSE(e.description().contains(QStringLiteral("HTTP-Fehler")));
     }
+    // The first request and five redirects followed, each once; the sixth is not followed.
+    EXPECT_EQ(request_paths(server), QStringList(6, QStringLiteral("/loop")).join(u' '));
 }
 
 } // namespace
