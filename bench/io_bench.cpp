@@ -2,13 +2,15 @@
 // peak extra memory of a JPEG or PNG save with 300 markups <= 1.3 x the RGB image; a
 // 50-megapixel PNG save <= 0.35 x the time of Qt's single-threaded PNG writer (zlib level 2)
 // for a file at most 5 % larger; a save with 30 markups <= 1.1 x the encode alone. Also the
-// clipboard round trip of a 50-megapixel photo.
+// clipboard round trip of a 50-megapixel photo, and the row-fed JPEG writer against Qt's.
 #include "bench_support.h"
 #include "io/document_manager.h"
+#include "render/row_source.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
@@ -167,10 +169,11 @@ void BM_SaveAgainstEncode(benchmark::State &bs)
     const QImage &image = bench::photo(Content::Photo, megapixels);
     Document doc(image, 30, dir.filePath(QStringLiteral("markups.jpg")));
     const QString plain = dir.filePath(QStringLiteral("plain.jpg"));
+    // The baseline is the encoder the save uses, on the plain photo (the rows exist already).
     bench::Alternation ab;
     for (auto _ : bs) {
         ab = bench::alternate(
-          ROUNDS, [&] { doc.save(); }, [&] { write_image_file(image, plain); });
+          ROUNDS, [&] { doc.save(); }, [&] { write_image_file(ImageRows(image), plain); });
         bs.SetIterationTime(ab.median_a());
     }
     if (doc.dialogs->failed)
@@ -185,6 +188,36 @@ void BM_SaveAgainstEncode(benchmark::State &bs)
                        "x encode");
 }
 BENCHMARK(BM_SaveAgainstEncode)
+  ->Arg(24)
+  ->Arg(100)
+  ->Iterations(1)
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond);
+
+// The row-fed JPEG writer (strips in parallel, re-coded with the picture's tables) against
+// Qt's encoder with the same settings, which writes the same bytes on one thread.
+void BM_JpegEncoderAgainstQt(benchmark::State &bs)
+{
+    const QImage &image = bench::photo(Content::Photo, int(bs.range(0)));
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.jpg"));
+    const QString qt = dir.filePath(QStringLiteral("qt.jpg"));
+    bench::Alternation ab;
+    for (auto _ : bs) {
+        ab = bench::alternate(
+          ROUNDS,
+          [&] { write_image_file(ImageRows(image), ours); },
+          [&] { write_image_file(image, qt); });
+        bs.SetIterationTime(ab.median_a());
+    }
+    bs.counters["ours_ms"] = ab.median_a() * 1e3;
+    bs.counters["qt_ms"] = ab.median_b() * 1e3;
+    bs.counters["ratio"] = ab.ratio_median();
+    QFile a(ours), b(qt);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        bs.SkipWithError("the two encoders wrote different bytes");
+}
+BENCHMARK(BM_JpegEncoderAgainstQt)
   ->Arg(24)
   ->Arg(100)
   ->Iterations(1)

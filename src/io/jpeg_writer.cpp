@@ -1,16 +1,30 @@
 #include "io/jpeg_writer.h"
 
+#include "io/jpeg_huffman.h"
+#include "render/imaging.h"
 #include "render/row_source.h"
 
 #include <QIODevice>
 
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
+
+// libjpeg's own routine for the tables of its optimised coding (exported, not in jpeglib.h).
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL *htbl, long freq[]);
 
 namespace orvane {
 
@@ -114,11 +128,8 @@ bool guarded_start(jpeg_compress_struct *info)
     return true;
 }
 
-bool guarded_write(jpeg_compress_struct *info, JSAMPARRAY rows, JDIMENSION count)
+bool write_all(jpeg_compress_struct *info, JSAMPARRAY rows, JDIMENSION count)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
-    if (setjmp(err->jump))
-        return false;
     while (count > 0) {
         const JDIMENSION done = jpeg_write_scanlines(info, rows, count);
         if (done == 0)
@@ -127,6 +138,14 @@ bool guarded_write(jpeg_compress_struct *info, JSAMPARRAY rows, JDIMENSION count
         count -= done;
     }
     return true;
+}
+
+bool guarded_write(jpeg_compress_struct *info, JSAMPARRAY rows, JDIMENSION count)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    if (setjmp(err->jump))
+        return false;
+    return write_all(info, rows, count);
 }
 
 bool guarded_finish(jpeg_compress_struct *info)
@@ -182,6 +201,424 @@ bool guarded_create(Compressor &c)
     return true;
 }
 
+// Compressed bytes kept in memory (a strip's small JPEG file).
+struct MemoryDestination
+{
+    jpeg_destination_mgr base;
+    std::vector<uint8_t> *out = nullptr;
+    std::size_t used = 0;
+};
+
+constexpr std::size_t MEMORY_BLOCK = 64 * 1024;
+
+void memory_init(j_compress_ptr info)
+{
+    auto *dest = reinterpret_cast<MemoryDestination *>(info->dest);
+    dest->out->resize(MEMORY_BLOCK);
+    dest->used = 0;
+    dest->base.next_output_byte = dest->out->data();
+    dest->base.free_in_buffer = dest->out->size();
+}
+
+boolean memory_empty(j_compress_ptr info)
+{
+    auto *dest = reinterpret_cast<MemoryDestination *>(info->dest);
+    const std::size_t used = dest->out->size();
+    dest->out->resize(used + std::max(MEMORY_BLOCK, used / 2));
+    dest->base.next_output_byte = dest->out->data() + used;
+    dest->base.free_in_buffer = dest->out->size() - used;
+    return TRUE;
+}
+
+void memory_term(j_compress_ptr info)
+{
+    auto *dest = reinterpret_cast<MemoryDestination *>(info->dest);
+    dest->out->resize(dest->out->size() - dest->base.free_in_buffer);
+    dest->out->shrink_to_fit();
+}
+
+struct StripCompressor
+{
+    jpeg_compress_struct info{};
+    ErrorManager err{};
+    MemoryDestination dest;
+    bool created = false;
+
+    ~StripCompressor()
+    {
+        if (created)
+            jpeg_destroy_compress(&info);
+    }
+};
+
+bool guarded_create_strip(StripCompressor &c)
+{
+    if (setjmp(c.err.jump))
+        return false;
+    jpeg_create_compress(&c.info);
+    c.created = true;
+    return true;
+}
+
+void init_errors(jpeg_compress_struct &info, ErrorManager &err)
+{
+    info.err = jpeg_std_error(&err.base);
+    err.base.error_exit = on_error;
+    err.base.output_message = on_message;
+    err.message[0] = '\0';
+}
+
+// One strip of rows as a JPEG of its own, with the standard Huffman tables.
+bool compress_strip(const uchar *rows,
+                    qsizetype stride,
+                    QSize size,
+                    int dpm_x,
+                    int dpm_y,
+                    int quality,
+                    std::vector<uint8_t> &out)
+{
+    StripCompressor c;
+    init_errors(c.info, c.err);
+    if (!guarded_create_strip(c))
+        return false;
+    c.dest.out = &out;
+    c.dest.base.init_destination = memory_init;
+    c.dest.base.empty_output_buffer = memory_empty;
+    c.dest.base.term_destination = memory_term;
+    c.info.dest = &c.dest.base;
+    JpegOptions options;
+    options.quality = quality;
+    options.optimize = false;
+    if (!guarded_setup(&c.info, size, dpm_x, dpm_y, options) || !guarded_start(&c.info))
+        return false;
+    std::vector<JSAMPROW> pointers(std::size_t(size.height()));
+    for (int i = 0; i < size.height(); ++i)
+        pointers[std::size_t(i)] = const_cast<JSAMPROW>(rows + i * stride);
+    return guarded_write(&c.info, pointers.data(), JDIMENSION(size.height())) &&
+           guarded_finish(&c.info);
+}
+
+// Tasks on worker threads; the caller waits on the pool's lock for what it needs. A new task
+// wakes one worker only, and a finished one only the caller, so the caller is not pushed off
+// its core by a crowd of woken threads on every hand-over.
+class TaskPool
+{
+public:
+    explicit TaskPool(int threads)
+    {
+        for (int t = 0; t < std::max(1, threads); ++t)
+            workers_.emplace_back([this] { run(); });
+    }
+    ~TaskPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (std::thread &t : workers_)
+            t.join();
+    }
+    void submit(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(task));
+            ++unfinished_;
+        }
+        work_.notify_one();
+    }
+    // Waits until fewer than `count` tasks are queued or running.
+    void wait_below(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return unfinished_ < count; });
+    }
+    template<typename Predicate>
+    void wait_for(Predicate &&ready)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return ready(); });
+    }
+    std::mutex &mutex() { return mutex_; }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                work_.wait(lock, [&] { return stop_ || !tasks_.empty(); });
+                if (stop_)
+                    return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                --unfinished_;
+            }
+            done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> workers_;
+    int unfinished_ = 0;
+    bool stop_ = false;
+};
+
+struct Strip
+{
+    std::vector<uchar> rows;
+    int count = 0;
+    std::vector<uint8_t> file;
+    jpeg::Layout layout;
+    jpeg::Frame frame;
+    jpeg::StripCounts counts;
+    jpeg::Bits bits;
+    bool counted = false; // guarded by the pool's lock
+    bool recoded = false;
+    bool failed = false;
+};
+
+bool guarded_optimal_table(jpeg_compress_struct *info, JHUFF_TBL *table, long *freq)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    if (setjmp(err->jump))
+        return false;
+    jpeg_gen_optimal_table(info, table, freq);
+    return true;
+}
+
+// The table libjpeg's optimised coding makes from the counts.
+bool optimal_table(const long counts[257], jpeg::Table &table)
+{
+    StripCompressor c;
+    init_errors(c.info, c.err);
+    if (!guarded_create_strip(c))
+        return false;
+    JHUFF_TBL *made = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(&c.info));
+    long freq[257];
+    std::copy(counts, counts + 257, freq);
+    if (!made || !guarded_optimal_table(&c.info, made, freq))
+        return false;
+    table = {};
+    for (int l = 1; l <= 16; ++l) {
+        table.bits[l] = made->bits[l];
+        table.count += made->bits[l];
+    }
+    std::memcpy(table.values, made->huffval, std::size_t(table.count));
+    return true;
+}
+
+bool put_all(QIODevice &device, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = device.write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Strips of 16-row multiples are compressed in parallel as they arrive (their blocks are
+// exactly those of the whole picture: 4:2:0 subsampling looks at no row outside its MCU
+// row), then re-coded with tables made from the counts of all strips, the DC differences
+// across strip edges corrected, and joined into one scan.
+bool write_in_strips(const RowSource &rows,
+                     QIODevice &device,
+                     const JpegOptions &options,
+                     QString *error)
+{
+    const int quality = options.quality;
+    const QSize size = rows.size();
+    const int w = size.width();
+    const int h = size.height();
+    const int dpm_x = rows.dots_per_meter_x();
+    const int dpm_y = rows.dots_per_meter_y();
+    const qsizetype n = qsizetype(w) * 3;
+    const int strip_rows = std::max(
+      16,
+      (options.strip_rows > 0 ? options.strip_rows : int((std::size_t(1) << 20) / std::size_t(n))) /
+        16 * 16);
+    const int strips = (h + strip_rows - 1) / strip_rows;
+    const int threads =
+      std::max(1, std::min(options.threads > 0 ? options.threads : worker_threads(), strips));
+    const int window = threads + 2;
+    const auto fail = [&](const char *message) {
+        if (error)
+            *error = QString::fromLatin1(message);
+        return false;
+    };
+
+    std::vector<std::unique_ptr<Strip>> list(static_cast<std::size_t>(strips));
+    std::atomic<bool> any_failed{ false };
+    TaskPool pool(threads);
+
+    auto count_strip = [&](int k) {
+        Strip &strip = *list[std::size_t(k)];
+        bool ok = false;
+        try {
+            ok = compress_strip(
+              strip.rows.data(), n, { w, strip.count }, dpm_x, dpm_y, quality, strip.file);
+            std::vector<uchar>().swap(strip.rows);
+            if (ok) {
+                strip.layout = jpeg::parse(strip.file);
+                ok = jpeg::read_frame(strip.file, strip.layout, strip.frame);
+            }
+            if (ok) {
+                strip.counts = jpeg::count_symbols(strip.file, strip.layout, strip.frame);
+                ok = strip.counts.ok;
+            }
+        } catch (...) { // out of memory
+            ok = false;
+        }
+        if (!ok)
+            any_failed = true;
+        std::lock_guard<std::mutex> lock(pool.mutex());
+        strip.failed = !ok;
+        strip.counted = true;
+    };
+
+    int submitted = 0;
+    int next_row = 0;
+    Strip *filling = nullptr;
+    const bool delivered = rows.deliver([&](const RowBand &band) {
+        if (band.y0 != next_row || band.rows <= 0 || band.y0 + band.rows > h || any_failed)
+            return false;
+        for (int i = 0; i < band.rows; ++i) {
+            if (!filling) {
+                pool.wait_below(window);
+                auto strip = std::make_unique<Strip>();
+                strip->rows.resize(std::size_t(std::min(strip_rows, h - submitted * strip_rows)) *
+                                   std::size_t(n));
+                filling = strip.get();
+                list[std::size_t(submitted)] = std::move(strip);
+            }
+            std::memcpy(filling->rows.data() + std::size_t(filling->count) * std::size_t(n),
+                        band.bits + i * band.stride,
+                        std::size_t(n));
+            if (std::size_t(++filling->count) * std::size_t(n) == filling->rows.size()) {
+                filling = nullptr;
+                const int k = submitted++;
+                pool.submit([&count_strip, k] { count_strip(k); });
+            }
+        }
+        next_row += band.rows;
+        return true;
+    });
+    pool.wait_below(1);
+    if (!delivered || next_row != h || submitted != strips)
+        return fail(any_failed ? "encoding failed" : "rows missing");
+    if (any_failed)
+        return fail("encoding failed");
+
+    // Counts of the whole picture, with the DC differences across strip edges.
+    const jpeg::Frame &frame = list[0]->frame;
+    long dc[2][257] = {}, ac[2][257] = {};
+    int before[4] = {};
+    std::vector<std::array<int, 4>> dc_before(static_cast<std::size_t>(strips));
+    for (int k = 0; k < strips; ++k) {
+        const jpeg::StripCounts &counts = list[std::size_t(k)]->counts;
+        for (int t = 0; t < 2; ++t)
+            for (int i = 0; i < 257; ++i) {
+                dc[t][i] += counts.dc[t][i];
+                ac[t][i] += counts.ac[t][i];
+            }
+        for (int c = 0; c < frame.components; ++c) {
+            jpeg::count_dc_difference(dc[frame.dc_table[c]], counts.first_dc[c] - before[c]);
+            dc_before[std::size_t(k)][std::size_t(c)] = before[c];
+            before[c] = counts.last_dc[c];
+        }
+    }
+    jpeg::Table dc_table[2], ac_table[2];
+    for (int t = 0; t < 2; ++t)
+        if (!optimal_table(dc[t], dc_table[t]) || !optimal_table(ac[t], ac_table[t]))
+            return fail("no Huffman table");
+    const jpeg::Encoder dc_enc[2] = { jpeg::encoder_for(dc_table[0]),
+                                      jpeg::encoder_for(dc_table[1]) };
+    const jpeg::Encoder ac_enc[2] = { jpeg::encoder_for(ac_table[0]),
+                                      jpeg::encoder_for(ac_table[1]) };
+
+    // The first strip's header with the picture's height and the new tables.
+    {
+        const Strip &first = *list[0];
+        const std::vector<uint8_t> &f = first.file;
+        QByteArray header(reinterpret_cast<const char *>(f.data()), first.layout.header_end);
+        header[first.layout.sof_height] = char(h >> 8);
+        header[first.layout.sof_height + 1] = char(h & 0xff);
+        QByteArray joined;
+        int at = 0;
+        for (int dht : first.layout.dht) {
+            joined += header.mid(at, dht - at);
+            const int table_class = f[std::size_t(dht) + 4] >> 4;
+            const int id = f[std::size_t(dht) + 4] & 15;
+            joined += jpeg::dht_segment(table_class, id, (table_class ? ac_table : dc_table)[id]);
+            at = dht + 4 + ((int(f[std::size_t(dht) + 2]) << 8) | f[std::size_t(dht) + 3]) - 2;
+        }
+        joined += header.mid(at);
+        if (!put_all(device, joined.constData(), joined.size()))
+            return fail("");
+    }
+
+    auto recode_strip = [&](int k) {
+        Strip &strip = *list[std::size_t(k)];
+        bool ok = false;
+        try {
+            ok = jpeg::recode(strip.file,
+                              strip.layout,
+                              strip.frame,
+                              dc_enc,
+                              ac_enc,
+                              dc_before[std::size_t(k)].data(),
+                              strip.bits);
+            std::vector<uint8_t>().swap(strip.file);
+        } catch (...) {
+            ok = false;
+        }
+        std::lock_guard<std::mutex> lock(pool.mutex());
+        strip.failed = !ok;
+        strip.recoded = true;
+    };
+    int queued = 0;
+    for (; queued < std::min(strips, window); ++queued)
+        pool.submit([&recode_strip, queued] { recode_strip(queued); });
+    jpeg::StuffedWriter writer;
+    constexpr std::size_t WRITE_BLOCK = std::size_t(1) << 20;
+    for (int k = 0; k < strips; ++k) {
+        Strip *strip = list[std::size_t(k)].get();
+        pool.wait_for([strip] { return strip->recoded; });
+        if (strip->failed)
+            return fail("encoding failed");
+        writer.append(strip->bits);
+        list[std::size_t(k)].reset();
+        if (queued < strips) {
+            const int next = queued++;
+            pool.submit([&recode_strip, next] { recode_strip(next); });
+        }
+        if (k + 1 == strips)
+            writer.finish();
+        if (writer.size() >= WRITE_BLOCK || k + 1 == strips) {
+            const std::vector<uint8_t> bytes = writer.take();
+            if (!put_all(
+                  device, reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())))
+                return fail("");
+        }
+    }
+    const char end[2] = { char(0xff), char(0xd9) };
+    if (!put_all(device, end, 2))
+        return fail("");
+    return true;
+}
+
 } // namespace
 
 bool write_jpeg(const RowSource &rows,
@@ -190,6 +627,9 @@ bool write_jpeg(const RowSource &rows,
                 QString *error)
 {
     const QSize size = rows.size();
+    if (options.optimize && options.in_strips && !size.isEmpty() &&
+        size.width() <= JPEG_MAX_DIMENSION && size.height() <= JPEG_MAX_DIMENSION)
+        return write_in_strips(rows, device, options, error);
     const auto fail = [&](const char *message) {
         if (error)
             *error = QString::fromLocal8Bit(message);

@@ -17,6 +17,11 @@ struct JpegOptions
 {
     int quality = 95;
     bool optimize = true; // Huffman tables made for the picture
+    // With optimised tables: strips compressed in parallel and re-coded with the picture's
+    // tables (same bytes), instead of libjpeg keeping every DCT coefficient of the picture.
+    bool in_strips = true;
+    int strip_rows = 0; // rows per strip, a multiple of 16; 0 picks about 1 MB of pixels
+    int threads = 0;    // 0: as many as the process may use
 };
 
 // Returns false and sets `error` (libjpeg's message, or empty when the device failed) when

@@ -27,12 +27,12 @@ QByteArray qt_jpeg(const QImage &image)
     return buffer.data();
 }
 
-QByteArray rows_jpeg(const RowSource &rows)
+QByteArray rows_jpeg(const RowSource &rows, const JpegOptions &options)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QString error;
-    EXPECT_TRUE(write_jpeg(rows, buffer, {}, &error)) << error.toStdString();
+    EXPECT_TRUE(write_jpeg(rows, buffer, options, &error)) << error.toStdString();
     return buffer.data();
 }
 
@@ -87,6 +87,7 @@ TEST(JpegWriter, BytesEqualToolkitEncoderForSameRows)
         { 64, 300, Content::Flat, 3780, 1234, 13 },
         { 1000, 3, Content::Noise, 1, 99999, 2 },
         { 129, 257, Content::Gradient, 3937, 3937, 300 }, // 100 dpi
+        { 90, 170, Content::Noise, 3780, 3780, 33 },
     };
     for (const JpegCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " dpm " << c.dpm_x << "/"
@@ -98,9 +99,23 @@ TEST(JpegWriter, BytesEqualToolkitEncoderForSameRows)
         }
         const QByteArray expected = qt_jpeg(image);
         ASSERT_GT(expected.size(), 100);
-        const QByteArray written = rows_jpeg(ImageRows(image, c.band_rows));
-        EXPECT_EQ(written.size(), expected.size());
-        EXPECT_TRUE(written == expected) << "the bytes differ from the toolkit's";
+        // libjpeg on the whole picture, and strips of 16 and 48 rows re-coded with the
+        // picture's tables, on one and on three threads.
+        JpegOptions whole;
+        whole.in_strips = false;
+        JpegOptions strips16;
+        strips16.strip_rows = 16;
+        strips16.threads = 3;
+        JpegOptions strips48;
+        strips48.strip_rows = 48;
+        strips48.threads = 1;
+        for (const JpegOptions &options : { whole, JpegOptions{}, strips16, strips48 }) {
+            SCOPED_TRACE(::testing::Message()
+                         << "strips " << options.in_strips << " rows " << options.strip_rows);
+            const QByteArray written = rows_jpeg(ImageRows(image, c.band_rows), options);
+            EXPECT_EQ(written.size(), expected.size());
+            EXPECT_TRUE(written == expected) << "the bytes differ from the toolkit's";
+        }
     }
 }
 
@@ -129,31 +144,20 @@ private:
     qint64 limit_;
 };
 
-// Counts the bands it has handed over, so a test can see the writer stopped early.
-class CountingRows : public ImageRows
-{
-public:
-    using ImageRows::ImageRows;
-    mutable int bands = 0;
-    bool deliver(const BandSink &sink) const override
-    {
-        return ImageRows::deliver([&](const RowBand &band) {
-            ++bands;
-            return sink(band);
-        });
-    }
-};
-
 TEST(JpegWriter, FailingDeviceOrRowsGiveFailure)
 {
     const QImage image = picture(600, 800, Content::Noise, 7);
-    {
-        SCOPED_TRACE("device refuses after 10 kB");
+    JpegOptions whole;
+    whole.in_strips = false;
+    JpegOptions strips;
+    strips.strip_rows = 64;
+    for (const JpegOptions &options : { whole, strips }) {
+        SCOPED_TRACE(::testing::Message() << "in strips " << options.in_strips);
         ShortDevice device(10000);
-        const CountingRows rows(image, 8);
         QString error = QStringLiteral("unset");
-        EXPECT_FALSE(write_jpeg(rows, device, {}, &error));
+        EXPECT_FALSE(write_jpeg(ImageRows(image, 8), device, options, &error));
         EXPECT_LE(device.taken, 10000);
+        EXPECT_TRUE(error.isEmpty()) << "a failed write is the device's error";
     }
     {
         SCOPED_TRACE("rows end early");
@@ -167,9 +171,11 @@ TEST(JpegWriter, FailingDeviceOrRowsGiveFailure)
                   [&](const RowBand &band) { return band.y0 >= 400 || sink(band); });
             }
         };
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_FALSE(write_jpeg(ShortRows(image, 100), buffer));
+        for (const JpegOptions &options : { whole, strips }) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            EXPECT_FALSE(write_jpeg(ShortRows(image, 100), buffer, options));
+        }
     }
     {
         SCOPED_TRACE("rows throw");
@@ -187,9 +193,11 @@ TEST(JpegWriter, FailingDeviceOrRowsGiveFailure)
                 return true;
             }
         };
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_THROW(write_jpeg(ThrowingRows(image, 100), buffer), std::runtime_error);
+        for (const JpegOptions &options : { whole, strips }) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            EXPECT_THROW(write_jpeg(ThrowingRows(image, 100), buffer, options), std::runtime_error);
+        }
     }
 }
 
