@@ -342,6 +342,28 @@ public:
     }
     std::mutex &mutex() { return mutex_; }
 
+    // Drops the queued tasks and waits for the running ones: on every way out of a function,
+    // before the state its tasks use goes away.
+    class Drain
+    {
+    public:
+        explicit Drain(TaskPool &pool)
+          : pool_(pool)
+        {}
+        ~Drain()
+        {
+            std::unique_lock<std::mutex> lock(pool_.mutex_);
+            pool_.unfinished_ -= int(pool_.tasks_.size());
+            pool_.tasks_.clear();
+            pool_.done_.wait(lock, [&] { return pool_.unfinished_ == 0; });
+        }
+        Drain(const Drain &) = delete;
+        Drain &operator=(const Drain &) = delete;
+
+    private:
+        TaskPool &pool_;
+    };
+
 private:
     void run()
     {
@@ -487,6 +509,7 @@ bool write_in_strips(const RowSource &rows,
         strip.failed = !ok;
         strip.counted = true;
     };
+    const TaskPool::Drain counting_done(pool);
 
     int submitted = 0;
     int next_row = 0;
@@ -588,6 +611,7 @@ bool write_in_strips(const RowSource &rows,
         strip.failed = !ok;
         strip.recoded = true;
     };
+    const TaskPool::Drain recoding_done(pool);
     int queued = 0;
     for (; queued < std::min(strips, window); ++queued)
         pool.submit([&recode_strip, queued] { recode_strip(queued); });
