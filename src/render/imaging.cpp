@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QSvgRenderer>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -483,7 +485,9 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
                                     double cy,
                                     double w,
                                     double h,
-                                    int rotation)
+                                    int rotation,
+                                    int first_row,
+                                    int rows)
 {
     QSvgRenderer renderer(svg_utf8);
     if (!renderer.isValid())
@@ -498,14 +502,50 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
     const QRect placed = symbol_picture_rect(cx, cy, w, h, rotation);
     const int rw = placed.width();
     const int rh = placed.height();
-    const QPoint top_left = placed.topLeft();
-    QImage canvas(rw, rh, QImage::Format_ARGB32_Premultiplied);
-    require_allocated(canvas, rw, rh);
-    canvas.fill(Qt::transparent);
+    first_row = std::clamp(first_row, 0, rh);
+    const int ch = rows < 0 ? rh - first_row : std::min(rows, rh - first_row);
+    const QPoint top_left = placed.topLeft() + QPoint(0, first_row);
+    if (ch <= 0)
+        return { QImage(), top_left };
+    // A strip is painted on a canvas of the whole picture's size, clipped to the strip's rows,
+    // so every pixel comes out as in the whole picture; the canvas is a mapping of zero pages
+    // of which only the strip's rows are ever touched.
+    const bool strip = ch < rh;
+    QImage canvas;
+    if (strip) {
+        const std::size_t bytes = std::size_t(rw) * 4 * std::size_t(rh);
+        void *pages = mmap(nullptr,
+                           bytes,
+                           PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                           -1,
+                           0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        auto *mapping = new std::pair<void *, std::size_t>(pages, bytes);
+        canvas = QImage(
+          static_cast<uchar *>(pages),
+          rw,
+          rh,
+          qsizetype(rw) * 4,
+          QImage::Format_ARGB32_Premultiplied,
+          [](void *info) {
+              auto *m = static_cast<std::pair<void *, std::size_t> *>(info);
+              munmap(m->first, m->second);
+              delete m;
+          },
+          mapping);
+    } else {
+        canvas = QImage(rw, rh, QImage::Format_ARGB32_Premultiplied);
+        require_allocated(canvas, rw, rh);
+        canvas.fill(Qt::transparent);
+    }
     // The drawing itself is turned rather than its raster resampled: the canvas has the size
     // and place of the turned picture, and the edges stay as sharp as an unturned symbol's.
     {
         QPainter p(&canvas);
+        if (strip)
+            p.setClipRect(QRect(0, first_row, rw, ch));
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.translate(rw / 2.0, rh / 2.0);
@@ -513,8 +553,14 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
         p.translate(-pw / 2.0, -ph / 2.0);
         renderer.render(&p, QRectF(0, 0, pw, ph));
     }
-    QImage picture = canvas.convertToFormat(QImage::Format_RGBA8888);
-    require_allocated(picture, rw, rh);
+    const QImage rows_painted = strip ? QImage(canvas.constScanLine(first_row),
+                                               rw,
+                                               ch,
+                                               canvas.bytesPerLine(),
+                                               QImage::Format_ARGB32_Premultiplied)
+                                      : canvas;
+    QImage picture = rows_painted.convertToFormat(QImage::Format_RGBA8888);
+    require_allocated(picture, rw, ch);
     return { picture, top_left };
 }
 

@@ -226,12 +226,17 @@ void require_drawable_svg(const QByteArray &svg_utf8);
 // Rasterises an SVG document stretched onto w x h pixels, turned clockwise by rotation
 // degrees about its centre on a canvas enlarged to hold the whole turned picture, and
 // centred on (cx, cy). Throws std::runtime_error when the document cannot be drawn.
+//
+// first_row and rows give a strip of the picture's rows (rows < 0: to the end), drawn as the
+// same rows of the whole picture; its top_left is the strip's.
 SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
                                     double cx,
                                     double cy,
                                     double w,
                                     double h,
-                                    int rotation);
+                                    int rotation,
+                                    int first_row = 0,
+                                    int rows = -1);
 
 // Pastes a straight-alpha picture into an RGBA8888 target using its alpha as the mask:
 // every channel, alpha included, becomes pic * a + old * (1 - a). target_origin is the

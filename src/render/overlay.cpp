@@ -148,46 +148,32 @@ void Overlay::paste(const QImage &picture, QPoint at)
         ops_.push_back(std::move(op));
 }
 
-void Overlay::paste_deferred(const QRect &area, std::function<QImage()> make)
+void Overlay::paste_deferred(const QRect &area, std::function<QImage(int, int)> make_rows)
 {
     Op op;
     op.kind = Op::Kind::Paste;
-    op.deferred = std::make_shared<DeferredPicture>();
-    op.deferred->make = std::move(make);
+    op.make_rows = std::make_shared<std::function<QImage(int, int)>>(std::move(make_rows));
     op.origin = area.topLeft();
+    op.size = area.size();
     op.bounds = area.intersected(QRect(0, 0, width_, height_));
     if (!op.bounds.isEmpty())
         ops_.push_back(std::move(op));
 }
 
-QImage Overlay::picture_of(const Op &op) const
+Overlay::Strip Overlay::picture_rows(const Op &op, int y0, int y1) const
 {
-    if (!op.deferred)
-        return op.image;
-    DeferredPicture &d = *op.deferred;
-    std::lock_guard<std::mutex> lock(d.mutex);
-    if (!d.made) {
-        QImage picture = d.make();
-        if (!picture.isNull()) {
-            picture = picture.convertToFormat(QImage::Format_RGBA8888);
-            require_allocated(picture, picture.width(), picture.height());
-        }
-        d.image = picture;
-        d.made = true;
+    if (!op.make_rows)
+        return { op.image, op.origin };
+    const int first = std::clamp(y0 - op.origin.y(), 0, op.size.height());
+    const int last = std::clamp(y1 - op.origin.y(), 0, op.size.height());
+    if (last <= first)
+        return { QImage(), op.origin };
+    QImage strip = (*op.make_rows)(first, last - first);
+    if (!strip.isNull() && strip.format() != QImage::Format_RGBA8888) {
+        strip = strip.convertToFormat(QImage::Format_RGBA8888);
+        require_allocated(strip, strip.width(), strip.height());
     }
-    return d.image;
-}
-
-void Overlay::release_picture(const Op &op) const
-{
-    if (!op.deferred)
-        return;
-    DeferredPicture &d = *op.deferred;
-    if (d.bands_left.fetch_sub(1) == 1) {
-        std::lock_guard<std::mutex> lock(d.mutex);
-        d.image = QImage();
-        d.made = false;
-    }
+    return { strip, op.origin + QPoint(0, first) };
 }
 
 QRect Overlay::band_rect(int band, const detail::HalfTaps &ty) const
@@ -204,24 +190,20 @@ std::vector<char> Overlay::prepare_bands(const detail::HalfTaps &ty) const
 {
     const int bands = (height_ / 2 + BAND_ROWS - 1) / BAND_ROWS;
     std::vector<char> inked(std::max(0, bands), 0);
-    std::vector<int> uses(ops_.size(), 0);
     for (int b = 0; b < bands; ++b) {
         const QRect rect = band_rect(b, ty);
-        for (std::size_t i = 0; i < ops_.size(); ++i)
-            if (ops_[i].bounds.intersects(rect)) {
+        for (const Op &op : ops_)
+            if (op.bounds.intersects(rect)) {
                 inked[b] = 1;
-                ++uses[i];
+                break;
             }
     }
-    for (std::size_t i = 0; i < ops_.size(); ++i)
-        if (ops_[i].deferred)
-            ops_[i].deferred->bands_left = uses[i];
     return inked;
 }
 
 void Overlay::render_op(const Op &op,
                         const QPainterPath *path,
-                        const QImage &picture,
+                        const Strip &picture,
                         QImage &tile,
                         QPoint tile_origin) const
 {
@@ -239,8 +221,8 @@ void Overlay::render_op(const Op &op,
             blend_coverage(tile, tile_origin, Coverage{ op.image, op.origin }, op.color);
             break;
         case Op::Kind::Paste:
-            if (!picture.isNull())
-                paste_with_alpha(tile, tile_origin, picture, op.origin);
+            if (!picture.image.isNull())
+                paste_with_alpha(tile, tile_origin, picture.image, picture.at);
             break;
     }
 }
@@ -252,7 +234,7 @@ QImage Overlay::to_image() const
     full.fill(0);
     for (const Op &op : ops_) {
         const QPainterPath path = op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath();
-        render_op(op, &path, picture_of(op), full, QPoint(0, 0));
+        render_op(op, &path, picture_rows(op, 0, height_), full, QPoint(0, 0));
     }
     return full;
 }
@@ -274,35 +256,25 @@ void Overlay::process_band(int band,
     const int ry1 = band_rect.top() + band_rect.height();
 
     // The operations that reach the band, each path built once per band (no two threads
-    // share one) and each deferred picture held while the band needs it.
+    // share one), and of a deferred picture only the strip of rows the band reads.
     struct Reaching
     {
         const Op *op;
         QPainterPath path;
-        QImage picture;
+        Strip picture;
         int c0, c1;
     };
     std::vector<Reaching> reaching;
-    struct Release
-    {
-        const Overlay *overlay;
-        std::vector<Reaching> *list;
-        ~Release()
-        {
-            for (const Reaching &r : *list)
-                overlay->release_picture(*r.op);
-        }
-    } release{ this, &reaching };
     for (const Op &op : ops_) {
         if (!op.bounds.intersects(band_rect))
             continue;
         reaching.push_back({ &op,
                              op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath(),
-                             QImage(),
+                             {},
                              op.bounds.left() / TILE,
                              op.bounds.right() / TILE });
         if (op.kind == Op::Kind::Paste)
-            reaching.back().picture = picture_of(op);
+            reaching.back().picture = picture_rows(op, ry0, ry1);
     }
 
     // Tiles are painted column by column just ahead of the chunk that needs them; a chunk

@@ -15,10 +15,8 @@
 #include <QPolygonF>
 #include <QRectF>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace orvane {
@@ -83,10 +81,10 @@ public:
     void blend(const Coverage &coverage, const QColor &ink);
     // Pastes a straight-alpha RGBA8888 picture with its own alpha as mask.
     void paste(const QImage &picture, QPoint at);
-    // The same for a picture that covers `area` and is made by `make` only when the first
-    // band needs it, and dropped after its last band, so large pictures are not all held at
-    // once. A null picture pastes nothing.
-    void paste_deferred(const QRect &area, std::function<QImage()> make);
+    // The same for a picture that covers `area` and is made in strips: make_rows(first, n)
+    // gives its rows first ... first + n - 1 (RGBA8888, area's width), drawn only when a band
+    // reads them, so no large picture is held whole. A null strip pastes nothing.
+    void paste_deferred(const QRect &area, std::function<QImage(int, int)> make_rows);
 
     // Buffers that one worker reuses from band to band. The window is all zero between uses.
     struct BandScratch
@@ -129,13 +127,11 @@ public:
     QImage to_image() const;
 
 private:
-    struct DeferredPicture
+    // A picture's rows and where they go.
+    struct Strip
     {
-        std::function<QImage()> make;
-        std::mutex mutex;
         QImage image;
-        bool made = false;
-        std::atomic<int> bands_left{ 0 };
+        QPoint at;
     };
 
     struct Op
@@ -150,21 +146,22 @@ private:
         Shape shape;
         QColor color;
         QImage image;
-        std::shared_ptr<DeferredPicture> deferred; // instead of image
+        std::shared_ptr<std::function<QImage(int, int)>> make_rows; // instead of image
+        QSize size;                                                 // of a deferred picture
         QPoint origin;
         QRect bounds; // overlay pixels touched, clipped to the overlay
     };
 
     void render_op(const Op &op,
                    const QPainterPath *path,
-                   const QImage &picture,
+                   const Strip &picture,
                    QImage &tile,
                    QPoint tile_origin) const;
-    QImage picture_of(const Op &op) const;
-    void release_picture(const Op &op) const;
+    // The rows y0 ... y1 - 1 (overlay rows) of a paste's picture.
+    Strip picture_rows(const Op &op, int y0, int y1) const;
     // Overlay rows a band's taps read.
     QRect band_rect(int band, const detail::HalfTaps &ty) const;
-    // Which bands any operation reaches; sets how many bands each deferred picture serves.
+    // Which bands any operation reaches.
     std::vector<char> prepare_bands(const detail::HalfTaps &ty) const;
     void run_bands(uchar *bits, qsizetype stride, const QImage *source, int threads) const;
     void process_band(int band,

@@ -414,13 +414,13 @@ void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image,
             return;
         QByteArray bytes = svg->toUtf8();
         require_drawable_svg(bytes);
-        // The picture is made when the first band needs it: 30 large symbols at twice the
-        // image's resolution would otherwise be held all at once.
+        // The picture is drawn strip by strip as the bands need its rows: 30 large symbols at
+        // twice the image's resolution would otherwise be held all at once.
         canvas_image.paste_deferred(
           symbol_picture_rect(cx, cy, w, h, rotation),
-          [bytes = std::move(bytes), cx, cy, w, h, rotation, complain] {
+          [bytes = std::move(bytes), cx, cy, w, h, rotation, complain](int first, int rows) {
               try {
-                  return render_symbol_picture(bytes, cx, cy, w, h, rotation).image;
+                  return render_symbol_picture(bytes, cx, cy, w, h, rotation, first, rows).image;
               } catch (const std::exception &e) {
                   complain(e);
                   return QImage();

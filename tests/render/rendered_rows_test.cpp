@@ -7,6 +7,8 @@
 #include "records.h"
 #include "render/marker_raster.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -374,4 +376,33 @@ TEST(RenderedRows, BandsNoMarkupReachesComeStraightFromTheSource)
         EXPECT_EQ(collect(rows), engine.draw_all_objects(picture, objects));
     }
     EXPECT_EQ(picture, before) << "the source stays untouched";
+}
+
+TEST(RenderedRows, SymbolStripsJoinToTheWholePicture)
+{
+    const QDir dir(symbols());
+    const QStringList files = dir.entryList({ "*.svg" }, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &file : files) {
+        QFile f(dir.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray svg = recolor_svg(QString::fromUtf8(f.readAll()), "#20a0ff").toUtf8();
+        for (int rotation : { 0, 30, 90, 135 }) {
+            SCOPED_TRACE(file.toStdString() + " " + std::to_string(rotation));
+            const SymbolPicture whole = render_symbol_picture(svg, 101.0, 67.0, 120, 80, rotation);
+            ASSERT_FALSE(whole.image.isNull());
+            QImage joined(whole.image.size(), QImage::Format_RGBA8888);
+            joined.fill(Qt::magenta);
+            for (int first = 0; first < whole.image.height(); first += 37) {
+                const SymbolPicture strip =
+                  render_symbol_picture(svg, 101.0, 67.0, 120, 80, rotation, first, 37);
+                ASSERT_EQ(strip.top_left, whole.top_left + QPoint(0, first));
+                for (int y = 0; y < strip.image.height(); ++y)
+                    std::memcpy(joined.scanLine(first + y),
+                                strip.image.constScanLine(y),
+                                std::size_t(joined.width()) * 4);
+            }
+            EXPECT_EQ(joined, whole.image);
+        }
+    }
 }
