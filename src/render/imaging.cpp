@@ -571,18 +571,13 @@ void paste_with_alpha(QImage &target, QPoint target_origin, const QImage &pictur
     const QRect area = QRect(at, picture.size()).intersected(QRect(target_origin, target.size()));
     if (area.isEmpty())
         return;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar *s = picture.constScanLine(y - at.y()) + std::size_t(area.left() - at.x()) * 4;
-        uchar *t =
-          target.scanLine(y - target_origin.y()) + std::size_t(area.left() - target_origin.x()) * 4;
-        for (int x = 0; x < area.width(); ++x, s += 4, t += 4) {
-            const int a = s[3];
-            if (a == 0)
-                continue;
-            for (int c = 0; c < 4; ++c)
-                t[c] = uchar((s[c] * a + t[c] * (255 - a) + 127) / 255);
-        }
-    }
+    uchar *bits = target.bits(); // detaches once, not per row
+    const qsizetype stride = target.bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        detail::paste_row(bits + (y - target_origin.y()) * stride +
+                            std::size_t(area.left() - target_origin.x()) * 4,
+                          picture.constScanLine(y - at.y()) + std::size_t(area.left() - at.x()) * 4,
+                          area.width());
 }
 
 } // namespace orvane

@@ -143,6 +143,10 @@ enum class KernelWidth
 };
 bool use_kernel_width(KernelWidth width);
 
+// Mixes n straight-alpha RGBA8 picture pixels into n RGBA8 pixels by the picture's alpha:
+// every channel, alpha included, becomes (pic a + old (255 - a) + 127) / 255.
+void paste_row(uchar *target, const uchar *picture, int n);
+
 // Multiplies n RGB8 pixels by n darkenings (straight-alpha RGBA8, the colour 255 minus the
 // ink): each channel becomes rgb × (1 − d × a), in 0..1 terms.
 void multiply_row(uchar *rgb, const uchar *rgba, int n);

@@ -706,6 +706,36 @@ void composite_row(uchar *rgb, const uchar *rgba, int n)
     kernels().composite(rgb, rgba, n);
 }
 
+void paste_row(uchar *target, const uchar *picture, int n)
+{
+    auto mix = [](uchar *t, const uchar *s) {
+        const int a = s[3];
+        if (a == 0)
+            return;
+        for (int c = 0; c < 4; ++c)
+            t[c] = uchar((s[c] * a + t[c] * (255 - a) + 127) / 255);
+    };
+    int x = 0;
+    // Pictures are mostly transparent around and opaque inside: four pixels of either kind
+    // take one test. An opaque pixel gives the picture's own bytes, (s 255 + 127) / 255 = s.
+    for (; x + 4 <= n; x += 4) {
+        const uchar *s = picture + std::size_t(x) * 4;
+        uchar *t = target + std::size_t(x) * 4;
+        const unsigned all = unsigned(s[3]) & s[7] & s[11] & s[15];
+        const unsigned any = unsigned(s[3]) | s[7] | s[11] | s[15];
+        if (any == 0)
+            continue;
+        if (all == 255) {
+            std::memcpy(t, s, 16);
+            continue;
+        }
+        for (int i = 0; i < 4; ++i)
+            mix(t + i * 4, s + i * 4);
+    }
+    for (; x < n; ++x)
+        mix(target + std::size_t(x) * 4, picture + std::size_t(x) * 4);
+}
+
 void multiply_row(uchar *rgb, const uchar *rgba, int n)
 {
     // (1 - d a) in 0..1 terms, scaled by 255²; a = 0 leaves the pixel as it is.

@@ -152,6 +152,17 @@ void ref_multiply(uchar *rgb, const uchar *rgba, int n)
     }
 }
 
+void ref_paste(uchar *t, const uchar *s, int n)
+{
+    for (int x = 0; x < n; ++x, s += 4, t += 4) {
+        const int a = s[3];
+        if (a == 0)
+            continue;
+        for (int c = 0; c < 4; ++c)
+            t[c] = uchar((s[c] * a + t[c] * (255 - a) + 127) / 255);
+    }
+}
+
 // ---- Fixtures ----
 
 // What a source image looks like: noise, or hard-edged ink (runs of one opaque colour
@@ -361,7 +372,7 @@ TEST(ReductionKernels, PremultiplyingEqualsThePlainLoop)
     }
 }
 
-TEST(ReductionKernels, CompositingEqualsThePlainLoopForEveryAlpha)
+TEST(ReductionKernels, CompositingAndPastingEqualThePlainLoops)
 {
     // Every alpha with colours that reach both ends, in rows of odd lengths.
     std::vector<uchar> rgba, rgb;
@@ -395,5 +406,20 @@ TEST(ReductionKernels, CompositingEqualsThePlainLoopForEveryAlpha)
             ASSERT_EQ(actual, expected) << int(width);
             ASSERT_NE(actual, rgb);
         }
+    }
+    // Pasting mixes all four channels; pictures of shapes have opaque and clear runs.
+    std::mt19937 shapes_rng(5);
+    for (Ink ink : { Ink::Shapes, Ink::Noise }) {
+        const std::vector<uchar> picture = make_rgba(int(rgb.size() / 3), 1, ink, shapes_rng);
+        std::vector<uchar> expected = make_rgba(int(rgb.size() / 3), 1, Ink::Noise, shapes_rng);
+        std::vector<uchar> actual = expected;
+        const std::vector<uchar> before = expected;
+        for (int start = 0, n = 1; start < total; start += n, n = n % 37 + 3) {
+            const int len = std::min(n, total - start);
+            ref_paste(&expected[std::size_t(start) * 4], &picture[std::size_t(start) * 4], len);
+            paste_row(&actual[std::size_t(start) * 4], &picture[std::size_t(start) * 4], len);
+        }
+        ASSERT_EQ(actual, expected);
+        ASSERT_NE(actual, before);
     }
 }
