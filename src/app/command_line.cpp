@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "io/document_manager.h"
+#include "io/document_work.h"
 #include "io/project_file.h"
 #include "model/project_state.h"
 
@@ -151,7 +152,7 @@ int run_export(const QString &file, const QString &out)
     // Never shown: the window only lends the export its canvas scene and renderer.
     MainWindow window(state, std::move(options));
     try {
-        load_document_file(state, file);
+        load_document_file_in_background(state, &window, file);
     } catch (const std::exception &e) {
         const QString details = QString::fromUtf8(e.what());
         print_error(

@@ -4,7 +4,9 @@
 
 #include "app/translations.h"
 #include "canvas/graphics_view.h"
+#include "io/background_task.h"
 #include "io/document_manager.h"
+#include "io/document_work.h"
 #include "io/project_file.h"
 #include "io/recovery.h"
 #include "ui/recent_files.h"
@@ -99,9 +101,16 @@ void MainWindow::set_up_document_files(const Options &options)
 
 void MainWindow::open_dropped_file(const QString &path)
 {
-    load_document_file(state, path);
+    load_document_file_in_background(state, this, path);
     if (recent_files)
         recent_files->add(path);
+}
+
+bool MainWindow::may_replace_by_drop()
+{
+    if (background_work_running())
+        return false;
+    return document_manager->ask_to_save_changes();
 }
 
 bool MainWindow::open_path(const QString &path)

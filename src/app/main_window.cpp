@@ -2,9 +2,11 @@
 
 #include "app/translations.h"
 #include "canvas/graphics_view.h"
+#include "canvas/picture_item.h"
 #include "io/document_manager.h"
 #include "io/recovery.h"
 #include "model/data_directory.h"
+#include "render/render_engine.h"
 #include "ui/product.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -153,7 +155,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
         m_quit_confirmed = true;
         QCoreApplication::quit();
     });
-    view->set_replace_guard([this] { return document_manager->ask_to_save_changes(); });
+    view->set_replace_guard([this] { return may_replace_by_drop(); });
     if (options.start_update_timer && ORVANE_UPDATE_CHECK && update_check_at_start())
         QTimer::singleShot(1000, this, [this] { start_update_check(false); });
 }
@@ -318,11 +320,21 @@ QWidget *MainWindow::focus_widget()
 {
     return QApplication::focusWidget();
 }
-// The photo item paints what the outputs may show (redactions remove pixels, highlighters
-// multiply with the photo), so the PDF is drawn from the scene as a whole.
 QGraphicsItem *MainWindow::picture_item()
 {
-    return nullptr;
+    return view->bg_item();
+}
+std::function<QImage()> MainWindow::picture_for_export()
+{
+    // What the picture item paints for export: redactions, blur regions and highlighters
+    // drawn into the photo, made from copies so that the work may leave this thread.
+    QList<QVariantMap> markups = picture_markups(state);
+    const QImage shown = view->bg_item() ? view->bg_item()->image() : state.original_image;
+    if (markups.isEmpty())
+        return [shown] { return shown; };
+    return [image = state.original_image, markups = std::move(markups)] {
+        return RenderEngine(nullptr).draw_all_objects(image, markups);
+    };
 }
 
 void MainWindow::show_about()
@@ -383,22 +395,13 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    switch (load_dropped_image(
+    drop_image_file(
+      event,
       state,
-      event->mimeData(),
       show_critical,
-      [this] { return document_manager->ask_to_save_changes(); },
-      [this](const QString &path) { open_dropped_file(path); })) {
-        case DropResult::NoImage:
-            QMainWindow::dropEvent(event);
-            break;
-        case DropResult::Loaded:
-            event->acceptProposedAction();
-            break;
-        case DropResult::Failed:
-        case DropResult::Kept:
-            break;
-    }
+      [this] { return may_replace_by_drop(); },
+      [this](const QString &path) { open_dropped_file(path); },
+      [this, event] { QMainWindow::dropEvent(event); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -108,6 +108,7 @@ public:
     QGraphicsItem *border_item() override;
     QWidget *focus_widget() override;
     QGraphicsItem *picture_item() override;
+    std::function<QImage()> picture_for_export() override;
 
     // The style sheet text with both arrow placeholders replaced; empty when unreadable.
     static QString load_style_sheet(const QString &program_dir);
@@ -134,6 +135,9 @@ private:
     void set_up_document_files(const Options &options);
     // Opens a dropped image or project; raises on failure.
     void open_dropped_file(const QString &path);
+    // Asked before a drop replaces the document: never while long work runs (a drop is not
+    // held back like clicks and keys), else the unsaved-changes question.
+    bool may_replace_by_drop();
     // A clean end of this window's session: its recovery goes away.
     void end_session();
     void install_desktop_commands();

@@ -100,6 +100,29 @@ DropResult load_dropped_image(
     }
 }
 
+void drop_image_file(
+  QDropEvent *event,
+  ProjectState &state,
+  const std::function<void(const QString &title, const QString &text)> &show_critical,
+  const std::function<bool()> &may_replace,
+  const std::function<void(const QString &path)> &open,
+  const std::function<void()> &pass_on)
+{
+    switch (load_dropped_image(state, event->mimeData(), show_critical, may_replace, open)) {
+        case DropResult::NoImage:
+            if (pass_on)
+                pass_on();
+            break;
+        case DropResult::Loaded:
+            event->acceptProposedAction();
+            break;
+        case DropResult::Failed:
+        case DropResult::Kept:
+            event->ignore();
+            break;
+    }
+}
+
 PhotoGraphicsView::PhotoGraphicsView(ProjectState &state, QWidget *window)
   : QGraphicsView(window)
   , state(state)
@@ -440,17 +463,9 @@ void PhotoGraphicsView::dropEvent(QDropEvent *event)
     const auto box = [this](const QString &title, const QString &text) {
         show_critical(title, text);
     };
-    switch (load_dropped_image(state, event->mimeData(), box, m_replace_guard, m_file_opener)) {
-        case DropResult::NoImage:
-            QGraphicsView::dropEvent(event);
-            break;
-        case DropResult::Loaded:
-            event->acceptProposedAction();
-            break;
-        case DropResult::Failed:
-        case DropResult::Kept:
-            break;
-    }
+    drop_image_file(event, state, box, m_replace_guard, m_file_opener, [this, event] {
+        QGraphicsView::dropEvent(event);
+    });
 }
 
 } // namespace orvane

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QGraphicsRectItem;
+class QDropEvent;
 class QMimeData;
 
 namespace orvane {
@@ -46,6 +47,17 @@ DropResult load_dropped_image(
   const std::function<void(const QString &title, const QString &text)> &show_critical,
   const std::function<bool()> &may_replace = {},
   const std::function<void(const QString &path)> &open = {});
+
+// A drop on the window or the canvas: loads its first image file with load_dropped_image and
+// accepts the drop when the file was opened; a drop without one goes to `pass_on` (the
+// widget's own handler).
+void drop_image_file(
+  QDropEvent *event,
+  ProjectState &state,
+  const std::function<void(const QString &title, const QString &text)> &show_critical,
+  const std::function<bool()> &may_replace,
+  const std::function<void(const QString &path)> &open,
+  const std::function<void()> &pass_on);
 
 class PhotoGraphicsView : public QGraphicsView
 {

@@ -17,6 +17,7 @@ namespace orvane {
 namespace {
 
 int running_tasks = 0;
+std::function<void(const QString &label)> work_hook;
 
 // Closing the window while the work runs would ask about unsaved changes from inside the
 // command; the close is held and repeated once the work is done.
@@ -44,11 +45,18 @@ bool background_work_running()
     return running_tasks > 0;
 }
 
+void set_background_work_hook(std::function<void(const QString &label)> hook)
+{
+    work_hook = std::move(hook);
+}
+
 void run_in_background(QWidget *window, const QString &label, const std::function<void()> &work)
 {
     std::exception_ptr failure;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    std::unique_ptr<QThread> thread(QThread::create([&, hook = work_hook] {
         try {
+            if (hook)
+                hook(label);
             work();
         } catch (...) {
             failure = std::current_exception();

@@ -32,4 +32,8 @@ auto run_in_background(QWidget *window, const QString &label, Work work) -> decl
 // True while background work is under way (a nested command must not start).
 bool background_work_running();
 
+// Called on the worker with the task's label just before each piece of work; tests hold the
+// work with it to look at the window meanwhile. Empty by default.
+void set_background_work_hook(std::function<void(const QString &label)> hook);
+
 } // namespace orvane

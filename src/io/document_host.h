@@ -4,6 +4,7 @@
 // knowing the canvas or the application shell.
 
 #include <QFont>
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -34,6 +35,10 @@ public:
     // The scene item that shows the image, or nullptr; the PDF export draws the image itself
     // (off the GUI thread) and the scene's markups over it.
     virtual QGraphicsItem *picture_item() { return nullptr; }
+    // Work that gives what the picture item paints into an export, in item coordinates
+    // (markups drawn into the picture included), from copies taken now; it runs on a worker.
+    // Empty means the document's image as it is.
+    virtual std::function<QImage()> picture_for_export() { return {}; }
 };
 
 enum class MessageKind

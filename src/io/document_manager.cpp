@@ -1,7 +1,9 @@
 #include "io/document_manager.h"
 
 #include "io/background_task.h"
+#include "io/document_work.h"
 #include "io/image_writer.h"
+#include "io/pdf_export.h"
 #include "io/project_file.h"
 #include "model/image_load.h"
 #include "render/export_painting.h"
@@ -70,8 +72,6 @@ QString filter_text(const FilterEntry (&entries)[N])
     return parts.join(QStringLiteral(";;"));
 }
 
-constexpr int PDF_DPI = 300;
-
 QString out_of_memory_text()
 {
     return QCoreApplication::translate(
@@ -96,11 +96,6 @@ std::optional<QString> run_guarded(Work &&work)
     }
 }
 
-QString shown_path(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 QByteArray encode_png(const QImage &image)
 {
     QByteArray bytes;
@@ -118,98 +113,7 @@ QByteArray encode_png(const QImage &image)
     return bytes;
 }
 
-// The photo is the slow part of a page (the PDF engine compresses its pixels) and the file
-// write the next; both run on a worker. The scene's markups are vectors and quick, and the
-// scene may only be painted here, so they are drawn on this thread in between.
-void write_pdf(const QString &path,
-               QGraphicsScene &scene,
-               QSize image_size,
-               QGraphicsItem *picture,
-               const QImage &image,
-               QWidget *window)
-{
-    QSaveFile file(path);
-    open_for_saving(file);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setCreator(QStringLiteral("Orvane"));
-        writer.setResolution(PDF_DPI);
-        const QSizeF page_mm(image_size.width() * 25.4 / PDF_DPI,
-                             image_size.height() * 25.4 / PDF_DPI);
-        const QPageLayout layout(
-          QPageSize(page_mm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-        if (!writer.setPageLayout(layout))
-            throw DocumentError(QCoreApplication::translate(
-              "orvane::DocumentManager", "Das Seitenformat der PDF-Datei wurde abgelehnt."));
-
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw DocumentError(
-              QCoreApplication::translate("orvane::DocumentManager",
-                                          "Die PDF-Datei „%1“ kann nicht beschrieben werden.")
-                .arg(shown_path(path)));
-        const QRectF target(painter.viewport());
-        const QRectF source = scene.sceneRect();
-        if (picture && !image.isNull() && picture->isVisible() && !source.isEmpty()) {
-            // The mapping scene.render uses for KeepAspectRatio: scaled and centred.
-            const qreal scale =
-              std::min(target.width() / source.width(), target.height() / source.height());
-            QTransform to_page;
-            to_page.translate(target.center().x(), target.center().y());
-            to_page.scale(scale, scale);
-            to_page.translate(-source.center().x(), -source.center().y());
-            const QRectF where = picture->sceneBoundingRect();
-            run_in_background(
-              window,
-              QCoreApplication::translate("orvane::DocumentManager", "PDF wird erstellt …"),
-              std::function<void()>([&] {
-                  painter.save();
-                  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                  painter.setTransform(to_page);
-                  painter.drawImage(where, image);
-                  painter.restore();
-              }));
-            picture->hide();
-            try {
-                paint_scene_page(painter, scene, target);
-            } catch (...) {
-                picture->show();
-                throw;
-            }
-            picture->show();
-        } else {
-            paint_scene_page(painter, scene, target);
-        }
-        run_in_background(
-          window,
-          QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
-          std::function<void()>([&] {
-              if (!painter.end())
-                  throw DocumentError(QCoreApplication::translate(
-                    "orvane::DocumentManager", "Die PDF-Seite konnte nicht abgeschlossen werden."));
-          }));
-    }
-    run_in_background(
-      window,
-      QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
-      std::function<void()>([&] { finish_saving(file, bytes); }));
-}
-
 } // namespace
-
-void paint_scene_page(QPainter &painter, QGraphicsScene &scene, const QRectF &target)
-{
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    // Without this hint Qt stores every picture of the page as JPEG at a fixed quality of 94
-    // that cannot be raised, and screenshot text blurs; with it, as lossless Flate data.
-    painter.setRenderHint(QPainter::LosslessImageRendering, true);
-    const ExportPainting exporting(&scene);
-    scene.render(&painter, target, scene.sceneRect(), Qt::KeepAspectRatio);
-}
 
 QString filter_ending(const QString &filter)
 {
@@ -374,35 +278,8 @@ void DocumentManager::open_image()
 
 bool DocumentManager::open_path(const QString &path)
 {
-    const auto error = run_guarded([&] {
-        // Read and decoded on a worker; the state changes on this thread once all is there.
-        QWidget *parent = main_window.dialog_parent();
-        if (is_project_path(path)) {
-            ProjectContent content = run_in_background(
-              parent,
-              QCoreApplication::translate("orvane::DocumentManager", "Projekt wird geöffnet …"),
-              [path] { return read_project_file(path); });
-            state.load_document(content.image,
-                                content.image_bytes,
-                                path,
-                                std::move(content.objects),
-                                content.next_step_number);
-            return;
-        }
-        struct Decoded
-        {
-            QByteArray bytes;
-            QImage image;
-        };
-        const Decoded decoded = run_in_background(
-          parent,
-          QCoreApplication::translate("orvane::DocumentManager", "Bild wird geöffnet …"),
-          [path] {
-              const QByteArray bytes = read_image_file(path);
-              return Decoded{ bytes, decode_image_data(bytes) };
-          });
-        state.load_decoded_image(decoded.image, path, decoded.bytes);
-    });
+    const auto error = run_guarded(
+      [&] { load_document_file_in_background(state, main_window.dialog_parent(), path); });
     if (error) {
         show(MessageKind::Critical,
              QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Laden"),
@@ -460,12 +337,7 @@ bool DocumentManager::save_image()
     if (is_project_path(path)) {
         const auto error = run_guarded([&] {
             const QImage rendered = render_copy();
-            const QByteArray image = project_image_bytes(state);
-            const QByteArray document = document_json(state.objects,
-                                                      state.next_step_number,
-                                                      image_member_name(image),
-                                                      state.original_image.size());
-            write_project_file(path, write_project(document, image, project_preview(rendered)));
+            save_project_in_background(state, main_window.dialog_parent(), path, rendered);
         });
         if (error) {
             show(MessageKind::Critical,
@@ -550,12 +422,11 @@ void DocumentManager::save_pdf()
         if (!scene)
             throw DocumentError(QCoreApplication::translate(
               "orvane::DocumentManager", "Die Zeichenfläche ist nicht verfügbar."));
-        write_pdf(path,
-                  *scene,
-                  state.original_image.size(),
-                  main_window.picture_item(),
-                  state.original_image,
-                  main_window.dialog_parent());
+        PdfPicture picture{ main_window.picture_item(), main_window.picture_for_export() };
+        if (picture.item && !picture.pixels)
+            picture.pixels = [image = state.original_image] { return image; };
+        write_scene_pdf(
+          path, *scene, state.original_image.size(), picture, main_window.dialog_parent());
         restore_border();
         state.select_object(remembered);
     });

@@ -5,6 +5,7 @@
 
 #include "io/document_host.h"
 #include "io/image_writer.h"
+#include "io/pdf_export.h"
 #include "model/project_state.h"
 
 #include <QImage>
@@ -90,11 +91,6 @@ private:
     std::unique_ptr<DocumentDialogs> dialogs_;
     Renderer renderer_;
 };
-
-// Paints the canvas scene into target (the page) the way the PDF export shows it: at the
-// picture's scale, antialiased, without the editing aids (marked by ExportPainting). The
-// caller takes away the selection and the picture's frame.
-void paint_scene_page(QPainter &painter, QGraphicsScene &scene, const QRectF &target);
 
 // The ending of a dialog filter's first pattern: "PNG Bild (*.png)" gives ".png"; empty when
 // the filter names none.

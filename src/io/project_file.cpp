@@ -663,14 +663,20 @@ ProjectContent read_project_file(const QString &path)
 
 QByteArray project_image_bytes(const ProjectState &state)
 {
-    if (!state.image_is_cropped && !image_member_name(state.image_file_bytes).isEmpty())
-        return state.image_file_bytes;
+    return project_image_bytes(
+      state.original_image, state.image_file_bytes, state.image_is_cropped);
+}
+
+QByteArray project_image_bytes(const QImage &image, const QByteArray &file_bytes, bool cropped)
+{
+    if (!cropped && !image_member_name(file_bytes).isEmpty())
+        return file_bytes;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     writer.setQuality(PNG_QUALITY);
-    if (!writer.write(state.original_image))
+    if (!writer.write(image))
         throw DocumentError(
           QCoreApplication::translate("orvane::ProjectFile",
                                       "Das Bild konnte nicht als PNG kodiert werden: %1")

@@ -58,6 +58,8 @@ ProjectContent read_project_directory(const QString &dir);
 // The image member of a document: the loaded file's bytes while the pixels are still
 // those of the file, else the current pixels as PNG. Raises DocumentError.
 QByteArray project_image_bytes(const ProjectState &state);
+// The same from copies of the state's image, file bytes and cropped flag (for a worker).
+QByteArray project_image_bytes(const QImage &image, const QByteArray &file_bytes, bool cropped);
 
 // The document.json text of a document: deterministic, so that saving an opened project
 // again gives the same bytes.

@@ -1,0 +1,72 @@
+#include "io/document_work.h"
+
+#include "io/background_task.h"
+#include "io/project_file.h"
+#include "model/image_load.h"
+
+#include <QCoreApplication>
+
+#include <vector>
+
+namespace orvane {
+
+void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path)
+{
+    if (is_project_path(path)) {
+        ProjectContent content = run_in_background(
+          window,
+          QCoreApplication::translate("orvane::DocumentManager", "Projekt wird geöffnet …"),
+          [path] { return read_project_file(path); });
+        state.load_document(content.image,
+                            content.image_bytes,
+                            path,
+                            std::move(content.objects),
+                            content.next_step_number);
+        return;
+    }
+    struct Decoded
+    {
+        QByteArray bytes;
+        QImage image;
+    };
+    const Decoded decoded = run_in_background(
+      window,
+      QCoreApplication::translate("orvane::DocumentManager", "Bild wird geöffnet …"),
+      [path] {
+          const QByteArray bytes = read_image_file(path);
+          return Decoded{ bytes, decode_image_data(bytes) };
+      });
+    state.load_decoded_image(decoded.image, path, decoded.bytes);
+}
+
+void save_project_in_background(const ProjectState &state,
+                                QWidget *window,
+                                const QString &path,
+                                const QImage &flattened)
+{
+    // Copies: the pixels and bytes are shared, never changed in place; the records are cloned
+    // so that nothing the worker reads belongs to the document.
+    std::vector<ObjectPtr> objects;
+    objects.reserve(state.objects.size());
+    for (const ObjectPtr &o : state.objects)
+        if (o)
+            objects.push_back(o->clone());
+    run_in_background(
+      window,
+      QCoreApplication::translate("orvane::DocumentManager", "Projekt wird gespeichert …"),
+      std::function<void()>([path,
+                             flattened,
+                             objects = std::move(objects),
+                             image = state.original_image,
+                             file_bytes = state.image_file_bytes,
+                             cropped = state.image_is_cropped,
+                             next_step = state.next_step_number] {
+          const QByteArray image_bytes = project_image_bytes(image, file_bytes, cropped);
+          const QByteArray document =
+            document_json(objects, next_step, image_member_name(image_bytes), image.size());
+          write_project_file(path,
+                             write_project(document, image_bytes, project_preview(flattened)));
+      }));
+}
+
+} // namespace orvane

@@ -1,0 +1,29 @@
+#pragma once
+// Opening and saving documents with the slow part on a worker (run_in_background): files are
+// read and decoded, and projects packed and written, away from the GUI thread, which keeps
+// repainting and holds back user input meanwhile. The state is read (as copies) before the
+// work and changed only on the GUI thread after it.
+
+#include "model/project_state.h"
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace orvane {
+
+// Opens an image or a project file into the state (read and decoded on a worker). Raises
+// ProjectError for projects and DocumentError for images; the state stays untouched on
+// failure.
+void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path);
+
+// Writes the document as a project file: the document's content is taken now, the image
+// member (PNG of a changed image), the preview of `flattened` and the archive are made and
+// written on a worker. Changes nothing in the state. Raises DocumentError.
+void save_project_in_background(const ProjectState &state,
+                                QWidget *window,
+                                const QString &path,
+                                const QImage &flattened);
+
+} // namespace orvane
