@@ -187,6 +187,10 @@ The program goes on without them; please reinstall it.</translation>
         <translation>Opening image …</translation>
     </message>
     <message>
+        <source>Projekt wird gespeichert …</source>
+        <translation>Saving project …</translation>
+    </message>
+    <message>
         <source>Fehler beim Laden</source>
         <translation>Error while loading</translation>
     </message>
