@@ -143,32 +143,68 @@ ORVANE_INLINE void h_regular(const float *row,
     const int jn = xb - xa + 7;
     float *even = phase;
     float *odd = phase + std::size_t(jn) * 4;
-    for (int k = 0; k < jn; ++k) {
+    // Pairs that lie wholly in the row are copied without tests; the few at its ends (which
+    // no tap of these outputs reads past the row) are checked one by one.
+    const int k_in = std::clamp((row_x0 - 2 * jbase + 1) / 2, 0, jn);
+    const int k_out = std::clamp((row_x0 + row_width - 2 * jbase) / 2, k_in, jn);
+    auto split = [&](int k) {
         const int pe = 2 * (jbase + k) - row_x0;
-        const int po = pe + 1;
-        if (pe >= 0 && pe < row_width)
-            std::memcpy(even + k * 4, row + std::size_t(pe) * 4, 16);
-        else
-            std::memset(even + k * 4, 0, 16);
-        if (po >= 0 && po < row_width)
-            std::memcpy(odd + k * 4, row + std::size_t(po) * 4, 16);
-        else
-            std::memset(odd + k * 4, 0, 16);
+        for (int p : { pe, pe + 1 }) {
+            float *dst = (p == pe ? even : odd) + std::size_t(k) * 4;
+            if (p >= 0 && p < row_width)
+                std::memcpy(dst, row + std::size_t(p) * 4, 16);
+            else
+                std::memset(dst, 0, 16);
+        }
+    };
+    for (int k = 0; k < k_in; ++k)
+        split(k);
+    const float *pair = row + std::size_t(2 * (jbase + k_in) - row_x0) * 4;
+    for (int k = k_in; k < k_out; ++k, pair += 8) {
+        std::memcpy(even + std::size_t(k) * 4, pair, 16);
+        std::memcpy(odd + std::size_t(k) * 4, pair + 4, 16);
     }
+    for (int k = k_out; k < jn; ++k)
+        split(k);
     V wv[TAPS];
     for (int i = 0; i < TAPS; ++i)
         wv[i] = V{} + w[i];
+    // Four groups at a time: each sum is still one chain over the taps in order, but four
+    // independent chains keep the adder busy instead of waiting on each result.
+    auto tap = [&](int k, int i) {
+        // Source pixel 2x - 5 + i: even for odd i, at j = x + (i - 5) / 2; odd for even i,
+        // at j = x + (i - 6) / 2.
+        return (i & 1) ? even + std::size_t(k + (i - 5) / 2) * 4
+                       : odd + std::size_t(k + (i - 6) / 2) * 4;
+    };
     int x = xa;
+    for (; x + 4 * G <= xb; x += 4 * G) {
+        const int k = x - jbase;
+        V a0 = V{}, a1 = V{}, a2 = V{}, a3 = V{};
+        for (int i = 0; i < TAPS; ++i) {
+            const float *src = tap(k, i);
+            V t0, t1, t2, t3;
+            load(t0, src);
+            load(t1, src + L);
+            load(t2, src + 2 * L);
+            load(t3, src + 3 * L);
+            a0 += wv[i] * t0;
+            a1 += wv[i] * t1;
+            a2 += wv[i] * t2;
+            a3 += wv[i] * t3;
+        }
+        float *o = out + std::size_t(x - out_x0) * 4;
+        store(o, a0);
+        store(o + L, a1);
+        store(o + 2 * L, a2);
+        store(o + 3 * L, a3);
+    }
     for (; x + G <= xb; x += G) {
         const int k = x - jbase;
         V acc = V{};
         for (int i = 0; i < TAPS; ++i) {
-            // Source pixel 2x - 5 + i: even for odd i, at j = x + (i - 5) / 2; odd for even
-            // i, at j = x + (i - 6) / 2.
-            const float *src = (i & 1) ? even + std::size_t(k + (i - 5) / 2) * 4
-                                       : odd + std::size_t(k + (i - 6) / 2) * 4;
             V t;
-            load(t, src);
+            load(t, tap(k, i));
             acc += wv[i] * t;
         }
         store(out + std::size_t(x - out_x0) * 4, acc);
@@ -177,10 +213,8 @@ ORVANE_INLINE void h_regular(const float *row,
         const int k = x - jbase;
         f4 acc = f4{};
         for (int i = 0; i < TAPS; ++i) {
-            const float *src = (i & 1) ? even + std::size_t(k + (i - 5) / 2) * 4
-                                       : odd + std::size_t(k + (i - 6) / 2) * 4;
             f4 t;
-            load(t, src);
+            load(t, tap(k, i));
             acc += (f4{} + w[i]) * t;
         }
         store(out + std::size_t(x - out_x0) * 4, acc);
@@ -243,6 +277,28 @@ v_row(const float *const *rows, const float *w, int n, int lo, int hi, float *su
     const int begin = lo * 4;
     const int end = (hi + 1) * 4;
     int k = begin;
+    // Four independent chains at a time, as in the horizontal pass.
+    for (; k + 4 * L <= end; k += 4 * L) {
+        V a0 = V{}, a1 = V{}, a2 = V{}, a3 = V{};
+        for (int i = 0; i < n; ++i) {
+            const V wi = V{} + w[i];
+            const float *src = rows[i] + k;
+            V t0, t1, t2, t3;
+            load(t0, src);
+            load(t1, src + L);
+            load(t2, src + 2 * L);
+            load(t3, src + 3 * L);
+            a0 += wi * t0;
+            a1 += wi * t1;
+            a2 += wi * t2;
+            a3 += wi * t3;
+        }
+        float *o = sums + (k - begin);
+        store(o, a0);
+        store(o + L, a1);
+        store(o + 2 * L, a2);
+        store(o + 3 * L, a3);
+    }
     for (; k + L <= end; k += L) {
         V acc = V{};
         for (int i = 0; i < n; ++i) {
