@@ -27,12 +27,43 @@ int level_extent(int extent, int level)
     return (extent + (1 << level) - 1) >> level;
 }
 
+// Screen tiles kept, in kilobytes: a few screens' worth for the last zoom steps.
+constexpr int SCREEN_CACHE_KB = 64 * 1024;
+
 } // namespace
+
+const QImage *PhotoItem::screen_tile(int level,
+                                     int column,
+                                     int row,
+                                     const QImage &tile,
+                                     const QRectF &source,
+                                     QSize size) const
+{
+    if (size.isEmpty())
+        return nullptr;
+    const QRect part = source.toAlignedRect().intersected(tile.rect());
+    if (part.size() == size && part == tile.rect())
+        return &tile;
+    const quint64 key = (quint64(level) << 58) | (quint64(column & 0xfff) << 46) |
+                        (quint64(row & 0xfff) << 34) | (quint64(size.width() & 0x1ffff) << 17) |
+                        quint64(size.height() & 0x1ffff);
+    if (const QImage *kept = m_screen_tiles.object(key))
+        return kept;
+    QImage scaled = (part == tile.rect() ? tile : tile.copy(part))
+                      .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_RGB32);
+    const int cost = int(std::max<qsizetype>(1, scaled.sizeInBytes() >> 10));
+    ++m_screen_tiles_made;
+    auto *made = new QImage(std::move(scaled));
+    m_screen_tiles.insert(key, made, cost);
+    return m_screen_tiles.object(key);
+}
 
 PhotoItem::PhotoItem(QImage image, QGraphicsItem *parent)
   : QGraphicsItem(parent)
   , m_image(std::move(image))
   , m_tiles(TILE_CACHE_KB)
+  , m_screen_tiles(SCREEN_CACHE_KB)
 {
     // The exposed rectangle tells paint() which tiles a partial repaint needs.
     setFlag(ItemUsesExtendedStyleOption, true);
@@ -162,7 +193,10 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     }
 
     // Under a plain zoom each tile goes to whole screen pixels whose edges its neighbours
-    // share; a tile ending inside a pixel would be blended with the background there.
+    // share; a tile ending inside a pixel would be blended with the background there. The
+    // tile is scaled to those pixels once and then copied: scaling it on every paint costs
+    // more, and the painter spreads a large scaled draw over worker threads that a press
+    // then waits for.
     const QTransform world = painter->worldTransform();
     const bool snap = world.type() <= QTransform::TxScale;
     if (snap) {
@@ -183,9 +217,11 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
             const QRectF source(0, 0, target.width() / f, target.height() / f);
             if (snap) {
                 const QRectF d = world.mapRect(target);
-                const QPointF a(std::round(d.left()), std::round(d.top()));
-                const QPointF b(std::round(d.right()), std::round(d.bottom()));
-                painter->drawImage(QRectF(a, b), *tile, source);
+                const QPoint a(int(std::round(d.left())), int(std::round(d.top())));
+                const QPoint b(int(std::round(d.right())), int(std::round(d.bottom())));
+                const QSize size(b.x() - a.x(), b.y() - a.y());
+                if (const QImage *screen = screen_tile(level, c, r, *tile, source, size))
+                    painter->drawImage(a, *screen);
             } else {
                 painter->drawImage(target, *tile, source);
             }

@@ -2,9 +2,9 @@
 // The photo under the markups. It paints straight from the document's own pixels, sharing
 // them rather than copying them into a pixmap, and below 100 % zoom from reduced tiles made
 // for the view's scale: each level halves the resolution (a mean over samples spread over
-// each block), a tile is made
-// when it is first seen, and only the tiles in the exposed area are drawn. Printers and PDF
-// writers get the whole image in one piece.
+// each block), a tile is made when it is first seen and scaled once to the screen pixels it
+// covers at the current zoom, and only the tiles in the exposed area are drawn. Printers and
+// PDF writers get the whole image in one piece.
 
 #include <QCache>
 #include <QGraphicsItem>
@@ -41,11 +41,24 @@ public:
     QImage reduced_tile(int level, int column, int row) const;
     // Tiles made so far (for the tests of the cache).
     int tiles_made() const { return m_tiles_made; }
+    // Tiles scaled to screen pixels so far.
+    int screen_tiles_made() const { return m_screen_tiles_made; }
 
 private:
+    // The part `source` of a reduced tile scaled to `size` screen pixels (the tile itself
+    // when it already has that size); kept for later paints at the same zoom.
+    const QImage *screen_tile(int level,
+                              int column,
+                              int row,
+                              const QImage &tile,
+                              const QRectF &source,
+                              QSize size) const;
+
     QImage m_image;
     mutable QCache<quint64, QImage> m_tiles;
+    mutable QCache<quint64, QImage> m_screen_tiles;
     mutable int m_tiles_made = 0;
+    mutable int m_screen_tiles_made = 0;
 };
 
 } // namespace orvane

@@ -101,6 +101,38 @@ TEST(PhotoItemTiles, PaintsFullSizePixelsAtOneAndCachedTilesBelow)
     EXPECT_EQ(item.tiles_made(), 2);
 }
 
+TEST(PhotoItemTiles, TilesAreScaledToTheScreenOncePerZoom)
+{
+    const QImage image = make_test_image(1300, 700, 5);
+    PhotoItem item(image);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item.boundingRect();
+    const auto paint_at = [&](double scale) {
+        QImage screen(400, 220, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(Qt::white);
+        QPainter p(&screen);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        p.scale(scale, scale);
+        item.paint(&p, &option, nullptr);
+        return screen;
+    };
+    // At 0.3 level 1 shows; its first tile covers image pixels 0..1023 x 0..699, that is
+    // 307 x 210 screen pixels, and is the level tile scaled to that size.
+    const QImage first = paint_at(0.3);
+    const int scaled = item.screen_tiles_made();
+    EXPECT_EQ(scaled, 2) << "both tiles of level 1";
+    const QImage expected = item.reduced_tile(1, 0, 0)
+                              .scaled(307, 210, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    for (const QPoint p : { QPoint(0, 0), QPoint(150, 100), QPoint(306, 209) })
+        EXPECT_EQ(first.pixel(p), expected.pixel(p)) << p.x() << "," << p.y();
+
+    EXPECT_EQ(paint_at(0.3), first);
+    EXPECT_EQ(item.screen_tiles_made(), scaled) << "the same zoom scales nothing again";
+    paint_at(0.35);
+    EXPECT_GT(item.screen_tiles_made(), scaled) << "a new zoom scales the tiles to it";
+}
+
 TEST(PhotoItemTiles, TilesMeetWithoutSeamsAtFractionalZoom)
 {
     // Tile edges that fall between screen pixels must not let the background show through.

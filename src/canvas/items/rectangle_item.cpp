@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -156,6 +157,31 @@ QImage BlurGraphicsItem::preview(QPoint *origin) const
     return pixelate(redacted_picture(state, region));
 }
 
+void BlurGraphicsItem::paint_preview(QPainter *painter, bool raster)
+{
+    const QTransform world = painter->worldTransform();
+    if (!raster || world.type() > QTransform::TxScale) {
+        painter->drawImage(QRectF(m_painted.part), m_painted.pixels);
+        return;
+    }
+    // On the screen the preview goes to whole pixels, scaled once per zoom: a scaled draw on
+    // every paint costs more, and the painter hands large ones to worker threads.
+    const QRectF d = world.mapRect(QRectF(m_painted.part));
+    const QPoint a(int(std::round(d.left())), int(std::round(d.top())));
+    const QSize size(int(std::round(d.right())) - a.x(), int(std::round(d.bottom())) - a.y());
+    if (size.isEmpty())
+        return;
+    if (size == m_painted.pixels.size())
+        m_painted.screen = m_painted.pixels;
+    else if (m_painted.screen.size() != size)
+        m_painted.screen =
+          m_painted.pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(a, m_painted.screen);
+    painter->restore();
+}
+
 void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (!obj_as<BlurObject>())
@@ -195,7 +221,7 @@ void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
                           pixels.convertToFormat(QImage::Format_RGB32) };
         }
         if (!m_painted.pixels.isNull())
-            painter->drawImage(QRectF(m_painted.part), m_painted.pixels);
+            paint_preview(painter, raster);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Error rendering live blur preview: %s\n", e.what());
     }

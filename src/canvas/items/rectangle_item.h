@@ -68,7 +68,11 @@ private:
         size_t redactions = 0;
         int band = -1;
         QImage pixels;
+        // The pixels scaled to the screen pixels they covered last.
+        QImage screen;
     };
+    // Draws the kept preview over its part of the image.
+    void paint_preview(QPainter *painter, bool raster);
     PaintedPreview m_painted;
     int m_previews_made = 0;
 };
