@@ -160,7 +160,29 @@ ORVANE_INLINE void h_regular(const float *row,
     for (int k = 0; k < k_in; ++k)
         split(k);
     const float *pair = row + std::size_t(2 * (jbase + k_in) - row_x0) * 4;
-    for (int k = k_in; k < k_out; ++k, pair += 8) {
+    int k = k_in;
+    if constexpr (L >= 8) {
+        // 2 G pixels in two vectors: their even ones into one, the odd ones into the other.
+        for (; k + G <= k_out; k += G, pair += 2 * L) {
+            V a, b;
+            load(a, pair);
+            load(b, pair + L);
+            if constexpr (L == 16) {
+                store(even + std::size_t(k) * 4,
+                      __builtin_shufflevector(
+                        a, b, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27));
+                store(odd + std::size_t(k) * 4,
+                      __builtin_shufflevector(
+                        a, b, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31));
+            } else {
+                store(even + std::size_t(k) * 4,
+                      __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11));
+                store(odd + std::size_t(k) * 4,
+                      __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15));
+            }
+        }
+    }
+    for (; k < k_out; ++k, pair += 8) {
         std::memcpy(even + std::size_t(k) * 4, pair, 16);
         std::memcpy(odd + std::size_t(k) * 4, pair + 4, 16);
     }
@@ -324,6 +346,20 @@ v_row(const float *const *rows, const float *w, int n, int lo, int hi, float *su
         unpremultiply1(sums + std::size_t(x - lo) * 4, out + std::size_t(x) * 4);
 }
 
+// The first index in [a, b) where pred is false, pred being true on a prefix.
+template<typename P>
+ORVANE_INLINE int first_false(int a, int b, P pred)
+{
+    while (a < b) {
+        const int m = a + (b - a) / 2;
+        if (pred(m))
+            a = m + 1;
+        else
+            b = m;
+    }
+    return a;
+}
+
 template<typename V>
 ORVANE_INLINE void reduce_impl(const detail::PremulWindow &window,
                                const detail::HalfTaps &tx,
@@ -382,12 +418,9 @@ ORVANE_INLINE void reduce_impl(const detail::PremulWindow &window,
         hi += window.x0;
         // The outputs whose taps reach [lo, hi] form a run, as first and first + count
         // never decrease.
-        int xa = ox0;
-        while (xa < ox1 && tx.first[xa] + tx.count[xa] <= lo)
-            ++xa;
-        int xb = ox1;
-        while (xb > xa && tx.first[xb - 1] > hi)
-            --xb;
+        const int xa =
+          first_false(ox0, ox1, [&](int x) { return tx.first[x] + tx.count[x] <= lo; });
+        const int xb = first_false(xa, ox1, [&](int x) { return tx.first[x] <= hi; });
         if (xb <= xa)
             continue;
         float *out = &tmp[std::size_t(r - ry0) * ow * 4];
