@@ -106,11 +106,15 @@ void filter_row(const uchar *row, const uchar *prior, int n, int bpp, uchar *out
     std::memcpy(out + 1, cand[best], std::size_t(n));
 }
 
-// One band of rows on its way through filter and deflate. `rows` holds the row before the
-// band (zeros above the first) followed by the band's own rows, copied as they arrive.
+// One band of rows on its way through filter and deflate. The rows are read from `first`
+// on, `stride` apart, with `prior` the row above (zeros above the first). Rows that are
+// handed over band by band are copied into `rows`: the row above, then the band's own.
 struct Band
 {
     std::vector<uchar> rows;
+    const uchar *first = nullptr;
+    qsizetype stride = 0;
+    const uchar *prior = nullptr;
     int count = 0;
     bool last = false;
     std::vector<uchar> deflated;
@@ -124,9 +128,9 @@ void compress(Band &band, int n, int bpp, int level)
 {
     std::vector<uchar> filtered(std::size_t(band.count) * (n + 1));
     std::vector<uchar> scratch(std::size_t(n) * 4);
-    const uchar *prior = band.rows.data();
+    const uchar *prior = band.prior;
     for (int i = 0; i < band.count; ++i) {
-        const uchar *row = band.rows.data() + std::size_t(i + 1) * n;
+        const uchar *row = band.first + i * band.stride;
         filter_row(row, prior, n, bpp, &filtered[std::size_t(i) * (n + 1)], scratch.data());
         prior = row;
     }
@@ -162,6 +166,8 @@ struct PixelRows
     int dpm_y = 0;
     QList<QPair<QByteArray, QByteArray>> texts;
     std::function<bool(const BandSink &)> deliver;
+    // Set when the rows exist whole already: the bands read them in place.
+    const QImage *whole = nullptr;
 };
 
 bool write_header(const PixelRows &rows, QIODevice &device)
@@ -219,6 +225,9 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
     // Declared before the pool, so the workers are joined before the bands go away.
     std::vector<std::unique_ptr<Band>> results(static_cast<std::size_t>(bands));
     std::mutex mutex;
+    // Workers wait for work, the writer for finished bands: a hand-over wakes only whom it
+    // concerns, so the writer is not pushed off its core by a crowd of woken threads.
+    std::condition_variable work_ready;
     std::condition_variable changed;
     std::deque<int> queue; // bands filled and waiting for a worker
     bool stop = false;
@@ -228,7 +237,7 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
             int b;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || !queue.empty(); });
+                work_ready.wait(lock, [&] { return stop || !queue.empty(); });
                 if (stop)
                     return;
                 b = queue.front();
@@ -252,7 +261,7 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
     {
         std::vector<std::thread> threads;
         std::mutex &mutex;
-        std::condition_variable &changed;
+        std::condition_variable &work_ready;
         bool &stop;
         ~Pool()
         {
@@ -260,11 +269,11 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
                 std::lock_guard<std::mutex> lock(mutex);
                 stop = true;
             }
-            changed.notify_all();
+            work_ready.notify_all();
             for (std::thread &t : threads)
                 t.join();
         }
-    } pool{ {}, mutex, changed, stop };
+    } pool{ {}, mutex, work_ready, stop };
     for (int t = 0; t < std::max(1, std::min(threads, bands)); ++t)
         pool.threads.emplace_back(work);
 
@@ -311,7 +320,7 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
             std::lock_guard<std::mutex> lock(mutex);
             queue.push_back(b);
         }
-        changed.notify_all();
+        work_ready.notify_one();
         ++submitted;
         while (ok && written < submitted && write_next(false)) {
         }
@@ -337,6 +346,28 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
     // The row above the band being filled (zeros above the first).
     std::vector<uchar> last_row(std::size_t(n), 0);
 
+    if (rows.whole) {
+        const QImage &image = *rows.whole;
+        for (int b = 0; b < bands; ++b) {
+            while (ok && submitted - written >= window)
+                write_next(true);
+            if (!ok)
+                return false;
+            auto band = std::make_unique<Band>();
+            band->last = b + 1 == bands;
+            const int y0 = b * band_rows;
+            band->count = std::min(band_rows, h - y0);
+            band->first = image.constScanLine(y0);
+            band->stride = image.bytesPerLine();
+            band->prior = y0 > 0 ? image.constScanLine(y0 - 1) : last_row.data();
+            results[std::size_t(b)] = std::move(band);
+            submit(b);
+        }
+        while (ok && written < bands)
+            write_next(true);
+        return ok && write_chunk(device, "IEND", nullptr, 0);
+    }
+
     const bool delivered = rows.deliver([&](const RowBand &in) {
         if (in.y0 != next_row || in.rows <= 0 || in.y0 + in.rows > h)
             return false;
@@ -351,6 +382,9 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
             ++filling->count;
             if (filling->count * std::size_t(n) + n == filling->rows.size()) {
                 std::copy_n(src, n, last_row.begin());
+                filling->prior = filling->rows.data();
+                filling->first = filling->rows.data() + n;
+                filling->stride = n;
                 filling = nullptr;
                 submit(submitted);
                 if (!ok)
@@ -400,16 +434,7 @@ bool write_png(const QImage &source, QIODevice &device, const PngOptions &option
         if (!k.isEmpty())
             rows.texts.append({ k, image.text(key).toLatin1() });
     }
-    rows.deliver = [&image](const BandSink &sink) {
-        for (int y = 0; y < image.height(); y += 64) {
-            const RowBand band{
-                y, std::min(64, image.height() - y), image.constScanLine(y), image.bytesPerLine()
-            };
-            if (!sink(band))
-                return false;
-        }
-        return true;
-    };
+    rows.whole = &image;
     return write_rows(rows, device, options);
 }
 

@@ -1,5 +1,6 @@
 #include "io/image_writer.h"
 #include "io/png_encoder.h"
+#include "render/row_source.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,28 @@ TEST(PngEncoder, DecodesBitExactlyFromOneZlibStream)
         const int bpp = source.hasAlphaChannel() ? 4 : 3;
         EXPECT_EQ(z.total_out, uLong(c.h) * uLong(c.w * bpp + 1));
         inflateEnd(&z);
+    }
+}
+
+TEST(PngEncoder, RowsHandedOverInBandsGiveTheBytesOfTheWholeImage)
+{
+    QImage source = pattern(301, 203, QImage::Format_RGB888);
+    source.setDotsPerMeterX(3780);
+    source.setDotsPerMeterY(2835);
+    const PngOptions options[] = { { 2, 1, 0 }, { 2, 4, 7 }, { 6, 3, 64 }, { 2, 12, 1 } };
+    for (const PngOptions &o : options) {
+        QBuffer whole;
+        whole.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(write_png(source, whole, o));
+        // Band heights that neither match the encoder's bands nor divide the height.
+        for (const int band_rows : { 1, 5, 64, 500 }) {
+            SCOPED_TRACE(::testing::Message() << "threads " << o.threads << " encoder bands "
+                                              << o.band_rows << " source bands " << band_rows);
+            QBuffer banded;
+            banded.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(write_png(ImageRows(source, band_rows), banded, o));
+            EXPECT_TRUE(banded.data() == whole.data());
+        }
     }
 }
 
