@@ -1,6 +1,5 @@
 #include "model/pixel_memory.h"
 
-#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 
@@ -31,12 +30,6 @@ void unmap(void *info)
 }
 
 } // namespace
-
-void return_large_buffers_to_the_system()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
-}
 
 QImage large_image(QSize size, QImage::Format format)
 {

@@ -20,12 +20,6 @@ inline constexpr qsizetype LARGE_IMAGE_BYTES = qsizetype(8) << 20;
 // memory cannot be had.
 QImage large_image(QSize size, QImage::Format format);
 
-// Makes the allocator hand buffers of a megabyte and more straight to the kernel and back
-// when freed (a fixed mmap threshold), instead of keeping freed ones in per-thread heaps:
-// band workers free large pictures and buffers on many threads, and those heaps would keep
-// them resident. Called by the band renderer; idempotent.
-void return_large_buffers_to_the_system();
-
 // CPUs this process may run on: its affinity mask, which `taskset`, cgroups and container
 // limits narrow, rather than the machine's count.
 int usable_cpus();

@@ -323,7 +323,6 @@ QImage RenderedRows::whole_image() const
     require_allocated(result, image_.width(), image_.height());
     std::optional<Plan> plan;
     if (!objects_.isEmpty()) {
-        return_large_buffers_to_the_system();
         plan.emplace(engine_, image_, objects_);
     }
     const int bands = (image_.height() + BAND_ROWS - 1) / BAND_ROWS;
@@ -383,7 +382,6 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
         return true;
     if (objects_.isEmpty())
         return ImageRows(image_, BAND_ROWS).deliver(sink);
-    return_large_buffers_to_the_system();
     Plan plan(engine_, image_, objects_);
     const int bands = plan.bands();
     std::vector<int> work; // the inked bands, top to bottom
@@ -492,9 +490,11 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
                 t.join();
         }
     } join{ pool, mutex, stop, work_cv };
-    pool.reserve(std::size_t(threads));
-    for (int t = 0; t < threads; ++t)
+    // The calling thread is one of the threads: it makes bands too while it waits.
+    pool.reserve(std::size_t(threads - 1));
+    for (int t = 1; t < threads; ++t)
         pool.emplace_back(worker);
+    Overlay::BandScratch own_scratch;
 
     std::size_t i = 0;
     for (int b = 0; b < bands; ++b) {
@@ -503,13 +503,36 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
                 return false;
             continue;
         }
+        // While band i is not ready, this thread makes the next unstarted band of the window,
+        // as a worker would, instead of idling.
         std::unique_ptr<uchar[]> bits;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            done_cv.wait(lock, [&] { return finished[i].ready || failure; });
-            if (failure)
-                std::rethrow_exception(failure);
-            bits = std::move(finished[i].bits);
+        for (;;) {
+            std::size_t j;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                done_cv.wait(lock, [&] {
+                    return failure || finished[i].ready ||
+                           (next < work.size() && next < consumed + ahead);
+                });
+                if (failure)
+                    std::rethrow_exception(failure);
+                if (finished[i].ready) {
+                    bits = std::move(finished[i].bits);
+                    break;
+                }
+                j = next++;
+                if (!spare.empty()) {
+                    bits = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            if (!bits)
+                bits.reset(new uchar[band_bytes]);
+            plan.make_band(work[j], own_scratch, bits.get(), stride);
+            std::lock_guard<std::mutex> lock(mutex);
+            finished[j].bits = std::move(bits);
+            finished[j].ready = true;
+            done_cv.notify_all();
         }
         if (!hand_out(b, bits.get(), stride))
             return false;
