@@ -175,30 +175,40 @@ QImage shrink_triangle(const QImage &source, int width, int height)
     const AxisTaps tx = triangle_taps(sw, width);
     const AxisTaps ty = triangle_taps(sh, height);
 
-    // Horizontal pass over every source row, kept in doubles until the end.
-    std::vector<double> tmp(std::size_t(sh) * width * ch, 0.0);
+    // Horizontal pass over every source row, kept in doubles until the end. The sums stay
+    // in locals (the byte pointer could alias a sum in memory and force a store per tap).
+    const std::size_t row_len = std::size_t(width) * ch;
+    std::vector<double> tmp(std::size_t(sh) * row_len);
     for (int y = 0; y < sh; ++y) {
         const uchar *row = src.constScanLine(y);
-        double *out = &tmp[std::size_t(y) * width * ch];
+        double *out = &tmp[std::size_t(y) * row_len];
         for (int x = 0; x < width; ++x) {
             const double *w = &tx.weights[std::size_t(x) * tx.max_taps];
             const uchar *p = row + std::size_t(tx.first[x]) * ch;
+            double acc[4] = {};
             for (int i = 0; i < tx.count[x]; ++i)
                 for (int c = 0; c < ch; ++c)
-                    out[x * ch + c] += w[i] * p[i * ch + c];
+                    acc[c] += w[i] * p[i * ch + c];
+            std::copy_n(acc, ch, out + std::size_t(x) * ch);
         }
     }
+    // Vertical pass: one row of sums at a time, tap by tap, so the loop over the row's
+    // values runs over contiguous memory (each value still sums its taps in order).
     QImage result(width, height, fmt);
     require_allocated(result, width, height);
+    std::vector<double> acc(row_len);
     for (int y = 0; y < height; ++y) {
         uchar *out = result.scanLine(y);
         const double *w = &ty.weights[std::size_t(y) * ty.max_taps];
-        for (int x = 0; x < width * ch; ++x) {
-            double acc = 0.0;
-            for (int i = 0; i < ty.count[y]; ++i)
-                acc += w[i] * tmp[std::size_t(ty.first[y] + i) * width * ch + x];
-            out[x] = uchar(clamp_byte(acc));
+        std::fill(acc.begin(), acc.end(), 0.0);
+        for (int i = 0; i < ty.count[y]; ++i) {
+            const double wi = w[i];
+            const double *t = &tmp[std::size_t(ty.first[y] + i) * row_len];
+            for (std::size_t x = 0; x < row_len; ++x)
+                acc[x] += wi * t[x];
         }
+        for (std::size_t x = 0; x < row_len; ++x)
+            out[x] = uchar(clamp_byte(acc[x]));
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -161,6 +162,75 @@ void ref_paste(uchar *t, const uchar *s, int n)
         for (int c = 0; c < 4; ++c)
             t[c] = uchar((s[c] * a + t[c] * (255 - a) + 127) / 255);
     }
+}
+
+// The triangle shrink of the pixelation as it was: sums kept in the buffer.
+QImage ref_shrink_triangle(const QImage &source, int width, int height)
+{
+    const QImage::Format fmt =
+      source.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGB888;
+    const QImage src = source.convertToFormat(fmt);
+    const int ch = fmt == QImage::Format_RGB888 ? 3 : 4;
+    struct Taps
+    {
+        std::vector<int> first, count;
+        std::vector<double> weights;
+        int max_taps = 0;
+    };
+    auto taps = [](int in_size, int out_size) {
+        const double scale = double(in_size) / out_size;
+        const double filter_scale = std::max(scale, 1.0);
+        const double support = 1.0 * filter_scale;
+        Taps t;
+        t.max_taps = static_cast<int>(std::ceil(support)) * 2 + 1;
+        t.first.resize(out_size);
+        t.count.resize(out_size);
+        t.weights.assign(std::size_t(out_size) * t.max_taps, 0.0);
+        for (int x = 0; x < out_size; ++x) {
+            const double centre = (x + 0.5) * scale;
+            const int lo = std::max(static_cast<int>(centre - support + 0.5), 0);
+            const int hi = std::min(static_cast<int>(centre + support + 0.5), in_size);
+            const int n = std::min(hi - lo, t.max_taps);
+            double *w = &t.weights[std::size_t(x) * t.max_taps];
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i) {
+                const double d = std::abs((lo + i - centre + 0.5) / filter_scale);
+                w[i] = d < 1.0 ? 1.0 - d : 0.0;
+                sum += w[i];
+            }
+            if (sum > 0.0)
+                for (int i = 0; i < n; ++i)
+                    w[i] /= sum;
+            t.first[x] = lo;
+            t.count[x] = n;
+        }
+        return t;
+    };
+    const Taps tx = taps(src.width(), width), ty = taps(src.height(), height);
+    std::vector<double> tmp(std::size_t(src.height()) * width * ch, 0.0);
+    for (int y = 0; y < src.height(); ++y) {
+        const uchar *row = src.constScanLine(y);
+        double *out = &tmp[std::size_t(y) * width * ch];
+        for (int x = 0; x < width; ++x) {
+            const double *w = &tx.weights[std::size_t(x) * tx.max_taps];
+            const uchar *p = row + std::size_t(tx.first[x]) * ch;
+            for (int i = 0; i < tx.count[x]; ++i)
+                for (int c = 0; c < ch; ++c)
+                    out[x * ch + c] += w[i] * p[i * ch + c];
+        }
+    }
+    QImage result(width, height, fmt);
+    for (int y = 0; y < height; ++y) {
+        uchar *out = result.scanLine(y);
+        const double *w = &ty.weights[std::size_t(y) * ty.max_taps];
+        for (int x = 0; x < width * ch; ++x) {
+            double acc = 0.0;
+            for (int i = 0; i < ty.count[y]; ++i)
+                acc += w[i] * tmp[std::size_t(ty.first[y] + i) * width * ch + x];
+            out[x] = uchar(ref_clamp_byte(acc));
+        }
+    }
+    return result;
 }
 
 // ---- Fixtures ----
@@ -421,5 +491,29 @@ TEST(ReductionKernels, CompositingAndPastingEqualThePlainLoops)
         }
         ASSERT_EQ(actual, expected);
         ASSERT_NE(actual, before);
+    }
+}
+
+TEST(ReductionKernels, TriangleShrinkOfThePixelationIsUnchanged)
+{
+    std::mt19937 rng(21);
+    struct Case
+    {
+        int w, h, ow, oh;
+        bool alpha;
+    };
+    const Case cases[] = { { 1, 1, 1, 1, false },      { 37, 23, 3, 1, false },
+                           { 120, 48, 10, 4, false },  { 97, 61, 8, 5, true },
+                           { 250, 130, 20, 10, true }, { 13, 40, 13, 3, false } };
+    for (const Case &c : cases) {
+        const std::vector<uchar> px = make_rgba(c.w, c.h, Ink::Noise, rng);
+        QImage image(c.w, c.h, c.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uchar *p = &px[(std::size_t(y) * c.w + x) * 4];
+                image.setPixel(x, y, qRgba(p[0], p[1], p[2], c.alpha ? p[3] : 255));
+            }
+        const QImage expected = ref_shrink_triangle(image, c.ow, c.oh);
+        EXPECT_EQ(shrink_triangle(image, c.ow, c.oh), expected) << c.w << "x" << c.h;
     }
 }
