@@ -132,13 +132,16 @@ void BM_GuiStallWhileSaving100MpPng(benchmark::State &bs)
       });
 
     Stall worker, blocking;
+    bool saved = false;
     for (auto _ : bs) {
         // Alternating: the document manager's save, then the old way on the GUI thread.
         state.is_dirty = true;
-        worker = measure([&] { manager.save_image(); });
+        worker = measure([&] { saved = manager.save_image(); });
         blocking = measure([&] { orvane::write_image_file(state.original_image, path); });
     }
-    if (seen.failed || state.is_dirty)
+    // An image file leaves the document unsaved (only a project holds the markups), so the
+    // save's own answer tells whether it went through.
+    if (seen.failed || !saved)
         bs.SkipWithError("the save did not go through");
     bs.counters["stall_ms"] = worker.longest_ms;
     bs.counters["save_ms"] = worker.save_ms;
