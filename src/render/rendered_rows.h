@@ -14,7 +14,8 @@ namespace orvane {
 // Bands that no markup reaches are handed out straight from the source image's rows; the
 // others are made in band buffers by worker threads a few bands ahead of the sink, with every
 // pass of the renderer applied to the band alone, so the rows equal
-// RenderEngine::draw_all_objects byte for byte.
+// RenderEngine::draw_all_objects byte for byte. The engine's font provider is called from the
+// worker threads too.
 class RenderedRows : public RowSource
 {
 public:
