@@ -394,6 +394,34 @@ void PhotoGraphicsView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+void PhotoGraphicsView::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    // The photo is opaque: checkers under it would be painted over at once. They stay in a
+    // band of one screen pixel along its edges, which a fractional zoom covers only in part.
+    const QTransform &world = painter->worldTransform();
+    const double s = std::abs(world.m11());
+    if (!m_bg_item || world.type() > QTransform::TxScale || !(s > 0.0)) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    const double px = 1.0 / s;
+    const QRectF inside =
+      m_bg_item->sceneBoundingRect().adjusted(px, px, -px, -px).intersected(rect);
+    if (inside.isEmpty()) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    const QRectF pieces[] = {
+        QRectF(QPointF(rect.left(), rect.top()), QPointF(rect.right(), inside.top())),
+        QRectF(QPointF(rect.left(), inside.bottom()), QPointF(rect.right(), rect.bottom())),
+        QRectF(QPointF(rect.left(), inside.top()), QPointF(inside.left(), inside.bottom())),
+        QRectF(QPointF(inside.right(), inside.top()), QPointF(rect.right(), inside.bottom())),
+    };
+    for (const QRectF &piece : pieces)
+        if (piece.width() > 0 && piece.height() > 0)
+            QGraphicsView::drawBackground(painter, piece);
+}
+
 void PhotoGraphicsView::paintEvent(QPaintEvent *event)
 {
     QGraphicsView::paintEvent(event);

@@ -32,6 +32,30 @@ constexpr int SCREEN_CACHE_KB = 64 * 1024;
 
 } // namespace
 
+void blit_to_screen(QPainter *painter, QPoint at, const QImage &image)
+{
+    const QPaintEngine *engine = painter->paintEngine();
+    const QRegion device_clip = engine ? engine->systemClip() : QRegion();
+    // A repaint of several rectangles clips to all of them, which sends a draw down the
+    // painter's general path, and that spreads it over worker threads the paint then
+    // waits for; clipped to one rectangle at a time it is a plain copy.
+    if (device_clip.rectCount() <= 1) {
+        painter->drawImage(at, image);
+        return;
+    }
+    const QRegion clip = painter->deviceTransform().inverted().map(device_clip);
+    const QRect target(at, image.size());
+    for (const QRect &r : clip) {
+        const QRect part = r.intersected(target);
+        if (part.isEmpty())
+            continue;
+        painter->save();
+        painter->setClipRect(part, Qt::IntersectClip);
+        painter->drawImage(at, image);
+        painter->restore();
+    }
+}
+
 const QImage *PhotoItem::screen_tile(int level,
                                      int column,
                                      int row,
@@ -221,7 +245,7 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                 const QPoint b(int(std::round(d.right())), int(std::round(d.bottom())));
                 const QSize size(b.x() - a.x(), b.y() - a.y());
                 if (const QImage *screen = screen_tile(level, c, r, *tile, source, size))
-                    painter->drawImage(a, *screen);
+                    blit_to_screen(painter, a, *screen);
             } else {
                 painter->drawImage(target, *tile, source);
             }

@@ -12,6 +12,10 @@
 
 namespace orvane {
 
+// Draws `image` with its top-left corner at `at` on a painter without a scale, as a plain
+// copy of pixels even when the repaint covers several rectangles.
+void blit_to_screen(QPainter *painter, QPoint at, const QImage &image);
+
 class PhotoItem : public QGraphicsItem
 {
 public:

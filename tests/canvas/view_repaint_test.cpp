@@ -193,6 +193,46 @@ TEST_F(CanvasRepaint, EditOfOneObjectRepaintsOnlyItsArea)
     vp()->removeEventFilter(&regions);
 }
 
+TEST_F(CanvasRepaint, RepaintOfSeveralRectanglesShowsWhatAFullRepaintShows)
+{
+    // Below 100 %, with a blur region, the image's edge and the checkers in the two areas.
+    load(1500, 1100, 4);
+    auto blur = std::make_shared<BlurObject>();
+    blur->x1 = 100;
+    blur->y1 = 80;
+    blur->x2 = 700;
+    blur->y2 = 500;
+    state.add_object(blur);
+    add_rect(300, 300, 900, 800, 6);
+    state.select_object(nullptr);
+    set_zoom(0.37, QPointF(300, 250));
+    settle();
+    const QSize size = vp()->size();
+    QImage full(size, QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::black);
+    vp()->render(&full);
+
+    const QRegion region = QRegion(5, 5, 150, 170) + QRegion(180, 120, 200, 150);
+    ASSERT_GT(region.rectCount(), 1);
+    // Rendered at an offset, as a widget inside a window is; the region's top-left corner
+    // goes to the offset.
+    const QPoint offset = QPoint(7, 5) - region.boundingRect().topLeft();
+    QImage part(size + QSize(7, 5), QImage::Format_ARGB32_Premultiplied);
+    part.fill(Qt::black);
+    vp()->render(&part, QPoint(7, 5), region);
+    int wrong = 0, outside = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb got = part.pixel(x + offset.x(), y + offset.y());
+            if (region.contains(QPoint(x, y)))
+                wrong += got != full.pixel(x, y);
+            else
+                outside += got != qRgb(0, 0, 0);
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of the repainted areas differing from a full repaint";
+    EXPECT_EQ(outside, 0) << "pixels painted outside the repainted areas";
+}
+
 TEST_F(CanvasRepaint, BlurPreviewIsPixelatedOncePerRegionAndZoomBand)
 {
     load(400, 300);

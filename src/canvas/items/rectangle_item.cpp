@@ -178,7 +178,7 @@ void BlurGraphicsItem::paint_preview(QPainter *painter, bool raster)
           m_painted.pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     painter->save();
     painter->resetTransform();
-    painter->drawImage(a, m_painted.screen);
+    blit_to_screen(painter, a, m_painted.screen);
     painter->restore();
 }
 
