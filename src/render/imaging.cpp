@@ -226,13 +226,28 @@ QImage enlarge_nearest(const QImage &source, int width, int height)
     for (int x = 0; x < width; ++x)
         sx[x] = static_cast<int>(
           std::min<qint64>((2 * qint64(x) + 1) * sw / (2 * qint64(width)), sw - 1));
+    uchar *bits = result.bits();
+    const qsizetype stride = result.bytesPerLine();
+    const std::size_t row_bytes = std::size_t(width) * ch;
+    int previous = -1;
     for (int y = 0; y < height; ++y) {
         const int syy = static_cast<int>(
           std::min<qint64>((2 * qint64(y) + 1) * sh / (2 * qint64(height)), sh - 1));
+        uchar *out = bits + y * stride;
+        if (syy == previous) { // an enlarged row repeats the one above
+            std::memcpy(out, out - stride, row_bytes);
+            continue;
+        }
+        previous = syy;
         const uchar *in = src.constScanLine(syy);
-        uchar *out = result.scanLine(y);
-        for (int x = 0; x < width; ++x)
-            std::copy_n(in + std::size_t(sx[x]) * ch, ch, out + std::size_t(x) * ch);
+        // Fixed-size copies: a copy of `ch` bytes would be a library call per pixel.
+        if (ch == 3) {
+            for (int x = 0; x < width; ++x)
+                std::memcpy(out + std::size_t(x) * 3, in + std::size_t(sx[x]) * 3, 3);
+        } else {
+            for (int x = 0; x < width; ++x)
+                std::memcpy(out + std::size_t(x) * 4, in + std::size_t(sx[x]) * 4, 4);
+        }
     }
     return result;
 }

@@ -517,3 +517,26 @@ TEST(ReductionKernels, TriangleShrinkOfThePixelationIsUnchanged)
         EXPECT_EQ(shrink_triangle(image, c.ow, c.oh), expected) << c.w << "x" << c.h;
     }
 }
+
+TEST(ReductionKernels, NearestEnlargementTakesTheFormulasSourcePixelEverywhere)
+{
+    std::mt19937 rng(8);
+    for (auto [sw, sh, w, h, alpha] : { std::tuple{ 3, 2, 10, 7, false },
+                                        std::tuple{ 5, 4, 61, 49, true },
+                                        std::tuple{ 1, 1, 13, 12, false },
+                                        std::tuple{ 7, 9, 7, 9, true } }) {
+        QImage src(sw, sh, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x)
+                src.setPixel(
+                  x, y, qRgba(int(rng() % 256), int(rng() % 256), int(rng() % 256), 255));
+        const QImage out = enlarge_nearest(src, w, h);
+        ASSERT_EQ(out.size(), QSize(w, h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int fx = int((2 * qint64(x) + 1) * sw / (2 * qint64(w)));
+                const int fy = int((2 * qint64(y) + 1) * sh / (2 * qint64(h)));
+                ASSERT_EQ(out.pixel(x, y), src.pixel(fx, fy)) << x << "," << y;
+            }
+    }
+}
