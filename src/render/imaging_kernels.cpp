@@ -600,22 +600,35 @@ ORVANE_INLINE void premultiply_impl(const uchar *rgba, float *out, int n)
         premultiply1(rgba + std::size_t(x) * 4, out + std::size_t(x) * 4);
 }
 
-// Source-over; transparent and opaque pixels, the most common by far, take no arithmetic.
+// Source-over; transparent and opaque pixels, the most common by far, take no arithmetic,
+// and four transparent ones take one test.
+ORVANE_INLINE void composite1(uchar *rgb, const uchar *rgba)
+{
+    const int a = rgba[3];
+    if (a == 0)
+        return;
+    if (a == 255) {
+        rgb[0] = rgba[0];
+        rgb[1] = rgba[1];
+        rgb[2] = rgba[2];
+        return;
+    }
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = uchar((rgba[c] * a + rgb[c] * (255 - a) + 127) / 255);
+}
+
 ORVANE_INLINE void composite_impl(uchar *rgb, const uchar *rgba, int n)
 {
-    for (int i = 0; i < n; ++i, rgb += 3, rgba += 4) {
-        const int a = rgba[3];
-        if (a == 0)
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const uchar *s = rgba + std::size_t(i) * 4;
+        if ((s[3] | s[7] | s[11] | s[15]) == 0)
             continue;
-        if (a == 255) {
-            rgb[0] = rgba[0];
-            rgb[1] = rgba[1];
-            rgb[2] = rgba[2];
-            continue;
-        }
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = uchar((rgba[c] * a + rgb[c] * (255 - a) + 127) / 255);
+        for (int k = 0; k < 4; ++k)
+            composite1(rgb + std::size_t(i + k) * 3, s + k * 4);
     }
+    for (; i < n; ++i)
+        composite1(rgb + std::size_t(i) * 3, rgba + std::size_t(i) * 4);
 }
 
 // The variants per vector width. Each instantiates the same templates; only the width of
