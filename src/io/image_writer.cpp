@@ -151,6 +151,11 @@ QImage whole_image(const RowSource &rows)
         image.setDotsPerMeterX(rows.dots_per_meter_x());
         image.setDotsPerMeterY(rows.dots_per_meter_y());
     }
+    if (rows.color_space().isValid())
+        image.setColorSpace(rows.color_space());
+    const QMap<QString, QString> keys = rows.text_keys();
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        image.setText(it.key(), it.value());
     return image;
 }
 

@@ -4,7 +4,9 @@
 #include "render/imaging.h"
 #include "render/row_source.h"
 
+#include <QColorSpace>
 #include <QIODevice>
+#include <QMap>
 
 #include <array>
 #include <atomic>
@@ -118,6 +120,59 @@ void set_density(jpeg_compress_struct &info, int dpm_x, int dpm_y)
     }
 }
 
+// Markers that follow the JFIF header, as the toolkit's encoder writes them: a comment per
+// text key ("key: value", UTF-8), then the colour space's ICC profile in APP2 markers.
+struct Marker
+{
+    int code;
+    QByteArray data;
+};
+
+std::vector<Marker> metadata_markers(const RowSource &rows)
+{
+    std::vector<Marker> markers;
+    const QMap<QString, QString> keys = rows.text_keys();
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        QByteArray comment = it.key().toUtf8();
+        if (!comment.isEmpty())
+            comment += ": ";
+        comment += it.value().toUtf8();
+        if (comment.size() > 65530)
+            comment.truncate(65530);
+        markers.push_back({ JPEG_COM, comment });
+    }
+    const QColorSpace space = rows.color_space();
+    const QByteArray icc = space.isValid() ? space.iccProfile() : QByteArray();
+    if (!icc.isEmpty()) {
+        const QByteArray signature("ICC_PROFILE", 12);
+        const qsizetype room = 65533 - signature.size() - 2;
+        const qsizetype count = (icc.size() + room - 1) / room;
+        for (qsizetype i = 0; i < count; ++i) {
+            QByteArray data = signature;
+            data += char(i + 1);
+            data += char(count);
+            data += icc.mid(i * room, room);
+            markers.push_back({ JPEG_APP0 + 2, data });
+        }
+    }
+    return markers;
+}
+
+// The markers as bytes in the file: code, length, data.
+QByteArray marker_bytes(const std::vector<Marker> &markers)
+{
+    QByteArray bytes;
+    for (const Marker &m : markers) {
+        const qsizetype length = m.data.size() + 2;
+        bytes += char(0xff);
+        bytes += char(m.code);
+        bytes += char(length >> 8);
+        bytes += char(length & 0xff);
+        bytes += m.data;
+    }
+    return bytes;
+}
+
 // The libjpeg calls that may fail, each behind its own setjmp.
 bool guarded_start(jpeg_compress_struct *info)
 {
@@ -125,6 +180,19 @@ bool guarded_start(jpeg_compress_struct *info)
     if (setjmp(err->jump))
         return false;
     jpeg_start_compress(info, TRUE);
+    return true;
+}
+
+bool guarded_markers(jpeg_compress_struct *info, const std::vector<Marker> &markers)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    if (setjmp(err->jump))
+        return false;
+    for (const Marker &m : markers)
+        jpeg_write_marker(info,
+                          m.code,
+                          reinterpret_cast<const JOCTET *>(m.data.constData()),
+                          unsigned(m.data.size()));
     return true;
 }
 
@@ -588,6 +656,12 @@ bool write_in_strips(const RowSource &rows,
             at = dht + 4 + ((int(f[std::size_t(dht) + 2]) << 8) | f[std::size_t(dht) + 3]) - 2;
         }
         joined += header.mid(at);
+        // The markers go behind the JFIF header, where libjpeg puts those written after
+        // jpeg_start_compress.
+        if (joined.size() < 6 || uchar(joined[2]) != 0xff || uchar(joined[3]) != 0xe0)
+            return fail("no JFIF header");
+        const int jfif_end = 4 + ((uchar(joined[4]) << 8) | uchar(joined[5]));
+        joined.insert(jfif_end, marker_bytes(metadata_markers(rows)));
         if (!put_all(device, joined.constData(), joined.size()))
             return fail("");
     }
@@ -679,7 +753,7 @@ bool write_jpeg(const RowSource &rows,
 
     if (!guarded_setup(&c.info, size, rows.dots_per_meter_x(), rows.dots_per_meter_y(), options))
         return fail(c.err.message);
-    if (!guarded_start(&c.info))
+    if (!guarded_start(&c.info) || !guarded_markers(&c.info, metadata_markers(rows)))
         return fail(c.err.message);
 
     bool encode_failed = false;

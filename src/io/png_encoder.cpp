@@ -170,6 +170,18 @@ struct PixelRows
     const QImage *whole = nullptr;
 };
 
+// tEXt entries: Latin-1 keys of at most 79 bytes, in key order.
+QList<QPair<QByteArray, QByteArray>> png_texts(const QMap<QString, QString> &keys)
+{
+    QList<QPair<QByteArray, QByteArray>> texts;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        const QByteArray k = it.key().left(79).toLatin1();
+        if (!k.isEmpty())
+            texts.append({ k, it.value().toLatin1() });
+    }
+    return texts;
+}
+
 bool write_header(const PixelRows &rows, QIODevice &device)
 {
     if (!put(device, SIGNATURE, 8))
@@ -409,6 +421,7 @@ bool write_png(const RowSource &source, QIODevice &device, const PngOptions &opt
     rows.size = source.size();
     rows.dpm_x = source.dots_per_meter_x();
     rows.dpm_y = source.dots_per_meter_y();
+    rows.texts = png_texts(source.text_keys());
     rows.deliver = [&source](const BandSink &sink) { return source.deliver(sink); };
     return write_rows(rows, device, options);
 }
@@ -429,11 +442,7 @@ bool write_png(const QImage &source, QIODevice &device, const PngOptions &option
     rows.bpp = alpha ? 4 : 3;
     rows.dpm_x = image.dotsPerMeterX();
     rows.dpm_y = image.dotsPerMeterY();
-    for (const QString &key : image.textKeys()) {
-        const QByteArray k = key.left(79).toLatin1();
-        if (!k.isEmpty())
-            rows.texts.append({ k, image.text(key).toLatin1() });
-    }
+    rows.texts = png_texts(text_keys_of(image));
     rows.whole = &image;
     return write_rows(rows, device, options);
 }

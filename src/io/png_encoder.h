@@ -25,7 +25,7 @@ struct PngOptions
 // the device's error to the caller when a write fails or memory runs out.
 bool write_png(const QImage &image, QIODevice &device, const PngOptions &options = {});
 
-// The same for rows made band by band (8-bit RGB, pHYs from the source's resolution): the
+// The same for rows made band by band (8-bit RGB, pHYs and text keys from the source): the
 // rows are copied into the bands as they arrive, so the picture need never exist whole.
 // Exceptions of the source pass through.
 bool write_png(const RowSource &rows, QIODevice &device, const PngOptions &options = {});

@@ -3,6 +3,7 @@
 #include "model/jpeg_decode.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -468,12 +469,27 @@ QImage straight_rgb888(const QImage &frame)
     }
 }
 
+// The colour space and text keys of the frame, for the conversions above that wrap its bits
+// in an image of their own (and so lose them); a result sharing the frame's data is left
+// alone, so that nothing is copied.
+QImage with_metadata_of(const QImage &frame, QImage rgb)
+{
+    if (rgb.isNull())
+        return rgb;
+    if (frame.colorSpace().isValid() && rgb.colorSpace() != frame.colorSpace())
+        rgb.setColorSpace(frame.colorSpace());
+    for (const QString &key : frame.textKeys())
+        if (rgb.text(key) != frame.text(key))
+            rgb.setText(key, frame.text(key));
+    return rgb;
+}
+
 // The frame is given up once converted, so standing the picture up (mirror and flip
 // first, then a quarter turn clockwise, as the toolkit's auto-transform does) never holds
 // more than the frame and one RGB888 image at once.
 QImage upright_rgb888(QImage frame, Transformations orientation)
 {
-    QImage rgb = straight_rgb888(frame);
+    QImage rgb = with_metadata_of(frame, straight_rgb888(frame));
     frame = QImage();
     if (orientation == QImageIOHandler::TransformationNone)
         return rgb;
@@ -505,7 +521,7 @@ QImage to_rgb888(const QImage &image)
 {
     if (image.isNull())
         return image;
-    return straight_rgb888(image);
+    return with_metadata_of(image, straight_rgb888(image));
 }
 
 // Opens an existing, non-empty file for reading; the reasons it cannot be read are the

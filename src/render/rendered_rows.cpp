@@ -299,6 +299,16 @@ int RenderedRows::dots_per_meter_y() const
     return image_.dotsPerMeterY();
 }
 
+QColorSpace RenderedRows::color_space() const
+{
+    return image_.colorSpace();
+}
+
+QMap<QString, QString> RenderedRows::text_keys() const
+{
+    return text_keys_of(image_);
+}
+
 bool RenderedRows::deliver(const BandSink &sink) const
 {
     try {

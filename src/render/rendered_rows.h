@@ -30,6 +30,9 @@ public:
     QSize size() const override;
     int dots_per_meter_x() const override; // the source image's
     int dots_per_meter_y() const override;
+    // The source image's too: the markups are drawn in its colour space.
+    QColorSpace color_space() const override;
+    QMap<QString, QString> text_keys() const override;
     // Throws std::runtime_error like RenderEngine::draw_all_objects.
     bool deliver(const BandSink &sink) const override;
 

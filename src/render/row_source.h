@@ -2,8 +2,11 @@
 // Finished RGB888 rows handed over band by band, so a writer can encode a rendered picture
 // without the whole picture ever existing in memory at once.
 
+#include <QColorSpace>
 #include <QImage>
+#include <QMap>
 #include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -25,6 +28,15 @@ struct RowBand
 // Takes the bands in order from the top; returning false stops the producer early.
 using BandSink = std::function<bool(const RowBand &)>;
 
+// The text keys of an image, key to value.
+inline QMap<QString, QString> text_keys_of(const QImage &image)
+{
+    QMap<QString, QString> keys;
+    for (const QString &key : image.textKeys())
+        keys.insert(key, image.text(key));
+    return keys;
+}
+
 // A picture that can be produced band by band.
 class RowSource
 {
@@ -35,6 +47,9 @@ public:
     // Resolution and text keys to write with the pixels.
     virtual int dots_per_meter_x() const { return 0; }
     virtual int dots_per_meter_y() const { return 0; }
+    // The colour space the pixels are in (invalid: none stated).
+    virtual QColorSpace color_space() const { return {}; }
+    virtual QMap<QString, QString> text_keys() const { return {}; }
 
     // Hands every row to the sink exactly once, top to bottom, in bands of any height, and
     // returns whether the sink took them all. Throws std::runtime_error when the rows cannot
@@ -56,6 +71,8 @@ public:
     QSize size() const override { return image_.size(); }
     int dots_per_meter_x() const override { return image_.dotsPerMeterX(); }
     int dots_per_meter_y() const override { return image_.dotsPerMeterY(); }
+    QColorSpace color_space() const override { return image_.colorSpace(); }
+    QMap<QString, QString> text_keys() const override { return text_keys_of(image_); }
 
     bool deliver(const BandSink &sink) const override
     {

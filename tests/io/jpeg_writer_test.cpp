@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageWriter>
 #include <QRandomGenerator>
 
@@ -74,6 +75,8 @@ struct JpegCase
     Content content;
     int dpm_x, dpm_y; // 0: as the image comes
     int band_rows;
+    bool texts = false; // text keys, written as comments
+    QColorSpace::NamedColorSpace space = QColorSpace::NamedColorSpace(0); // 0: none
 };
 
 TEST(JpegWriter, BytesEqualToolkitEncoderForSameRows)
@@ -88,17 +91,30 @@ TEST(JpegWriter, BytesEqualToolkitEncoderForSameRows)
         { 1000, 3, Content::Noise, 1, 99999, 2 },
         { 129, 257, Content::Gradient, 3937, 3937, 300 }, // 100 dpi
         { 90, 170, Content::Noise, 3780, 3780, 33 },
+        { 40, 70, Content::Gradient, 2835, 2835, 9, true },
+        { 33, 50, Content::Noise, 0, 0, 16, false, QColorSpace::DisplayP3 },
+        { 70, 40, Content::Flat, 3780, 3780, 5, true, QColorSpace::AdobeRgb },
     };
     for (const JpegCase &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " dpm " << c.dpm_x << "/"
-                                          << c.dpm_y << " bands " << c.band_rows);
+        SCOPED_TRACE(::testing::Message()
+                     << c.w << "x" << c.h << " dpm " << c.dpm_x << "/" << c.dpm_y << " bands "
+                     << c.band_rows << " texts " << c.texts << " space " << int(c.space));
         QImage image = picture(c.w, c.h, c.content, quint32(c.w * 31 + c.h));
         if (c.dpm_x > 0) {
             image.setDotsPerMeterX(c.dpm_x);
             image.setDotsPerMeterY(c.dpm_y);
         }
+        if (c.texts) {
+            image.setText(QStringLiteral("Title"), QStringLiteral("Baustelle Süd"));
+            image.setText(QStringLiteral("Author"), QStringLiteral("Jörg"));
+        }
+        if (c.space)
+            image.setColorSpace(QColorSpace(c.space));
         const QByteArray expected = qt_jpeg(image);
         ASSERT_GT(expected.size(), 100);
+        // The toolkit writes both, so equal bytes mean ours carry them too.
+        EXPECT_EQ(expected.contains(QStringLiteral("Title: Baustelle Süd").toUtf8()), c.texts);
+        EXPECT_EQ(expected.contains(QByteArray("ICC_PROFILE")), bool(c.space));
         // libjpeg on the whole picture, and strips of 16 and 48 rows re-coded with the
         // picture's tables, on one and on three threads.
         JpegOptions whole;

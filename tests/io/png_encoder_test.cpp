@@ -100,6 +100,8 @@ TEST(PngEncoder, RowsHandedOverInBandsGiveTheBytesOfTheWholeImage)
     QImage source = pattern(301, 203, QImage::Format_RGB888);
     source.setDotsPerMeterX(3780);
     source.setDotsPerMeterY(2835);
+    source.setText(QStringLiteral("Title"), QStringLiteral("Baustelle"));
+    source.setText(QStringLiteral("Author"), QStringLiteral("Jörg"));
     const PngOptions options[] = { { 2, 1, 0 }, { 2, 4, 7 }, { 6, 3, 64 }, { 2, 12, 1 } };
     for (const PngOptions &o : options) {
         QBuffer whole;

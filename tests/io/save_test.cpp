@@ -2,7 +2,9 @@
 
 #include "render/render_engine.h"
 
+#include <QColorSpace>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -325,6 +327,34 @@ TEST_F(SaveImageTest, BandByBandSaveWritesBytesOfWholeRenderedCopy)
             const QByteArray written = read_file(path(QString::fromUtf8(name)));
             EXPECT_EQ(written.size(), read_file(reference).size());
             EXPECT_TRUE(written == read_file(reference));
+        }
+    }
+}
+
+TEST_F(SaveImageTest, PictureKeepsTheTextKeysAndColourProfileOfTheOpenedFile)
+{
+    QImage source = test_picture(150, 90);
+    source.setText(QStringLiteral("Title"), QStringLiteral("Baustelle Süd"));
+    source.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    const QString opened = path(QStringLiteral("quelle.png"));
+    ASSERT_TRUE(QImageWriter(opened, "png").write(source));
+    state.load_image(opened);
+    ASSERT_EQ(state.original_image.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    add_markups(state);
+
+    for (const char *name : { "bild.jpg", "bild.png" }) {
+        SCOPED_TRACE(name);
+        dialogs->messages.clear();
+        dialogs->save_answer = { path(QString::fromUtf8(name)), JPEG_FILTER };
+        manager->save_image();
+        ASSERT_EQ(only_message().title, QStringLiteral("Gespeichert"));
+        QImageReader reader(path(QString::fromUtf8(name)));
+        const QImage saved = reader.read();
+        ASSERT_FALSE(saved.isNull());
+        EXPECT_EQ(saved.text(QStringLiteral("Title")), QStringLiteral("Baustelle Süd"));
+        // The PNG writer has never written a colour profile.
+        if (QByteArray(name) == "bild.jpg") {
+            EXPECT_EQ(saved.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
         }
     }
 }
