@@ -5,6 +5,7 @@
 #include "ui/fonts.h"
 #include "ui/panel_controls.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -27,6 +29,25 @@
 namespace orvane {
 
 namespace {
+
+// The lists drop down below their box (the group's style sheet asks for that form), where the
+// toolkit keeps them as narrow as the box and cuts the longer entries; each list is made as
+// wide as its widest entry instead.
+class PanelComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        QAbstractItemView *list = view();
+        int width = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+        if (count() > maxVisibleItems())
+            width += list->verticalScrollBar()->sizeHint().width();
+        list->setMinimumWidth(width);
+        QComboBox::showPopup();
+    }
+};
 
 // Hands one edited value to the selected object, if any; the state records and notifies
 // only when the value really changes.
@@ -166,14 +187,14 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
             update_color_preview(state.current_color);
             return btn_color;
         case ControlWidget::BackgroundChoice:
-            bg_combo = new QComboBox(group);
+            bg_combo = new PanelComboBox(group);
             for (const BackgroundChoice &choice : BACKGROUNDS)
                 bg_combo->addItem(
                   QCoreApplication::translate("orvane::SidebarWidget", choice.label));
             update_bg_combo_from_state();
             return bg_combo;
         case ControlWidget::FontChoice:
-            font_combo = new QComboBox(group);
+            font_combo = new PanelComboBox(group);
             font_combo->addItems(panel_font_families());
             return font_combo;
         case ControlWidget::StyleChecks: {
@@ -194,7 +215,7 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
               QCoreApplication::translate("orvane::SidebarWidget", "Schatten"), group);
             return shadow_check;
         case ControlWidget::LineStyleChoice:
-            line_style_combo = new QComboBox(group);
+            line_style_combo = new PanelComboBox(group);
             for (const LineStyleChoice &choice : LINE_STYLES)
                 line_style_combo->addItem(
                   QCoreApplication::translate("orvane::SidebarWidget", choice.label),

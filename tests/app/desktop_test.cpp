@@ -1,6 +1,6 @@
 // The window on small and high-density screens, the settings kept between runs, the zoom
-// commands and status bar, Ctrl+Q, the redo button and the canvas's tool keys, driven by
-// keyboard and mouse on the real window.
+// commands and status bar, Ctrl+Q, the redo button, the canvas's tool keys and the panel's
+// lists, driven by keyboard and mouse on the real window.
 #include "app/main_window.h"
 #include "app/window_settings.h"
 #include "canvas/graphics_view.h"
@@ -9,8 +9,10 @@
 #include "update/update_controller.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -236,6 +238,21 @@ TEST_F(DesktopTest, FieldLabelsAreLinkedAndTextlessButtonsNamed)
         if (!button->text().isEmpty())
             continue;
         EXPECT_FALSE(button->accessibleName().isEmpty()) << qPrintable(button->toolTip());
+    }
+}
+
+// The lists drop down below their narrow boxes; each entry must be readable in full there.
+TEST_F(DesktopTest, PanelListsShowTheirLongestEntryUncut)
+{
+    load(QSize(400, 300));
+    for (QComboBox *combo : { window->sidebar->bg_combo, window->sidebar->font_combo }) {
+        ASSERT_TRUE(combo->isEnabled());
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView *list = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+        EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0))
+          << qPrintable(combo->accessibleName());
+        combo->hidePopup();
     }
 }
 
