@@ -387,7 +387,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     if (first_image_path(event->mimeData())) {
-        event->acceptProposedAction();
+        accept_as_copy(event);
         return;
     }
     QMainWindow::dragEnterEvent(event);

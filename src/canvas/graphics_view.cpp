@@ -100,6 +100,18 @@ DropResult load_dropped_image(
     }
 }
 
+bool accept_as_copy(QDropEvent *event)
+{
+    // The file is only read: a source that honours "move" would delete the user's original.
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 void drop_image_file(
   QDropEvent *event,
   ProjectState &state,
@@ -114,7 +126,7 @@ void drop_image_file(
                 pass_on();
             break;
         case DropResult::Loaded:
-            event->acceptProposedAction();
+            accept_as_copy(event);
             break;
         case DropResult::Failed:
         case DropResult::Kept:
@@ -471,7 +483,7 @@ void PhotoGraphicsView::paintEvent(QPaintEvent *event)
 void PhotoGraphicsView::dragEnterEvent(QDragEnterEvent *event)
 {
     if (first_image_path(event->mimeData())) {
-        event->acceptProposedAction();
+        accept_as_copy(event);
         return;
     }
     QGraphicsView::dragEnterEvent(event);
@@ -480,7 +492,7 @@ void PhotoGraphicsView::dragEnterEvent(QDragEnterEvent *event)
 void PhotoGraphicsView::dragMoveEvent(QDragMoveEvent *event)
 {
     if (first_image_path(event->mimeData())) {
-        event->acceptProposedAction();
+        accept_as_copy(event);
         return;
     }
     QGraphicsView::dragMoveEvent(event);

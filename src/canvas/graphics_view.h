@@ -48,6 +48,10 @@ DropResult load_dropped_image(
   const std::function<bool()> &may_replace = {},
   const std::function<void(const QString &path)> &open = {});
 
+// Accepts a drag or drop of files as a copy, never as a move; refuses sources that offer no
+// copy.
+bool accept_as_copy(QDropEvent *event);
+
 // A drop on the window or the canvas: loads its first image file with load_dropped_image and
 // accepts the drop when the file was opened; a drop without one goes to `pass_on` (the
 // widget's own handler).

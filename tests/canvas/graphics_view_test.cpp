@@ -269,6 +269,35 @@ TEST_F(CanvasView, DropLoadsFirstImageAndReportsFailure)
     EXPECT_EQ(state.image_path, good) << "the state is unchanged and no later URL is tried";
 }
 
+// Shift proposes a move; a file manager that carried it out would delete the dropped file.
+TEST_F(CanvasView, DroppedFileIsTakenAsACopyEvenWhenAMoveIsProposed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(make_test_image(60, 40).save(file, "PNG"));
+    QMimeData mime;
+    mime.setUrls({ QUrl::fromLocalFile(file) });
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter_event(
+      QPoint(100, 100), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(enter_event.proposedAction(), Qt::MoveAction);
+    QApplication::sendEvent(vp(), &enter_event);
+    EXPECT_TRUE(enter_event.isAccepted());
+    EXPECT_EQ(enter_event.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(100, 100), offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(vp(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(state.image_path, file);
+
+    // A source that offers only a move gets nothing: the file stays where it is.
+    QDragEnterEvent move_only(
+      QPoint(100, 100), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp(), &move_only);
+    EXPECT_FALSE(move_only.isAccepted());
+}
+
 TEST_F(CanvasView, ItemsWhoseObjectChangedOutsideADragLeaveNoStaleSceneEntries)
 {
     load(400, 300);
