@@ -55,19 +55,21 @@ QFont RenderEngine::font_for(int size) const
     return get_font(size);
 }
 
+QString out_of_memory_for_markups(QSize image_size)
+{
+    return QCoreApplication::translate("orvane::RenderEngine",
+                                       "Nicht genug Arbeitsspeicher, um die Markierungen auf ein "
+                                       "Bild von %1 × %2 Pixeln zu zeichnen")
+      .arg(image_size.width())
+      .arg(image_size.height());
+}
+
 QImage RenderEngine::draw_all_objects(const QImage &image, const QList<QVariantMap> &objects) const
 {
     try {
         return draw_objects(image, objects);
     } catch (const std::bad_alloc &) {
-        throw std::runtime_error(
-          QCoreApplication::translate(
-            "orvane::RenderEngine",
-            "Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von "
-            "%1 × %2 Pixeln zu zeichnen")
-            .arg(image.width())
-            .arg(image.height())
-            .toStdString());
+        throw std::runtime_error(out_of_memory_for_markups(image.size()).toStdString());
     }
 }
 

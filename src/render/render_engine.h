@@ -22,6 +22,9 @@ using FontProvider = std::function<QFont(int size)>;
 
 class RenderEngine;
 
+// The message for a marked-up picture that does not fit into memory.
+QString out_of_memory_for_markups(QSize image_size);
+
 // The pass a kind is drawn in, in this order: redaction boxes into the image, blur regions,
 // the multiplying overlay of highlighters, the supersampled overlay, then text at the
 // image's resolution.

@@ -314,14 +314,7 @@ bool RenderedRows::deliver(const BandSink &sink) const
     try {
         return deliver_bands(sink);
     } catch (const std::bad_alloc &) {
-        throw std::runtime_error(
-          QCoreApplication::translate(
-            "orvane::RenderEngine",
-            "Nicht genug Arbeitsspeicher, um die Markierungen auf ein Bild von "
-            "%1 × %2 Pixeln zu zeichnen")
-            .arg(image_.width())
-            .arg(image_.height())
-            .toStdString());
+        throw std::runtime_error(out_of_memory_for_markups(image_.size()).toStdString());
     }
 }
 
