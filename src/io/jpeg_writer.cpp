@@ -1,6 +1,7 @@
 #include "io/jpeg_writer.h"
 
 #include "io/jpeg_huffman.h"
+#include "model/jpeg_errors.h"
 #include "render/imaging.h"
 #include "render/row_source.h"
 
@@ -31,24 +32,6 @@ extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL *htbl, lo
 namespace orvane {
 
 namespace {
-
-struct ErrorManager
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-// Errors leave through longjmp back into the guarded calls below; those hold no C++ object
-// with a destructor.
-void on_error(j_common_ptr info)
-{
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
-    (*info->err->format_message)(info, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-void on_message(j_common_ptr) {}
 
 // Compressed bytes go to the device in blocks; a failed write is remembered and the rest
 // discarded, so the caller stops the rows and reports the device's error.
@@ -176,7 +159,7 @@ QByteArray marker_bytes(const std::vector<Marker> &markers)
 // The libjpeg calls that may fail, each behind its own setjmp.
 bool guarded_start(jpeg_compress_struct *info)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    auto *err = reinterpret_cast<JpegErrorManager *>(info->err);
     if (setjmp(err->jump))
         return false;
     jpeg_start_compress(info, TRUE);
@@ -185,7 +168,7 @@ bool guarded_start(jpeg_compress_struct *info)
 
 bool guarded_markers(jpeg_compress_struct *info, const std::vector<Marker> &markers)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    auto *err = reinterpret_cast<JpegErrorManager *>(info->err);
     if (setjmp(err->jump))
         return false;
     for (const Marker &m : markers)
@@ -210,7 +193,7 @@ bool write_all(jpeg_compress_struct *info, JSAMPARRAY rows, JDIMENSION count)
 
 bool guarded_write(jpeg_compress_struct *info, JSAMPARRAY rows, JDIMENSION count)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    auto *err = reinterpret_cast<JpegErrorManager *>(info->err);
     if (setjmp(err->jump))
         return false;
     return write_all(info, rows, count);
@@ -218,7 +201,7 @@ bool guarded_write(jpeg_compress_struct *info, JSAMPARRAY rows, JDIMENSION count
 
 bool guarded_finish(jpeg_compress_struct *info)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    auto *err = reinterpret_cast<JpegErrorManager *>(info->err);
     if (setjmp(err->jump))
         return false;
     jpeg_finish_compress(info);
@@ -231,7 +214,7 @@ bool guarded_setup(jpeg_compress_struct *info,
                    int dpm_y,
                    const JpegOptions &options)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    auto *err = reinterpret_cast<JpegErrorManager *>(info->err);
     if (setjmp(err->jump))
         return false;
     info->image_width = JDIMENSION(size.width());
@@ -249,7 +232,7 @@ bool guarded_setup(jpeg_compress_struct *info,
 struct Compressor
 {
     jpeg_compress_struct info{};
-    ErrorManager err{};
+    JpegErrorManager err{};
     Destination dest;
     bool created = false;
 
@@ -308,7 +291,7 @@ void memory_term(j_compress_ptr info)
 struct StripCompressor
 {
     jpeg_compress_struct info{};
-    ErrorManager err{};
+    JpegErrorManager err{};
     MemoryDestination dest;
     bool created = false;
 
@@ -328,12 +311,9 @@ bool guarded_create_strip(StripCompressor &c)
     return true;
 }
 
-void init_errors(jpeg_compress_struct &info, ErrorManager &err)
+void init_errors(jpeg_compress_struct &info, JpegErrorManager &err)
 {
-    info.err = jpeg_std_error(&err.base);
-    err.base.error_exit = on_error;
-    err.base.output_message = on_message;
-    err.message[0] = '\0';
+    info.err = use_jpeg_errors(err);
 }
 
 // One strip of rows as a JPEG of its own, with the standard Huffman tables.
@@ -479,7 +459,7 @@ struct Strip
 
 bool guarded_optimal_table(jpeg_compress_struct *info, JHUFF_TBL *table, long *freq)
 {
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    auto *err = reinterpret_cast<JpegErrorManager *>(info->err);
     if (setjmp(err->jump))
         return false;
     jpeg_gen_optimal_table(info, table, freq);
@@ -737,10 +717,7 @@ bool write_jpeg(const RowSource &rows,
         return fail("image size not supported by JPEG");
 
     Compressor c;
-    c.info.err = jpeg_std_error(&c.err.base);
-    c.err.base.error_exit = on_error;
-    c.err.base.output_message = on_message;
-    c.err.message[0] = '\0';
+    init_errors(c.info, c.err);
     if (!guarded_create(c))
         return fail(c.err.message);
 

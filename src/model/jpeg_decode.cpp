@@ -1,6 +1,7 @@
 #include "model/jpeg_decode.h"
 
 #include "model/document_error.h"
+#include "model/jpeg_errors.h"
 #include "model/pixel_memory.h"
 
 #include <QCoreApplication>
@@ -16,26 +17,6 @@
 namespace orvane {
 
 namespace {
-
-struct ErrorManager
-{
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-// Errors leave through longjmp; no C++ object with a destructor may live between the
-// setjmp and the libjpeg calls (the frame's QImage is made before, the rows only point).
-void on_error(j_common_ptr info)
-{
-    auto *err = reinterpret_cast<ErrorManager *>(info->err);
-    (*info->err->format_message)(info, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-// Corrupt-data warnings are the toolkit's reader's too: the picture is still shown. Cut-off
-// data is caught by the source below instead.
-void on_message(j_common_ptr) {}
 
 struct Source
 {
@@ -87,14 +68,12 @@ int run(const uchar *data,
         QImage &image,
         QByteArray &exif,
         const std::function<void(QSize)> &check_size,
-        ErrorManager &err,
+        JpegErrorManager &err,
         QString &refusal)
 {
     jpeg_decompress_struct info;
     Source src{};
-    info.err = jpeg_std_error(&err.base);
-    err.base.error_exit = on_error;
-    err.base.output_message = on_message;
+    info.err = use_jpeg_errors(err);
     err.base.emit_message = [](j_common_ptr, int) {};
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
@@ -181,7 +160,7 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
     }
 
     JpegFrame frame;
-    ErrorManager err{};
+    JpegErrorManager err{};
     QString refusal;
     const int rc = run(data, size, frame.image, frame.exif, check_size, err, refusal);
     if (mapped)
