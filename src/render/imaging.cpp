@@ -23,14 +23,7 @@ namespace orvane {
 
 namespace {
 
-int clamp_byte(double v)
-{
-    if (!(v > 0.0)) // also catches NaN
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return static_cast<int>(v + 0.5);
-}
+using detail::clamp_byte;
 
 // One resampling axis: for each output index the first source index and its weights.
 struct AxisTaps

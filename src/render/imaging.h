@@ -81,6 +81,16 @@ void composite_over(QImage &rgb, const QImage &rgba, QPoint at);
 
 namespace detail {
 
+// A channel value rounded half up to 0..255; NaN gives 0.
+inline int clamp_byte(double v)
+{
+    if (!(v > 0.0))
+        return 0;
+    if (v >= 255.0)
+        return 255;
+    return static_cast<int>(v + 0.5);
+}
+
 // Tap positions and normalised weights of the 2:1 Lanczos-3 reduction along one axis.
 struct HalfTaps
 {

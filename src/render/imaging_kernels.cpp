@@ -37,14 +37,7 @@ double lanczos3(double x)
     return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0;
 }
 
-int clamp_byte(double v)
-{
-    if (!(v > 0.0)) // also catches NaN
-        return 0;
-    if (v >= 255.0)
-        return 255;
-    return static_cast<int>(v + 0.5);
-}
+using detail::clamp_byte;
 
 #define ORVANE_INLINE inline __attribute__((always_inline))
 
