@@ -1,10 +1,13 @@
 #include "bench_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -374,6 +377,32 @@ QList<QVariantMap> mixed_markups(QSize image, int count, unsigned seed)
         }
     }
     return list;
+}
+
+GuiStall measure_gui_stall(const std::function<void()> &work, int tick_ms)
+{
+    GuiStall result;
+    QEventLoop loop;
+    QElapsedTimer since_tick;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const double late = double(since_tick.nsecsElapsed()) / 1e6 - tick_ms;
+        result.longest_ms = std::max(result.longest_ms, late);
+        since_tick.restart();
+    });
+    QTimer::singleShot(0, &loop, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        result.work_ms = double(clock.nsecsElapsed()) / 1e6;
+        // One more tick after the work, so a stall at its very end is counted too.
+        QTimer::singleShot(2 * tick_ms, &loop, &QEventLoop::quit);
+    });
+    since_tick.start();
+    tick.start(tick_ms);
+    loop.exec();
+    return result;
 }
 
 } // namespace orvane::bench

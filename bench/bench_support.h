@@ -79,4 +79,13 @@ QList<QVariantMap> mixed_markups(QSize image, int count, unsigned seed);
 // A folder with the "check" symbol used by the markups.
 QString symbol_dir();
 
+// How long the GUI event loop waited while `work` ran from it: a precise timer of `tick_ms`
+// records its own lateness, from the start of the work to one more tick after it.
+struct GuiStall
+{
+    double longest_ms = 0;
+    double work_ms = 0;
+};
+GuiStall measure_gui_stall(const std::function<void()> &work, int tick_ms = 5);
+
 } // namespace orvane::bench

@@ -14,8 +14,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -23,7 +21,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,8 +28,6 @@
 namespace {
 
 using namespace orvane;
-
-constexpr int TICK_MS = 5;
 
 class FixedDialogs : public DocumentDialogs
 {
@@ -49,38 +44,6 @@ public:
     QString path;
     bool failed = false;
 };
-
-struct Stall
-{
-    double longest_ms = 0;
-    double total_ms = 0;
-};
-
-// Runs `work` from the event loop while the tick timer measures its own lateness.
-Stall measure(const std::function<void()> &work)
-{
-    Stall result;
-    QEventLoop loop;
-    QElapsedTimer since_tick;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const double late = double(since_tick.nsecsElapsed()) / 1e6 - TICK_MS;
-        result.longest_ms = std::max(result.longest_ms, late);
-        since_tick.restart();
-    });
-    QTimer::singleShot(0, &loop, [&] {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        result.total_ms = double(clock.nsecsElapsed()) / 1e6;
-        QTimer::singleShot(2 * TICK_MS, &loop, &QEventLoop::quit);
-    });
-    since_tick.start();
-    tick.start(TICK_MS);
-    loop.exec();
-    return result;
-}
 
 // A window (never shown) over the 100 MP photo with a redaction box, a highlighter, a blur
 // region, an arrow and a text.
@@ -159,15 +122,18 @@ void project_on_gui_thread(const ProjectState &state, const QImage &flattened, c
     write_project_file(path, write_project(document, image, project_preview(flattened)));
 }
 
-void print_and_report(const char *what, const Stall &worker, const Stall &blocking, double size_mb)
+void print_and_report(const char *what,
+                      const bench::GuiStall &worker,
+                      const bench::GuiStall &blocking,
+                      double size_mb)
 {
     std::printf("100 MP %s: longest GUI stall %.1f ms (%.0f ms in all); in one piece on the GUI "
                 "thread: stall %.0f ms (%.0f ms); file %.0f MB\n",
                 what,
                 worker.longest_ms,
-                worker.total_ms,
+                worker.work_ms,
                 blocking.longest_ms,
-                blocking.total_ms,
+                blocking.work_ms,
                 size_mb);
     bench::report_goal(std::string("GUI stall, 100 MP ") + what,
                        "longest lateness of a 5 ms timer",
@@ -183,17 +149,17 @@ void BM_GuiStallWhileExportingPdf100Mp(benchmark::State &bs)
     QTemporaryDir dir;
     w.dialogs->path = dir.filePath(QStringLiteral("foto.pdf"));
     const QString baseline = dir.filePath(QStringLiteral("foto-gui.pdf"));
-    Stall worker, blocking;
+    bench::GuiStall worker, blocking;
     for (auto _ : bs) {
-        worker = measure([&] { w.window->save_pdf(); });
-        blocking = measure([&] { pdf_on_gui_thread(*w.window, baseline); });
+        worker = bench::measure_gui_stall([&] { w.window->save_pdf(); });
+        blocking = bench::measure_gui_stall([&] { pdf_on_gui_thread(*w.window, baseline); });
     }
     if (w.dialogs->failed || !QFileInfo(w.dialogs->path).isFile())
         bs.SkipWithError("the export did not go through");
     bs.counters["stall_ms"] = worker.longest_ms;
-    bs.counters["export_ms"] = worker.total_ms;
+    bs.counters["export_ms"] = worker.work_ms;
     bs.counters["baseline_stall_ms"] = blocking.longest_ms;
-    bs.counters["baseline_export_ms"] = blocking.total_ms;
+    bs.counters["baseline_export_ms"] = blocking.work_ms;
     print_and_report("PDF export", worker, blocking, QFileInfo(w.dialogs->path).size() / 1e6);
 }
 BENCHMARK(BM_GuiStallWhileExportingPdf100Mp)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -213,18 +179,19 @@ void BM_GuiStallWhileSavingProject100Mp(benchmark::State &bs)
     for (const ObjectPtr &o : w.state.objects)
         maps.append(o->to_field_map());
     const QImage flattened = engine.draw_all_objects(w.state.original_image, maps);
-    Stall worker, blocking;
+    bench::GuiStall worker, blocking;
     for (auto _ : bs) {
         w.state.is_dirty = true;
-        worker = measure([&] { w.window->save_image(); });
-        blocking = measure([&] { project_on_gui_thread(w.state, flattened, baseline); });
+        worker = bench::measure_gui_stall([&] { w.window->save_image(); });
+        blocking =
+          bench::measure_gui_stall([&] { project_on_gui_thread(w.state, flattened, baseline); });
     }
     if (w.dialogs->failed || w.state.is_dirty)
         bs.SkipWithError("the save did not go through");
     bs.counters["stall_ms"] = worker.longest_ms;
-    bs.counters["save_ms"] = worker.total_ms;
+    bs.counters["save_ms"] = worker.work_ms;
     bs.counters["baseline_stall_ms"] = blocking.longest_ms;
-    bs.counters["baseline_save_ms"] = blocking.total_ms;
+    bs.counters["baseline_save_ms"] = blocking.work_ms;
     print_and_report("project save", worker, blocking, QFileInfo(w.dialogs->path).size() / 1e6);
 }
 BENCHMARK(BM_GuiStallWhileSavingProject100Mp)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // records its own lateness; the longest lateness is the stall. The save through the document
 // manager (encoding on a worker) alternates with the same write done on the GUI thread, the
 // way saving worked before.
+#include "bench_support.h"
 #include "io/document_manager.h"
 #include "io/image_writer.h"
 #include "model/image_load.h"
@@ -9,19 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFont>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-constexpr int TICK_MS = 5;
 
 // 12240 x 8160 (100 MP) with gradients and fine noise, so the encoder sees photo-like data.
 const QImage &photo_100mp()
@@ -82,39 +78,6 @@ public:
     bool failed = false;
 };
 
-struct Stall
-{
-    double longest_ms = 0;
-    double save_ms = 0;
-};
-
-// Runs `save` from the event loop while the tick timer measures its own lateness.
-Stall measure(const std::function<void()> &save)
-{
-    Stall result;
-    QEventLoop loop;
-    QElapsedTimer since_tick;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const double late = double(since_tick.nsecsElapsed()) / 1e6 - TICK_MS;
-        result.longest_ms = std::max(result.longest_ms, late);
-        since_tick.restart();
-    });
-    QTimer::singleShot(0, &loop, [&] {
-        QElapsedTimer clock;
-        clock.start();
-        save();
-        result.save_ms = double(clock.nsecsElapsed()) / 1e6;
-        // One more tick after the save, so a stall at its very end is counted too.
-        QTimer::singleShot(2 * TICK_MS, &loop, &QEventLoop::quit);
-    });
-    since_tick.start();
-    tick.start(TICK_MS);
-    loop.exec();
-    return result;
-}
-
 void BM_GuiStallWhileSaving100MpPng(benchmark::State &bs)
 {
     orvane::configure_image_limits();
@@ -131,29 +94,30 @@ void BM_GuiStallWhileSaving100MpPng(benchmark::State &bs)
           return image;
       });
 
-    Stall worker, blocking;
+    orvane::bench::GuiStall worker, blocking;
     bool saved = false;
     for (auto _ : bs) {
         // Alternating: the document manager's save, then the old way on the GUI thread.
         state.is_dirty = true;
-        worker = measure([&] { saved = manager.save_image(); });
-        blocking = measure([&] { orvane::write_image_file(state.original_image, path); });
+        worker = orvane::bench::measure_gui_stall([&] { saved = manager.save_image(); });
+        blocking = orvane::bench::measure_gui_stall(
+          [&] { orvane::write_image_file(state.original_image, path); });
     }
     // An image file leaves the document unsaved (only a project holds the markups), so the
     // save's own answer tells whether it went through.
     if (seen.failed || !saved)
         bs.SkipWithError("the save did not go through");
     bs.counters["stall_ms"] = worker.longest_ms;
-    bs.counters["save_ms"] = worker.save_ms;
+    bs.counters["save_ms"] = worker.work_ms;
     bs.counters["baseline_stall_ms"] = blocking.longest_ms;
-    bs.counters["baseline_save_ms"] = blocking.save_ms;
+    bs.counters["baseline_save_ms"] = blocking.work_ms;
     bs.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
     std::printf("100 MP PNG save: longest GUI stall %.1f ms (save %.0f ms); on the GUI thread: "
                 "stall %.0f ms (save %.0f ms)\n",
                 worker.longest_ms,
-                worker.save_ms,
+                worker.work_ms,
                 blocking.longest_ms,
-                blocking.save_ms);
+                blocking.work_ms);
 }
 BENCHMARK(BM_GuiStallWhileSaving100MpPng)->Iterations(1)->Unit(benchmark::kMillisecond);
 
