@@ -199,10 +199,12 @@ void compress(Band &band, int n, int bpp, int level)
         band.failed = true;
         return;
     }
-    band.deflated.resize(
-      libdeflate_deflate_compress_bound(compressor.get(), filtered.size()) + 8);
-    const std::size_t size = libdeflate_deflate_compress(
-      compressor.get(), filtered.data(), filtered.size(), band.deflated.data(), band.deflated.size());
+    band.deflated.resize(libdeflate_deflate_compress_bound(compressor.get(), filtered.size()) + 8);
+    const std::size_t size = libdeflate_deflate_compress(compressor.get(),
+                                                         filtered.data(),
+                                                         filtered.size(),
+                                                         band.deflated.data(),
+                                                         band.deflated.size());
     band.deflated.resize(size);
     std::vector<uchar>().swap(filtered);
     band.failed = size == 0 || (!band.last && !continue_stream(band.deflated));
