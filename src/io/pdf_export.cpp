@@ -2,7 +2,7 @@
 
 #include "io/background_task.h"
 #include "io/image_writer.h"
-#include "model/document_error.h"
+#include "codec/document_error.h"
 #include "render/export_painting.h"
 
 #include <QBuffer>

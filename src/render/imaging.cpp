@@ -1,6 +1,6 @@
 #include "render/imaging.h"
 
-#include "model/pixel_memory.h"
+#include "codec/pixel_memory.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 // encoder, so the whole rendered copy never has to exist at once.
 
 #include "render/render_engine.h"
-#include "render/row_source.h"
+#include "codec/row_source.h"
 
 #include <QImage>
 #include <QList>

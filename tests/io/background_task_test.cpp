@@ -2,7 +2,7 @@
 // busy, a progress box appears after the delay, a close waits for the end, and results and
 // errors come back as if the work had run here.
 #include "io/background_task.h"
-#include "model/document_error.h"
+#include "codec/document_error.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "model/image_load.h"
-#include "model/jpeg_decode.h"
+#include "codec/jpeg_decode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/pixel_memory.h"
+#include "codec/pixel_memory.h"
 
 #include <sched.h>
 #include <sys/mman.h>

@@ -1,6 +1,6 @@
 #include "io/image_writer.h"
-#include "io/png_encoder.h"
-#include "render/row_source.h"
+#include "codec/png_encoder.h"
+#include "codec/row_source.h"
 
 #include <gtest/gtest.h>
 
