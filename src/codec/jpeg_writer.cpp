@@ -1,8 +1,8 @@
 #include "codec/jpeg_writer.h"
 
-#include "codec/jpeg_huffman.h"
 #include "codec/jpeg_errors.h"
-#include "render/imaging.h"
+#include "codec/jpeg_huffman.h"
+#include "codec/pixel_memory.h"
 #include "codec/row_source.h"
 
 #include <QColorSpace>

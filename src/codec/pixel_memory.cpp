@@ -84,6 +84,12 @@ int usable_cpus()
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+int worker_threads()
+{
+    // Past some twelve threads the memory bus, not the cores, sets the pace.
+    return std::clamp(usable_cpus(), 1, 12);
+}
+
 void for_row_slices(int rows, int threads, const std::function<void(int first, int last)> &work)
 {
     threads = std::clamp(threads, 1, std::max(1, rows));

@@ -1,6 +1,6 @@
 #include "codec/png_encoder.h"
 
-#include "render/imaging.h"
+#include "codec/pixel_memory.h"
 #include "codec/row_source.h"
 
 #include <QIODevice>

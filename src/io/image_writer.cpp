@@ -1,8 +1,8 @@
 #include "io/image_writer.h"
 
+#include "codec/document_error.h"
 #include "codec/jpeg_writer.h"
 #include "codec/png_encoder.h"
-#include "codec/document_error.h"
 #include "codec/row_source.h"
 
 #include <QCoreApplication>

@@ -106,12 +106,6 @@ void require_allocated(const QImage &image, int width, int height)
             .toStdString());
 }
 
-int worker_threads()
-{
-    // Past some twelve threads the memory bus, not the cores, sets the pace.
-    return std::clamp(usable_cpus(), 1, 12);
-}
-
 QImage copy_rgb888(const QImage &image)
 {
     if (image.isNull())

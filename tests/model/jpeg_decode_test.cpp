@@ -1,5 +1,5 @@
-#include "model/image_load.h"
 #include "codec/jpeg_decode.h"
+#include "model/image_load.h"
 
 #include <gtest/gtest.h>
 
