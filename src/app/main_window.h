@@ -108,7 +108,6 @@ public:
     QGraphicsItem *border_item() override;
     QWidget *focus_widget() override;
     QGraphicsItem *picture_item() override;
-    std::function<QImage()> picture_for_export() override;
 
     // The style sheet text with both arrow placeholders replaced; empty when unreadable.
     static QString load_style_sheet(const QString &program_dir);

@@ -136,6 +136,49 @@ int run(const uchar *data,
     return src.ran_out ? 3 : 0;
 }
 
+// The header proper; returns whether it was read without error. The same rule as in run()
+// about objects between setjmp and libjpeg.
+bool read_header(const uchar *data, std::size_t size, JpegHeader &header, JpegErrorManager &err)
+{
+    jpeg_decompress_struct info;
+    Source src{};
+    info.err = use_jpeg_errors(err);
+    err.base.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    src.base.init_source = init_source;
+    src.base.fill_input_buffer = fill_input_buffer;
+    src.base.skip_input_data = skip_input_data;
+    src.base.resync_to_restart = jpeg_resync_to_restart;
+    src.base.term_source = term_source;
+    src.base.next_input_byte = data;
+    src.base.bytes_in_buffer = size;
+    info.src = &src.base;
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
+    jpeg_read_header(&info, TRUE);
+    const bool plain = !src.ran_out && info.data_precision == 8 && !info.arith_code &&
+                       (info.jpeg_color_space == JCS_GRAYSCALE ||
+                        info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB);
+    if (plain) {
+        header.size = QSize(int(info.image_width), int(info.image_height));
+        header.components = info.num_components;
+        header.ycc = info.jpeg_color_space == JCS_YCbCr;
+        for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+            if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+                std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+                header.exif = QByteArray(reinterpret_cast<const char *>(m->data) + 6,
+                                         qsizetype(m->data_length) - 6);
+                break;
+            }
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    return plain;
+}
+
 } // namespace
 
 std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
@@ -181,6 +224,18 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
             throw DocumentError(QCoreApplication::translate(
               "orvane::ImageLoad", "Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
     }
+}
+
+std::optional<JpegHeader> read_jpeg_header(const QByteArray &data)
+{
+    if (data.size() < 4)
+        return std::nullopt;
+    JpegHeader header;
+    JpegErrorManager err{};
+    if (!read_header(
+          reinterpret_cast<const uchar *>(data.constData()), std::size_t(data.size()), header, err))
+        return std::nullopt;
+    return header;
 }
 
 } // namespace orvane

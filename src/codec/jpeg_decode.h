@@ -27,4 +27,17 @@ struct JpegFrame
 std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
                                          const std::function<void(QSize)> &check_size);
 
+// What a PDF reader needs to show a JPEG file as it is (DCTDecode). Only for files every reader
+// takes: 8-bit, Huffman-coded, one (grey) or three components.
+struct JpegHeader
+{
+    QSize size; // as stored
+    int components = 3;
+    bool ycc = true; // three components stored as YCbCr (else as RGB)
+    QByteArray exif; // as in JpegFrame
+};
+
+// Reads the header of the JPEG data alone; nothing when it is damaged or not such a file.
+std::optional<JpegHeader> read_jpeg_header(const QByteArray &data);
+
 } // namespace orvane

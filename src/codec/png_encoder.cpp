@@ -221,6 +221,8 @@ struct PixelRows
     std::function<bool(const BandSink &)> deliver;
     // Set when the rows exist whole already: the bands read them in place.
     const QImage *whole = nullptr;
+    // Without the PNG file around it: the zlib stream alone.
+    bool bare = false;
 };
 
 // tEXt entries: Latin-1 keys of at most 79 bytes, in key order.
@@ -277,7 +279,7 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
         return false;
     const int bpp = rows.bpp;
     const int n = w * bpp;
-    if (!write_header(rows, device))
+    if (!rows.bare && !write_header(rows, device))
         return false;
 
     const int threads = options.threads > 0 ? options.threads : worker_threads();
@@ -380,7 +382,8 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
             idat.insert(idat.end(), trailer, trailer + 4);
         }
         if (idat.size() >= idat_target || written == bands) {
-            ok = write_chunk(device, "IDAT", idat.data(), quint32(idat.size()));
+            ok = rows.bare ? put(device, idat.data(), qint64(idat.size()))
+                           : write_chunk(device, "IDAT", idat.data(), quint32(idat.size()));
             idat.clear();
         }
         return ok;
@@ -435,7 +438,7 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
         }
         while (ok && written < bands)
             write_next(true);
-        return ok && write_chunk(device, "IEND", nullptr, 0);
+        return ok && (rows.bare || write_chunk(device, "IEND", nullptr, 0));
     }
 
     const bool delivered = rows.deliver([&](const RowBand &in) {
@@ -468,12 +471,14 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
         return false;
     while (ok && written < bands)
         write_next(true);
-    return ok && write_chunk(device, "IEND", nullptr, 0);
+    return ok && (rows.bare || write_chunk(device, "IEND", nullptr, 0));
 }
 
 } // namespace
 
-bool write_png(const RowSource &source, QIODevice &device, const PngOptions &options)
+namespace {
+
+PixelRows rows_of(const RowSource &source)
 {
     PixelRows rows;
     rows.size = source.size();
@@ -481,6 +486,20 @@ bool write_png(const RowSource &source, QIODevice &device, const PngOptions &opt
     rows.dpm_y = source.dots_per_meter_y();
     rows.texts = png_texts(source.text_keys());
     rows.deliver = [&source](const BandSink &sink) { return source.deliver(sink); };
+    return rows;
+}
+
+} // namespace
+
+bool write_png(const RowSource &source, QIODevice &device, const PngOptions &options)
+{
+    return write_rows(rows_of(source), device, options);
+}
+
+bool write_filtered_zlib(const RowSource &source, QIODevice &device, const PngOptions &options)
+{
+    PixelRows rows = rows_of(source);
+    rows.bare = true;
     return write_rows(rows, device, options);
 }
 

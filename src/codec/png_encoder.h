@@ -31,4 +31,8 @@ bool write_png(const QImage &image, QIODevice &device, const PngOptions &options
 // Exceptions of the source pass through.
 bool write_png(const RowSource &rows, QIODevice &device, const PngOptions &options = {});
 
+// The zlib stream of the filtered rows alone, as a PNG file's image data holds it: what a PDF
+// image stream with FlateDecode and PNG predictors (Predictor 15) holds.
+bool write_filtered_zlib(const RowSource &rows, QIODevice &device, const PngOptions &options = {});
+
 } // namespace orvane

@@ -32,13 +32,9 @@ public:
     virtual QGraphicsItem *border_item() = 0;
     // The widget that currently has the keyboard focus in the window, or nullptr.
     virtual QWidget *focus_widget() = 0;
-    // The scene item that shows the image, or nullptr; the PDF export draws the image itself
-    // (off the GUI thread) and the scene's markups over it.
+    // The scene item that shows the image, or nullptr; the PDF export writes the image itself
+    // (off the GUI thread, pixel passes drawn into it) and the scene's markups over it.
     virtual QGraphicsItem *picture_item() { return nullptr; }
-    // Work that gives what the picture item paints into an export, in item coordinates
-    // (markups drawn into the picture included), from copies taken now; it runs on a worker.
-    // Empty means the document's image as it is.
-    virtual std::function<QImage()> picture_for_export() { return {}; }
 };
 
 enum class MessageKind

@@ -1,5 +1,6 @@
 #include "io/document_manager.h"
 
+#include "canvas/picture_item.h"
 #include "io/background_task.h"
 #include "io/document_work.h"
 #include "io/image_writer.h"
@@ -422,9 +423,13 @@ void DocumentManager::save_pdf()
         if (!scene)
             throw DocumentError(QCoreApplication::translate(
               "orvane::DocumentManager", "Die Zeichenfläche ist nicht verfügbar."));
-        PdfPicture picture{ main_window.picture_item(), main_window.picture_for_export() };
-        if (picture.item && !picture.pixels)
-            picture.pixels = [image = state.original_image] { return image; };
+        PdfPicture picture;
+        picture.item = main_window.picture_item();
+        if (picture.item)
+            picture.image = pdf_image_for(state.original_image,
+                                          picture_markups(state),
+                                          state.image_file_bytes,
+                                          !state.image_is_cropped);
         write_scene_pdf(
           path, *scene, state.original_image.size(), picture, main_window.dialog_parent());
         restore_border();

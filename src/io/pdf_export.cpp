@@ -63,6 +63,7 @@ void write_scene_pdf(const QString &path,
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
+    bool with_picture = false;
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Orvane"));
@@ -84,27 +85,17 @@ void write_scene_pdf(const QString &path,
         const QRectF target(painter.viewport());
         const QRectF source = scene.sceneRect();
         QGraphicsItem *item = picture.item;
-        if (item && picture.pixels && item->isVisible() && !source.isEmpty()) {
-            // Where and how scene.render would paint the item, clip included.
-            const QTransform to_page = item->sceneTransform() * scene_to_page(source, target);
-            const std::function<QImage()> &pixels = picture.pixels;
-            run_in_background(
-              window,
-              QCoreApplication::translate("orvane::DocumentManager", "PDF wird erstellt …"),
-              std::function<void()>([&] {
-                  const QImage image = pixels();
-                  if (image.isNull())
-                      throw DocumentError(QCoreApplication::translate(
-                        "orvane::DocumentManager",
-                        "Für das Bild ist nicht genügend Arbeitsspeicher "
-                        "vorhanden."));
-                  painter.save();
-                  set_page_hints(painter);
-                  painter.setClipRect(target, Qt::IntersectClip);
-                  painter.setWorldTransform(to_page);
-                  painter.drawImage(QPointF(0, 0), image);
-                  painter.restore();
-              }));
+        with_picture = item && item->isVisible() && !source.isEmpty();
+        if (with_picture) {
+            // Where and how scene.render would paint the item, clip included; the stand-in
+            // makes the image object that the picture's stream replaces.
+            painter.save();
+            set_page_hints(painter);
+            painter.setClipRect(target, Qt::IntersectClip);
+            painter.setWorldTransform(picture.image.to_upright * item->sceneTransform() *
+                                      scene_to_page(source, target));
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.image.size)), pdf_stand_in());
+            painter.restore();
             // The picture is on the page; the rest of the scene goes over it.
             item->hide();
             try {
@@ -126,10 +117,21 @@ void write_scene_pdf(const QString &path,
                     "orvane::DocumentManager", "Die PDF-Seite konnte nicht abgeschlossen werden."));
           }));
     }
+    // The picture's pixels are made while the file is written.
     run_in_background(
       window,
-      QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
-      std::function<void()>([&] { finish_saving(file, bytes); }));
+      with_picture
+        ? QCoreApplication::translate("orvane::DocumentManager", "PDF wird erstellt …")
+        : QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
+      std::function<void()>([&] {
+          if (!with_picture) {
+              finish_saving(file, bytes);
+              return;
+          }
+          // The page with the picture's stream goes straight into the file.
+          write_pdf_with_picture(file, bytes, picture.image);
+          finish_saving(file);
+      }));
 }
 
 } // namespace orvane

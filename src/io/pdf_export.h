@@ -1,14 +1,14 @@
 #pragma once
-// The one-page PDF of the canvas scene. The photo is the slow part of a page (its pixels are
-// compressed into the file), so it is drawn on a worker, together with writing the file; the
-// scene's markups are vectors, quick to draw, and a scene may only be painted on the GUI
-// thread, so they are drawn there in between.
+// The one-page PDF of the canvas scene. The scene's markups are vectors, quick to draw, and a
+// scene may only be painted on the GUI thread, so the page is drawn there; the photo under
+// them is the slow part (its pixels go into the file), so it is written on a worker, as an
+// image stream of our own (see pdf_picture.h), together with the file.
+
+#include "io/pdf_picture.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
-
-#include <functional>
 
 class QGraphicsItem;
 class QGraphicsScene;
@@ -20,12 +20,12 @@ namespace orvane {
 
 inline constexpr int PDF_DPI = 300;
 
-// The scene item under the markups and how to make its pixels away from the GUI thread.
+// The scene item under the markups and the image stream that stands for what it paints into
+// an export (in item coordinates).
 struct PdfPicture
 {
     QGraphicsItem *item = nullptr;
-    // Gives what the item paints into an export, in item coordinates; runs on a worker.
-    std::function<QImage()> pixels;
+    PdfImage image;
 };
 
 // Writes the page of `image_size` pixels at PDF_DPI to `path` atomically. Without a picture

@@ -196,8 +196,8 @@ bool jpeg_reaches_end_marker(QIODevice &device)
     }
 }
 
-// The orientation entry (0x0112) of a TIFF-structured Exif block, as the toolkit's own
-// JPEG reader maps it.
+} // namespace
+
 Transformations exif_orientation(const QByteArray &tiff)
 {
     if (tiff.size() < 8)
@@ -245,6 +245,8 @@ Transformations exif_orientation(const QByteArray &tiff)
     }
     return QImageIOHandler::TransformationNone;
 }
+
+namespace {
 
 // What the toolkit's PNG reader leaves out: the eXIf orientation, and the stored grey of
 // colour-keyed grey pixels (it makes the keyed entry transparent black).

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QString>
 
 namespace orvane {
@@ -20,6 +21,9 @@ QImage decode_image_data(const QByteArray &data);
 QByteArray read_image_file(const QString &path);
 // Converts any decoded image to Format_RGB888 without blending alpha.
 QImage to_rgb888(const QImage &image);
+// The orientation entry (0x0112) of a TIFF-structured Exif block, as the toolkit's own JPEG
+// reader maps it.
+QImageIOHandler::Transformations exif_orientation(const QByteArray &tiff);
 // Raises the toolkit's decode allocation limit so photos up to MAX_IMAGE_PIXELS open.
 void configure_image_limits();
 
