@@ -10,7 +10,7 @@ bool is_solid_style(const QString &style)
     return style.isEmpty() || style == QLatin1String("solid");
 }
 
-std::vector<double> dash_pattern(const QString &style, double width)
+std::vector<double> dash_pattern(const QString &style, double width, double scale)
 {
     if (is_solid_style(style))
         return {};
@@ -21,7 +21,7 @@ std::vector<double> dash_pattern(const QString &style, double width)
         base = { 12, 6, 3, 6 };
     else
         base = { 12, 8 };
-    const double m = std::max(1.0, width / 3.0);
+    const double m = std::max(1.0, width / (3.0 * scale)) * scale;
     for (double &v : base)
         v *= m;
     return base;
@@ -30,7 +30,8 @@ std::vector<double> dash_pattern(const QString &style, double width)
 std::vector<StrokePiece> dashed_line_pieces(QPointF a,
                                             QPointF b,
                                             double width,
-                                            const QString &style)
+                                            const QString &style,
+                                            double scale)
 {
     if (is_solid_style(style))
         return { { a, b } };
@@ -39,7 +40,7 @@ std::vector<StrokePiece> dashed_line_pieces(QPointF a,
     if (d < 1.0)
         return {};
     const QPointF u = delta / d;
-    const std::vector<double> pattern = dash_pattern(style, width);
+    const std::vector<double> pattern = dash_pattern(style, width, scale);
     std::vector<StrokePiece> pieces;
     double p = 0.0;
     std::size_t k = 0;
@@ -63,9 +64,10 @@ int circle_chord_count(double r)
 std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
                                               double r,
                                               double width,
-                                              const QString &style)
+                                              const QString &style,
+                                              double scale)
 {
-    const std::vector<double> pattern = dash_pattern(style, width);
+    const std::vector<double> pattern = dash_pattern(style, width, scale);
     if (pattern.empty())
         return {};
     const int n = circle_chord_count(r);
@@ -105,7 +107,8 @@ std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
 
 std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                                   double width,
-                                                  const QString &style)
+                                                  const QString &style,
+                                                  double scale)
 {
     const double h = width / 2.0;
     const double l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
@@ -115,7 +118,8 @@ std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                   { { l + h, b }, { l + h, t } } };
     std::vector<StrokePiece> pieces;
     for (const StrokePiece &side : sides) {
-        const std::vector<StrokePiece> part = dashed_line_pieces(side.from, side.to, width, style);
+        const std::vector<StrokePiece> part =
+          dashed_line_pieces(side.from, side.to, width, style, scale);
         pieces.insert(pieces.end(), part.begin(), part.end());
     }
     return pieces;
@@ -124,9 +128,10 @@ std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
 std::vector<StrokePiece> circle_outline_pieces(QPointF centre,
                                                double r,
                                                double width,
-                                               const QString &style)
+                                               const QString &style,
+                                               double scale)
 {
-    return dashed_circle_pieces(centre, std::max(0.0, r - width / 2.0), width, style);
+    return dashed_circle_pieces(centre, std::max(0.0, r - width / 2.0), width, style, scale);
 }
 
 } // namespace orvane

@@ -26,15 +26,20 @@ struct StrokePiece
 bool is_solid_style(const QString &style);
 
 // Drawn and skipped lengths of a style, alternating and starting with a drawn piece, scaled
-// by max(1, width / 3) for a stroke of the given (already scaled) width. Empty for solid.
-std::vector<double> dash_pattern(const QString &style, double width);
+// by max(1, width / 3) for a stroke of the given width. Empty for solid.
+//
+// `scale` is how many drawn pixels one picture pixel spans (the raster renderer's
+// supersampling; width and result are in drawn pixels): the rule is applied in picture
+// pixels, so a thin stroke's pattern is as long in the saved image as on the canvas.
+std::vector<double> dash_pattern(const QString &style, double width, double scale = 1.0);
 
 // The drawn pieces of a straight stroke from a to b: the whole line for a solid style,
 // nothing for a patterned stroke shorter than 1 pixel.
 std::vector<StrokePiece> dashed_line_pieces(QPointF a,
                                             QPointF b,
                                             double width,
-                                            const QString &style);
+                                            const QString &style,
+                                            double scale = 1.0);
 
 // Number of chords that approximate a patterned circle of radius r.
 int circle_chord_count(double r);
@@ -44,18 +49,21 @@ int circle_chord_count(double r);
 std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
                                               double r,
                                               double width,
-                                              const QString &style);
+                                              const QString &style,
+                                              double scale = 1.0);
 
 // The drawn pieces of a patterned frame whose outline lies inside the box: each side is a
 // stroke along the box's edge, inset by half the width, running the box's full length.
 std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                                   double width,
-                                                  const QString &style);
+                                                  const QString &style,
+                                                  double scale = 1.0);
 
 // The drawn pieces of a patterned circle whose ring lies inside radius r.
 std::vector<StrokePiece> circle_outline_pieces(QPointF centre,
                                                double r,
                                                double width,
-                                               const QString &style);
+                                               const QString &style,
+                                               double scale = 1.0);
 
 } // namespace orvane

@@ -136,11 +136,11 @@ void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
             painter->setBrush(color);
             painter->drawEllipse(center(), circle->r, circle->r);
         } else {
-            QPen pen(color);
-            pen.setWidthF(w);
-            painter->setPen(pen);
-            painter->setBrush(Qt::NoBrush);
-            painter->drawEllipse(center(), circle->r - w / 2, circle->r - w / 2);
+            QPainterPath ring;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addEllipse(center(), circle->r, circle->r);
+            ring.addEllipse(center(), circle->r - w, circle->r - w);
+            paint_area(painter, ring, color);
         }
     }
     painter->restore();
