@@ -291,8 +291,8 @@ void RenderEngine::_draw_dashed_ellipse(DrawContext &draw,
         draw.ellipse(QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), color, width);
         return;
     }
-    for (const StrokePiece &piece : circle_outline_pieces({ cx, cy }, r, width, style, scale))
-        draw.line(piece.from, piece.to, color, width);
+    for (const ArcPiece &piece : circle_outline_arcs(r, width, style, scale))
+        draw.polygons(arc_piece_area({ cx, cy }, r, width, piece).toSubpathPolygons(), color);
 }
 
 void RenderEngine::_draw_line_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const

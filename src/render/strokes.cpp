@@ -56,55 +56,6 @@ std::vector<StrokePiece> dashed_line_pieces(QPointF a,
     return pieces;
 }
 
-int circle_chord_count(double r)
-{
-    return std::min(180, std::max(24, static_cast<int>(r * 0.5)));
-}
-
-std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
-                                              double r,
-                                              double width,
-                                              const QString &style,
-                                              double scale)
-{
-    const std::vector<double> pattern = dash_pattern(style, width, scale);
-    if (pattern.empty())
-        return {};
-    const int n = circle_chord_count(r);
-    constexpr double TWO_PI = 6.283185307179586476925;
-    auto point = [&](int i) {
-        const double t = TWO_PI * i / n;
-        return QPointF(centre.x() + r * std::cos(t), centre.y() + r * std::sin(t));
-    };
-    std::vector<StrokePiece> pieces;
-    std::size_t k = 0;
-    double e = 0.0;
-    bool drawing = true;
-    for (int i = 0; i < n; ++i) {
-        const QPointF p0 = point(i);
-        const QPointF p1 = point(i + 1);
-        const QPointF delta = p1 - p0;
-        const double len = std::hypot(delta.x(), delta.y());
-        if (len < 0.1)
-            continue;
-        const QPointF u = delta / len;
-        double t = 0.0;
-        while (t < len) {
-            const double step = std::min(pattern[k] - e, len - t);
-            if (drawing)
-                pieces.push_back({ p0 + t * u, p0 + (t + step) * u });
-            t += step;
-            e += step;
-            if (e >= pattern[k]) {
-                e = 0.0;
-                k = (k + 1) % pattern.size();
-                drawing = !drawing;
-            }
-        }
-    }
-    return pieces;
-}
-
 std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                                   double width,
                                                   const QString &style,
@@ -125,13 +76,51 @@ std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
     return pieces;
 }
 
-std::vector<StrokePiece> circle_outline_pieces(QPointF centre,
-                                               double r,
-                                               double width,
-                                               const QString &style,
-                                               double scale)
+std::vector<ArcPiece> circle_outline_arcs(double r,
+                                          double width,
+                                          const QString &style,
+                                          double scale)
 {
-    return dashed_circle_pieces(centre, std::max(0.0, r - width / 2.0), width, style, scale);
+    const std::vector<double> pattern = dash_pattern(style, width, scale);
+    const double middle = r - width / 2.0;
+    if (pattern.empty() || !(middle > 0))
+        return {};
+    constexpr double TWO_PI = 6.283185307179586476925;
+    const double around = TWO_PI * middle;
+    std::vector<ArcPiece> pieces;
+    double p = 0.0;
+    std::size_t k = 0;
+    bool drawing = true;
+    while (p < around) {
+        const double q = std::min(p + pattern[k], around);
+        if (drawing)
+            pieces.push_back({ p / middle, q / middle });
+        p = q;
+        k = (k + 1) % pattern.size();
+        drawing = !drawing;
+    }
+    return pieces;
+}
+
+QPainterPath arc_piece_area(QPointF centre, double r, double width, const ArcPiece &piece)
+{
+    constexpr double DEG = 57.295779513082320876798;
+    // Qt counts arc angles counter-clockwise on screen.
+    const double start = -piece.from * DEG;
+    const double sweep = -(piece.to - piece.from) * DEG;
+    const double inner = std::max(0.0, r - width);
+    QPainterPath area;
+    const QRectF outer_box(centre - QPointF(r, r), QSizeF(2 * r, 2 * r));
+    area.arcMoveTo(outer_box, start);
+    area.arcTo(outer_box, start, sweep);
+    if (inner > 0) {
+        const QRectF inner_box(centre - QPointF(inner, inner), QSizeF(2 * inner, 2 * inner));
+        area.arcTo(inner_box, start + sweep, -sweep);
+    } else {
+        area.lineTo(centre);
+    }
+    area.closeSubpath();
+    return area;
 }
 
 } // namespace orvane
