@@ -12,6 +12,8 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <functional>
+
 class QGraphicsScene;
 
 namespace orvane {
