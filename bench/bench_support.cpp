@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,34 +25,82 @@ namespace orvane::bench {
 
 namespace {
 
-const char *wallpaper_file(Content content)
+const char *wallpaper_name(Content content)
 {
     switch (content) {
         case Content::Photo:
-            return "/usr/share/backgrounds/gnome/grid-l.webp";
+            return "Path";
         case Content::Smooth:
-            return "/usr/share/backgrounds/gnome/adwaita-l.webp";
+            return "summer_1am";
         case Content::Detailed:
-            return "/usr/share/backgrounds/gnome/licorice-l.webp";
+        case Content::Screenshot:
+            return "ColorfulCups";
     }
     return "";
 }
 
 QImage load_wallpaper(Content content)
 {
-    QImageReader reader(QString::fromLatin1(wallpaper_file(content)));
+    const QString file = QStringLiteral("/usr/share/wallpapers/%1/contents/images/2560x1600.jpg")
+                           .arg(QLatin1String(wallpaper_name(content)));
+    QImageReader reader(file);
     QImage image = reader.read();
     if (image.isNull()) {
         std::fprintf(stderr,
-                     "benchmark photo %s cannot be read (%s): install gnome-backgrounds and "
-                     "qt6-image-formats-plugins (scripts/install-deps.sh bench)\n",
-                     wallpaper_file(content),
+                     "benchmark photo %s cannot be read (%s): install plasma-workspace-wallpapers "
+                     "(scripts/install-deps.sh bench)\n",
+                     qPrintable(file),
                      qPrintable(reader.errorString()));
         std::exit(2);
     }
     // A 3:2 cut from the middle, as a camera frames it.
     const int h = image.width() * 2 / 3;
     return image.copy(0, (image.height() - h) / 2, image.width(), h);
+}
+
+// A desktop of windows with text, bars and buttons in flat colours, antialiased text.
+QImage screenshot(QSize size)
+{
+    QImage img(size, QImage::Format_RGB888);
+    img.fill(QColor(0xf3, 0xf3, 0xf3));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRandomGenerator random(7);
+    const int w = size.width(), h = size.height();
+    p.fillRect(0, 0, w, 40, QColor(0x2b, 0x2d, 0x31));
+    p.fillRect(0, 40, 300, h - 40, QColor(0xe8, 0xea, 0xed));
+    QFont body(QStringLiteral("Liberation Sans"));
+    body.setPixelSize(15);
+    QFont heading(QStringLiteral("Liberation Serif"));
+    heading.setPixelSize(19);
+    heading.setBold(true);
+    p.setFont(body);
+    p.setPen(Qt::white);
+    for (int i = 0; i * 120 + 20 < w; ++i)
+        p.drawText(20 + i * 120, 26, QStringLiteral("Menü %1").arg(i));
+    p.setPen(QColor(0x20, 0x21, 0x24));
+    for (int i = 0; 70 + i * 22 < h; ++i)
+        p.drawText(20, 70 + i * 22, QStringLiteral("Ordner %1 – Dokumente und Bilder").arg(i));
+    for (int x = 340, n = 0; x + 520 < w; x += 540, ++n) {
+        const int y = 80 + (n % 2) * 120;
+        const int wh = std::max(100, h - y - 80);
+        p.setPen(QColor(0xcc, 0xcc, 0xcc));
+        p.setBrush(Qt::white);
+        p.drawRect(x, y, 520, wh);
+        p.fillRect(x, y, 520, 32, QColor::fromHsv(n * 70 % 360, 120, 200));
+        p.setPen(QColor(0x33, 0x33, 0x33));
+        for (int l = 0; 60 + l * 22 < wh - 50; ++l) {
+            QString line;
+            for (int c = 5 + int(random.bounded(60)); c > 0; --c)
+                line += QChar(u'a' + random.bounded(26));
+            p.setFont(l % 7 ? body : heading);
+            p.drawText(x + 12, y + 60 + l * 22, line);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromHsv((n * 50 + 30) % 360, 180, 230));
+        p.drawRoundedRect(x + 20, y + wh - 50, 140, 34, 6, 6);
+    }
+    return img;
 }
 
 struct Goal
@@ -106,6 +155,8 @@ const char *content_name(Content content)
             return "smooth";
         case Content::Detailed:
             return "detailed";
+        case Content::Screenshot:
+            return "screenshot";
     }
     return "";
 }
@@ -114,7 +165,9 @@ const QImage &photo(Content content, int megapixels)
 {
     static std::map<std::pair<int, int>, QImage> made;
     QImage &image = made[{ int(content), megapixels }];
-    if (image.isNull()) {
+    if (image.isNull() && content == Content::Screenshot) {
+        image = screenshot(megapixels > 0 ? size_for_megapixels(megapixels) : QSize(2560, 1440));
+    } else if (image.isNull()) {
         const QImage source = load_wallpaper(content);
         image = source
                   .scaled(size_for_megapixels(megapixels),
@@ -149,6 +202,21 @@ double Alternation::min_a() const
 double Alternation::min_b() const
 {
     return b.empty() ? 0 : *std::min_element(b.begin(), b.end());
+}
+
+double Alternation::ratio_median() const
+{
+    std::vector<double> r;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        r.push_back(a[i] / b[i]);
+    return median(r);
+}
+double Alternation::ratio_min() const
+{
+    double r = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        r = i == 0 ? a[i] / b[i] : std::min(r, a[i] / b[i]);
+    return r;
 }
 
 Alternation alternate(int rounds,
@@ -215,22 +283,25 @@ void print_goal_summary()
     std::FILE *out = file && *file ? std::fopen(file, "a") : nullptr;
     for (const Goal &g : goals()) {
         const bool met = g.median <= g.limit;
-        std::printf("  %-14s %-44s median %9.3f  min %9.3f  goal <= %7.3f %-9s %s\n",
+        // No minimum where there are too few rounds for one (a single run, a file size).
+        const std::string minimum =
+          std::isnan(g.minimum) ? std::string("-") : std::to_string(g.minimum).substr(0, 9);
+        std::printf("  %-14s %-44s median %9.3f  min %9s  goal <= %7.3f %-9s %s\n",
                     g.goal.c_str(),
                     g.what.c_str(),
                     g.median,
-                    g.minimum,
+                    minimum.c_str(),
                     g.limit,
                     g.unit.c_str(),
                     met ? "pass" : "FAIL");
         if (out)
             std::fprintf(out,
-                         "%d\t%s\t%s\t%.3f\t%.3f\t%.3f\t%s\t%s\n",
+                         "%d\t%s\t%s\t%.3f\t%s\t%.3f\t%s\t%s\n",
                          usable_cpus(),
                          g.goal.c_str(),
                          g.what.c_str(),
                          g.median,
-                         g.minimum,
+                         std::isnan(g.minimum) ? "-" : std::to_string(g.minimum).c_str(),
                          g.limit,
                          g.unit.c_str(),
                          met ? "pass" : "FAIL");

@@ -16,17 +16,19 @@ namespace orvane::bench {
 
 enum class Content
 {
-    Photo,   // a photographed-looking wallpaper (gold sequins), the default subject
-    Smooth,  // soft gradients: compresses well, as a sky or a studio backdrop
-    Detailed // hard-edged 3-D objects everywhere: the encoders' hard case
+    Photo,     // a real photograph with fine detail everywhere (a forest), the default subject
+    Smooth,    // a photographed dusk sky over a lake: soft gradients, compresses well
+    Detailed,  // a photograph of hard-edged cups: the encoders' hard case
+    Screenshot // flat colours, windows and UI text, drawn at run time: the PNG subject
 };
 
 // The standard sizes: 24 MP is 6000 x 4000, 50 MP 8700 x 5800, 100 MP 12240 x 8160.
 QSize size_for_megapixels(int megapixels);
 
-// An RGB888 photo of the given content scaled (3:2 cut, smooth filter) to the size; made once
-// per process from the wallpaper in /usr/share/backgrounds/gnome. Aborts with a clear line
-// when the wallpaper package is missing.
+// An RGB888 picture of the given content at the size: the photographs are 2560 x 1600
+// wallpapers of plasma-workspace-wallpapers, cut to 3:2 and enlarged (smooth filter); made once
+// per process. Aborts with a clear line when the wallpaper package is missing. The screenshot
+// is drawn at the size (2560 x 1440 for `megapixels` 0).
 const QImage &photo(Content content, int megapixels);
 const char *content_name(Content content);
 
@@ -38,9 +40,10 @@ struct Alternation
     double median_b() const;
     double min_a() const;
     double min_b() const;
-    // Ratio of the medians and of the minima.
-    double ratio_median() const { return median_a() / median_b(); }
-    double ratio_min() const { return min_a() / min_b(); }
+    // Median and minimum of the paired rounds' ratios a[i] / b[i]: each pair ran back to back,
+    // so a load that comes and goes on a shared machine touches both sides of a pair alike.
+    double ratio_median() const;
+    double ratio_min() const;
 };
 // `between`, when given, runs untimed after each round (to set up the next one).
 Alternation alternate(int rounds,

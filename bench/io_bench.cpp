@@ -1,7 +1,7 @@
 // Saving real photos through the document manager, as the user's "save" does. Goals:
-// peak extra memory of a JPEG or PNG save with 300 markups <= 1.3 x the RGB image; a
-// 50-megapixel PNG save <= 0.35 x the time of Qt's single-threaded PNG writer (zlib level 2)
-// for a file at most 5 % larger; a save with 30 markups <= 1.1 x the encode alone. Also the
+// peak extra memory of a JPEG or PNG save with 300 markups <= 1.3 x the RGB image; a save
+// with 30 markups <= 1.1 x the encode alone. (PNG size and time are measured against
+// ImageMagick in process_bench.) Also the
 // clipboard round trip of a 50-megapixel photo, and the row-fed JPEG writer against Qt's.
 #include "bench_support.h"
 #include "codec/row_source.h"
@@ -88,17 +88,6 @@ struct Document
     void save() { manager->save_image(); }
 };
 
-// Today's PNG writer as the baseline: Qt's, at the quality setting that gives zlib level 2.
-void qt_png(const QImage &image, const QString &path)
-{
-    QSaveFile file(path);
-    file.open(QIODevice::WriteOnly);
-    QImageWriter writer(&file, "png");
-    writer.setQuality(70);
-    writer.write(image);
-    file.commit();
-}
-
 void BM_PeakMemoryOfSave(benchmark::State &bs)
 {
     const int megapixels = int(bs.range(0));
@@ -128,38 +117,6 @@ BENCHMARK(BM_PeakMemoryOfSave)
   ->Args({ 100, 1 })
   ->ArgNames({ "MP", "png" })
   ->Iterations(1)
-  ->Unit(benchmark::kMillisecond);
-
-void BM_PngSave(benchmark::State &bs)
-{
-    const int megapixels = int(bs.range(1));
-    const Content content = Content(bs.range(0));
-    QTemporaryDir dir;
-    const QImage &image = bench::photo(content, megapixels);
-    const QString ours = dir.filePath(QStringLiteral("ours.png"));
-    const QString qt = dir.filePath(QStringLiteral("qt.png"));
-    bench::Alternation ab;
-    for (auto _ : bs) {
-        ab = bench::alternate(
-          ROUNDS, [&] { write_image_file(image, ours); }, [&] { qt_png(image, qt); });
-        bs.SetIterationTime(ab.median_a());
-    }
-    const double size_ratio = double(QFileInfo(ours).size()) / double(QFileInfo(qt).size());
-    bs.counters["ours_ms"] = ab.median_a() * 1e3;
-    bs.counters["qt_ms"] = ab.median_b() * 1e3;
-    bs.counters["size_ratio"] = size_ratio;
-    const std::string what = std::to_string(megapixels) + " MP " + bench::content_name(content);
-    bench::report_goal(
-      "5 png", "time, " + what, ab.ratio_median(), ab.ratio_min(), 0.35, "x Qt png");
-    bench::report_goal("5 png", "file size, " + what, size_ratio, size_ratio, 1.05, "x Qt png");
-}
-BENCHMARK(BM_PngSave)
-  ->Args({ int(Content::Photo), 50 })
-  ->Args({ int(Content::Smooth), 24 })
-  ->Args({ int(Content::Detailed), 24 })
-  ->ArgNames({ "content", "MP" })
-  ->Iterations(1)
-  ->UseManualTime()
   ->Unit(benchmark::kMillisecond);
 
 void BM_SaveAgainstEncode(benchmark::State &bs)

@@ -23,10 +23,11 @@ TEST_PACKAGES=(
     openssl python3
     desktop-file-utils appstream
 )
-# Benchmarks: Google Benchmark, and the wallpapers (read through Qt's WebP plugin) that the
-# benchmark photos are made from.
+# Benchmarks: Google Benchmark, the photographed wallpapers the benchmark photos are made
+# from, and the peers the whole-process figures are measured against (djpeg and cjpeg of
+# libjpeg-turbo, ImageMagick's convert, gzip).
 BENCH_PACKAGES=(
-    libbenchmark-dev gnome-backgrounds qt6-image-formats-plugins
+    libbenchmark-dev plasma-workspace-wallpapers libjpeg-turbo-progs imagemagick gzip
 )
 
 case "${1:-test}" in

@@ -23,12 +23,15 @@ for cpus in all 0,1; do
     done
 done
 echo
-echo "Goal table (median / minimum of the rounds; the machine may be shared, so look at both):"
+echo "Goal table (median / minimum of the paired rounds' ratios, code against the baseline the"
+echo "unit names, alternated in one run; '-' where there are too few rounds for a minimum; the"
+echo "machine may be shared, so look at both):"
 awk -F'\t' '
     { key = $2 "\t" $3
       if (!(key in seen)) { seen[key] = 1; order[++n] = key; unit[key] = $7; limit[key] = $6 }
       if (!($1 in cpuseen)) { cpuseen[$1] = 1; cpus[++m] = $1 }
-      cell[key, $1] = sprintf("%9.3f /%9.3f %-4s", $4, $5, $8) }
+      cell[key, $1] = ($5 == "-") ? sprintf("%9.3f /%9s %-4s", $4, "-", $8) \
+                                  : sprintf("%9.3f /%9.3f %-4s", $4, $5, $8) }
     END {
       printf "%-14s %-44s %-20s", "goal", "measure", "limit"
       for (c = 1; c <= m; ++c) printf " | %-26s", cpus[c] " CPUs: median / min"

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/main_window.h"
+#include "canvas/graphics_view.h"
 #include "io/document_manager.h"
 #include "io/document_work.h"
 #include "io/project_file.h"
@@ -50,6 +51,28 @@ public:
 
 private:
     QString out_;
+};
+
+// What an export needs of a window, and no more: the markups' font and, for a PDF, the canvas
+// view that lends its scene. Building the whole window (panel, toolbar, style sheets, symbol
+// catalogue) would cost more than exporting a small picture.
+class ExportHost : public DocumentHost
+{
+public:
+    ExportHost(ProjectState &state, bool with_canvas)
+    {
+        if (with_canvas)
+            view = std::make_unique<PhotoGraphicsView>(state);
+    }
+    QWidget *dialog_parent() override { return nullptr; }
+    QFont get_font(int size) override { return markup_font(size); }
+    QGraphicsScene *scene() override { return view ? view->scene() : nullptr; }
+    QGraphicsItem *border_item() override { return view ? view->border_item() : nullptr; }
+    QWidget *focus_widget() override { return nullptr; }
+    QGraphicsItem *picture_item() override { return view ? view->bg_item() : nullptr; }
+
+private:
+    std::unique_ptr<PhotoGraphicsView> view;
 };
 
 } // namespace
@@ -144,15 +167,12 @@ int run_export(const QString &file, const QString &out)
         return 2;
     }
     ProjectState state;
-    MainWindow::Options options;
-    options.start_update_timer = false;
     auto dialogs = std::make_unique<ExportDialogs>(out);
     ExportDialogs *answers = dialogs.get();
-    options.document_dialogs = std::move(dialogs);
-    // Never shown: the window only lends the export its canvas scene and renderer.
-    MainWindow window(state, std::move(options));
+    ExportHost host(state, pdf);
+    DocumentManager manager(state, host, std::move(dialogs));
     try {
-        load_document_file_in_background(state, &window, file);
+        load_document_file_in_background(state, nullptr, file);
     } catch (const std::exception &e) {
         const QString details = QString::fromUtf8(e.what());
         print_error(
@@ -166,9 +186,9 @@ int run_export(const QString &file, const QString &out)
         return 1;
     }
     if (pdf)
-        window.document_manager->save_pdf();
+        manager.save_pdf();
     else
-        window.document_manager->save_image();
+        manager.save_image();
     return answers->failed || !QFileInfo(out).isFile() ? 1 : 0;
 }
 

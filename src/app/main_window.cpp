@@ -298,7 +298,7 @@ void MainWindow::on_state_changed()
     sidebar->on_state_changed();
 }
 
-QFont MainWindow::get_font(int size)
+QFont markup_font(int size)
 {
     // "Arial" resolves to its metric-compatible stand-in where it is missing; the style hint
     // keeps the fallback a sans-serif face at the requested size.
@@ -306,6 +306,11 @@ QFont MainWindow::get_font(int size)
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, size));
     return font;
+}
+
+QFont MainWindow::get_font(int size)
+{
+    return markup_font(size);
 }
 
 QGraphicsScene *MainWindow::scene()

@@ -25,6 +25,9 @@ class UpdateController;
 class RecoveryController;
 class RecentFiles;
 
+// The face the raster renderer draws text with, at a pixel size: the window's and an export's.
+QFont markup_font(int size);
+
 class MainWindow
   : public QMainWindow
   , public DocumentHost

@@ -1,7 +1,11 @@
 // The program run from a script: help and version without a window, and --export of
 // images and projects to JPEG, PNG and PDF with exit status and German errors on stderr.
+#include "app/main_window.h"
+#include "io/image_writer.h"
 #include "io/project_file.h"
 #include "model/project_state.h"
+#include "render/render_engine.h"
+#include "ui/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +120,48 @@ TEST_F(CommandLineTest, ExportRendersTheMarkupsIntoEachFormat)
     // 200 x 120 pixels at 300 dpi: 48 points wide; the picture is embedded.
     EXPECT_TRUE(bytes.contains("/MediaBox [0 0 48.0")) << bytes.left(2000).toStdString();
     EXPECT_TRUE(bytes.contains("/Subtype /Image"));
+}
+
+TEST_F(CommandLineTest, ExportWritesTheBytesOfTheWindowsRenderer)
+{
+    // Text as well, so that the face the export draws with counts; the program's face
+    // substitutions hold here too.
+    install_font_substitutions();
+    QImage grey(160, 90, QImage::Format_RGB888);
+    grey.fill(QColor(90, 120, 150));
+    const QString picture = dir.filePath(QStringLiteral("blau.png"));
+    ASSERT_TRUE(grey.save(picture));
+    ProjectState state;
+    state.load_image(picture);
+    state.add_object(
+      create_object(QStringLiteral("text"),
+                    { { "x", 10 }, { "y", 20 }, { "text", "Nordwand" }, { "size", 30 } }));
+    state.add_object(create_object(QStringLiteral("blur"),
+                                   { { "x1", 90 }, { "y1", 10 }, { "x2", 150 }, { "y2", 80 } }));
+    const QByteArray image = project_image_bytes(state);
+    const QString source = dir.filePath(QStringLiteral("text.orvane"));
+    write_project_file(
+      source,
+      write_project(
+        document_json(state.objects, 1, image_member_name(image), state.original_image.size()),
+        image,
+        {}));
+    QList<QVariantMap> maps;
+    for (const ObjectPtr &o : state.objects)
+        maps.push_back(o->to_field_map());
+    const QImage expected = RenderEngine(markup_font).draw_all_objects(state.original_image, maps);
+
+    for (const char *name : { "text.png", "text.jpg" }) {
+        SCOPED_TRACE(name);
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        const QString want = dir.filePath(QStringLiteral("soll_") + QString::fromLatin1(name));
+        write_image_file(expected, want);
+        const ProcessResult r = run_orvane({ QStringLiteral("--export"), out, source });
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        QFile a(out), b(want);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(a.readAll() == b.readAll());
+    }
 }
 
 TEST_F(CommandLineTest, ExportFailuresExitNonZeroWithTheGermanReason)

@@ -1,0 +1,5 @@
+if(TARGET orvane_io AND TARGET orvane)
+    # Runs the orvane program next to it as fresh processes.
+    orvane_add_bench(process_bench orvane_io)
+    add_dependencies(process_bench orvane)
+endif()
