@@ -194,7 +194,11 @@ bool write_stream(QIODevice &device, const PdfImage &image)
         return false;
     if (image.lossy)
         return write_jpeg(*image.rows, device);
-    return write_filtered_zlib(*image.rows, device);
+    // A lower level than for PNG files: a PDF is not held to a size, and level 5 takes less
+    // than half the time of level 7 for a file 3 % larger.
+    PngOptions options;
+    options.level = 5;
+    return write_filtered_zlib(*image.rows, device, options);
 }
 
 } // namespace
@@ -233,7 +237,10 @@ PdfImage pdf_image_for(const QImage &picture,
 
 QImage pdf_stand_in()
 {
-    QImage image(3, 2, QImage::Format_RGB888);
+    // One pixel: the scale to the picture's rectangle is then written exactly, where a
+    // fraction such as 400 / 3, rounded in the file, makes a reader draw the picture a pixel
+    // narrower or wider.
+    QImage image(1, 1, QImage::Format_RGB888);
     image.fill(QColor(10, 20, 30));
     return image;
 }

@@ -49,7 +49,7 @@ PdfImage pdf_image_for(const QImage &picture,
                        bool unchanged);
 
 // The image the page is drawn with where the picture goes, into a rectangle of the stream's
-// size under PdfImage::to_upright: coloured, so that the writer keeps it as an RGB image.
+// size under PdfImage::to_upright: one coloured pixel, kept by the writer as an RGB image.
 QImage pdf_stand_in();
 
 // Writes `page` (a PDF of the toolkit's writer whose first image object is the stand-in) to
