@@ -95,6 +95,10 @@ The program goes on without them; please reinstall it.</translation>
         <source>Das Bild konnte nicht geladen werden. Details: %1</source>
         <translation>The image could not be loaded. Details: %1</translation>
     </message>
+    <message>
+        <source>Die Ausgabe „%1“ ist die Eingabedatei selbst und würde sie überschreiben. Bitte eine andere Ausgabedatei angeben.</source>
+        <translation>The output “%1” is the input file itself and would overwrite it. Please name another output file.</translation>
+    </message>
 </context>
 <context>
     <name>orvane::DocumentManager</name>
