@@ -137,11 +137,8 @@ QVariant read_field(const QJsonValue &v,
             return v.toBool();
         case QMetaType::Int:
             // The field's own range is checked after, with a reason that gives it.
-            return int(read_integer(v,
-                                    where,
-                                    field,
-                                    std::numeric_limits<int>::min(),
-                                    std::numeric_limits<int>::max()));
+            return int(read_integer(
+              v, where, field, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         case QMetaType::Double: {
             if (!v.isDouble() || !std::isfinite(v.toDouble()))
                 wrong_type(where, field);
