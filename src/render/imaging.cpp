@@ -1,6 +1,7 @@
 #include "render/imaging.h"
 #include "model/field_rules.h"
 
+#include "codec/parallel.h"
 #include "codec/pixel_memory.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace orvane {
