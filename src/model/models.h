@@ -45,11 +45,18 @@ struct BaseObject
     virtual ObjectPtr clone() const = 0;
     // Every field of the record in record order, base fields first.
     virtual const FieldTable &fields() const = 0;
+    // The record's positions, through the typed operations of its geometry mix-in.
+    virtual ObjectGeometry &geometry() = 0;
+    virtual const ObjectGeometry &geometry() const = 0;
 
     bool has_field(const QString &name) const;
     const FieldDef *field(const QString &name) const;
     QVariant get(const QString &name) const;
-    // Returns false when the kind lacks the field (or it is read-only).
+    // Whether set() would take the value: the kind has the field, it is writable, and the
+    // value (in the field's type) meets the field's rule (field_rules.h).
+    bool accepts(const QString &name, const QVariant &value) const;
+    // Returns false, changing nothing, when the kind lacks the field, it is read-only, or the
+    // value breaks the field's rule.
     bool set(const QString &name, const QVariant &value);
     QVariantMap to_field_map() const;
 
@@ -92,13 +99,16 @@ struct ObjectKind : BaseObject
         static const FieldTable table = Derived::make_field_table();
         return table;
     }
+    // Every kind derives from one geometry mix-in; a kind without one does not compile.
+    ObjectGeometry &geometry() override { return static_cast<Derived &>(*this); }
+    const ObjectGeometry &geometry() const override { return static_cast<const Derived &>(*this); }
 };
 
-struct TextObject : ObjectKind<TextObject>
+struct TextObject
+  : ObjectKind<TextObject>
+  , AnchorGeometry
 {
     static constexpr const char *TYPE = "text";
-    int x = 0;
-    int y = 0;
     QString text;
     int size = 36;
     QString bg_color = QStringLiteral("none");
@@ -148,14 +158,17 @@ struct DimensionObject
     static FieldTable make_field_table();
 };
 
-struct SymbolObject : ObjectKind<SymbolObject>
+struct SymbolObject
+  : ObjectKind<SymbolObject>
+  , PictureGeometry
 {
     static constexpr const char *TYPE = "symbol";
+    SymbolObject()
+    {
+        width = 60;
+        height = 60;
+    }
     QString symbol_name = QStringLiteral("check");
-    int x = 0, y = 0;
-    int width = 60;
-    int height = 60;
-    int rotation = 0;
     static FieldTable make_field_table();
 };
 
@@ -187,11 +200,11 @@ struct LineObject
     static FieldTable make_field_table();
 };
 
-struct CalloutObject : ObjectKind<CalloutObject>
+struct CalloutObject
+  : ObjectKind<CalloutObject>
+  , AnchorTargetGeometry
 {
     static constexpr const char *TYPE = "callout";
-    int x = 0, y = 0;
-    int target_x = 0, target_y = 0;
     QString text;
     int size = 36;
     QString bg_color = QStringLiteral("white");
@@ -203,7 +216,8 @@ struct CalloutObject : ObjectKind<CalloutObject>
 const QStringList &object_kinds();
 
 // Creates a record of the given kind with its defaults, then sets every given field
-// (unknown names and `id`/`type` are ignored). Returns nullptr for an unknown kind.
+// (unknown names, `id`/`type` and values that break the field's rule are ignored). Returns nullptr
+// for an unknown kind.
 ObjectPtr create_object(const QString &type, const QVariantMap &fields = {});
 
 template<class T>
@@ -212,8 +226,8 @@ std::shared_ptr<T> object_cast(const ObjectPtr &o)
     return std::dynamic_pointer_cast<T>(o);
 }
 
-// The record's geometry mix-in (TwoPointGeometry, BoxGeometry, RoundGeometry), or nullptr
-// for a record not built from it.
+// The record's geometry mix-in (TwoPointGeometry, BoxGeometry, RoundGeometry, PathGeometry,
+// …), or nullptr for a record not built from it: the one cast of code that handles a family.
 template<class Geometry>
 Geometry *geometry_of(BaseObject *o)
 {

@@ -201,7 +201,8 @@ void ProjectState::update_selected_properties(const PropertyChanges &changes)
     PropertyChanges changing;
     for (const PropertyChange &c : changes) {
         const FieldDef *f = o.field(c.field);
-        if (f && f->set && c.field != QLatin1String("id") && f->get(o) != c.value)
+        // A value the field's rule refuses changes nothing, as if it had not been passed.
+        if (f && o.accepts(c.field, c.value) && f->get(o) != c.value)
             changing.push_back(c);
     }
     if (changing.empty())
@@ -378,7 +379,7 @@ void ProjectState::apply_crop(int left, int top, int right, int bottom)
     set_image(m_loaded_image, m_image_geometry.cropped(kept), cropped);
     image_is_cropped = true;
     for (const ObjectPtr &o : objects)
-        translate_object(*o, -left, -top);
+        o->geometry().translate(-left, -top);
     selected_object.reset();
     notify_listeners();
 }
@@ -396,7 +397,7 @@ void ProjectState::rotate_image_90()
     set_image(m_loaded_image, m_image_geometry.turned(m_loaded_image.size()), turned);
     image_is_cropped = true;
     for (const ObjectPtr &o : objects)
-        turn_object(*o, height);
+        o->geometry().turn_quarter(height);
     selected_object.reset();
     notify_listeners();
 }

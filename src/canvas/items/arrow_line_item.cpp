@@ -1,4 +1,5 @@
 #include "canvas/items/arrow_line_item.h"
+#include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
 
@@ -93,9 +94,9 @@ void SegmentItem::paint_stroke_and_heads(QPainter *painter,
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     paint_styled_line(
-      painter, from, to, QColor(color), stroke_width(), obj ? obj->line_style : QString());
+      painter, from, to, markup_color(color), stroke_width(), obj ? obj->line_style : QString());
     for (const QPolygonF &head : heads)
-        fill_polygon(painter, head, QColor(color));
+        fill_polygon(painter, head, markup_color(color));
     painter->restore();
 }
 
@@ -121,14 +122,6 @@ void SegmentItem::move_handle(const QString &handle, double x, double y)
         p->y2 = round_half_even(y);
     }
     update();
-}
-
-void SegmentItem::apply_translation(double dx, double dy)
-{
-    TwoPointGeometry *p = points();
-    if (!p)
-        return;
-    p->translate(round_half_even(dx), round_half_even(dy));
 }
 
 double ArrowGraphicsItem::head_length() const

@@ -1,4 +1,5 @@
 #include "canvas/items/callout_item.h"
+#include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
@@ -162,7 +163,7 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     paint_stroke_area(painter, leader, QColor(callout->color), CALLOUT_LEADER_WIDTH);
     if (callout->bg_color != QLatin1String("none"))
         paint_background_box(painter, b, callout->bg_color, callout->bg_border);
-    painter->setPen(QColor(callout->color));
+    painter->setPen(markup_color(callout->color));
     paint_item_text(
       painter, this, callout_font(*callout), callout->text, QPointF(callout->x, callout->y));
     if (isSelected())
@@ -202,15 +203,6 @@ void CalloutGraphicsItem::move_handle(const QString &handle, double x, double y)
         callout->target_y = round_half_even(y);
     }
     update();
-}
-
-void CalloutGraphicsItem::apply_translation(double dx, double dy)
-{
-    const auto callout = obj_as<CalloutObject>();
-    if (!callout)
-        return;
-    callout->x += round_half_even(dx);
-    callout->y += round_half_even(dy);
 }
 
 } // namespace orvane

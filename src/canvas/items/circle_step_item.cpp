@@ -1,4 +1,5 @@
 #include "canvas/items/circle_step_item.h"
+#include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
@@ -75,14 +76,6 @@ void RoundItem::move_handle(const QString &handle, double x, double y)
         resize_to(std::hypot(x - g->cx, y - g->cy));
     }
     update();
-}
-
-void RoundItem::apply_translation(double dx, double dy)
-{
-    RoundGeometry *g = round();
-    if (!g)
-        return;
-    g->translate(round_half_even(dx), round_half_even(dy));
 }
 
 void CircleGraphicsItem::resize_to(double distance)
@@ -195,7 +188,7 @@ void StepGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(step->color));
+    painter->setBrush(markup_color(step->color));
     painter->drawEllipse(center(), step->r, step->r);
     painter->setPen(QColor(number_color(step->color)));
     paint_item_text(painter, this, number_font(), step->text, number_origin());
