@@ -1,8 +1,10 @@
-// The canvas in a shown view (offscreen platform): what a user waits for with a 100-megapixel
-// photo and 300 markups (20 of them blur regions). Each frame is timed from the event to the
-// end of the repaint it causes. Goals: a press, a drag step, a release and a property edit
+// The whole shown window (offscreen platform: canvas, property panel, toolbar): what a user
+// waits for with a 100-megapixel photo and 301 markups (20 of them blur regions). Each frame
+// is timed from the event sent to the canvas to the end of every repaint it causes in the
+// window (the panel's included). Goals: a press, a drag step, a release and a property edit
 // each <= 16 ms at fit zoom and at 100 %; from a JPEG file to the first painted picture
 // <= 1.1 x one libjpeg decode of the file into an RGB buffer.
+#include "app/main_window.h"
 #include "bench_support.h"
 #include "canvas/graphics_view.h"
 
@@ -53,16 +55,20 @@ void settle()
 struct Scene
 {
     ProjectState state;
-    std::unique_ptr<PhotoGraphicsView> view;
+    std::unique_ptr<MainWindow> window;
+    PhotoGraphicsView *view = nullptr;
     PaintCounter counter;
 
     explicit Scene(const QImage &image, int markups)
     {
-        view = std::make_unique<PhotoGraphicsView>(state);
-        view->resize(1600, 1000);
-        view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
-            std::fprintf(stderr, "view not exposed\n");
+        MainWindow::Options options;
+        options.start_update_timer = false;
+        window = std::make_unique<MainWindow>(state, std::move(options));
+        window->resize(1600, 1000);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            std::fprintf(stderr, "window not exposed\n");
+        view = window->view;
         view->viewport()->installEventFilter(&counter);
         state.load_image_from_memory(image, QStringLiteral("Foto"));
         for (const QVariantMap &m : bench::mixed_markups(image.size(), markups, 5))
@@ -113,7 +119,7 @@ struct Scene
 // One press, drag step, release and property edit per round on a rectangle's edge.
 void interaction(benchmark::State &bs, bool full_size)
 {
-    Scene scene(bench::photo(Content::Photo, 100), 300);
+    Scene scene(bench::photo(Content::Photo, 100), 301);
     PhotoGraphicsView &view = *scene.view;
     settle();
     if (full_size) {
@@ -153,7 +159,7 @@ void interaction(benchmark::State &bs, bool full_size)
     const auto report = [&](const char *what, std::vector<double> &t) {
         bs.counters[what] = bench::median(t) * 1e3;
         bench::report_goal("1 interaction",
-                           std::string(what) + ", 100 MP, 300 objects, " + zoom,
+                           std::string(what) + ", window, 100 MP, 301 objects, " + zoom,
                            bench::median(t) * 1e3,
                            *std::min_element(t.begin(), t.end()) * 1e3,
                            16.0,
