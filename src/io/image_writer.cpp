@@ -1,9 +1,9 @@
 #include "io/image_writer.h"
 
-#include "io/jpeg_writer.h"
-#include "io/png_encoder.h"
-#include "model/document_error.h"
-#include "render/row_source.h"
+#include "codec/document_error.h"
+#include "codec/jpeg_writer.h"
+#include "codec/png_encoder.h"
+#include "codec/row_source.h"
 
 #include <QCoreApplication>
 #include <QDir>

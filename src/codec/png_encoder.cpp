@@ -1,7 +1,7 @@
-#include "io/png_encoder.h"
+#include "codec/png_encoder.h"
 
-#include "render/imaging.h"
-#include "render/row_source.h"
+#include "codec/pixel_memory.h"
+#include "codec/row_source.h"
 
 #include <QIODevice>
 #include <QList>

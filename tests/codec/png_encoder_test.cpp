@@ -1,13 +1,10 @@
-#include "io/image_writer.h"
-#include "io/png_encoder.h"
-#include "render/row_source.h"
+#include "codec/png_encoder.h"
+#include "codec/row_source.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -166,26 +163,6 @@ TEST(PngEncoder, AFailingDeviceEndsTheWriteWithFalse)
         FullDevice device(room);
         EXPECT_FALSE(write_png(source, device, { 2, 4, 2 })) << room;
     }
-}
-
-TEST(ImageWriter, JpegFileHasTheBytesOfQtsEncoderWithTheSaveSettings)
-{
-    const QImage source = pattern(301, 203, QImage::Format_RGB888);
-    QByteArray expected;
-    QBuffer buffer(&expected);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(95);
-    writer.setOptimizedWrite(true);
-    writer.setProgressiveScanWrite(false);
-    ASSERT_TRUE(writer.write(source));
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bild.JPG"));
-    write_image_file(source, path);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), expected);
 }
 
 } // namespace
