@@ -296,8 +296,7 @@ void PhotoGraphicsView::sync_frame()
     m_shown_frame = style;
     m_shown_frame_size = size;
     if (style.enabled) {
-        m_frame_backdrop =
-          new FrameGraphicsItem(FrameGraphicsItem::Layer::Backdrop, size, style);
+        m_frame_backdrop = new FrameGraphicsItem(FrameGraphicsItem::Layer::Backdrop, size, style);
         m_frame_backdrop->setZValue(-2);
         m_scene->addItem(m_frame_backdrop);
         m_frame_corners = new FrameGraphicsItem(FrameGraphicsItem::Layer::Corners, size, style);

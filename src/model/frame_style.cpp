@@ -1,6 +1,6 @@
 #include "model/frame_style.h"
 
-#include "model/document_error.h"
+#include "codec/document_error.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

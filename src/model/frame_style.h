@@ -25,7 +25,7 @@ struct FrameStyle
     FrameBackground background = FrameBackground::Color;
     QString color = QStringLiteral("#e9ecf2");
     QString color2 = QStringLiteral("#8fa3c8"); // the gradient's end
-    int angle = 135;                              // of the gradient, degrees clockwise from right
+    int angle = 135;                            // of the gradient, degrees clockwise from right
     int radius = 12;
     int shadow_blur = 24;
     int shadow_dx = 0;

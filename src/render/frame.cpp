@@ -13,16 +13,21 @@ namespace {
 
 // A 4 × 4 ordered dither, in steps of 1/16 of a level around zero: keeps the long ramps of
 // gradients and shadows free of bands on 8-bit output.
-constexpr float BAYER[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 }, { 15, 7, 13, 5 } };
+constexpr float BAYER[4][4] = { { 0, 8, 2, 10 },
+                                { 12, 4, 14, 6 },
+                                { 3, 11, 1, 9 },
+                                { 15, 7, 13, 5 } };
 
 float dither(int x, int y)
 {
     return (BAYER[y & 3][x & 3] + 0.5f) / 16.0f - 0.5f;
 }
 
+// Rounds to a level. Truncation equals flooring for every sum the clamp keeps, and is a
+// single instruction where floor may be a library call.
 int quantise(float value, float d)
 {
-    return std::clamp(int(std::floor(value + 0.5f + d)), 0, 255);
+    return std::clamp(int(value + 0.5f + d), 0, 255);
 }
 
 void rgb_of(const QString &name, float out[3])
@@ -52,9 +57,9 @@ std::vector<int> box_sizes(float sigma, int n)
         --lower;
     lower = std::max(lower, 1);
     const int upper = lower + 2;
-    const float m_ideal =
-      (12.0f * sigma * sigma - float(n * lower * lower) - 4.0f * float(n * lower) - 3.0f * float(n)) /
-      (-4.0f * float(lower) - 4.0f);
+    const float m_ideal = (12.0f * sigma * sigma - float(n * lower * lower) -
+                           4.0f * float(n * lower) - 3.0f * float(n)) /
+                          (-4.0f * float(lower) - 4.0f);
     const int m = int(std::lround(m_ideal));
     std::vector<int> sizes;
     for (int i = 0; i < n; ++i)
@@ -127,7 +132,8 @@ FrameBackdrop::FrameBackdrop(QSize picture, const FrameStyle &style)
     // The shadow is the picture's rounded area, offset and blurred; the blur runs at a lower
     // resolution, which a soft edge cannot show.
     const float sigma = float(style.shadow_blur) / 2.0f;
-    m_step = std::max(1, int(sigma / 3.0f));
+    // Two cells per sigma: the bilinear reading of so smooth a mask is exact to a level.
+    m_step = std::max(1, int(sigma / 2.0f));
     const float sigma_cells = sigma / float(m_step);
     m_margin = int(std::ceil(3.0f * sigma_cells)) + 2;
     m_mask_width = (m_size.width() + m_step - 1) / m_step + 2 * m_margin;
@@ -155,58 +161,106 @@ FrameBackdrop::FrameBackdrop(QSize picture, const FrameStyle &style)
     const float opacity = float(style.shadow_opacity) / 100.0f;
     for (float &v : m_mask)
         v *= opacity;
+    // Below half a level of the 255 the shadow cannot change a pixel.
+    constexpr float NONE = 0.5f / 255.0f / 16.0f;
+    m_mask_reach.assign(std::size_t(m_mask_height), { 0, -1 });
+    for (int j = 0; j < m_mask_height; ++j) {
+        const float *line = m_mask.data() + std::size_t(j) * std::size_t(m_mask_width);
+        auto &[first, last] = m_mask_reach[std::size_t(j)];
+        for (int i = 0; i < m_mask_width; ++i)
+            if (line[i] > NONE) {
+                first = first > last ? i : first;
+                last = i;
+            }
+    }
 }
 
-void FrameBackdrop::shadow_row(int y, int x0, int n, float *alpha) const
+bool FrameBackdrop::shadow_row(int y, int x0, int n, float *alpha) const
 {
-    if (m_mask.empty()) {
-        std::fill(alpha, alpha + n, 0.0f);
-        return;
-    }
+    if (m_mask.empty() || n <= 0)
+        return false;
     const float v = (float(y) + 0.5f) / float(m_step) - 0.5f + float(m_margin);
     const int j0 = std::clamp(int(std::floor(v)), 0, m_mask_height - 1);
     const int j1 = std::min(j0 + 1, m_mask_height - 1);
+    const int first =
+      std::min(m_mask_reach[std::size_t(j0)].first, m_mask_reach[std::size_t(j1)].first);
+    const int last =
+      std::max(m_mask_reach[std::size_t(j0)].second, m_mask_reach[std::size_t(j1)].second);
+    // The mask cells the pixels read lie between these two; none above zero there, no shadow.
+    const auto cell = [&](int x) {
+        return (float(x) + 0.5f) / float(m_step) - 0.5f + float(m_margin);
+    };
+    if (first > last || cell(x0 + n - 1) < float(first) - 1.0f || cell(x0) > float(last) + 1.0f)
+        return false;
     const float fv = std::clamp(v - float(j0), 0.0f, 1.0f);
     const float *r0 = m_mask.data() + std::size_t(j0) * std::size_t(m_mask_width);
     const float *r1 = m_mask.data() + std::size_t(j1) * std::size_t(m_mask_width);
-    for (int k = 0; k < n; ++k) {
-        const float u = (float(x0 + k) + 0.5f) / float(m_step) - 0.5f + float(m_margin);
-        const int i0 = std::clamp(int(std::floor(u)), 0, m_mask_width - 1);
+    const float step = 1.0f / float(m_step);
+    float u = cell(x0);
+    for (int k = 0; k < n; ++k, u += step) {
+        const int i0 = std::clamp(int(u), 0, m_mask_width - 1);
         const int i1 = std::min(i0 + 1, m_mask_width - 1);
         const float fu = std::clamp(u - float(i0), 0.0f, 1.0f);
         const float top = r0[i0] + (r0[i1] - r0[i0]) * fu;
         const float bottom = r1[i0] + (r1[i1] - r1[i0]) * fu;
         alpha[k] = top + (bottom - top) * fv;
     }
+    return true;
 }
 
 void FrameBackdrop::row(int y, int x0, int n, quint32 *out) const
 {
-    std::vector<float> shadow(std::size_t(std::max(n, 0)));
-    shadow_row(y, x0, n, shadow.data());
+    // In chunks, so that the shadow's alphas stay on the stack.
+    constexpr int CHUNK = 256;
+    float shadow[CHUNK];
     const bool transparent = m_style.background == FrameBackground::Transparent;
     const bool gradient = m_style.background == FrameBackground::Gradient;
-    for (int k = 0; k < n; ++k) {
-        const int x = x0 + k;
-        float bg[3] = { m_background[0], m_background[1], m_background[2] };
-        if (gradient) {
-            const float t = std::clamp(m_gradient_base + (float(x) + 0.5f) * m_gradient_dx +
-                                         (float(y) + 0.5f) * m_gradient_dy,
-                                       0.0f,
-                                       1.0f);
+    const float bg_alpha = transparent ? 0.0f : 1.0f;
+    const auto pack = [](int a, const int rgb[3]) {
+        return (quint32(a) << 24) | (quint32(rgb[0]) << 16) | (quint32(rgb[1]) << 8) |
+               quint32(rgb[2]);
+    };
+    // The pixels of a flat background repeat with the dither's period of four.
+    quint32 flat[4];
+    if (!gradient)
+        for (int i = 0; i < 4; ++i) {
+            const float d = dither(i, y);
+            const int alpha8 = quantise(bg_alpha * 255.0f, d);
+            int rgb[3];
             for (int c = 0; c < 3; ++c)
-                bg[c] = m_background[c] + (m_background2[c] - m_background[c]) * t;
+                rgb[c] = std::min(quantise(m_background[c] * bg_alpha, d), alpha8);
+            flat[i] = pack(alpha8, rgb);
         }
-        const float a = shadow[std::size_t(k)];
-        const float bg_alpha = transparent ? 0.0f : 1.0f;
-        const float alpha = a + bg_alpha * (1.0f - a);
-        const float d = dither(x, y);
-        const int alpha8 = quantise(alpha * 255.0f, d);
-        int rgb[3];
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = std::min(quantise(m_shadow[c] * a + bg[c] * bg_alpha * (1.0f - a), d), alpha8);
-        out[k] = (quint32(alpha8) << 24) | (quint32(rgb[0]) << 16) | (quint32(rgb[1]) << 8) |
-                 quint32(rgb[2]);
+    for (int start = 0; start < n; start += CHUNK) {
+        const int count = std::min(CHUNK, n - start);
+        const int first = x0 + start;
+        const bool shaded = shadow_row(y, first, count, shadow);
+        if (!shaded && !gradient) {
+            for (int k = 0; k < count; ++k)
+                out[start + k] = flat[(first + k) & 3];
+            continue;
+        }
+        // Along a row the gradient's colour changes by the same amount from pixel to pixel;
+        // inside the framed area its position stays within 0 … 1.
+        const float t = m_gradient_base + (float(first) + 0.5f) * m_gradient_dx +
+                        (float(y) + 0.5f) * m_gradient_dy;
+        float bg[3], step[3];
+        for (int c = 0; c < 3; ++c) {
+            const float span = gradient ? m_background2[c] - m_background[c] : 0.0f;
+            bg[c] = m_background[c] + span * std::clamp(t, 0.0f, 1.0f);
+            step[c] = span * m_gradient_dx;
+        }
+        for (int k = 0; k < count; ++k, bg[0] += step[0], bg[1] += step[1], bg[2] += step[2]) {
+            const int x = first + k;
+            const float a = shaded ? shadow[k] : 0.0f;
+            const float d = dither(x, y);
+            const int alpha8 = quantise((a + bg_alpha * (1.0f - a)) * 255.0f, d);
+            int rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] =
+                  std::min(quantise(m_shadow[c] * a + bg[c] * bg_alpha * (1.0f - a), d), alpha8);
+            out[start + k] = pack(alpha8, rgb);
+        }
     }
 }
 
@@ -216,10 +270,7 @@ QImage FrameBackdrop::pixels(const QRect &area) const
     if (image.isNull())
         throw std::bad_alloc();
     for (int y = 0; y < area.height(); ++y)
-        row(area.y() + y,
-            area.x(),
-            area.width(),
-            reinterpret_cast<quint32 *>(image.scanLine(y)));
+        row(area.y() + y, area.x(), area.width(), reinterpret_cast<quint32 *>(image.scanLine(y)));
     return image;
 }
 
@@ -288,8 +339,9 @@ QImage apply_frame(const QImage &source, const FrameStyle &style)
     if (!style.enabled || source.isNull())
         return source;
     const bool rgb = !style.is_transparent();
-    const QImage picture =
-      source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
+    const QImage picture = source.format() == QImage::Format_RGB888
+                             ? source
+                             : source.convertToFormat(QImage::Format_RGB888);
     const FrameBackdrop backdrop(picture.size(), style);
     QImage out(backdrop.size(), rgb ? QImage::Format_RGB888 : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull() || picture.isNull())
@@ -317,8 +369,8 @@ QImage apply_frame(const QImage &source, const FrameStyle &style)
         } else {
             auto *px = reinterpret_cast<quint32 *>(middle);
             for (int x = 0; x < p.width(); ++x)
-                px[x] = 0xff000000u | (quint32(from[3 * x]) << 16) | (quint32(from[3 * x + 1]) << 8) |
-                        quint32(from[3 * x + 2]);
+                px[x] = 0xff000000u | (quint32(from[3 * x]) << 16) |
+                        (quint32(from[3 * x + 1]) << 8) | quint32(from[3 * x + 2]);
         }
         // Rounded corners: the picture covers its pixels there only in part.
         const bool corner_row = y < p.top() + r || y > p.bottom() - r;
@@ -336,7 +388,8 @@ QImage apply_frame(const QImage &source, const FrameStyle &style)
                 uchar *dst = to + x * bytes;
                 if (rgb) {
                     for (int c = 0; c < 3; ++c)
-                        dst[c] = uchar(std::lround(float(pic[c]) * cover + channel[c] * (1 - cover)));
+                        dst[c] =
+                          uchar(std::lround(float(pic[c]) * cover + channel[c] * (1 - cover)));
                 } else {
                     const float alpha = 255.0f * cover + float(b >> 24) * (1 - cover);
                     quint32 v = quint32(std::lround(alpha)) << 24;

@@ -23,7 +23,8 @@ public:
     QRect picture_rect() const { return m_picture; }
 
     // The backdrop over `area`, premultiplied ARGB32. Quantised with an ordered dither tied to
-    // the framed coordinates, so any two areas agree where they overlap.
+    // the framed coordinates, so any two areas agree where they overlap (to a level, where
+    // rounding of the gradient's steps falls differently).
     QImage pixels(const QRect &area) const;
     // Writes the backdrop of row y, pixels x0 … x0 + n - 1, premultiplied ARGB32.
     void row(int y, int x0, int n, quint32 *out) const;
@@ -39,7 +40,12 @@ public:
     std::vector<std::pair<QRect, QImage>> corner_patches() const;
 
 private:
-    void shadow_row(int y, int x0, int n, float *alpha) const;
+    // The shadow's alpha over row y, pixels x0 … x0 + n - 1; false (and nothing written) when
+    // the shadow does not reach them.
+    bool shadow_row(int y, int x0, int n, float *alpha) const;
+    // Where in the mask's row j the shadow is above zero: [first, last], first > last if
+    // nowhere.
+    std::vector<std::pair<int, int>> m_mask_reach;
 
     FrameStyle m_style;
     QSize m_size;

@@ -162,7 +162,8 @@ void FrameDialog::apply_preset(int index)
 
 void FrameDialog::choose_color(QPushButton *button)
 {
-    const QColor chosen = QColorDialog::getColor(QColor(color_of(button)), this, tr("Farbe wählen"));
+    const QColor chosen =
+      QColorDialog::getColor(QColor(color_of(button)), this, tr("Farbe wählen"));
     if (!chosen.isValid())
         return;
     show_color(button, chosen.name());
