@@ -57,6 +57,9 @@ TEST(PngEncoder, DecodesBitExactlyFromOneZlibStream)
         { "one row per band, four threads", 37, 23, QImage::Format_RGB888, { 2, 4, 1 } },
         { "uneven bands", 333, 97, QImage::Format_RGB888, { 2, 3, 5 } },
         { "single thread, level 6", 120, 80, QImage::Format_RGB888, { 6, 1, 7 } },
+        // Bands joined after stored blocks (byte-aligned ends) and after the densest coding.
+        { "level 0, stored blocks only", 90, 40, QImage::Format_RGB888, { 0, 3, 6 } },
+        { "level 12", 211, 64, QImage::Format_RGB888, { 12, 4, 9 } },
         { "alpha kept straight", 64, 40, QImage::Format_ARGB32, { 2, 4, 3 } },
         { "premultiplied source", 64, 40, QImage::Format_ARGB32_Premultiplied, { 2, 2, 8 } },
         { "opaque 32-bit source", 50, 30, QImage::Format_RGB32, {} },
