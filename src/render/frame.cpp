@@ -1,5 +1,7 @@
 #include "render/frame.h"
 
+#include "codec/parallel.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -349,58 +351,65 @@ QImage apply_frame(const QImage &source, const FrameStyle &style)
     const QRect p = backdrop.picture_rect();
     const int bytes = rgb ? 3 : 4;
     const int r = backdrop.corner_radius();
-    std::vector<quint32> line(std::size_t(out.width()));
-    for (int y = 0; y < out.height(); ++y) {
-        uchar *to = out.scanLine(y);
-        if (y < p.top() || y > p.bottom()) {
-            backdrop.row(y, 0, out.width(), line.data());
-            store(line.data(), out.width(), to, rgb);
-            continue;
-        }
-        backdrop.row(y, 0, p.left(), line.data());
-        store(line.data(), p.left(), to, rgb);
-        const int right = p.right() + 1;
-        backdrop.row(y, right, out.width() - right, line.data() + right);
-        store(line.data() + right, out.width() - right, to + right * bytes, rgb);
-        const uchar *from = picture.constScanLine(y - p.top());
-        uchar *middle = to + p.left() * bytes;
-        if (rgb) {
-            std::memcpy(middle, from, std::size_t(p.width()) * 3);
-        } else {
-            auto *px = reinterpret_cast<quint32 *>(middle);
-            for (int x = 0; x < p.width(); ++x)
-                px[x] = 0xff000000u | (quint32(from[3 * x]) << 16) |
-                        (quint32(from[3 * x + 1]) << 8) | quint32(from[3 * x + 2]);
-        }
-        // Rounded corners: the picture covers its pixels there only in part.
-        const bool corner_row = y < p.top() + r || y > p.bottom() - r;
-        if (!corner_row)
-            continue;
-        for (const int x0 : { p.left(), right - r }) {
-            backdrop.row(y, x0, r, line.data() + x0);
-            for (int x = x0; x < x0 + r; ++x) {
-                const float cover = backdrop.picture_coverage(x, y);
-                const uchar *pic = from + (x - p.left()) * 3;
-                const quint32 b = line[std::size_t(x)];
-                const float channel[3] = { float((b >> 16) & 0xff),
-                                           float((b >> 8) & 0xff),
-                                           float(b & 0xff) };
-                uchar *dst = to + x * bytes;
-                if (rgb) {
-                    for (int c = 0; c < 3; ++c)
-                        dst[c] =
-                          uchar(std::lround(float(pic[c]) * cover + channel[c] * (1 - cover)));
-                } else {
-                    const float alpha = 255.0f * cover + float(b >> 24) * (1 - cover);
-                    quint32 v = quint32(std::lround(alpha)) << 24;
-                    for (int c = 0; c < 3; ++c)
-                        v |= quint32(std::lround(float(pic[c]) * cover + channel[c] * (1 - cover)))
-                             << (16 - 8 * c);
-                    *reinterpret_cast<quint32 *>(dst) = v;
+    // Taken once: scanLine() on a shared image would detach it under the workers.
+    uchar *const bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const auto rows = [&](int first_row, int last_row) {
+        std::vector<quint32> line(std::size_t(out.width()));
+        for (int y = first_row; y < last_row; ++y) {
+            uchar *to = bits + y * stride;
+            if (y < p.top() || y > p.bottom()) {
+                backdrop.row(y, 0, out.width(), line.data());
+                store(line.data(), out.width(), to, rgb);
+                continue;
+            }
+            backdrop.row(y, 0, p.left(), line.data());
+            store(line.data(), p.left(), to, rgb);
+            const int right = p.right() + 1;
+            backdrop.row(y, right, out.width() - right, line.data() + right);
+            store(line.data() + right, out.width() - right, to + right * bytes, rgb);
+            const uchar *from = picture.constScanLine(y - p.top());
+            uchar *middle = to + p.left() * bytes;
+            if (rgb) {
+                std::memcpy(middle, from, std::size_t(p.width()) * 3);
+            } else {
+                auto *px = reinterpret_cast<quint32 *>(middle);
+                for (int x = 0; x < p.width(); ++x)
+                    px[x] = 0xff000000u | (quint32(from[3 * x]) << 16) |
+                            (quint32(from[3 * x + 1]) << 8) | quint32(from[3 * x + 2]);
+            }
+            // Rounded corners: the picture covers its pixels there only in part.
+            const bool corner_row = y < p.top() + r || y > p.bottom() - r;
+            if (!corner_row)
+                continue;
+            for (const int x0 : { p.left(), right - r }) {
+                backdrop.row(y, x0, r, line.data() + x0);
+                for (int x = x0; x < x0 + r; ++x) {
+                    const float cover = backdrop.picture_coverage(x, y);
+                    const uchar *pic = from + (x - p.left()) * 3;
+                    const quint32 b = line[std::size_t(x)];
+                    const float channel[3] = { float((b >> 16) & 0xff),
+                                               float((b >> 8) & 0xff),
+                                               float(b & 0xff) };
+                    uchar *dst = to + x * bytes;
+                    if (rgb) {
+                        for (int c = 0; c < 3; ++c)
+                            dst[c] =
+                              uchar(std::lround(float(pic[c]) * cover + channel[c] * (1 - cover)));
+                    } else {
+                        const float alpha = 255.0f * cover + float(b >> 24) * (1 - cover);
+                        quint32 v = quint32(std::lround(alpha)) << 24;
+                        for (int c = 0; c < 3; ++c)
+                            v |=
+                              quint32(std::lround(float(pic[c]) * cover + channel[c] * (1 - cover)))
+                              << (16 - 8 * c);
+                        *reinterpret_cast<quint32 *>(dst) = v;
+                    }
                 }
             }
         }
-    }
+    };
+    for_row_slices(out.height(), worker_threads(), rows);
     if (rgb)
         return out;
     return out.convertToFormat(QImage::Format_RGBA8888);
