@@ -216,9 +216,8 @@ void install_frame_command(QMenu *menu, QWidget *window, ProjectState &state)
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     action->setShortcutContext(Qt::WindowShortcut);
     window->addAction(action);
-    QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
-    menu->insertAction(first, action);
-    menu->insertSeparator(first);
+    menu->addSeparator();
+    menu->addAction(action);
     action->setEnabled(state.has_image());
     state.register_listener([guard = QPointer<QAction>(action), &state] {
         if (guard)

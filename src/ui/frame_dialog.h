@@ -59,7 +59,7 @@ private:
     bool m_updating = false;
 };
 
-// Adds "Rahmen …" (Ctrl+Shift+R) to the menu; the shortcut works anywhere in `window`.
+// Adds "Rahmen …" (Ctrl+Shift+R) at the end of the menu; the shortcut works anywhere in `window`.
 void install_frame_command(QMenu *menu, QWidget *window, ProjectState &state);
 
 } // namespace orvane
