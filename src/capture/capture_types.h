@@ -47,8 +47,6 @@ struct CaptureOutcome
 // The document name of a shot taken at `when`: "Bildschirmfoto 2026-12-21 07-02-11.png".
 QString screenshot_name(const QDateTime &when);
 
-// The delays the user can pick, in seconds; 0 is none.
-inline constexpr int CAPTURE_DELAYS[] = { 0, 3, 5, 10 };
 // Longest delay the command line takes.
 inline constexpr int MAX_CAPTURE_DELAY = 3600;
 

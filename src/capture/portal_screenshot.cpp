@@ -18,11 +18,6 @@ namespace orvane {
 
 namespace {
 
-QString tr_portal(const char *text)
-{
-    return QCoreApplication::translate("orvane::PortalScreenshot", text);
-}
-
 PortalResult unavailable(const QString &error)
 {
     return { PortalResult::Kind::Unavailable, {}, error };
@@ -42,8 +37,10 @@ PortalScreenshot::PortalScreenshot(QDBusConnection bus, QObject *parent)
             m_bus.call(QDBusMessage::createMethodCall(
                          SERVICE, m_listening_path, REQUEST_INTERFACE, QStringLiteral("Close")),
                        QDBus::NoBlock);
-        finish(unavailable(tr_portal("Der Bildschirmfoto-Dienst des Desktops hat nicht "
-                                     "rechtzeitig geantwortet.")));
+        finish(unavailable(
+          QCoreApplication::translate("orvane::PortalScreenshot",
+                                      "Der Bildschirmfoto-Dienst des Desktops hat nicht "
+                                      "rechtzeitig geantwortet.")));
     });
 }
 
@@ -99,7 +96,10 @@ void PortalScreenshot::request(bool interactive, int timeout_ms)
         // Queued, so `finished` never arrives inside the call that started the request.
         QMetaObject::invokeMethod(
           this,
-          [this] { finish(unavailable(tr_portal("Es läuft kein D-Bus-Sitzungsbus."))); },
+          [this] {
+              finish(unavailable(QCoreApplication::translate("orvane::PortalScreenshot",
+                                                             "Es läuft kein D-Bus-Sitzungsbus.")));
+          },
           Qt::QueuedConnection);
         return;
     }
@@ -133,16 +133,20 @@ void PortalScreenshot::on_call_answered(const QDBusMessage &reply)
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QDBusError::ErrorType type = QDBusError(reply).type();
         if (type == QDBusError::ServiceUnknown)
-            finish(unavailable(tr_portal("Der Desktop bietet keinen Bildschirmfoto-Dienst an.")));
+            finish(unavailable(QCoreApplication::translate(
+              "orvane::PortalScreenshot", "Der Desktop bietet keinen Bildschirmfoto-Dienst an.")));
         else if (type == QDBusError::UnknownMethod || type == QDBusError::UnknownInterface ||
                  type == QDBusError::UnknownObject)
-            finish(unavailable(
-              tr_portal("Der Desktop-Dienst kennt keine Bildschirmfotos (Screenshot-Schnittstelle "
-                        "fehlt).")));
+            finish(unavailable(QCoreApplication::translate(
+              "orvane::PortalScreenshot",
+              "Der Desktop-Dienst kennt keine Bildschirmfotos (Screenshot-Schnittstelle "
+              "fehlt).")));
         else
-            finish(unavailable(tr_portal("Der Bildschirmfoto-Dienst des Desktops meldet einen "
-                                         "Fehler: %1")
-                                 .arg(reply.errorMessage())));
+            finish(unavailable(
+              QCoreApplication::translate("orvane::PortalScreenshot",
+                                          "Der Bildschirmfoto-Dienst des Desktops meldet einen "
+                                          "Fehler: %1")
+                .arg(reply.errorMessage())));
         return;
     }
     const QList<QVariant> args = reply.arguments();
@@ -162,8 +166,10 @@ void PortalScreenshot::on_response(uint code, const QVariantMap &results)
         return;
     }
     if (code != 0) {
-        finish(unavailable(tr_portal("Der Bildschirmfoto-Dienst des Desktops konnte kein Bild "
-                                     "aufnehmen.")));
+        finish(unavailable(
+          QCoreApplication::translate("orvane::PortalScreenshot",
+                                      "Der Bildschirmfoto-Dienst des Desktops konnte kein Bild "
+                                      "aufnehmen.")));
         return;
     }
     finish(load_portal_uri(results.value(QStringLiteral("uri")).toString()));
@@ -186,8 +192,12 @@ PortalResult load_portal_uri(const QString &uri)
     if (!url.isValid() || !url.isLocalFile())
         return { PortalResult::Kind::Failed,
                  {},
-                 tr_portal("Der Desktop hat kein lesbares Bildschirmfoto geliefert (%1).")
-                   .arg(uri.isEmpty() ? tr_portal("keine Adresse") : uri) };
+                 QCoreApplication::translate(
+                   "orvane::PortalScreenshot",
+                   "Der Desktop hat kein lesbares Bildschirmfoto geliefert (%1).")
+                   .arg(uri.isEmpty()
+                          ? QCoreApplication::translate("orvane::PortalScreenshot", "keine Adresse")
+                          : uri) };
     // Percent-encoded names (spaces, umlauts, "#") decode only this way.
     const QString path = url.toLocalFile();
     try {
@@ -195,7 +205,9 @@ PortalResult load_portal_uri(const QString &uri)
     } catch (const std::exception &e) {
         return { PortalResult::Kind::Failed,
                  {},
-                 tr_portal("Das Bildschirmfoto „%1“ konnte nicht geladen werden. Details: %2")
+                 QCoreApplication::translate(
+                   "orvane::PortalScreenshot",
+                   "Das Bildschirmfoto „%1“ konnte nicht geladen werden. Details: %2")
                    .arg(QFileInfo(path).fileName(), QString::fromUtf8(e.what())) };
     }
 }

@@ -54,9 +54,9 @@ QPoint RegionOverlay::device_at(const QPointF &widget_pos) const
 QRectF RegionOverlay::widget_rect_of(const QRect &device) const
 {
     const QPointF origin = geometry().topLeft();
-    return QRectF(m_shot.map.to_logical(device.topLeft()) - origin,
-                  m_shot.map.to_logical(device.topLeft() + QPoint(device.width(), device.height())) -
-                    origin);
+    return QRectF(
+      m_shot.map.to_logical(device.topLeft()) - origin,
+      m_shot.map.to_logical(device.topLeft() + QPoint(device.width(), device.height())) - origin);
 }
 
 void RegionOverlay::finish(const QRect &rect)
@@ -152,7 +152,8 @@ void RegionOverlay::paint_magnifier(QPainter &p) const
     // Pixels outside the shot stay black.
     const QRect inside = source.intersected(m_shot.image.rect());
     if (!inside.isEmpty()) {
-        const QPointF at = box.topLeft() + QPointF(inside.topLeft() - source.topLeft()) * LOUPE_ZOOM;
+        const QPointF at =
+          box.topLeft() + QPointF(inside.topLeft() - source.topLeft()) * LOUPE_ZOOM;
         p.drawImage(QRectF(at, QSizeF(inside.size()) * LOUPE_ZOOM), m_shot.image, inside);
     }
     QPen grid(QColor(255, 255, 255, 50));
@@ -166,7 +167,8 @@ void RegionOverlay::paint_magnifier(QPainter &p) const
     QPen mark(ACCENT);
     mark.setWidth(2);
     p.setPen(mark);
-    p.drawRect(QRectF(box.topLeft() + QPointF(half, half) * LOUPE_ZOOM, QSizeF(LOUPE_ZOOM, LOUPE_ZOOM)));
+    p.drawRect(
+      QRectF(box.topLeft() + QPointF(half, half) * LOUPE_ZOOM, QSizeF(LOUPE_ZOOM, LOUPE_ZOOM)));
     p.setPen(QPen(ACCENT, 1));
     p.drawRect(box);
 
@@ -205,8 +207,8 @@ void RegionOverlay::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const bool dragged = (event->position() - m_press_pos).manhattanLength() >=
-                         QApplication::startDragDistance();
+    const bool dragged =
+      (event->position() - m_press_pos).manhattanLength() >= QApplication::startDragDistance();
     if (const std::optional<QRect> window =
           m_selection.release(device_at(event->position()), dragged)) {
         finish(*window);

@@ -14,11 +14,6 @@ namespace orvane {
 
 namespace {
 
-QString tr_capture(const char *text)
-{
-    return QCoreApplication::translate("orvane::ScreenCapture", text);
-}
-
 // A picker waits for the user; a plain shot should come at once.
 constexpr int PICKER_TIMEOUT_MS = 5 * 60 * 1000;
 constexpr int SHOT_TIMEOUT_MS = 20 * 1000;
@@ -44,6 +39,16 @@ ScreenCapture::~ScreenCapture()
 {
     delete m_countdown;
     delete m_overlay;
+}
+
+CountdownWidget *ScreenCapture::countdown() const
+{
+    return m_countdown;
+}
+
+RegionOverlay *ScreenCapture::overlay() const
+{
+    return m_overlay;
 }
 
 bool ScreenCapture::portal_preferred()
@@ -77,8 +82,9 @@ bool ScreenCapture::start(CaptureMode mode, int delay_seconds)
             m_hidden = true; // the countdown itself has to leave the screen
             after_settle([this] { shoot(); });
         });
-        connect(
-          m_countdown, &CountdownWidget::cancelled, this, [this] { finish(CaptureOutcome::cancelled()); });
+        connect(m_countdown, &CountdownWidget::cancelled, this, [this] {
+            finish(CaptureOutcome::cancelled());
+        });
     }
     m_countdown->start(delay_seconds);
     return true;
@@ -96,7 +102,8 @@ void ScreenCapture::shoot()
         return;
     }
     if (!m_portal) {
-        m_portal = new PortalScreenshot(m_options.bus.value_or(QDBusConnection::sessionBus()), this);
+        m_portal =
+          new PortalScreenshot(m_options.bus.value_or(QDBusConnection::sessionBus()), this);
         connect(m_portal, &PortalScreenshot::finished, this, &ScreenCapture::on_portal);
     }
     const bool interactive = m_mode != CaptureMode::Screen;
@@ -114,8 +121,8 @@ void ScreenCapture::on_portal(const PortalResult &result)
             bool whole = false;
             if (m_mode != CaptureMode::Screen) {
                 for (const QScreen *screen : QGuiApplication::screens())
-                    whole = whole ||
-                            result.image.size() == screen->size() * screen->devicePixelRatio();
+                    whole =
+                      whole || result.image.size() == screen->size() * screen->devicePixelRatio();
             }
             finish(CaptureOutcome::taken(result.image, whole));
             return;
@@ -134,7 +141,8 @@ void ScreenCapture::on_portal(const PortalResult &result)
         return;
     }
     finish(CaptureOutcome::failed(
-      tr_capture("Es konnte kein Bildschirmfoto aufgenommen werden.\n\nDetails: %1")
+      QCoreApplication::translate(
+        "orvane::ScreenCapture", "Es konnte kein Bildschirmfoto aufgenommen werden.\n\nDetails: %1")
         .arg(result.error)));
 }
 
@@ -142,9 +150,10 @@ void ScreenCapture::shoot_x11()
 {
     const DesktopShot shot = m_options.grab();
     if (shot.image.isNull()) {
-        finish(CaptureOutcome::failed(
-          tr_capture("Der Bildschirm konnte nicht gelesen werden. Auf Wayland-Desktops braucht "
-                     "Orvane dafür den Bildschirmfoto-Dienst des Desktops (xdg-desktop-portal).")));
+        finish(CaptureOutcome::failed(QCoreApplication::translate(
+          "orvane::ScreenCapture",
+          "Der Bildschirm konnte nicht gelesen werden. Auf Wayland-Desktops braucht "
+          "Orvane dafür den Bildschirmfoto-Dienst des Desktops (xdg-desktop-portal).")));
         return;
     }
     switch (m_mode) {
@@ -155,9 +164,10 @@ void ScreenCapture::shoot_x11()
             const std::optional<QRect> window = m_options.active_window();
             const QImage picture = window ? shot.crop(*window) : QImage();
             if (picture.isNull())
-                finish(CaptureOutcome::failed(
-                  tr_capture("Es ist kein aktives Fenster zu finden. Klicke das Fenster während "
-                             "der Verzögerung an oder wähle „Bereich“ und klicke darauf.")));
+                finish(CaptureOutcome::failed(QCoreApplication::translate(
+                  "orvane::ScreenCapture",
+                  "Es ist kein aktives Fenster zu finden. Klicke das Fenster während "
+                  "der Verzögerung an oder wähle „Bereich“ und klicke darauf.")));
             else
                 finish(CaptureOutcome::taken(picture));
             return;

@@ -55,8 +55,8 @@ public:
     // Starts a capture; `finished` follows once. False (and nothing happens) while one runs.
     bool start(CaptureMode mode, int delay_seconds);
     bool busy() const { return m_busy; }
-    CountdownWidget *countdown() const { return m_countdown; }
-    RegionOverlay *overlay() const { return m_overlay; }
+    CountdownWidget *countdown() const;
+    RegionOverlay *overlay() const;
 
     static bool portal_preferred();
     static bool default_x11();

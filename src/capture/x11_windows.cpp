@@ -35,8 +35,8 @@ xcb_window_t root_window(xcb_connection_t *c)
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
+    Reply<xcb_intern_atom_reply_t> r(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -72,7 +72,8 @@ bool is_viewable(xcb_connection_t *c, xcb_window_t window)
 {
     Reply<xcb_get_window_attributes_reply_t> a(
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    return a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE &&
+           a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
 }
 
 std::optional<QRect> window_rect(xcb_connection_t *c, xcb_window_t root, xcb_window_t window)
@@ -86,9 +87,8 @@ std::optional<QRect> window_rect(xcb_connection_t *c, xcb_window_t root, xcb_win
     if (!g || !t)
         return std::nullopt;
     const QRect client(t->dst_x, t->dst_y, g->width, g->height);
-    const QRect visible = visible_window_rect(client,
-                                              extents(c, window, "_NET_FRAME_EXTENTS"),
-                                              extents(c, window, "_GTK_FRAME_EXTENTS"));
+    const QRect visible = visible_window_rect(
+      client, extents(c, window, "_NET_FRAME_EXTENTS"), extents(c, window, "_GTK_FRAME_EXTENTS"));
     if (visible.isEmpty())
         return std::nullopt;
     return visible;

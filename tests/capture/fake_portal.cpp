@@ -22,13 +22,14 @@ QDBusObjectPath FakePortal::Screenshot(const QString &, const QVariantMap &optio
         path = QStringLiteral("/org/freedesktop/portal/desktop/request/legacy/r42");
     const uint code = answer == Answer::Cancel ? 1 : answer == Answer::Error ? 2 : 0;
     if (answer != Answer::Never)
-        QTimer::singleShot(delay_ms, this, [this, path, code] {
-            send_response(m_bus, path, code, uri);
-        });
+        QTimer::singleShot(
+          delay_ms, this, [this, path, code] { send_response(m_bus, path, code, uri); });
     return QDBusObjectPath(path);
 }
 
-void FakePortal::send_response(QDBusConnection bus, const QString &path, uint code,
+void FakePortal::send_response(QDBusConnection bus,
+                               const QString &path,
+                               uint code,
                                const QString &uri)
 {
     QDBusMessage signal = QDBusMessage::createSignal(

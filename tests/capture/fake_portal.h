@@ -19,11 +19,11 @@ class FakePortal
 public:
     enum class Answer
     {
-        Success,     // response 0 with `uri`
-        Cancel,      // response 1
-        Error,       // response 2
-        Never,       // no Response at all
-        OtherHandle  // returns and answers on a path of its own choosing
+        Success,    // response 0 with `uri`
+        Cancel,     // response 1
+        Error,      // response 2
+        Never,      // no Response at all
+        OtherHandle // returns and answers on a path of its own choosing
     };
     explicit FakePortal(QDBusConnection bus);
 
@@ -35,7 +35,9 @@ public:
     QList<QString> expected_paths;
 
     // Sends a Response signal from `bus` (also from a connection that is not the portal).
-    static void send_response(QDBusConnection bus, const QString &path, uint code,
+    static void send_response(QDBusConnection bus,
+                              const QString &path,
+                              uint code,
                               const QString &uri);
 
 public slots:

@@ -164,9 +164,10 @@ TEST_F(PortalTest, FileNamesArriveDecodedAndOnlyJpegOrPngIsLoaded)
         Kind expected;
     };
     serve(portal_.get());
-    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01"
-                         "\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                         43);
+    const QByteArray gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01"
+      "\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+      43);
     const QByteArray mng = QByteArray("\x8aMNG\r\n\x1a\n", 8) + QByteArray(64, '\0');
     const Case cases[] = {
         { "spaces, umlauts and #",

@@ -14,9 +14,10 @@ namespace {
 TEST(RegionSelectionTest, DragCoversTheSamePixelsInAllFourDirections)
 {
     const QPoint a(120, 130), b(260, 240);
-    const std::pair<QPoint, QPoint> drags[] = {
-        { a, b }, { b, a }, { QPoint(120, 240), QPoint(260, 130) }, { QPoint(260, 130), QPoint(120, 240) }
-    };
+    const std::pair<QPoint, QPoint> drags[] = { { a, b },
+                                                { b, a },
+                                                { QPoint(120, 240), QPoint(260, 130) },
+                                                { QPoint(260, 130), QPoint(120, 240) } };
     for (const auto &[from, to] : drags) {
         RegionSelection s;
         s.press(from);
@@ -30,7 +31,8 @@ TEST(RegionSelectionTest, ClickWithoutDragTakesTopmostWindowUnderPointer)
 {
     RegionSelection s;
     s.set_bounds(QRect(0, 0, 1000, 800));
-    s.set_windows({ QRect(100, 100, 200, 100), QRect(50, 50, 600, 600), QRect(900, 700, 300, 300) });
+    s.set_windows(
+      { QRect(100, 100, 200, 100), QRect(50, 50, 600, 600), QRect(900, 700, 300, 300) });
     s.press(QPoint(150, 150));
     EXPECT_EQ(s.release(QPoint(150, 150), false), QRect(100, 100, 200, 100));
     s.press(QPoint(60, 500));
@@ -92,10 +94,7 @@ protected:
         QTest::mouseMove(&overlay, to);
         QTest::mouseRelease(&overlay, Qt::LeftButton, {}, to);
     }
-    QRect taken() const
-    {
-        return chosen.isEmpty() ? QRect() : chosen.first().first().toRect();
-    }
+    QRect taken() const { return chosen.isEmpty() ? QRect() : chosen.first().first().toRect(); }
 
     RegionOverlay overlay;
     QSignalSpy chosen;

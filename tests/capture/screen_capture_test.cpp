@@ -98,7 +98,8 @@ TEST(ScreenCaptureTest, RegionIsPickedOnTheFrozenShot)
     ScreenCapture capture(x11_options(r));
     hook(capture, r);
     const CaptureOutcome o = run(capture, CaptureMode::Region, 0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return capture.overlay() && capture.overlay()->isVisible(); }));
+        ASSERT_TRUE(
+          QTest::qWaitFor([&] { return capture.overlay() && capture.overlay()->isVisible(); }));
         // The windows stay hidden while the user picks.
         EXPECT_EQ(r.restores, 0);
         RegionOverlay *overlay = capture.overlay();
@@ -113,7 +114,8 @@ TEST(ScreenCaptureTest, RegionIsPickedOnTheFrozenShot)
     EXPECT_EQ(r.restores, 1);
 
     const CaptureOutcome esc = run(capture, CaptureMode::Region, 0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return capture.overlay() && capture.overlay()->isVisible(); }));
+        ASSERT_TRUE(
+          QTest::qWaitFor([&] { return capture.overlay() && capture.overlay()->isVisible(); }));
         QTest::keyClick(capture.overlay(), Qt::Key_Escape);
     });
     EXPECT_EQ(esc.status, Status::Cancelled);

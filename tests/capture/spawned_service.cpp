@@ -84,8 +84,10 @@ bool have_program(const QString &program)
 
 XvfbServer::XvfbServer(const QStringList &screens)
 {
-    QStringList args{ QStringLiteral("-displayfd"), QStringLiteral("{fd}"),
-                      QStringLiteral("-nolisten"),  QStringLiteral("tcp"),
+    QStringList args{ QStringLiteral("-displayfd"),
+                      QStringLiteral("{fd}"),
+                      QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"),
                       QStringLiteral("-noreset") };
     args += screens;
     const QString number = m_service.start(QStringLiteral("Xvfb"), args);

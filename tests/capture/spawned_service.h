@@ -37,8 +37,8 @@ class XvfbServer
 {
 public:
     explicit XvfbServer(const QStringList &screens = { QStringLiteral("-screen"),
-                                                        QStringLiteral("0"),
-                                                        QStringLiteral("1280x800x24") });
+                                                       QStringLiteral("0"),
+                                                       QStringLiteral("1280x800x24") });
     QString display() const { return m_display; }
     QString error() const { return m_service.error(); }
 

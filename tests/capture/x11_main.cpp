@@ -44,11 +44,14 @@ int main(int argc, char **argv)
         if (!orvane::test::have_program(QStringLiteral("Xvfb"))) {
             orvane::test::xvfb_skip_reason = QStringLiteral("Xvfb is not installed");
         } else {
-            QStringList screens{ QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringList screens{ QStringLiteral("-screen"),
+                                 QStringLiteral("0"),
                                  QStringLiteral("1280x800x24") };
             if (orvane::test::two_screens)
-                screens += { QStringLiteral("-screen"), QStringLiteral("1"),
-                             QStringLiteral("800x600x24"), QStringLiteral("+xinerama") };
+                screens += { QStringLiteral("-screen"),
+                             QStringLiteral("1"),
+                             QStringLiteral("800x600x24"),
+                             QStringLiteral("+xinerama") };
             xvfb.emplace(screens);
             if (xvfb->display().isEmpty()) {
                 std::fprintf(stderr, "Xvfb: %s\n", qPrintable(xvfb->error()));
