@@ -21,7 +21,7 @@ TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format-14
     xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
-    dbus
+    dbus xdotool
     desktop-file-utils appstream
 )
 # Benchmarks: Google Benchmark, and the wallpapers (read through Qt's WebP plugin) that the

@@ -39,6 +39,10 @@ const char *const TOOLBAR_STYLE = R"(
 #top_toolbar QPushButton:disabled {
     color: #6b6b78;
 }
+#top_toolbar QPushButton::menu-indicator {
+    image: none;
+    width: 0px;
+}
 #top_toolbar QToolButton {
     background-color: #2b2b36;
     border: 1px solid #3d3d4a;

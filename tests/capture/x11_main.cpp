@@ -1,6 +1,6 @@
-// Entry of the X11 capture suite: starts its own Xvfb (one screen, or with --two-screens two
-// screens joined by Xinerama, the second at scale 2) before the application object, so
-// the suite reads a real X11 screen on any machine, with or without a display of its own.
+// Entry of the X11 capture suite: starts its own Xvfb before the application object, so the
+// suite reads a real X11 screen on any machine, with or without a display of its own. With
+// --scale-2 Qt runs at scale factor 2 on it, as on a high-density screen.
 #include "spawned_service.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@ extern "C" const char *__ubsan_default_options()
 }
 
 namespace orvane::test {
-bool two_screens = false;
+bool scale_2 = false;
 QString xvfb_skip_reason;
 } // namespace orvane::test
 
@@ -34,8 +34,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     bool listing = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--two-screens") == 0)
-            orvane::test::two_screens = true;
+        if (std::strcmp(argv[i], "--scale-2") == 0)
+            orvane::test::scale_2 = true;
         if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
             listing = true;
     }
@@ -44,15 +44,8 @@ int main(int argc, char **argv)
         if (!orvane::test::have_program(QStringLiteral("Xvfb"))) {
             orvane::test::xvfb_skip_reason = QStringLiteral("Xvfb is not installed");
         } else {
-            QStringList screens{ QStringLiteral("-screen"),
-                                 QStringLiteral("0"),
-                                 QStringLiteral("1280x800x24") };
-            if (orvane::test::two_screens)
-                screens += { QStringLiteral("-screen"),
-                             QStringLiteral("1"),
-                             QStringLiteral("800x600x24"),
-                             QStringLiteral("+xinerama") };
-            xvfb.emplace(screens);
+            xvfb.emplace(QStringList{
+              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24") });
             if (xvfb->display().isEmpty()) {
                 std::fprintf(stderr, "Xvfb: %s\n", qPrintable(xvfb->error()));
                 return 1;
@@ -62,10 +55,10 @@ int main(int argc, char **argv)
     }
     if (orvane::test::xvfb_skip_reason.isEmpty() && !listing) {
         qputenv("QT_QPA_PLATFORM", "xcb");
-        if (orvane::test::two_screens)
-            qputenv("QT_SCREEN_SCALE_FACTORS", "1;2");
-        if (!qEnvironmentVariableIsEmpty("PROBE_SCALE"))
-            qputenv("QT_SCREEN_SCALE_FACTORS", qgetenv("PROBE_SCALE"));
+        if (orvane::test::scale_2)
+            qputenv("QT_SCREEN_SCALE_FACTORS", "2");
+        else
+            qunsetenv("QT_SCREEN_SCALE_FACTORS");
     } else {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
