@@ -2,6 +2,7 @@
 // The document.json text of a project: deterministic, so that saving an opened project
 // again gives the same bytes.
 
+#include "model/image_history.h"
 #include "model/models.h"
 
 #include <QByteArray>
@@ -12,7 +13,13 @@
 
 namespace orvane {
 
-// Raises ProjectError for a field value the format cannot hold (a non-finite number).
+// `geometry` says how the current image derives from the member's picture. Raises
+// ProjectError for a field value the format cannot hold (a non-finite number).
+QByteArray document_json(const std::vector<ObjectPtr> &objects,
+                         int next_step_number,
+                         const QString &image_member,
+                         const ImageGeometry &geometry);
+// The same for a member that is the current image itself, `image_size` pixels.
 QByteArray document_json(const std::vector<ObjectPtr> &objects,
                          int next_step_number,
                          const QString &image_member,
