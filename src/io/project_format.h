@@ -2,7 +2,7 @@
 // The names, numbers and caps of the Orvane project format, and its error type; shared by
 // the ZIP wrapper, the document.json writer and reader and the project file operations.
 
-#include "model/document_error.h"
+#include "codec/document_error.h"
 
 #include <QString>
 #include <QtGlobal>
