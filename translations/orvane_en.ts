@@ -781,20 +781,16 @@ Details: %1</translation>
         <translation>The project could not be packed.</translation>
     </message>
     <message>
-        <source>Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2</source>
-        <translation>The file “%1” cannot be opened for writing: %2</translation>
-    </message>
-    <message>
-        <source>Die Datei „%1“ konnte nicht vollständig geschrieben werden. Ist der Datenträger voll?</source>
-        <translation>The file “%1” could not be written completely. Is the disk full?</translation>
-    </message>
-    <message>
         <source>Der Zuschnitt des Projekts liegt nicht im Bild (%1 × %2 Pixel).</source>
         <translation>The project’s crop lies outside the picture (%1 × %2 pixels).</translation>
     </message>
     <message>
         <source>Der Zuschnitt des Projekts ist %1 × %2 Pixel groß, das Bild aber %3 × %4.</source>
         <translation>The project’s crop is %1 × %2 pixels, but the image is %3 × %4.</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist kürzer als angegeben.</source>
+        <translation>The entry “%1” is shorter than stated.</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "io/project_file.h"
 
+#include "io/image_writer.h"
 #include "io/project_reader.h"
 #include "io/project_zip.h"
 
@@ -209,25 +210,10 @@ QByteArray write_project(const QByteArray &document,
 
 void write_project_file(const QString &path, const QByteArray &archive)
 {
+    // The same checked steps as the image saves, so a full disk gives the same reason.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DocumentError(
-          QCoreApplication::translate("orvane::ProjectFile",
-                                      "Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
-            .arg(path, file.errorString()));
-    qint64 done = 0;
-    while (done < archive.size()) {
-        const qint64 n = file.write(archive.constData() + done, archive.size() - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    if (done != archive.size() || !file.flush() || !file.commit())
-        throw DocumentError(
-          QCoreApplication::translate("orvane::ProjectFile",
-                                      "Die Datei „%1“ konnte nicht vollständig geschrieben "
-                                      "werden. Ist der Datenträger voll?")
-            .arg(path));
+    open_for_saving(file);
+    finish_saving(file, archive);
 }
 
 bool is_project_path(const QString &path)

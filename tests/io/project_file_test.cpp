@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QPolygon>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <zip.h>
 
@@ -110,6 +111,18 @@ QByteArray make_zip(const std::vector<Member> &members)
     zip_source_free(target);
     zip_error_fini(&error);
     return out;
+}
+
+// The archive with its first member's stated size raised in both of its headers; the CRC
+// stays right for the real data, so only the missing bytes are wrong.
+QByteArray with_larger_stated_size(QByteArray zip, quint32 extra)
+{
+    const auto raise = [&](qsizetype at) {
+        qToLittleEndian(qFromLittleEndian<quint32>(zip.constData() + at) + extra, zip.data() + at);
+    };
+    raise(22);                                            // local header
+    raise(zip.indexOf(QByteArray("PK\x01\x02", 4)) + 24); // central directory
+    return zip;
 }
 
 quint32 crc32(const QByteArray &data)
@@ -311,6 +324,9 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
     const std::vector<BrokenCase> cases = {
         { "not a zip", [] { return QByteArray("Das ist kein Archiv, nur Text."); }, "kein ZIP" },
         { "cut off", [&] { return project(arrow + "}").left(120); }, "beschädigt" },
+        { "member shorter than stated",
+          [&] { return with_larger_stated_size(project(arrow + "}"), 64); },
+          "kürzer als angegeben" },
         { "no document",
           [&] {
               return make_zip({ { "image.jpg", jpeg, false } });
@@ -463,6 +479,7 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
         EXPECT_EQ(box.kind, MessageKind::Critical);
         EXPECT_TRUE(box.text.startsWith(PROJECT_ERROR)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QStringLiteral("No error"))) << box.text.toStdString();
         EXPECT_EQ(state.original_image.cacheKey(), image.cacheKey());
         EXPECT_EQ(state.objects, objects);
         EXPECT_EQ(state.undo_stack.size(), undo_steps);
