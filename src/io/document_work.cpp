@@ -57,10 +57,11 @@ void save_project_in_background(const ProjectState &state,
                              image = state.original_image,
                              file_bytes = state.loaded_file_bytes(),
                              geometry = state.image_geometry(),
-                             next_step = state.next_step_number] {
+                             next_step = state.next_step_number,
+                             frame = state.frame] {
           const ProjectImage member = project_image(image, file_bytes, geometry);
           write_project_file(path,
-                             write_project(project_document_json(objects, next_step, member),
+                             write_project(project_document_json(objects, next_step, member, frame),
                                            member.bytes,
                                            project_preview(flattened)));
       }));

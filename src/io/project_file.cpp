@@ -86,6 +86,7 @@ ProjectContent read_members(const MemberReader &read)
     }
     content.objects = std::move(doc.objects);
     content.next_step_number = doc.next_step_number;
+    content.frame = doc.frame;
     return content;
 }
 
@@ -169,9 +170,11 @@ ProjectImage project_image(const QImage &image,
 
 QByteArray project_document_json(const std::vector<ObjectPtr> &objects,
                                  int next_step_number,
-                                 const ProjectImage &image)
+                                 const ProjectImage &image,
+                                 const FrameStyle &frame)
 {
-    return document_json(objects, next_step_number, image_member_name(image.bytes), image.geometry);
+    return document_json(
+      objects, next_step_number, image_member_name(image.bytes), image.geometry, frame);
 }
 
 QImage project_preview(const QImage &flattened)

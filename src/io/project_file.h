@@ -46,7 +46,8 @@ ProjectImage project_image(const QImage &image,
 // document.json for that image member.
 QByteArray project_document_json(const std::vector<ObjectPtr> &objects,
                                  int next_step_number,
-                                 const ProjectImage &image);
+                                 const ProjectImage &image,
+                                 const FrameStyle &frame = {});
 
 // The whole archive. `preview` may be null (recovery saves go without one).
 QByteArray write_project(const QByteArray &document,

@@ -126,16 +126,21 @@ QByteArray object_json(const BaseObject &object)
 QByteArray document_json(const std::vector<ObjectPtr> &objects,
                          int next_step_number,
                          const QString &image_member,
-                         QSize image_size)
+                         QSize image_size,
+                         const FrameStyle &frame)
 {
-    return document_json(
-      objects, next_step_number, image_member, ImageGeometry{ 0, QRect(QPoint(0, 0), image_size) });
+    return document_json(objects,
+                         next_step_number,
+                         image_member,
+                         ImageGeometry{ 0, QRect(QPoint(0, 0), image_size) },
+                         frame);
 }
 
 QByteArray document_json(const std::vector<ObjectPtr> &objects,
                          int next_step_number,
                          const QString &image_member,
-                         const ImageGeometry &geometry)
+                         const ImageGeometry &geometry,
+                         const FrameStyle &frame)
 {
     const QRect &crop = geometry.crop;
     QByteArray out = "{\n";
@@ -150,6 +155,15 @@ QByteArray document_json(const std::vector<ObjectPtr> &objects,
            ", \"width\": " + QByteArray::number(crop.width()) +
            ", \"height\": " + QByteArray::number(crop.height()) + "}},\n";
     out += "  \"next_step_number\": " + QByteArray::number(next_step_number) + ",\n";
+    // Only a frame that shows is kept; files without one stay as they were.
+    if (frame.enabled) {
+        const QVariantMap map = frame.to_map();
+        out += "  \"frame\": {";
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            out += (it == map.cbegin() ? "" : ", ") + json_string(it.key()) + ": " +
+                   json_value(it.value(), it.key());
+        out += "},\n";
+    }
     out += "  \"objects\": [";
     bool first = true;
     for (const ObjectPtr &o : objects) {

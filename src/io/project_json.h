@@ -2,6 +2,7 @@
 // The document.json text of a project: deterministic, so that saving an opened project
 // again gives the same bytes.
 
+#include "model/frame_style.h"
 #include "model/image_history.h"
 #include "model/models.h"
 
@@ -18,11 +19,13 @@ namespace orvane {
 QByteArray document_json(const std::vector<ObjectPtr> &objects,
                          int next_step_number,
                          const QString &image_member,
-                         const ImageGeometry &geometry);
+                         const ImageGeometry &geometry,
+                         const FrameStyle &frame = {});
 // The same for a member that is the current image itself, `image_size` pixels.
 QByteArray document_json(const std::vector<ObjectPtr> &objects,
                          int next_step_number,
                          const QString &image_member,
-                         QSize image_size);
+                         QSize image_size,
+                         const FrameStyle &frame = {});
 
 } // namespace orvane

@@ -140,6 +140,7 @@ RecoverySnapshot capture_recovery(const ProjectState &state)
         if (o)
             s.objects.push_back(o->clone());
     s.next_step_number = state.next_step_number;
+    s.frame = state.frame;
     s.image = state.original_image; // shares the pixels
     std::tie(s.source_image, s.geometry) = state.image_source();
     if (s.source_image.cacheKey() == state.loaded_image().cacheKey())
@@ -242,9 +243,12 @@ void RecoverySession::write(const RecoverySnapshot &snapshot)
     }
 
     step();
-    write_file(
-      part.filePath(DOCUMENT_NAME),
-      document_json(snapshot.objects, snapshot.next_step_number, member_name, snapshot.geometry));
+    write_file(part.filePath(DOCUMENT_NAME),
+               document_json(snapshot.objects,
+                             snapshot.next_step_number,
+                             member_name,
+                             snapshot.geometry,
+                             snapshot.frame));
     QJsonObject info;
     info.insert(QStringLiteral("image_path"), snapshot.image_path);
     info.insert(QStringLiteral("project_path"), snapshot.project_path);

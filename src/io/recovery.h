@@ -37,6 +37,7 @@ struct RecoverySnapshot
     QImage source_image;     // the picture it is made of (ProjectState::image_source)
     ImageGeometry geometry;  // how
     QByteArray source_bytes; // the loaded file's bytes for `source_image`; empty: none
+    FrameStyle frame;
     QString image_path;
     QString project_path;
 };

@@ -46,12 +46,13 @@ struct Saved
     QImage image;
     std::vector<QVariantMap> objects;
     int next_step_number = 0;
+    FrameStyle frame;
     bool operator==(const Saved &) const = default;
 };
 
 Saved saved_of(const ProjectState &state)
 {
-    Saved s{ state.original_image, {}, state.next_step_number };
+    Saved s{ state.original_image, {}, state.next_step_number, state.frame };
     for (const ObjectPtr &o : state.objects)
         s.objects.push_back(o->to_field_map());
     return s;
@@ -126,6 +127,10 @@ TEST(RecoverySession, SaveStoppedBetweenAnyTwoFileOperationsRestoresTheStateBefo
         }
         state.rotate_image_90();
         state.add_object(create_object(QStringLiteral("circle"), { { "cx", 20 }, { "r", 9 } }));
+        FrameStyle frame;
+        frame.enabled = true;
+        frame.padding = 12;
+        state.set_frame(frame);
         const Saved after = saved_of(state);
         ASSERT_NE(after, before);
         const RecoverySnapshot snapshot = capture_recovery(state);
