@@ -69,8 +69,10 @@ void run_in_background(QWidget *window, const QString &label, const std::functio
 
     CloseHolder holder;
     QCoreApplication::instance()->installEventFilter(&holder);
-    // Programs without widgets (benchmarks, tools) get no progress box.
-    const bool widgets = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+    // Programs without widgets (benchmarks, tools) get no progress box, nor does work without
+    // a window (the command line's export): there is no one to show it to.
+    const bool widgets =
+      window && qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     ++running_tasks;
 

@@ -2,7 +2,8 @@
 // Long work (decoding, rendering, encoding) off the GUI thread. The caller waits in a local
 // event loop that keeps repainting but holds back user input, so nothing can change the
 // document meanwhile; input given in the meantime is delivered afterwards. A busy cursor shows
-// at once and a progress box once the work takes longer than PROGRESS_DELAY.
+// at once and, when there is a window, a progress box once the work takes longer than
+// PROGRESS_DELAY.
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // Long work runs on a worker while the GUI thread keeps running: timers fire, the cursor is
-// busy, a progress box appears after the delay, a close waits for the end, and results and
-// errors come back as if the work had run here.
+// busy, a progress box appears after the delay (when there is a window), a close waits for the end,
+// and results and errors come back as if the work had run here.
 #include "codec/document_error.h"
 #include "io/background_task.h"
 
@@ -82,6 +82,21 @@ TEST(BackgroundTask, GuiKeepsRunningWithBusyCursorThenProgress)
     EXPECT_TRUE(progress_late);
     EXPECT_EQ(window.findChild<QProgressDialog *>(), nullptr) << "the box goes with the work";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(BackgroundTask, WorkWithoutAWindowShowsNoProgressBox)
+{
+    // The command line's export runs its work without a window.
+    int boxes = -1;
+    QTimer::singleShot(int(PROGRESS_DELAY.count()) + 200, [&] {
+        boxes = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            boxes += qobject_cast<QProgressDialog *>(w) != nullptr;
+    });
+    run_in_background(nullptr, QStringLiteral("PDF wird erstellt …"), std::function<void()>([] {
+                          std::this_thread::sleep_for(PROGRESS_DELAY + 400ms);
+                      }));
+    EXPECT_EQ(boxes, 0) << "-1: the check did not run while the work did";
 }
 
 TEST(BackgroundTask, CloseDuringTheWorkWaitsForItsEnd)
