@@ -23,6 +23,10 @@ QString existing_folder(const QString &folder)
 
 QString suggested_save_name(const std::optional<QString> &source, const QString &ending)
 {
+    // A project is saved again under its own name: it is the document, not a copy of it.
+    if (source && ending.compare(QLatin1String(".orvane"), Qt::CaseInsensitive) == 0 &&
+        source->endsWith(ending, Qt::CaseInsensitive))
+        return QFileInfo(*source).fileName();
     QString base = source ? QFileInfo(*source).completeBaseName() : QString();
     if (base.isEmpty())
         base = QCoreApplication::translate("orvane::DocumentManager", "bild");

@@ -330,7 +330,10 @@ void SidebarWidget::update_bg_combo_from_state()
 void SidebarWidget::on_text_changed()
 {
     const QString text = text_entry->toPlainText();
-    state.*family_of(kind_at_hand(state)).text = text;
+    // A selected object's text is its own: it is not the next text, so a deleted or undone
+    // text never comes back in the next one.
+    if (!state.selected_object)
+        state.*family_of(kind_at_hand(state)).text = text;
     change_selected_in(state, ControlWidget::TextEditor, { text });
 }
 

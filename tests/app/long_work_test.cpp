@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 
@@ -181,9 +182,8 @@ TEST_F(LongWork, PdfPhotoIsMadeOnAWorkerAndThePageIsTheScenesOwn)
         EXPECT_TRUE(work.ran) << "a timer of the GUI thread ran while the photo was drawn";
         EXPECT_TRUE(work.painted) << "the canvas repainted meanwhile";
     }
-    EXPECT_EQ(dialogs->messages,
-              QStringList{ QStringLiteral(
-                "Gespeichert: PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert.") });
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << "a success needs no box";
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Gespeichert: seite.pdf"));
     EXPECT_TRUE(same_object(state.selected_object, arrow));
     EXPECT_TRUE(window->view->border_item()->isVisible());
     EXPECT_TRUE(window->view->bg_item()->isVisible());
@@ -258,8 +258,9 @@ TEST_F(LongWork, ProjectIsWrittenOnAWorkerFromTheDocumentAsItWasWhenSaved)
     EXPECT_TRUE(refused_drop);
     EXPECT_FALSE(state.is_dirty);
     EXPECT_EQ(state.project_path, dialogs->save_path);
-    EXPECT_EQ(dialogs->messages,
-              QStringList{ QStringLiteral("Gespeichert: Projekt wurde erfolgreich gespeichert.") });
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << "a success needs no box";
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("Gespeichert: ") + QFileInfo(dialogs->save_path).fileName());
 
     const ProjectContent saved = read_project_file(dialogs->save_path);
     EXPECT_EQ(saved.image, state.original_image);

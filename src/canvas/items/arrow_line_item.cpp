@@ -161,7 +161,7 @@ QPainterPath ArrowGraphicsItem::compute_shape() const
     return segment_shape({ head() });
 }
 
-void ArrowGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void ArrowGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (!obj_as<ArrowObject>())
         return;
@@ -184,7 +184,7 @@ QPainterPath LineGraphicsItem::compute_shape() const
     return segment_shape({});
 }
 
-void LineGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void LineGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (!obj_as<LineObject>())
         return;

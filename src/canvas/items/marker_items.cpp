@@ -104,6 +104,15 @@ QPainterPath FreehandItem::compute_shape() const
     return outline_path(highlighter_outline(pts, pick_band_width(stroke_width())));
 }
 
+void FreehandItem::paint_selection(QPainter *painter) const
+{
+    if (!isSelected())
+        return;
+    const double half = stroke_width() / 2.0 + 2.0;
+    paint_selection_frame(
+      painter, freehand_centre_line(points()).boundingRect().adjusted(-half, -half, half, half));
+}
+
 void FreehandItem::apply_translation(double dx, double dy)
 {
     Stroke s = obj ? stroke_of(*obj) : Stroke{};
@@ -114,7 +123,7 @@ void FreehandItem::apply_translation(double dx, double dy)
         p += d;
 }
 
-void PenGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void PenGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const auto pen = obj_as<PenObject>();
     if (!pen)
@@ -126,9 +135,12 @@ void PenGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
     for (const QList<QPolygonF> &run : pen_outline(points(), pen->width, pen->line_style))
         painter->drawPath(outline_path(run));
     painter->restore();
+    paint_selection(painter);
 }
 
-void HighlighterGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void HighlighterGraphicsItem::paint_object(QPainter *painter,
+                                           const QStyleOptionGraphicsItem *,
+                                           QWidget *)
 {
     const auto marker = obj_as<HighlighterObject>();
     if (!marker || picture_holds_markups(scene()))
@@ -146,6 +158,7 @@ void HighlighterGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphic
     painter->setBrush(color);
     painter->drawPath(outline_path(highlighter_outline(points(), marker->width)));
     painter->restore();
+    paint_selection(painter);
 }
 
 // ---- Redaction ----
@@ -167,7 +180,9 @@ QPainterPath RedactionGraphicsItem::compute_shape() const
     return path;
 }
 
-void RedactionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void RedactionGraphicsItem::paint_object(QPainter *painter,
+                                         const QStyleOptionGraphicsItem *,
+                                         QWidget *)
 {
     const auto box = obj_as<RedactionObject>();
     if (!box)
