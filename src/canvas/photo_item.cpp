@@ -1,6 +1,6 @@
 #include "canvas/photo_item.h"
 
-#include "model/pixel_memory.h"
+#include "codec/pixel_memory.h"
 #include "render/imaging.h"
 
 #include <QPaintEngine>

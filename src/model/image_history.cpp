@@ -1,6 +1,6 @@
 #include "model/image_history.h"
 
-#include "model/document_error.h"
+#include "codec/document_error.h"
 #include "model/image_load.h"
 #include "model/marker_models.h"
 

@@ -1,6 +1,6 @@
 #include "render/overlay.h"
 
-#include "model/pixel_memory.h"
+#include "codec/pixel_memory.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "render/rendered_rows.h"
 
-#include "model/pixel_memory.h"
+#include "codec/pixel_memory.h"
 #include "render/map_entries.h"
 #include "render/marker_raster.h"
 

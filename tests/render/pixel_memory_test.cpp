@@ -1,4 +1,4 @@
-#include "model/pixel_memory.h"
+#include "codec/pixel_memory.h"
 #include "render/imaging.h"
 
 #include <gtest/gtest.h>

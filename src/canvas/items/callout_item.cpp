@@ -159,11 +159,9 @@ void CalloutGraphicsItem::paint_object(QPainter *painter,
     const QRectF b = box();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->save();
-    painter->setPen(
-      outline_pen(callout->color, CALLOUT_LEADER_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
-    painter->drawLine(target(), b.center());
-    painter->restore();
+    QPainterPath leader(target());
+    leader.lineTo(b.center());
+    paint_stroke_area(painter, leader, QColor(callout->color), CALLOUT_LEADER_WIDTH);
     if (callout->bg_color != QLatin1String("none"))
         paint_background_box(painter, b, callout->bg_color, callout->bg_border);
     painter->setPen(QColor(callout->color));

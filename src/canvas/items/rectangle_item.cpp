@@ -83,7 +83,7 @@ QPainterPath RectangleGraphicsItem::compute_shape() const
 
 namespace {
 
-// An outline, unfilled and antialiased, with the given pen.
+// An outline, unfilled and antialiased, with the given pen (the blur region's editing aid).
 void paint_outline(QPainter *painter, const QRectF &r, const QPen &pen)
 {
     painter->save();
@@ -118,10 +118,11 @@ void RectangleGraphicsItem::paint_object(QPainter *painter,
         } else if (2 * w >= box.width() || 2 * w >= box.height()) {
             painter->fillRect(box, color);
         } else {
-            QPen pen(color);
-            pen.setWidthF(w);
-            pen.setJoinStyle(Qt::MiterJoin);
-            paint_outline(painter, box.adjusted(w / 2, w / 2, -w / 2, -w / 2), pen);
+            QPainterPath frame;
+            frame.setFillRule(Qt::OddEvenFill);
+            frame.addRect(box);
+            frame.addRect(box.adjusted(w, w, -w, -w));
+            paint_area(painter, frame, color);
         }
     }
     draw_handles(painter, r.corners());

@@ -1,13 +1,14 @@
-#include "io/png_encoder.h"
+#include "codec/png_encoder.h"
 
-#include "render/imaging.h"
-#include "render/row_source.h"
+#include "codec/pixel_memory.h"
+#include "codec/row_source.h"
 
 #include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -124,6 +125,60 @@ struct Band
     bool failed = false;
 };
 
+// Clears the final-block bit of a complete raw deflate stream and ends it on an empty stored
+// block, byte-aligned and not final, as a sync flush would: the next band's blocks follow on
+// directly. libdeflate gives no say over the final bit, so the blocks are walked with zlib's
+// inflate, which stops after each one; that costs a fraction of the compression.
+bool continue_stream(std::vector<uchar> &data)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    std::vector<uchar> sink(std::size_t(1) << 16);
+    z.next_in = data.data();
+    z.avail_in = uInt(data.size());
+    std::size_t header_byte = 0; // where the header of the block being read begins
+    uchar header_bit = 1;
+    std::size_t end = 0; // bytes up to the final block's end, and its last byte's unused bits
+    int unused = 0;
+    int rc;
+    do {
+        z.next_out = sink.data();
+        z.avail_out = uInt(sink.size());
+        rc = inflate(&z, Z_BLOCK);
+        // Stopped after a block (128); 64 marks the final one. Otherwise the next header
+        // starts at the first unused bit.
+        if (rc == Z_OK && (z.data_type & 128)) {
+            unused = z.data_type & 7;
+            const std::size_t used = std::size_t(z.next_in - data.data());
+            if (z.data_type & 64) {
+                end = used;
+            } else {
+                header_byte = unused ? used - 1 : used;
+                header_bit = uchar(unused ? 1 << (8 - unused) : 1);
+            }
+        }
+    } while (rc == Z_OK);
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || end == 0 || header_byte >= end)
+        return false;
+    data.resize(end);
+    data[header_byte] &= uchar(~header_bit);
+    data[end - 1] &= uchar(0xff >> unused);
+    // The stored block's three header bits (zeros) fit into the last byte's unused bits or
+    // take one more byte; then the empty block's length and its complement.
+    if (unused < 3)
+        data.push_back(0);
+    const uchar empty_stored[4] = { 0x00, 0x00, 0xff, 0xff };
+    data.insert(data.end(), empty_stored, empty_stored + 4);
+    return true;
+}
+
+struct CompressorDeleter
+{
+    void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
+};
+
 void compress(Band &band, int n, int bpp, int level)
 {
     std::vector<uchar> filtered(std::size_t(band.count) * (n + 1));
@@ -136,25 +191,23 @@ void compress(Band &band, int n, int bpp, int level)
     }
     std::vector<uchar>().swap(band.rows);
     band.raw_size = filtered.size();
-    band.adler = adler32_z(1L, filtered.data(), filtered.size());
+    band.adler = libdeflate_adler32(1, filtered.data(), filtered.size());
 
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+      libdeflate_alloc_compressor(std::clamp(level, 0, 12)));
+    if (!compressor) {
         band.failed = true;
         return;
     }
-    band.deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
-    z.next_in = filtered.data();
-    z.avail_in = uInt(filtered.size());
-    z.next_out = band.deflated.data();
-    z.avail_out = uInt(band.deflated.size());
-    // Every band but the last ends on an empty stored block: byte-aligned and not final,
-    // so the next band's blocks follow on directly.
-    const int rc = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool ok = band.last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-    band.deflated.resize(band.deflated.size() - z.avail_out);
-    deflateEnd(&z);
-    band.failed = !ok;
+    band.deflated.resize(libdeflate_deflate_compress_bound(compressor.get(), filtered.size()) + 8);
+    const std::size_t size = libdeflate_deflate_compress(compressor.get(),
+                                                         filtered.data(),
+                                                         filtered.size(),
+                                                         band.deflated.data(),
+                                                         band.deflated.size());
+    band.deflated.resize(size);
+    std::vector<uchar>().swap(filtered);
+    band.failed = size == 0 || (!band.last && !continue_stream(band.deflated));
 }
 
 // Rows of `bpp` bytes per pixel with what goes into the header chunks.
@@ -228,8 +281,13 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
         return false;
 
     const int threads = options.threads > 0 ? options.threads : worker_threads();
-    const int band_rows =
-      options.band_rows > 0 ? options.band_rows : std::max(8, int((1 << 20) / std::max(1, n)));
+    // Each band starts its compression afresh, which costs a little size: bands are as large
+    // as still keeps every thread busy four times over, between 1 and 4 MB.
+    const qint64 band_bytes =
+      std::clamp(qint64(h) * n / (qint64(threads) * 4), qint64(1) << 20, qint64(4) << 20);
+    const int band_rows = options.band_rows > 0
+                            ? options.band_rows
+                            : int(std::clamp(band_bytes / std::max(1, n), qint64(8), qint64(h)));
     const int bands = (h + band_rows - 1) / band_rows;
     // Bands ahead of the writer: enough to keep every thread busy, few enough to stay small.
     const int window = std::max(2, threads * 2);
@@ -294,7 +352,7 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
     int submitted = 0; // bands handed to the workers
     uLong adler = 1;
     std::vector<uchar> idat;
-    const uchar zlib_header[2] = { 0x78, 0x5e };
+    const uchar zlib_header[2] = { 0x78, 0x9c };
     idat.assign(zlib_header, zlib_header + 2);
     const std::size_t idat_target = std::size_t(1) << 20;
 

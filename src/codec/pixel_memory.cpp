@@ -1,4 +1,4 @@
-#include "model/pixel_memory.h"
+#include "codec/pixel_memory.h"
 
 #include <sched.h>
 #include <sys/mman.h>
@@ -82,6 +82,12 @@ int usable_cpus()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return std::max(1, CPU_COUNT(&set));
     return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int worker_threads()
+{
+    // Past some twelve threads the memory bus, not the cores, sets the pace.
+    return std::clamp(usable_cpus(), 1, 12);
 }
 
 void for_row_slices(int rows, int threads, const std::function<void(int first, int last)> &work)

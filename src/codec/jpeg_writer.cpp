@@ -1,9 +1,9 @@
-#include "io/jpeg_writer.h"
+#include "codec/jpeg_writer.h"
 
-#include "io/jpeg_huffman.h"
-#include "model/jpeg_errors.h"
-#include "render/imaging.h"
-#include "render/row_source.h"
+#include "codec/jpeg_errors.h"
+#include "codec/jpeg_huffman.h"
+#include "codec/pixel_memory.h"
+#include "codec/row_source.h"
 
 #include <QColorSpace>
 #include <QIODevice>

@@ -24,6 +24,10 @@ QImage large_image(QSize size, QImage::Format format);
 // limits narrow, rather than the machine's count.
 int usable_cpus();
 
+// Threads worth starting for pixel work: the CPUs this process may use (its affinity
+// mask, so two under `taskset -c 0,1`), at most 12.
+int worker_threads();
+
 // Runs work(first, last) over [0, rows) in contiguous slices on up to `threads` threads
 // (the calling thread takes one). Exceptions of a slice are rethrown after all ended.
 void for_row_slices(int rows, int threads, const std::function<void(int first, int last)> &work);
