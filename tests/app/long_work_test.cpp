@@ -272,7 +272,7 @@ TEST_F(LongWork, ProjectIsWrittenOnAWorkerFromTheDocumentAsItWasWhenSaved)
     state.add_object(create_object("arrow", {}));
     dialogs->messages.clear();
     dialogs->save_path = dir.filePath(QStringLiteral("fehlt/plan.orvane"));
-    keys("Ctrl+S");
+    window->save_image(); // "Speichern unter": Ctrl+S would save where the project lives
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith(QStringLiteral(
       "Fehler beim Speichern: Das Projekt konnte nicht gespeichert werden.\n\nDetails: ")));
