@@ -1,5 +1,6 @@
 #include "canvas/photo_item.h"
 
+#include "codec/parallel.h"
 #include "codec/pixel_memory.h"
 #include "render/imaging.h"
 

@@ -1,6 +1,6 @@
 #include "codec/png_encoder.h"
 
-#include "codec/pixel_memory.h"
+#include "codec/parallel.h"
 #include "codec/row_source.h"
 
 #include <QIODevice>
@@ -12,14 +12,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -121,7 +118,7 @@ struct Band
     std::vector<uchar> deflated;
     uLong adler = 1;
     std::size_t raw_size = 0;
-    bool done = false;
+    bool done = false; // under the pool's lock
     bool failed = false;
 };
 
@@ -294,58 +291,7 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
 
     // Declared before the pool, so the workers are joined before the bands go away.
     std::vector<std::unique_ptr<Band>> results(static_cast<std::size_t>(bands));
-    std::mutex mutex;
-    // Workers wait for work, the writer for finished bands: a hand-over wakes only whom it
-    // concerns, so the writer is not pushed off its core by a crowd of woken threads.
-    std::condition_variable work_ready;
-    std::condition_variable changed;
-    std::deque<int> queue; // bands filled and waiting for a worker
-    bool stop = false;
-
-    auto work = [&] {
-        for (;;) {
-            int b;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                work_ready.wait(lock, [&] { return stop || !queue.empty(); });
-                if (stop)
-                    return;
-                b = queue.front();
-                queue.pop_front();
-            }
-            Band &band = *results[std::size_t(b)];
-            try {
-                compress(band, n, bpp, options.level);
-            } catch (...) { // out of memory
-                band.failed = true;
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                band.done = true;
-            }
-            changed.notify_all();
-        }
-    };
-
-    struct Pool
-    {
-        std::vector<std::thread> threads;
-        std::mutex &mutex;
-        std::condition_variable &work_ready;
-        bool &stop;
-        ~Pool()
-        {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
-            }
-            work_ready.notify_all();
-            for (std::thread &t : threads)
-                t.join();
-        }
-    } pool{ {}, mutex, work_ready, stop };
-    for (int t = 0; t < std::max(1, std::min(threads, bands)); ++t)
-        pool.threads.emplace_back(work);
+    TaskPool pool(std::max(1, std::min(threads, bands)));
 
     bool ok = true;
     int written = 0;   // bands handed to the device
@@ -358,12 +304,17 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
 
     // Writes the next band once it is done; waits for it when `wait` is set.
     auto write_next = [&](bool wait) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            Band &band = *results[std::size_t(written)];
-            if (!wait && !band.done)
+        const Band &next = *results[std::size_t(written)];
+        if (!wait) {
+            std::lock_guard<std::mutex> lock(pool.mutex());
+            if (!next.done)
                 return false;
-            changed.wait(lock, [&] { return band.done; });
+        }
+        try {
+            pool.wait_for([&] { return next.done; });
+        } catch (...) { // a worker ran out of memory
+            ok = false;
+            return false;
         }
         std::unique_ptr<Band> band = std::move(results[std::size_t(written)]);
         ++written;
@@ -386,11 +337,12 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
         return ok;
     };
     auto submit = [&](int b) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            queue.push_back(b);
-        }
-        work_ready.notify_one();
+        pool.submit([&, b](int) {
+            Band &band = *results[std::size_t(b)];
+            compress(band, n, bpp, options.level);
+            std::lock_guard<std::mutex> lock(pool.mutex());
+            band.done = true;
+        });
         ++submitted;
         while (ok && written < submitted && write_next(false)) {
         }

@@ -92,7 +92,7 @@ bool ProjectState::duplicate_selected()
     const ObjectPtr copy = find_object(selected_object->id)->clone();
     copy->id = new_object_id();
     const int offset = duplicate_offset();
-    translate_object(*copy, offset, offset);
+    copy->geometry().translate(offset, offset);
     add_object(copy);
     return true;
 }
@@ -114,7 +114,7 @@ bool ProjectState::nudge_selected(int dx, int dy)
     // Within a run each nudge is a revision of its own: a save in between stays told apart.
     if (same_run)
         new_revision();
-    translate_object(*target, dx, dy);
+    target->geometry().translate(dx, dy);
     notify_listeners();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "render/imaging.h"
 
+#include "codec/parallel.h"
 #include "codec/pixel_memory.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace orvane {

@@ -206,13 +206,4 @@ void CalloutGraphicsItem::move_handle(const QString &handle, double x, double y)
     update();
 }
 
-void CalloutGraphicsItem::apply_translation(double dx, double dy)
-{
-    const auto callout = obj_as<CalloutObject>();
-    if (!callout)
-        return;
-    callout->x += round_half_even(dx);
-    callout->y += round_half_even(dy);
-}
-
 } // namespace orvane

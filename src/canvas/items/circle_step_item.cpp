@@ -77,14 +77,6 @@ void RoundItem::move_handle(const QString &handle, double x, double y)
     update();
 }
 
-void RoundItem::apply_translation(double dx, double dy)
-{
-    RoundGeometry *g = round();
-    if (!g)
-        return;
-    g->translate(round_half_even(dx), round_half_even(dy));
-}
-
 void CircleGraphicsItem::resize_to(double distance)
 {
     if (RoundGeometry *g = round())

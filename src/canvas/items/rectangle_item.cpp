@@ -47,14 +47,6 @@ void CornerRegionItem::move_handle(const QString &handle, double x, double y)
     update();
 }
 
-void CornerRegionItem::apply_translation(double dx, double dy)
-{
-    BoxGeometry *b = box();
-    if (!b)
-        return;
-    b->translate(round_half_even(dx), round_half_even(dy));
-}
-
 QRectF RectangleGraphicsItem::compute_bounding_rect() const
 {
     // At least 30 units and the handle margin; also the pick band and the corner discs of the
