@@ -800,6 +800,34 @@ TEST_F(Symbols, FileWithoutLowerCasePlaceholderKeepsItsColours)
     EXPECT_EQ(out.pixelColor(100, 80), QColor(0xe0, 0xe0, 0xe6));
 }
 
+TEST_F(Symbols, OnlyPicturesInsideTheSymbolFolderAreDrawn)
+{
+    // A picture beside the folder, reached by a relative name or by a link inside it.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QByteArray square = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                              "<rect width='10' height='10' fill='#e0e0e6'/></svg>";
+    QFile evil(QDir(outside.path()).filePath(QStringLiteral("evil.svg")));
+    ASSERT_TRUE(evil.open(QIODevice::WriteOnly));
+    evil.write(square);
+    evil.close();
+    ASSERT_TRUE(QFile::link(evil.fileName(), QDir(dir_.path()).filePath("linked.svg")));
+    const QString relative =
+      QDir(dir_.path()).relativeFilePath(evil.fileName()).chopped(4); // "../x/evil"
+    ASSERT_TRUE(relative.startsWith(QLatin1String("..")));
+
+    const QImage empty = draw({ rect(10, 10, 60, 60, 4) });
+    for (const QString &name : { relative, evil.fileName().chopped(4), QStringLiteral("linked") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray utf8 = name.toUtf8();
+        EXPECT_EQ(draw({ symbol(utf8.constData(), 100, 80, 40, 40, 0), rect(10, 10, 60, 60, 4) }),
+                  empty);
+    }
+    // The same picture inside the folder is drawn.
+    EXPECT_EQ(draw({ symbol("square", 100, 80, 40, 40, 0) }).pixelColor(100, 80),
+              QColor(255, 0, 0));
+}
+
 TEST_F(Symbols, UndrawableSymbolsAreLeftOutAndTheRestIsDrawn)
 {
     const QImage reference = draw({ rect(10, 10, 60, 60, 4) });

@@ -1,4 +1,5 @@
 #include "canvas/items/circle_step_item.h"
+#include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
@@ -191,7 +192,7 @@ void StepGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphic
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(step->color));
+    painter->setBrush(markup_color(step->color));
     painter->drawEllipse(center(), step->r, step->r);
     painter->setPen(QColor(number_color(step->color)));
     paint_item_text(painter, this, number_font(), step->text, number_origin());
