@@ -23,6 +23,14 @@ TEST(DialogMemory, SuggestedNameFollowsTheOpenedFile)
         { std::nullopt, ".png", "bild_markiert.png" }, // pasted from the clipboard
         { QStringLiteral("/home/a/plan.orvane"), ".orvane", "plan.orvane" },
         { QStringLiteral("/home/a/plan.orvane"), ".png", "plan_markiert.png" },
+        { QStringLiteral("Zwischenablage"), ".png", "Zwischenablage_markiert.png" },
+        // A screen shot has no original to keep apart from.
+        { QStringLiteral("Bildschirmfoto 2026-12-21 07-02-11.png"),
+          ".png",
+          "Bildschirmfoto 2026-12-21 07-02-11.png" },
+        { QStringLiteral("Bildschirmfoto 2026-12-21 07-02-11.png"),
+          ".jpg",
+          "Bildschirmfoto 2026-12-21 07-02-11.jpg" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(suggested_save_name(c.source, QLatin1String(c.ending)),
