@@ -94,6 +94,7 @@ private:
     // (worker) thread.
     void write_rendered(const QImage &image,
                         const QList<QVariantMap> &objects,
+                        const FrameStyle &frame,
                         const QString &path) const;
     void show(MessageKind kind, const QString &title, const QString &text);
     // A success: to show_status with the file's name, else an information box.

@@ -68,6 +68,7 @@ HistorySnapshot ProjectState::take_snapshot()
     s.image_geometry = m_image_geometry;
     s.image_is_cropped = image_is_cropped;
     s.revision = m_revision;
+    s.frame = frame;
     return s;
 }
 
@@ -85,6 +86,7 @@ void ProjectState::restore(HistorySnapshot snapshot, QImage image)
     objects = std::move(snapshot.objects);
     set_image(snapshot.loaded_image, snapshot.image_geometry, image);
     image_is_cropped = snapshot.image_is_cropped;
+    frame = snapshot.frame;
     set_revision(snapshot.revision);
 }
 
@@ -350,6 +352,7 @@ void ProjectState::start_document(const QImage &image, const QString &path, cons
     start_clean_revision();
     next_step_number = 1;
     image_is_cropped = false;
+    frame = FrameStyle();
     notify_listeners();
 }
 
@@ -372,7 +375,8 @@ void ProjectState::load_document(const QImage &image,
                                  const QByteArray &image_bytes,
                                  const QString &path,
                                  std::vector<ObjectPtr> document_objects,
-                                 int step_number)
+                                 int step_number,
+                                 const FrameStyle &document_frame)
 {
     image_path = path;
     set_image(image, ImageGeometry::whole(image), image);
@@ -386,6 +390,7 @@ void ProjectState::load_document(const QImage &image,
     start_clean_revision();
     next_step_number = step_number;
     image_is_cropped = false;
+    frame = document_frame;
     notify_listeners();
 }
 
@@ -443,6 +448,16 @@ void ProjectState::rotate_image_90()
         o->geometry().turn_quarter(height);
     selected_object.reset();
     notify_listeners();
+}
+
+bool ProjectState::set_frame(const FrameStyle &style)
+{
+    if (style == frame)
+        return false;
+    save_to_undo();
+    frame = style;
+    notify_listeners();
+    return true;
 }
 
 } // namespace orvane
