@@ -43,6 +43,38 @@ QTransform scene_to_page(const QRectF &source, const QRectF &target)
       .translate(-source.left(), -source.top());
 }
 
+// Qt keeps page sizes in whole points, which a picture at PDF_DPI mostly is not (1920 px are
+// 460.8 pt), and may even take a standard size up to 3 points off. The page is set to the
+// picture's exact size instead, its top edge where Qt's page has it (the content hangs from
+// there), so the picture's pixels fall on whole device pixels of a 300 dpi raster and no
+// viewer scales or crops them. The box is rewritten in place, padded to its old length, so
+// no offset in the file moves.
+void set_exact_media_box(QByteArray &pdf, QSize image_size)
+{
+    const QByteArray key("/MediaBox [");
+    const qsizetype start = pdf.indexOf(key);
+    if (start < 0)
+        return;
+    const qsizetype open = start + key.size();
+    const qsizetype close = pdf.indexOf(']', open);
+    if (close < 0)
+        return;
+    const QList<QByteArray> box = pdf.mid(open, close - open).simplified().split(' ');
+    if (box.size() != 4)
+        return;
+    const double top = box[3].toDouble();
+    const double width = image_size.width() * 72.0 / PDF_DPI;
+    const double height = image_size.height() * 72.0 / PDF_DPI;
+    QByteArray exact = QByteArray::number(box[0].toDouble(), 'f', 2) + ' ' +
+                       QByteArray::number(top - height, 'f', 2) + ' ' +
+                       QByteArray::number(box[0].toDouble() + width, 'f', 2) + ' ' +
+                       QByteArray::number(top, 'f', 2);
+    if (exact.size() > close - open)
+        return;
+    exact.append(QByteArray(close - open - exact.size(), ' '));
+    pdf.replace(open, close - open, exact);
+}
+
 } // namespace
 
 void paint_scene_page(QPainter &painter, QGraphicsScene &scene, const QRectF &target)
@@ -81,7 +113,8 @@ void write_scene_pdf(const QString &path,
               QCoreApplication::translate("orvane::DocumentManager",
                                           "Die PDF-Datei „%1“ kann nicht beschrieben werden.")
                 .arg(QDir::toNativeSeparators(path)));
-        const QRectF target(painter.viewport());
+        // One device pixel per picture pixel, whatever page Qt made (see set_exact_media_box).
+        const QRectF target(QPointF(0, 0), QSizeF(image_size));
         const QRectF source = scene.sceneRect();
         QGraphicsItem *item = picture.item;
         if (item && picture.pixels && item->isVisible() && !source.isEmpty()) {
@@ -126,6 +159,7 @@ void write_scene_pdf(const QString &path,
                     "orvane::DocumentManager", "Die PDF-Seite konnte nicht abgeschlossen werden."));
           }));
     }
+    set_exact_media_box(bytes, image_size);
     run_in_background(
       window,
       QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
