@@ -257,7 +257,7 @@ void PhotoGraphicsView::sync_item_selection()
 
 void PhotoGraphicsView::sync_crop_frame()
 {
-    const bool cropping = state.current_tool == QLatin1String("crop");
+    const bool cropping = state.current_tool == QLatin1String(CROP_TOOL);
     if (cropping && !m_crop_item) {
         m_crop_item = new CropGraphicsItem(state);
         m_crop_item->setZValue(100);
