@@ -43,12 +43,8 @@ QTransform scene_to_page(const QRectF &source, const QRectF &target)
       .translate(-source.left(), -source.top());
 }
 
-// Qt keeps page sizes in whole points, which a picture at PDF_DPI mostly is not (1920 px are
-// 460.8 pt), and may even take a standard size up to 3 points off. The page is set to the
-// picture's exact size instead, its top edge where Qt's page has it (the content hangs from
-// there), so the picture's pixels fall on whole device pixels of a 300 dpi raster and no
-// viewer scales or crops them. The box is rewritten in place, padded to its old length, so
-// no offset in the file moves.
+} // namespace
+
 void set_exact_media_box(QByteArray &pdf, QSize image_size)
 {
     const QByteArray key("/MediaBox [");
@@ -74,8 +70,6 @@ void set_exact_media_box(QByteArray &pdf, QSize image_size)
     exact.append(QByteArray(close - open - exact.size(), ' '));
     pdf.replace(open, close - open, exact);
 }
-
-} // namespace
 
 void paint_scene_page(QPainter &painter, QGraphicsScene &scene, const QRectF &target)
 {

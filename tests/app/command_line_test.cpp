@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <unistd.h>
