@@ -26,9 +26,11 @@ TEST_PACKAGES=(
 )
 # Benchmarks: Google Benchmark, the photographed wallpapers the benchmark photos are made
 # from, and the peers the whole-process figures are measured against (djpeg and cjpeg of
-# libjpeg-turbo, ImageMagick's convert, gzip).
+# libjpeg-turbo, ImageMagick's convert, gzip); a display server and a session bus for the
+# capture benchmark.
 BENCH_PACKAGES=(
     libbenchmark-dev plasma-workspace-wallpapers libjpeg-turbo-progs imagemagick gzip
+    xvfb dbus
 )
 
 case "${1:-test}" in
