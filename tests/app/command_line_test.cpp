@@ -146,14 +146,10 @@ TEST_F(CommandLineTest, ExportWritesTheBytesOfTheWindowsRenderer)
                     { { "x", 10 }, { "y", 20 }, { "text", "Nordwand" }, { "size", 30 } }));
     state.add_object(create_object(QStringLiteral("blur"),
                                    { { "x1", 90 }, { "y1", 10 }, { "x2", 150 }, { "y2", 80 } }));
-    const QByteArray image = project_image_bytes(state);
+    const ProjectImage image = project_image(state);
     const QString source = dir.filePath(QStringLiteral("text.orvane"));
     write_project_file(
-      source,
-      write_project(
-        document_json(state.objects, 1, image_member_name(image), state.original_image.size()),
-        image,
-        {}));
+      source, write_project(project_document_json(state.objects, 1, image), image.bytes, {}));
     QList<QVariantMap> maps;
     for (const ObjectPtr &o : state.objects)
         maps.push_back(o->to_field_map());
