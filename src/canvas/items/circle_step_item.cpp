@@ -165,9 +165,7 @@ QPointF StepGraphicsItem::number_origin() const
     const auto step = obj_as<StepObject>();
     if (!step)
         return {};
-    const TextBox b = text_bbox(number_font(), step->text, QPointF(0, 0));
-    return QPointF(round_half_even(step->cx - (b.left + b.right) / 2.0),
-                   round_half_even(step->cy - (b.top + b.bottom) / 2.0));
+    return step_number_anchor(number_font(), step->text, center());
 }
 
 QRectF StepGraphicsItem::compute_bounding_rect() const
