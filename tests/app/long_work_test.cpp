@@ -6,6 +6,8 @@
 #include "io/project_file.h"
 #include "window_support.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 
@@ -159,15 +162,24 @@ TEST_F(LongWork, PdfPhotoIsMadeOnAWorkerAndThePageIsTheScenesOwn)
     {
         state.select_object(nullptr);
         window->view->border_item()->hide();
-        QPdfWriter writer(whole);
-        writer.setResolution(PDF_DPI);
-        writer.setPageLayout(
-          QPageLayout(QPageSize(QSizeF(420 * 25.4 / 300, 300 * 25.4 / 300), QPageSize::Millimeter),
-                      QPageLayout::Portrait,
-                      QMarginsF(0, 0, 0, 0)));
-        QPainter painter(&writer);
-        paint_scene_page(painter, *window->scene(), QRectF(painter.viewport()));
-        painter.end();
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setResolution(PDF_DPI);
+            writer.setPageLayout(QPageLayout(
+              QPageSize(QSizeF(420 * 25.4 / 300, 300 * 25.4 / 300), QPageSize::Millimeter),
+              QPageLayout::Portrait,
+              QMarginsF(0, 0, 0, 0)));
+            QPainter painter(&writer);
+            paint_scene_page(painter, *window->scene(), QRectF(0, 0, 420, 300));
+            painter.end();
+        }
+        set_exact_media_box(bytes, QSize(420, 300));
+        QFile file(whole);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
         window->view->border_item()->show();
         state.select_object(arrow);
     }
@@ -181,9 +193,8 @@ TEST_F(LongWork, PdfPhotoIsMadeOnAWorkerAndThePageIsTheScenesOwn)
         EXPECT_TRUE(work.ran) << "a timer of the GUI thread ran while the photo was drawn";
         EXPECT_TRUE(work.painted) << "the canvas repainted meanwhile";
     }
-    EXPECT_EQ(dialogs->messages,
-              QStringList{ QStringLiteral(
-                "Gespeichert: PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert.") });
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << "a success needs no box";
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Gespeichert: seite.pdf"));
     EXPECT_TRUE(same_object(state.selected_object, arrow));
     EXPECT_TRUE(window->view->border_item()->isVisible());
     EXPECT_TRUE(window->view->bg_item()->isVisible());
@@ -191,7 +202,7 @@ TEST_F(LongWork, PdfPhotoIsMadeOnAWorkerAndThePageIsTheScenesOwn)
     const QImage page = rasterised(dialogs->save_path);
     const QImage reference = rasterised(whole);
     ASSERT_EQ(page.size(), reference.size());
-    EXPECT_LE(std::abs(page.width() - 420), 1) << "one picture pixel per page pixel";
+    EXPECT_EQ(page.size(), QSize(420, 300)) << "one picture pixel per page pixel";
     EXPECT_EQ(page, reference);
     EXPECT_EQ(page.pixelColor(60, 50), QColor(Qt::black)) << "the redaction box";
 }
@@ -258,8 +269,9 @@ TEST_F(LongWork, ProjectIsWrittenOnAWorkerFromTheDocumentAsItWasWhenSaved)
     EXPECT_TRUE(refused_drop);
     EXPECT_FALSE(state.is_dirty);
     EXPECT_EQ(state.project_path, dialogs->save_path);
-    EXPECT_EQ(dialogs->messages,
-              QStringList{ QStringLiteral("Gespeichert: Projekt wurde erfolgreich gespeichert.") });
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << "a success needs no box";
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("Gespeichert: ") + QFileInfo(dialogs->save_path).fileName());
 
     const ProjectContent saved = read_project_file(dialogs->save_path);
     EXPECT_EQ(saved.image, state.original_image);
@@ -271,7 +283,7 @@ TEST_F(LongWork, ProjectIsWrittenOnAWorkerFromTheDocumentAsItWasWhenSaved)
     state.add_object(create_object("arrow", {}));
     dialogs->messages.clear();
     dialogs->save_path = dir.filePath(QStringLiteral("fehlt/plan.orvane"));
-    keys("Ctrl+S");
+    window->save_image(); // "Speichern unter": Ctrl+S would save where the project lives
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith(QStringLiteral(
       "Fehler beim Speichern: Das Projekt konnte nicht gespeichert werden.\n\nDetails: ")));
