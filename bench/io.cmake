@@ -4,3 +4,8 @@ endif()
 if(TARGET orvane_io)
     orvane_add_bench(save_stall_bench orvane_io Qt6::Widgets)
 endif()
+# Runs the program itself as a fresh process per save.
+if(TARGET orvane)
+    orvane_add_bench(save_memory_bench)
+    add_dependencies(save_memory_bench orvane)
+endif()
