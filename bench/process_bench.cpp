@@ -13,6 +13,7 @@
 #include "io/document_manager.h"
 #include "io/project_file.h"
 #include "io/project_json.h"
+#include "model/image_load.h"
 #include "model/models.h"
 
 #include <benchmark/benchmark.h>
@@ -132,6 +133,7 @@ struct JpegPhoto
 };
 JpegPhoto jpeg_photo(const Files &files, int megapixels)
 {
+    configure_image_limits(); // as the program does: 100 MP photos open
     JpegPhoto p;
     p.jpeg = write_jpeg_file(files,
                              QStringLiteral("foto%1.jpg").arg(megapixels),
