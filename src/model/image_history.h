@@ -50,6 +50,9 @@ struct ImageGeometry
     ImageGeometry resized(QSize size) const;
     ImageGeometry extended(const QMargins &margins, QRgb color) const;
     bool is_whole(const QSize &loaded_size) const;
+    // Whether it describes an image of a picture this size: 0 to 3 turns and a non-empty
+    // crop inside the turned picture (a hostile file may say anything).
+    bool fits(const QSize &loaded_size) const;
 
     bool operator==(const ImageGeometry &other) const = default;
 };
