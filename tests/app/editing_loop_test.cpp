@@ -336,3 +336,33 @@ TEST(EditingLoopStart, CommandsWaitForAPictureAndTheSurroundIsDark)
     const QColor corner = shown.pixelColor(2, 2);
     EXPECT_LT(corner.lightness(), 60) << "the surround follows the dark theme";
 }
+
+TEST_F(EditingLoop, DeletingAStepMarkerRenumbersTheLaterOnesInOneStep)
+{
+    choose_tool(QStringLiteral("Schritt-Nummerierung"));
+    for (int i = 0; i < 4; ++i)
+        click_on(60 + 80 * i, 150);
+    const auto numbers = [&] {
+        QStringList texts;
+        for (const ObjectPtr &o : state.objects)
+            texts << o->get(QStringLiteral("text")).toString();
+        return texts.join(QLatin1Char(','));
+    };
+    ASSERT_EQ(numbers(), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(state.next_step_number, 5);
+    key(Qt::Key_Escape);
+    click_on(140, 150); // marker 2
+    ASSERT_TRUE(state.selected_object);
+    const size_t steps = state.undo_stack.size();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(state.undo_stack.size(), steps + 1) << "deletion and renumbering are one step";
+    EXPECT_EQ(state.next_step_number, 4) << "the next number follows";
+    click_on(300, 250);
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3,4"));
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(state.next_step_number, 5) << "after undo no number is given twice";
+}
