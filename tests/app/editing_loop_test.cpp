@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "model/marker_models.h"
+#include "ui/color_swatches.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
 
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -365,4 +367,30 @@ TEST_F(EditingLoop, DeletingAStepMarkerRenumbersTheLaterOnesInOneStep)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(numbers(), QStringLiteral("1,2,3,4"));
     EXPECT_EQ(state.next_step_number, 5) << "after undo no number is given twice";
+}
+
+TEST_F(EditingLoop, ColourSwatchesColourTheSelectionAndKeepTheLastColoursUsed)
+{
+    auto r = add_rect(50, 50, 150, 150);
+    SidebarWidget *panel = window->sidebar;
+    ASSERT_EQ(panel->color_swatches->swatches().size(), 8);
+    const size_t steps = state.undo_stack.size();
+    QTest::mouseClick(panel->color_swatches->swatches()[4], Qt::LeftButton);
+    EXPECT_EQ(r->color, ColorSwatches::common_colors()[4]);
+    EXPECT_EQ(state.current_color, r->color);
+    EXPECT_EQ(state.undo_stack.size(), steps + 1);
+
+    const QStringList picked = { "#123456", "#abcdef", "#0a0b0c", "#123456", "#fedcba" };
+    for (const QString &color : picked) {
+        panel->color_picker = [color](const QColor &, QWidget *, const QString &) {
+            return QColor(color);
+        };
+        QTest::mouseClick(panel->btn_color, Qt::LeftButton);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(panel->color_swatches->recent_colors(),
+              QStringList({ "#fedcba", "#123456", "#0a0b0c" }));
+    ASSERT_EQ(panel->color_swatches->swatches().size(), 11);
+    QTest::mouseClick(panel->color_swatches->swatches()[9], Qt::LeftButton);
+    EXPECT_EQ(r->color, QStringLiteral("#123456"));
 }
