@@ -95,7 +95,6 @@ public:
     // directory.
     explicit RenderEngine(FontProvider get_font, QString symbol_dir = QString());
 
-    void set_symbol_dir(const QString &dir) { symbol_dir_ = dir; }
     QString symbol_dir() const;
 
     // Returns a copy of image (converted to RGB888) with every object drawn on it, in list
