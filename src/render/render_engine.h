@@ -3,6 +3,7 @@
 // overlay for strokes, shapes, symbols and step markers, then text at the image's resolution.
 #pragma once
 
+#include "render/colors.h"
 #include "render/overlay.h"
 
 #include <QFont>
