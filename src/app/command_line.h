@@ -2,6 +2,8 @@
 // The command line: `orvane [DATEI]`, `--help`, `--version` and
 // `orvane --export AUSGABE DATEI`, which renders an image or project without a window.
 
+#include "app/capture_command.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,8 @@ struct CommandLine
 {
     QString file;        // to open at start; empty for none
     QString export_path; // set: render `file` there and exit
+    // `--capture`: start with a screen shot (with `export_path`: write it there and exit).
+    std::optional<CaptureRequest> capture;
 };
 
 // True when the arguments ask for no window at all (help, version, export), so the

@@ -7,6 +7,7 @@
 #include "io/recovery.h"
 #include "model/data_directory.h"
 #include "render/render_engine.h"
+#include "ui/frame_dialog.h"
 #include "ui/product.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -100,6 +101,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
 
     top_toolbar = new ToolbarWidget(state, this);
     column->addWidget(top_toolbar);
+    install_frame_command(top_toolbar->menu, this, state);
 
     auto *work_area = new QWidget(central);
     auto *row = new QHBoxLayout(work_area);
@@ -141,6 +143,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     install_object_shortcuts();
     set_up_document_files(options);
     install_desktop_commands();
+    set_up_capture(options);
 
     state.register_listener([this] { on_state_changed(); });
     on_state_changed();
@@ -208,6 +211,7 @@ void MainWindow::install_shortcuts()
         { QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf },
         { QKeySequence(Qt::Key_Escape), &MainWindow::deselect_all },
         { QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard },
+        { QKeySequence(QStringLiteral("Ctrl+Shift+A")), &MainWindow::show_capture_menu },
         { QKeySequence(QStringLiteral("Ctrl+C")),
           &MainWindow::copy_image_to_clipboard_from_shortcut },
     };

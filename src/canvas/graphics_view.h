@@ -25,6 +25,8 @@ class QMimeData;
 
 namespace orvane {
 
+class StartOffer;
+
 // The local path of the first dropped URL that names a PNG or JPEG file or a project, if any.
 std::optional<QString> first_image_path(const QMimeData *mime);
 
@@ -123,6 +125,8 @@ public:
     }
 
     ProjectState &state;
+    // The empty canvas's buttons (open, capture) and its clickable "+".
+    StartOffer *start_offer = nullptr;
 
 signals:
     // A click tool has just placed an object, which is now selected.
@@ -161,6 +165,8 @@ private:
     void process_pending_removals();
     void sync_item_selection();
     void sync_crop_frame();
+    // Brings the frame items and the scene's extent in line with the document's frame.
+    void sync_frame();
     bool is_regular_item(const BaseGraphicsItem *item) const;
     void show_critical(const QString &title, const QString &text);
     // Handle margins are sized in screen pixels: a new zoom changes the items' bounds.
@@ -177,6 +183,11 @@ private:
     QWidget *m_window = nullptr;
     PhotoItem *m_bg_item = nullptr;
     QGraphicsRectItem *m_border_item = nullptr;
+    QGraphicsItem *m_frame_backdrop = nullptr;
+    QGraphicsItem *m_frame_corners = nullptr;
+    bool m_frame_built = false;
+    FrameStyle m_shown_frame;
+    QSize m_shown_frame_size;
     CropGraphicsItem *m_crop_item = nullptr;
     QHash<QString, BaseGraphicsItem *> m_item_map;
 
