@@ -69,14 +69,10 @@ struct CommandLineTest : ::testing::Test
                                          { "y2", 90 },
                                          { "width", 8 },
                                          { "color", "#ff0000" } }));
-        const QByteArray image = project_image_bytes(state);
+        const ProjectImage image = project_image(state);
         const QString path = dir.filePath(QStringLiteral("plan.orvane"));
         write_project_file(
-          path,
-          write_project(
-            document_json(state.objects, 1, image_member_name(image), state.original_image.size()),
-            image,
-            {}));
+          path, write_project(project_document_json(state.objects, 1, image), image.bytes, {}));
         return path;
     }
 };
