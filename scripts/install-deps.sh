@@ -28,6 +28,7 @@ TEST_PACKAGES=(
 # benchmark photos are made from.
 BENCH_PACKAGES=(
     libbenchmark-dev gnome-backgrounds qt6-image-formats-plugins
+    xvfb dbus
 )
 
 case "${1:-test}" in
