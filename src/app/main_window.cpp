@@ -133,6 +133,9 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     connect(top_toolbar, &ToolbarWidget::open_contact_requested, this, &MainWindow::open_contact);
     connect(sidebar, &SidebarWidget::deselect_all_requested, this, &MainWindow::deselect_all);
     connect(sidebar, &SidebarWidget::apply_crop_requested, this, &MainWindow::apply_crop);
+    connect(sidebar, &SidebarWidget::canvas_focus_requested, this, [this] {
+        view->setFocus(Qt::OtherFocusReason);
+    });
     connect(view, &PhotoGraphicsView::object_placed, sidebar, &SidebarWidget::on_object_placed);
     connect(
       view, &PhotoGraphicsView::text_edit_requested, sidebar, &SidebarWidget::edit_selected_text);
@@ -207,7 +210,7 @@ void MainWindow::install_shortcuts()
         { QKeySequence(QStringLiteral("Ctrl+Y")), &MainWindow::redo },
         { QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &MainWindow::redo },
         { QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::open_image },
-        { QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save_image },
+        { QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save },
         { QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf },
         { QKeySequence(Qt::Key_Escape), &MainWindow::deselect_all },
         { QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard },
@@ -229,6 +232,10 @@ void MainWindow::open_image()
 void MainWindow::save_image()
 {
     document_manager->save_image();
+}
+void MainWindow::save()
+{
+    document_manager->save();
 }
 void MainWindow::save_pdf()
 {
@@ -261,6 +268,9 @@ void MainWindow::delete_selected()
 void MainWindow::deselect_all()
 {
     state.select_object(nullptr);
+    // Esc also ends typing in a field: letters are tool keys again.
+    if (is_text_entry_widget(QApplication::focusWidget()))
+        view->setFocus(Qt::ShortcutFocusReason);
 }
 void MainWindow::rotate_image()
 {
@@ -409,7 +419,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
             case CloseAnswer::Save:
                 // Closing goes on once something was written; a saved picture does not make the
                 // document clean, but the user chose it as what to keep.
-                close = document_manager->save_image();
+                close = document_manager->save();
                 break;
             case CloseAnswer::Discard:
                 break;

@@ -150,7 +150,9 @@ QPainterPath CalloutGraphicsItem::compute_shape() const
     return path;
 }
 
-void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void CalloutGraphicsItem::paint_object(QPainter *painter,
+                                       const QStyleOptionGraphicsItem *,
+                                       QWidget *)
 {
     const auto callout = obj_as<CalloutObject>();
     if (!callout)

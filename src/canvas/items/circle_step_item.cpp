@@ -107,7 +107,9 @@ QPainterPath CircleGraphicsItem::compute_shape() const
     return path;
 }
 
-void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void CircleGraphicsItem::paint_object(QPainter *painter,
+                                      const QStyleOptionGraphicsItem *,
+                                      QWidget *)
 {
     const auto circle = obj_as<CircleObject>();
     if (!circle)
@@ -181,7 +183,7 @@ QRectF StepGraphicsItem::compute_bounding_rect() const
     return disc_box.united(number);
 }
 
-void StepGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void StepGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const auto step = obj_as<StepObject>();
     if (!step)

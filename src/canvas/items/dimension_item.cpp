@@ -113,7 +113,9 @@ void DimensionGraphicsItem::_draw_arrow_head(QPainter *painter,
       painter, head_triangle(QPointF(tip_x, tip_y), direction, head_length, half_angle_deg), color);
 }
 
-void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void DimensionGraphicsItem::paint_object(QPainter *painter,
+                                         const QStyleOptionGraphicsItem *,
+                                         QWidget *)
 {
     const auto dim = obj_as<DimensionObject>();
     if (!dim || length() < 1.0)

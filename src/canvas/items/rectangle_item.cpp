@@ -88,7 +88,9 @@ void paint_outline(QPainter *painter, const QRectF &r, const QPen &pen)
 
 } // namespace
 
-void RectangleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void RectangleGraphicsItem::paint_object(QPainter *painter,
+                                         const QStyleOptionGraphicsItem *,
+                                         QWidget *)
 {
     const auto rect = obj_as<RectangleObject>();
     if (!rect)
@@ -175,7 +177,7 @@ void BlurGraphicsItem::paint_preview(QPainter *painter, bool raster)
     painter->restore();
 }
 
-void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void BlurGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (!obj_as<BlurObject>())
         return;
