@@ -304,6 +304,13 @@ void MainWindow::apply_crop()
 void MainWindow::on_state_changed()
 {
     top_toolbar->btn_undo->setEnabled(!state.undo_stack.empty());
+    // Commands that need a picture wait for one; delete waits for a selection too.
+    for (QPushButton *needs_image : { top_toolbar->btn_save,
+                                      top_toolbar->btn_save_pdf,
+                                      top_toolbar->btn_copy_image,
+                                      top_toolbar->btn_rotate })
+        needs_image->setEnabled(state.has_image());
+    top_toolbar->btn_delete->setEnabled(state.has_image() && state.selected_object);
     update_window_title();
     if (recovery)
         recovery->on_state_changed();

@@ -307,3 +307,32 @@ TEST(EditingLoopDialogs, SaveAfterSaveAsSuggestsTheLatestName)
     EXPECT_EQ(QFileInfo(suggested[1]).fileName(), QStringLiteral("alt.orvane"));
     EXPECT_EQ(QFileInfo(suggested[2]).fileName(), QStringLiteral("neu.orvane"));
 }
+
+TEST(EditingLoopStart, CommandsWaitForAPictureAndTheSurroundIsDark)
+{
+    ProjectState state;
+    MainWindow::Options options;
+    options.start_update_timer = false;
+    MainWindow window(state, std::move(options));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ToolbarWidget *bar = window.top_toolbar;
+    QPushButton *const need_picture[] = {
+        bar->btn_save, bar->btn_save_pdf, bar->btn_copy_image, bar->btn_rotate, bar->btn_delete
+    };
+    for (QPushButton *button : need_picture)
+        EXPECT_FALSE(button->isEnabled()) << qPrintable(button->text());
+    EXPECT_TRUE(bar->btn_open->isEnabled());
+
+    state.load_image_from_memory(white(200, 100));
+    for (QPushButton *button : need_picture)
+        EXPECT_EQ(button->isEnabled(), button != bar->btn_delete) << qPrintable(button->text());
+    state.add_object(std::make_shared<ArrowObject>());
+    EXPECT_TRUE(bar->btn_delete->isEnabled()) << "with a selection";
+
+    window.view->setTransform(QTransform::fromScale(0.5, 0.5));
+    QApplication::processEvents();
+    const QImage shown = window.view->viewport()->grab().toImage();
+    const QColor corner = shown.pixelColor(2, 2);
+    EXPECT_LT(corner.lightness(), 60) << "the surround follows the dark theme";
+}

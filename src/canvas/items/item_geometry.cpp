@@ -70,20 +70,6 @@ std::optional<QString> first_handle_within(const QPointF &pos,
     return names[*i];
 }
 
-QPen outline_pen(const QString &color,
-                 double width,
-                 Qt::PenStyle style,
-                 Qt::PenCapStyle cap,
-                 Qt::PenJoinStyle join)
-{
-    QPen pen{ markup_color(color) };
-    pen.setWidthF(width);
-    pen.setStyle(style);
-    pen.setCapStyle(cap);
-    pen.setJoinStyle(join);
-    return pen;
-}
-
 QFont pixel_font(const QString &family, int pixel_size, bool bold, bool underline)
 {
     return markup_font(family, pixel_size, bold, underline);

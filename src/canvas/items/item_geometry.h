@@ -51,13 +51,6 @@ std::optional<QString> first_handle_within(const QPointF &pos,
                                            const QStringList &names,
                                            double tolerance);
 
-// A pen of the record's colour and width with the given style, cap and join.
-QPen outline_pen(const QString &color,
-                 double width,
-                 Qt::PenStyle style,
-                 Qt::PenCapStyle cap,
-                 Qt::PenJoinStyle join);
-
 // Font of a family at a pixel size (guarded against sizes below 1), resolved as the image
 // output resolves it.
 QFont pixel_font(const QString &family, int pixel_size, bool bold = false, bool underline = false);
