@@ -42,5 +42,15 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
                                     int rotation,
                                     int first_row = 0,
                                     int rows = -1);
+// The same for any part of the picture (in its own coordinates, clipped to it): only the
+// part is painted and converted, exactly as those pixels of the whole picture, so a huge
+// symbol costs what falls on the output.
+SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
+                                    double cx,
+                                    double cy,
+                                    double w,
+                                    double h,
+                                    int rotation,
+                                    const QRect &part);
 
 } // namespace orvane

@@ -114,7 +114,8 @@ TextBox text_bbox(const QFont &font, const QString &text, QPointF anchor)
 Coverage text_coverage(const QFont &font,
                        const QString &text,
                        QPointF anchor,
-                       const QTransform &turn)
+                       const QTransform &turn,
+                       const QRect &clip)
 {
     const QRectF ink = text_ink_rect(font, text, anchor);
     if (ink.isNull())
@@ -122,10 +123,14 @@ Coverage text_coverage(const QFont &font,
     // A margin for antialiased edges that reach past the outline box.
     constexpr int margin = 3;
     const QRectF placed = turn.mapRect(ink);
-    const QRect region(
+    QRect region(
       QPoint(int(std::floor(placed.left())) - margin, int(std::floor(placed.top())) - margin),
       QPoint(int(std::ceil(placed.right())) + margin - 1,
              int(std::ceil(placed.bottom())) + margin - 1));
+    if (!clip.isNull())
+        region = region.intersected(clip);
+    if (region.isEmpty())
+        return {};
     QImage canvas(region.size(), QImage::Format_ARGB32_Premultiplied);
     require_allocated(canvas, region.width(), region.height());
     canvas.fill(Qt::transparent);

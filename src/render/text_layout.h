@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -54,10 +55,13 @@ struct Coverage
     QImage mask;
     QPoint origin;
 };
+// Only the part inside `clip` (target coordinates; null: everything) is made, so a long text
+// costs what falls on the picture, not its whole length.
 Coverage text_coverage(const QFont &font,
                        const QString &text,
                        QPointF anchor,
-                       const QTransform &turn = QTransform());
+                       const QTransform &turn = QTransform(),
+                       const QRect &clip = QRect());
 
 // Mixes ink into an RGB888 or RGBA8888 target by coverage: every channel (alpha included,
 // with ink alpha 255) becomes ink * m + old * (1 - m), m being the coverage times the ink's

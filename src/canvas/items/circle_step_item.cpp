@@ -117,7 +117,7 @@ void CircleGraphicsItem::paint_object(QPainter *painter,
     // The ring lies inside the radius, as in the image output; a pen as wide as the radius
     // fills the disc.
     const double w = circle->width;
-    const QColor color(circle->color);
+    const QColor color = markup_color(circle->color);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (w > 0 && circle->r > 0) {

@@ -57,6 +57,10 @@ QFont pixel_font(const QString &family, int pixel_size, bool bold = false, bool 
 
 // A stroke in a line style from a to b with flat ends: the pieces of the shared dash
 // pattern, or one piece when solid.
+// What the painter's device shows, in its current coordinates, grown by a stroke width:
+// patterns are laid out only there, so a line far longer than the view paints quickly.
+QRectF painted_area(const QPainter *painter, double width);
+
 void paint_styled_line(QPainter *painter,
                        const QPointF &a,
                        const QPointF &b,

@@ -109,7 +109,11 @@ void PenGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphics
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
     painter->setBrush(markup_color(pen->color));
-    for (const QList<QPolygonF> &run : pen_outline(points(), pen->width, pen->line_style))
+    // A dash pattern far longer than the picture is laid out only around it.
+    const QSizeF picture = state.original_image.size();
+    const QRectF around(QPointF(-picture.width(), -picture.height()), picture * 3);
+    for (const QList<QPolygonF> &run :
+         pen_outline(points(), pen->width, pen->line_style, 0, 1.0, around))
         painter->drawPath(outline_path(run));
     painter->restore();
     paint_selection(painter);
@@ -122,7 +126,7 @@ void HighlighterGraphicsItem::paint_object(QPainter *painter,
     const auto marker = obj_as<HighlighterObject>();
     if (!marker || picture_holds_markups(scene()))
         return;
-    QColor color(marker->color);
+    QColor color = markup_color(marker->color);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QPaintEngine *engine = painter->paintEngine();
