@@ -154,7 +154,9 @@ ProjectImage project_image(const QImage &image,
                            const QByteArray &loaded_bytes,
                            const ImageGeometry &geometry)
 {
-    if (!image_member_name(loaded_bytes).isEmpty())
+    // Turns and crops travel as numbers beside the loaded file; a size change or added margins
+    // are kept as the pixels they made.
+    if (geometry.steps.empty() && !image_member_name(loaded_bytes).isEmpty())
         return { loaded_bytes, geometry };
     QByteArray bytes;
     QBuffer buffer(&bytes);
