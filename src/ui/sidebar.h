@@ -30,6 +30,7 @@ class QSpinBox;
 namespace orvane {
 
 class ProjectState;
+class ColorSwatches;
 
 // The group of the panel a tool brings up besides the property grid.
 enum class ToolGroup
@@ -95,6 +96,8 @@ public:
     QSpinBox *size_spin = nullptr;
     QSpinBox *width_spin = nullptr;
     QPushButton *btn_color = nullptr;
+    // Eight common colours and the last three chosen, under the colour button.
+    ColorSwatches *color_swatches = nullptr;
     QComboBox *bg_combo = nullptr;
     QComboBox *font_combo = nullptr;
     QCheckBox *bold_check = nullptr;
@@ -134,6 +137,8 @@ public:
     void on_size_changed(int value);
     void on_width_changed(int value);
     void choose_color();
+    // A colour from the dialog or a swatch: the setting, the swatch, the selection.
+    void apply_color(const QString &color);
     void on_bg_changed(int index);
     void on_font_changed(int index);
     void on_bold_changed(int state);
