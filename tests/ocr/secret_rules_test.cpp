@@ -1,0 +1,3 @@
+#include "ocr/secret_rules.h"
+
+#include <gtest/gtest.h>
