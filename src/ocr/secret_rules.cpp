@@ -121,6 +121,28 @@ QString repair_numbers(QStringView line)
     return out;
 }
 
+// The line with misread digits of colon-separated hexadecimal words (IPv6) repaired.
+QString repair_hex_groups(QStringView line)
+{
+    QString out = line.toString();
+    qsizetype start = 0;
+    while (start < out.size()) {
+        qsizetype end = out.indexOf(QLatin1Char(' '), start);
+        if (end < 0)
+            end = out.size();
+        const QStringView word = QStringView(out).sliced(start, end - start);
+        if (word.count(QLatin1Char(':')) >= 2) {
+            for (qsizetype i = start; i < end; ++i) {
+                const QChar c = out[i];
+                if (!c.isDigit() && !QStringView(u"abcdefABCDEF:").contains(c))
+                    out[i] = as_digit(c);
+            }
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
 struct Candidate
 {
     SecretCategory category;
@@ -178,10 +200,10 @@ void find_links(std::vector<Candidate> &out, QStringView line)
 void find_prefixed_keys(std::vector<Candidate> &out, QStringView line)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"((?<![A-Za-z0-9])(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{30,}|)"
-        R"((?:AKIA|ASIA)[A-Z0-9]{14,18}|[sr]k_(?:live|test)_[A-Za-z0-9]{16,}|)"
-        R"(xox[abposr]-[A-Za-z0-9-]{10,}|)"
-        R"(eyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}(?:\.[A-Za-z0-9_-]+)?)(?![A-Za-z0-9]))"));
+        R"((?<![A-Za-z0-9])(?:gh[pousr]_[A-Za-z0-9\]\[|]{30,}|github_pat_[A-Za-z0-9_\]\[|]{30,}|)"
+        R"((?:AKIA|ASIA)[A-Z0-9]{14,18}|[sr]k_(?:live|test)_[A-Za-z0-9\]\[|]{16,}|)"
+        R"(xox[abposr]-[A-Za-z0-9\]\[|-]{10,}|)"
+        R"(eyJ[A-Za-z0-9_\]\[|-]{8,}\.[A-Za-z0-9_\]\[|-]{8,}(?:\.[A-Za-z0-9_\]\[|-]+)?)(?![A-Za-z0-9]))"));
     add_regex(out, line, re, SecretCategory::Token);
 }
 
@@ -198,11 +220,12 @@ bool looks_random(QStringView s)
         upper += c.isUpper();
         lower += c.isLower();
         digit += c.isDigit();
-        hex += c.isDigit() || QStringView(u"abcdefABCDEF").contains(c);
+        hex += c.isDigit() || QStringView(u"abcdefABCDEFOo").contains(c);
         if (i > 0 && kind(c) != kind(s[i - 1]))
             ++switches;
     }
-    if (hex == s.size())
+    // Commit and file hashes, also with a digit or two misread as a letter.
+    if (hex >= 0.85 * double(s.size()))
         return false;
     const int classes = (upper >= 2) + (lower >= 2) + (digit >= 2);
     if (classes < 3 && !(classes == 2 && digit >= 4 && s.size() >= 24))
@@ -532,7 +555,7 @@ std::vector<SecretMatch> find_secrets(QStringView line)
     find_cards(candidates, numbers);
     find_phones(candidates, numbers);
     find_ipv4(candidates, numbers);
-    find_ipv6(candidates, line);
+    find_ipv6(candidates, repair_hex_groups(line));
     return resolve(std::move(candidates));
 }
 

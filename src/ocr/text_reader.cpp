@@ -89,9 +89,15 @@ std::vector<ReadWord> read_line(tesseract::TessBaseAPI &api, const QImage &grey,
 std::vector<ReadLine> group_lines(const std::vector<QRect> &boxes,
                                   const std::vector<std::vector<ReadWord>> &words)
 {
+    // Rows start at their leftmost box.
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return boxes[a].left() < boxes[b].left(); });
     std::vector<ReadLine> lines;
     std::vector<bool> used(boxes.size(), false);
-    for (size_t i = 0; i < boxes.size(); ++i) {
+    for (size_t i : order) {
         if (used[i] || words[i].empty())
             continue;
         // The boxes of this row, left to right, while the gaps stay small.
