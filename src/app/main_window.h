@@ -24,6 +24,7 @@ class ToolbarWidget;
 class UpdateController;
 class RecoveryController;
 class RecentFiles;
+class SecretsController;
 
 class MainWindow
   : public QMainWindow
@@ -60,6 +61,8 @@ public:
     // Absent unless the options asked for them.
     RecoveryController *recovery = nullptr;
     RecentFiles *recent_files = nullptr;
+    // "Geheimnisse finden" and "Text kopieren".
+    SecretsController *secrets = nullptr;
 
     // Seams for the modal boxes of this window (tests replace them).
     std::function<CloseAnswer()> ask_close_question;

@@ -214,15 +214,13 @@ QRect cover_ink(const std::vector<unsigned char> &ink, int width, QRect line, QR
     };
     int left = std::max(box.left(), line.left());
     int right = std::min(box.right(), line.right());
-    // Out to the end of the glyph the box edge cuts, through gaps of a pixel.
-    for (int gap = 0; left > line.left() && gap < 2;) {
-        gap = column_has_ink(left - 1) ? 0 : gap + 1;
+    // Out to the end of the glyph the box edge cuts: up to the first empty column, and never
+    // further than half a line height (then the box met the next word, not a cut glyph).
+    const int reach = std::max(2, line.height() / 2);
+    for (int k = 0; k < reach && left > line.left() && column_has_ink(left - 1); ++k)
         --left;
-    }
-    for (int gap = 0; right < line.right() && gap < 2;) {
-        gap = column_has_ink(right + 1) ? 0 : gap + 1;
+    for (int k = 0; k < reach && right < line.right() && column_has_ink(right + 1); ++k)
         ++right;
-    }
     const int margin = std::max(2, line.height() / 6);
     return QRect(QPoint(left, line.top()), QPoint(right, line.bottom()))
         .adjusted(-margin, -margin, margin, margin);

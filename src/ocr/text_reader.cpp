@@ -191,6 +191,9 @@ ReadResult read_text(const QImage &image, QRect area, const ReadOptions &options
         }
     });
     result.lines = group_lines(boxes, words);
+    std::stable_sort(result.lines.begin(), result.lines.end(), [](const ReadLine &a, const ReadLine &b) {
+        return a.line_boxes.front().top() < b.line_boxes.front().top();
+    });
     // Back to the whole picture's pixels.
     for (ReadLine &line : result.lines) {
         for (ReadWord &w : line.words)
