@@ -59,9 +59,15 @@ bool runs_without_window(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
-        for (const char *flag :
-             { "-h", "--help", "-?", "--help-all", "-v", "--version", "--export", "--find-secrets",
-               "--redact-secrets" })
+        for (const char *flag : { "-h",
+                                  "--help",
+                                  "-?",
+                                  "--help-all",
+                                  "-v",
+                                  "--version",
+                                  "--export",
+                                  "--find-secrets",
+                                  "--redact-secrets" })
             if (std::strcmp(a, flag) == 0 || (std::strncmp(a, "--export=", 9) == 0) ||
                 (std::strncmp(a, "--redact-secrets=", 17) == 0))
                 return true;
@@ -167,7 +173,8 @@ int run_export(const QString &file, const QString &out)
     return run_export(file, out, {});
 }
 
-int run_export(const QString &file, const QString &out,
+int run_export(const QString &file,
+               const QString &out,
                const std::function<void(ProjectState &)> &prepare)
 {
     const QString ending = QFileInfo(out).suffix().toLower();

@@ -14,8 +14,8 @@ class ProjectState;
 
 struct CommandLine
 {
-    QString file;        // to open at start; empty for none
-    QString export_path; // set: render `file` there and exit
+    QString file;              // to open at start; empty for none
+    QString export_path;       // set: render `file` there and exit
     bool find_secrets = false; // print the secrets found in `file` as JSON lines and exit
     QString redact_path;       // set: write `file` there with every secret blacked out
 };
@@ -33,7 +33,8 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, int 
 int run_export(const QString &file, const QString &out);
 // run_export with `prepare` run on the loaded document before it is written; an error it
 // raises is printed and gives exit status 1.
-int run_export(const QString &file, const QString &out,
+int run_export(const QString &file,
+               const QString &out,
                const std::function<void(ProjectState &)> &prepare);
 
 // `orvane --find-secrets DATEI`: one JSON line per finding (category and box, never the text).

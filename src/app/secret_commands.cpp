@@ -40,8 +40,8 @@ int run_find_secrets(const QString &file)
     try {
         load_document_file_in_background(state, &parent, file);
     } catch (const std::exception &e) {
-        print_error(QCoreApplication::translate("orvane::CommandLine",
-                                                "Die Datei konnte nicht geöffnet werden. Details: %1")
+        print_error(QCoreApplication::translate(
+                      "orvane::CommandLine", "Die Datei konnte nicht geöffnet werden. Details: %1")
                       .arg(QString::fromUtf8(e.what())));
         return 1;
     }
@@ -55,7 +55,8 @@ int run_find_secrets(const QString &file)
                 { QStringLiteral("width"), f.box.width() },
                 { QStringLiteral("height"), f.box.height() },
             };
-            std::fprintf(stdout, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+            std::fprintf(
+              stdout, "%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
         }
     } catch (const std::exception &e) {
         print_error(QString::fromUtf8(e.what()));

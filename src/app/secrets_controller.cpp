@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -42,10 +43,6 @@ SecretsController::SecretsController(MainWindow &window)
         QMessageBox::information(&window_, title, text);
     };
 
-    overlay = new SecretProposalsItem;
-    window_.scene()->addItem(overlay);
-    connect(overlay, &SecretProposalsItem::proposal_clicked, this, &SecretsController::accept);
-
     panel = new SecretsPanel;
     window_.sidebar->add_group(panel);
     connect(panel, &SecretsPanel::find_requested, this, &SecretsController::find_secrets);
@@ -67,8 +64,32 @@ SecretsController::SecretsController(MainWindow &window)
     menu->insertAction(first, copy);
     menu->insertSeparator(first);
 
+    window_.view->viewport()->installEventFilter(this);
     window_.state.register_listener([this] { on_state_changed(); });
     on_state_changed();
+}
+
+bool SecretsController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || findings_.empty())
+        return QObject::eventFilter(watched, event);
+    const auto *press = static_cast<QMouseEvent *>(event);
+    if (press->button() != Qt::LeftButton)
+        return false;
+    const int index = overlay()->proposal_at(window_.view->mapToScene(press->position().toPoint()));
+    if (index < 0)
+        return false;
+    accept(index);
+    return true;
+}
+
+SecretProposalsItem *SecretsController::overlay()
+{
+    if (!overlay_ || overlay_->scene() != window_.scene()) {
+        overlay_ = new SecretProposalsItem;
+        window_.scene()->addItem(overlay_);
+    }
+    return overlay_;
 }
 
 SecretsController::~SecretsController()
@@ -78,7 +99,9 @@ SecretsController::~SecretsController()
         worker_->join();
 }
 
-void SecretsController::start(const QString &label, const QImage &image, Work work,
+void SecretsController::start(const QString &label,
+                              const QImage &image,
+                              Work work,
                               std::function<void()> done)
 {
     cancel_ = false;
@@ -95,10 +118,13 @@ void SecretsController::start(const QString &label, const QImage &image, Work wo
     worker_ = std::make_unique<std::thread>([this, image, work = std::move(work)] {
         try {
             work(image, cancel_, [this](double share) {
-                QMetaObject::invokeMethod(this, [this, share] {
-                    if (progress_)
-                        progress_->setValue(int(share * 100));
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                  this,
+                  [this, share] {
+                      if (progress_)
+                          progress_->setValue(int(share * 100));
+                  },
+                  Qt::QueuedConnection);
             });
         } catch (const std::exception &e) {
             failure_ = QString::fromUtf8(e.what());
@@ -141,7 +167,8 @@ void SecretsController::find_secrets()
     const qint64 key = image.cacheKey();
     auto result = std::make_shared<std::vector<SecretFinding>>();
     start(
-      tr("Geheimnisse werden gesucht …"), image,
+      tr("Geheimnisse werden gesucht …"),
+      image,
       [result](const QImage &picture, std::atomic<bool> &cancel, const auto &progress) {
           ReadOptions options;
           options.progress = [&](double share) {
@@ -167,14 +194,13 @@ void SecretsController::show_findings(std::vector<SecretFinding> findings)
     std::vector<SecretProposal> proposals;
     for (const SecretFinding &f : findings_)
         proposals.push_back({ f.box, category_label(f.category) });
-    overlay->set_proposals(proposals);
+    overlay()->set_proposals(proposals);
     panel->set_proposals(proposals);
     const int count = int(findings_.size());
-    panel->status->setText(count == 0 ? tr("Keine Geheimnisse gefunden.")
-                           : count == 1
-                             ? tr("1 Vorschlag: ein Klick auf den Rahmen schwärzt ihn.")
-                             : tr("%1 Vorschläge: ein Klick auf einen Rahmen schwärzt ihn.")
-                                 .arg(count));
+    panel->status->setText(
+      count == 0   ? tr("Keine Geheimnisse gefunden.")
+      : count == 1 ? tr("1 Vorschlag: ein Klick auf den Rahmen schwärzt ihn.")
+                   : tr("%1 Vorschläge: ein Klick auf einen Rahmen schwärzt ihn.").arg(count));
     panel->setVisible(true);
 }
 
@@ -221,7 +247,8 @@ QRect SecretsController::text_area() const
     const ProjectState &state = window_.state;
     if (state.selected_object)
         if (const auto *box = geometry_of<BoxGeometry>(state.selected_object.get()))
-            return box->box().clamped(state.original_image.width(), state.original_image.height())
+            return box->box()
+              .clamped(state.original_image.width(), state.original_image.height())
               .to_qrect();
     if (const CropGraphicsItem *crop = window_.view->crop_item())
         return CornerRect::of(crop->x1, crop->y1, crop->x2, crop->y2)
@@ -247,7 +274,8 @@ void SecretsController::copy_text()
     }
     auto text = std::make_shared<QString>();
     start(
-      tr("Text wird gelesen …"), window_.state.original_image,
+      tr("Text wird gelesen …"),
+      window_.state.original_image,
       [text, area](const QImage &picture, std::atomic<bool> &cancel, const auto &progress) {
           ReadOptions options;
           options.languages = QStringLiteral("deu+eng");

@@ -30,7 +30,8 @@ public:
     ~SecretsController() override;
 
     SecretsPanel *panel = nullptr;
-    SecretProposalsItem *overlay = nullptr;
+    // The overlay in the canvas scene; made again when a new picture cleared the scene.
+    SecretProposalsItem *overlay();
 
     // Starts the search (the menu entry, the panel's button, Ctrl+Shift+G).
     void find_secrets();
@@ -47,16 +48,20 @@ public:
     std::function<void(const QString &title, const QString &text)> show_warning;
     std::function<void(const QString &title, const QString &text)> show_information;
 
+protected:
+    // A left press on a proposal accepts it, before the canvas's tools see the press.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The search ended: with findings, none, cancelled or failed.
     void search_finished();
     void text_copied(const QString &text);
 
 private:
-    using Work = std::function<void(const QImage &image, std::atomic<bool> &cancel,
+    using Work = std::function<void(const QImage &image,
+                                    std::atomic<bool> &cancel,
                                     const std::function<void(double)> &progress)>;
-    void start(const QString &label, const QImage &image, Work work,
-               std::function<void()> done);
+    void start(const QString &label, const QImage &image, Work work, std::function<void()> done);
     void finish_worker();
     void show_findings(std::vector<SecretFinding> findings);
     void on_state_changed();
@@ -64,6 +69,7 @@ private:
     QRect text_area() const;
 
     MainWindow &window_;
+    QPointer<SecretProposalsItem> overlay_;
     std::vector<SecretFinding> findings_;
     qint64 image_key_ = 0; // the picture the findings belong to
     std::unique_ptr<std::thread> worker_;

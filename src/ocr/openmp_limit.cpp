@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-
 namespace orvane {
 
 void limit_engine_threads()
@@ -15,7 +14,7 @@ void limit_engine_threads()
     // The setting belongs to the calling thread.
     using SetLevels = void (*)(int);
     static const auto set =
-        reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+      reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
     if (set)
         set(0);
 }

@@ -40,12 +40,13 @@ LineText line_text(const ReadLine &line, bool join)
             const int height = line.line_boxes[i].height();
             // Beside punctuation a monospaced font leaves almost a whole cell empty.
             const QStringView joints = u".:/=&?@_-";
-            const bool punctuation = joints.contains(a.text.back()) || joints.contains(b.text.front());
+            const bool punctuation =
+              joints.contains(a.text.back()) || joints.contains(b.text.front());
             const bool plain_a = plain_word(a.text), plain_b = plain_word(b.text);
             const bool fragment = std::min(a.text.size(), b.text.size()) <= 3;
-            const bool joined = (gap < 0.25 * height && fragment && !(plain_a && plain_b))
-                             || (gap < 0.6 * height && !plain_a && !plain_b)
-                             || (gap < 1.0 * height && punctuation);
+            const bool joined = (gap < 0.25 * height && fragment && !(plain_a && plain_b)) ||
+                                (gap < 0.6 * height && !plain_a && !plain_b) ||
+                                (gap < 1.0 * height && punctuation);
             if (!(join && joined)) {
                 out.text += QLatin1Char(' ');
                 out.word_of_char.push_back(int(i));
@@ -60,7 +61,7 @@ LineText line_text(const ReadLine &line, bool join)
 struct WordSpan
 {
     SecretCategory category;
-    int first, last; // words
+    int first, last;  // words
     qsizetype length; // characters matched
 };
 
@@ -74,8 +75,10 @@ std::vector<SecretFinding> locate_secrets(const ReadResult &read)
         for (const bool join : { false, true }) {
             const LineText t = line_text(line, join);
             for (const SecretMatch &m : find_secrets(t.text))
-                spans.push_back({ m.category, t.word_of_char[size_t(m.start)],
-                                  t.word_of_char[size_t(m.start + m.length - 1)], m.length });
+                spans.push_back({ m.category,
+                                  t.word_of_char[size_t(m.start)],
+                                  t.word_of_char[size_t(m.start + m.length - 1)],
+                                  m.length });
         }
         // The same secret from both texts, or overlapping ones: the longest stays.
         std::sort(spans.begin(), spans.end(), [](const WordSpan &a, const WordSpan &b) {

@@ -12,20 +12,20 @@ namespace orvane {
 const char *category_key(SecretCategory category)
 {
     switch (category) {
-    case SecretCategory::Email:
-        return "email";
-    case SecretCategory::Phone:
-        return "phone";
-    case SecretCategory::Iban:
-        return "iban";
-    case SecretCategory::CardNumber:
-        return "card";
-    case SecretCategory::IpAddress:
-        return "ip";
-    case SecretCategory::Token:
-        return "token";
-    case SecretCategory::TokenLink:
-        return "link";
+        case SecretCategory::Email:
+            return "email";
+        case SecretCategory::Phone:
+            return "phone";
+        case SecretCategory::Iban:
+            return "iban";
+        case SecretCategory::CardNumber:
+            return "card";
+        case SecretCategory::IpAddress:
+            return "ip";
+        case SecretCategory::Token:
+            return "token";
+        case SecretCategory::TokenLink:
+            return "link";
     }
     return "";
 }
@@ -55,42 +55,42 @@ bool is_word_char(QChar c)
 QChar as_digit(QChar c)
 {
     switch (c.unicode()) {
-    case 'O':
-    case 'o':
-    case 'D':
-    case 'Q':
-        return QLatin1Char('0');
-    case 'l':
-    case 'I':
-    case 'i':
-    case '|':
-    case '!':
-        return QLatin1Char('1');
-    case 'S':
-    case 's':
-        return QLatin1Char('5');
-    case 'B':
-        return QLatin1Char('8');
-    case 'Z':
-        return QLatin1Char('2');
-    default:
-        return c;
+        case 'O':
+        case 'o':
+        case 'D':
+        case 'Q':
+            return QLatin1Char('0');
+        case 'l':
+        case 'I':
+        case 'i':
+        case '|':
+        case '!':
+            return QLatin1Char('1');
+        case 'S':
+        case 's':
+            return QLatin1Char('5');
+        case 'B':
+            return QLatin1Char('8');
+        case 'Z':
+            return QLatin1Char('2');
+        default:
+            return c;
     }
 }
 
 QChar as_letter(QChar c)
 {
     switch (c.unicode()) {
-    case '0':
-        return QLatin1Char('O');
-    case '1':
-        return QLatin1Char('I');
-    case '5':
-        return QLatin1Char('S');
-    case '8':
-        return QLatin1Char('B');
-    default:
-        return c.toUpper();
+        case '0':
+            return QLatin1Char('O');
+        case '1':
+            return QLatin1Char('I');
+        case '5':
+            return QLatin1Char('S');
+        case '8':
+            return QLatin1Char('B');
+        default:
+            return c.toUpper();
     }
 }
 
@@ -156,10 +156,18 @@ bool free_before(QStringView s, qsizetype at, QStringView also = {})
 }
 bool free_after(QStringView s, qsizetype at, QStringView also = {})
 {
-    return at >= s.size() || !(is_word_char(s[at]) || also.contains(s[at]));
+    if (at >= s.size())
+        return true;
+    // A comma or full stop that ends a clause, not a number.
+    if ((s[at] == QLatin1Char(',') || s[at] == QLatin1Char('.') || s[at] == QLatin1Char(';')) &&
+        (at + 1 == s.size() || s[at + 1] == QLatin1Char(' ')))
+        return true;
+    return !(is_word_char(s[at]) || also.contains(s[at]));
 }
 
-void add_regex(std::vector<Candidate> &out, QStringView line, const QRegularExpression &re,
+void add_regex(std::vector<Candidate> &out,
+               QStringView line,
+               const QRegularExpression &re,
                SecretCategory category)
 {
     auto it = re.globalMatch(line);
@@ -174,7 +182,7 @@ void add_regex(std::vector<Candidate> &out, QStringView line, const QRegularExpr
 void find_emails(std::vector<Candidate> &out, QStringView line)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"((?<![\w.%+-])[A-Za-z0-9][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}(?![\w-]))"));
+      R"((?<![\w.%+-])[A-Za-z0-9][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}(?![\w-]))"));
     add_regex(out, line, re, SecretCategory::Email);
 }
 
@@ -183,9 +191,9 @@ void find_links(std::vector<Candidate> &out, QStringView line)
     static const QRegularExpression url(QStringLiteral(R"(\b(?:https?|ftp)://[^\s"'<>]+)"),
                                         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression key(
-        QStringLiteral(R"([?&#;](?:[a-z_]*token|[a-z_]*key|apikey|secret|client_secret|sig|)"
-                       R"(signature|auth|code|password|passwd|pwd|session|sid|jwt)=[^&\s]{6,})"),
-        QRegularExpression::CaseInsensitiveOption);
+      QStringLiteral(R"([?&#;](?:[a-z_]*token|[a-z_]*key|apikey|secret|client_secret|sig|)"
+                     R"(signature|auth|code|password|passwd|pwd|session|sid|jwt)=[^&\s]{6,})"),
+      QRegularExpression::CaseInsensitiveOption);
     auto it = url.globalMatch(line);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -200,10 +208,10 @@ void find_links(std::vector<Candidate> &out, QStringView line)
 void find_prefixed_keys(std::vector<Candidate> &out, QStringView line)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"((?<![A-Za-z0-9])(?:gh[pousr]_[A-Za-z0-9\]\[|]{30,}|github_pat_[A-Za-z0-9_\]\[|]{30,}|)"
-        R"((?:AKIA|ASIA)[A-Z0-9]{14,18}|[sr]k_(?:live|test)_[A-Za-z0-9\]\[|]{16,}|)"
-        R"(xox[abposr]-[A-Za-z0-9\]\[|-]{10,}|)"
-        R"(eyJ[A-Za-z0-9_\]\[|-]{8,}\.[A-Za-z0-9_\]\[|-]{8,}(?:\.[A-Za-z0-9_\]\[|-]+)?)(?![A-Za-z0-9]))"));
+      R"((?<![A-Za-z0-9])(?:gh[pousr]_[A-Za-z0-9\]\[|]{30,}|github_pat_[A-Za-z0-9_\]\[|]{30,}|)"
+      R"((?:AKIA|ASIA)[A-Z0-9]{14,18}|[sr]k_(?:live|test)_[A-Za-z0-9\]\[|]{16,}|)"
+      R"(xox[abposr]-[A-Za-z0-9\]\[|-]{10,}|)"
+      R"(eyJ[A-Za-z0-9_\]\[|-]{8,}\.[A-Za-z0-9_\]\[|-]{8,}(?:\.[A-Za-z0-9_\]\[|-]+)?)(?![A-Za-z0-9]))"));
     add_regex(out, line, re, SecretCategory::Token);
 }
 
@@ -242,14 +250,22 @@ void find_random_strings(std::vector<Candidate> &out, QStringView line)
         if (!free_after(line, m.capturedEnd(), u"./\\"))
             continue;
         // Parts of a name joined by dashes or underscores are looked at one by one.
-        const QStringView token = m.capturedView();
+        QStringView token = m.capturedView();
+        qsizetype start = m.capturedStart();
+        // "name=value": the value is the secret.
+        static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_-]+="));
+        if (const auto a = assignment.match(token);
+            a.hasMatch() && a.capturedLength() < token.size()) {
+            start += a.capturedLength();
+            token = token.sliced(a.capturedLength());
+        }
         bool random = looks_random(token);
         if (!random) {
             for (const QStringView part : token.split(QRegularExpression(QStringLiteral("[-_+=]"))))
                 random = random || looks_random(part);
         }
         if (random)
-            out.push_back({ SecretCategory::Token, m.capturedStart(), m.capturedEnd() });
+            out.push_back({ SecretCategory::Token, start, m.capturedEnd() });
     }
 }
 
@@ -259,15 +275,15 @@ void find_random_strings(std::vector<Candidate> &out, QStringView line)
 const QHash<QString, QString> &iban_layouts()
 {
     static const QHash<QString, QString> layouts = {
-        { "DE", "n18" },       { "AT", "n16" },       { "CH", "n5c12" },     { "LI", "n5c12" },
-        { "GB", "a4n14" },     { "IE", "a4n14" },     { "FR", "n10c11n2" },  { "MC", "n10c11n2" },
-        { "NL", "a4n10" },     { "BE", "n12" },       { "IT", "a1n10c12" },  { "SM", "a1n10c12" },
-        { "ES", "n20" },       { "PT", "n21" },       { "PL", "n24" },       { "LU", "n3c13" },
-        { "DK", "n14" },       { "SE", "n20" },       { "NO", "n11" },       { "FI", "n14" },
-        { "CZ", "n20" },       { "SK", "n20" },       { "HU", "n24" },       { "SI", "n15" },
-        { "HR", "n17" },       { "RO", "a4c16" },     { "BG", "a4n6c8" },    { "GR", "n7c16" },
-        { "CY", "n8c16" },     { "MT", "a4n5c18" },   { "EE", "n16" },       { "LV", "a4c13" },
-        { "LT", "n16" },       { "IS", "n22" },       { "TR", "n6c16" },
+        { "DE", "n18" },   { "AT", "n16" },     { "CH", "n5c12" },    { "LI", "n5c12" },
+        { "GB", "a4n14" }, { "IE", "a4n14" },   { "FR", "n10c11n2" }, { "MC", "n10c11n2" },
+        { "NL", "a4n10" }, { "BE", "n12" },     { "IT", "a1n10c12" }, { "SM", "a1n10c12" },
+        { "ES", "n20" },   { "PT", "n21" },     { "PL", "n24" },      { "LU", "n3c13" },
+        { "DK", "n14" },   { "SE", "n20" },     { "NO", "n11" },      { "FI", "n14" },
+        { "CZ", "n20" },   { "SK", "n20" },     { "HU", "n24" },      { "SI", "n15" },
+        { "HR", "n17" },   { "RO", "a4c16" },   { "BG", "a4n6c8" },   { "GR", "n7c16" },
+        { "CY", "n8c16" }, { "MT", "a4n5c18" }, { "EE", "n16" },      { "LV", "a4c13" },
+        { "LT", "n16" },   { "IS", "n22" },     { "TR", "n6c16" },
     };
     return layouts;
 }
@@ -312,8 +328,8 @@ void find_ibans(std::vector<Candidate> &out, QStringView line)
         QString compact = country;
         qsizetype i = at + 2, end = i;
         while (i < line.size() && compact.size() < kinds.size() + 2) {
-            if (line[i] == QLatin1Char(' ') && i + 1 < line.size() && line[i + 1] != QLatin1Char(' ')
-                && compact.size() > 2) {
+            if (line[i] == QLatin1Char(' ') && i + 1 < line.size() &&
+                line[i + 1] != QLatin1Char(' ') && compact.size() > 2) {
                 ++i;
                 continue;
             }
@@ -321,7 +337,9 @@ void find_ibans(std::vector<Candidate> &out, QStringView line)
                 break;
             const QChar kind = kinds[compact.size() - 2];
             const QChar c = line[i];
-            compact += kind == QLatin1Char('n') ? as_digit(c) : kind == QLatin1Char('a') ? as_letter(c) : c.toUpper();
+            compact += kind == QLatin1Char('n')   ? as_digit(c)
+                       : kind == QLatin1Char('a') ? as_letter(c)
+                                                  : c.toUpper();
             end = ++i;
         }
         if (compact.size() != kinds.size() + 2 || !free_after(line, end))
@@ -335,16 +353,25 @@ void find_ibans(std::vector<Candidate> &out, QStringView line)
 
 // --- numbers: cards, phones, IPv4 ----------------------------------------------------------
 
+// An issuer's number range with the lengths its cards have.
 bool card_prefix(QStringView digits)
 {
+    const qsizetype n = digits.size();
     auto starts = [&](int lo, int hi, int len) {
         const int v = digits.left(len).toInt();
         return v >= lo && v <= hi;
     };
-    return digits.startsWith(u'4') || starts(51, 55, 2) || starts(2221, 2720, 4) || starts(34, 34, 2)
-        || starts(37, 37, 2) || starts(6011, 6011, 4) || starts(65, 65, 2) || starts(644, 649, 3)
-        || starts(35, 35, 2) || starts(300, 305, 3) || starts(36, 36, 2) || starts(38, 39, 2)
-        || starts(62, 62, 2) || starts(50, 50, 2) || starts(56, 69, 2);
+    if (starts(34, 34, 2) || starts(37, 37, 2))
+        return n == 15; // American Express
+    if (starts(51, 55, 2) || starts(2221, 2720, 4))
+        return n == 16; // Mastercard
+    if (digits.startsWith(u'4'))
+        return n == 13 || n == 16 || n == 19; // Visa
+    if (starts(300, 305, 3) || starts(36, 36, 2) || starts(38, 39, 2))
+        return n >= 14 && n <= 16; // Diners
+    return (starts(6011, 6011, 4) || starts(65, 65, 2) || starts(644, 649, 3) ||
+            starts(35, 35, 2) || starts(62, 62, 2) || starts(50, 50, 2) || starts(56, 69, 2)) &&
+           n >= 16;
 }
 
 bool card_grouping(const std::vector<int> &groups)
@@ -369,12 +396,13 @@ void find_cards(std::vector<Candidate> &out, QStringView line)
             continue;
         QString digits;
         std::vector<int> groups;
-        for (const QStringView g : m.capturedView().split(QRegularExpression(QStringLiteral("[ -]")))) {
+        for (const QStringView g :
+             m.capturedView().split(QRegularExpression(QStringLiteral("[ -]")))) {
             groups.push_back(int(g.size()));
             digits += g;
         }
-        if (digits.size() >= 13 && digits.size() <= 19 && card_grouping(groups) && card_prefix(digits)
-            && luhn_valid(digits))
+        if (digits.size() >= 13 && digits.size() <= 19 && card_grouping(groups) &&
+            card_prefix(digits) && luhn_valid(digits))
             out.push_back({ SecretCategory::CardNumber, m.capturedStart(), m.capturedEnd() });
     }
 }
@@ -385,8 +413,8 @@ bool phone_shape(QStringView s)
     for (QChar c : s)
         if (c.isDigit())
             digits += c;
-    static const QRegularExpression us(QStringLiteral(
-        R"(^(?:\([2-9]\d\d\) ?|[2-9]\d\d[ .-])[2-9]\d\d[ .-]\d{4}$)"));
+    static const QRegularExpression us(
+      QStringLiteral(R"(^(?:\([2-9]\d\d\) ?|[2-9]\d\d[ .-])[2-9]\d\d[ .-]\d{4}$)"));
     if (us.match(s).hasMatch())
         return true;
     if (s.contains(QLatin1Char('.')))
@@ -403,7 +431,7 @@ bool phone_shape(QStringView s)
 void find_phones(std::vector<Candidate> &out, QStringView line)
 {
     static const QRegularExpression re(QStringLiteral(
-        R"((?<![\w.,:/\\$€£+-])(?:\+|\()?\d[\d()/.-]*(?: ?[-/]? ?[\d(][\d()/.-]*)*\d)"));
+      R"((?<![\w.,:/\\$€£+-])(?:\+|\()?\d[\d()/.-]*(?: ?[-/]? ?[\d(][\d()/.-]*)*\d)"));
     auto it = re.globalMatch(line);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -417,7 +445,7 @@ void find_phones(std::vector<Candidate> &out, QStringView line)
 void find_ipv4(std::vector<Candidate> &out, QStringView line)
 {
     static const QRegularExpression re(
-        QStringLiteral(R"((?<![\w.])(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})(?![\w]|\.\d))"));
+      QStringLiteral(R"((?<![\w.])(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})(?![\w]|\.\d))"));
     auto it = re.globalMatch(line);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -447,14 +475,14 @@ bool ipv6_valid(QStringView s)
     int count = 0;
     if (gap < 0)
         return groups(s, count) && count == 8;
-    return groups(s.left(gap), count) && groups(s.sliced(gap + 2), count) && count <= 7
-        && count >= 1;
+    return groups(s.left(gap), count) && groups(s.sliced(gap + 2), count) && count <= 7 &&
+           count >= 1;
 }
 
 void find_ipv6(std::vector<Candidate> &out, QStringView line)
 {
     static const QRegularExpression re(
-        QStringLiteral(R"((?<![\w:.])[0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f]{0,4}){2,7}(?![\w:]))"));
+      QStringLiteral(R"((?<![\w:.])[0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f]{0,4}){2,7}(?![\w:]))"));
     auto it = re.globalMatch(line);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -480,8 +508,9 @@ std::vector<SecretMatch> resolve(std::vector<Candidate> candidates)
         if (!overlaps)
             kept.push_back(c);
     }
-    std::sort(kept.begin(), kept.end(),
-              [](const Candidate &a, const Candidate &b) { return a.start < b.start; });
+    std::sort(kept.begin(), kept.end(), [](const Candidate &a, const Candidate &b) {
+        return a.start < b.start;
+    });
     std::vector<SecretMatch> matches;
     for (const Candidate &c : kept)
         matches.push_back({ c.category, c.start, c.end - c.start });
@@ -502,9 +531,10 @@ bool iban_valid(QStringView compact)
         return false;
     for (qsizetype i = 0; i < kinds.size(); ++i) {
         const QChar c = compact[i + 4];
-        const bool ok = kinds[i] == QLatin1Char('n')   ? c.isDigit()
-                        : kinds[i] == QLatin1Char('a') ? (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                                                       : (c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')));
+        const bool ok = kinds[i] == QLatin1Char('n') ? c.isDigit()
+                        : kinds[i] == QLatin1Char('a')
+                          ? (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                          : (c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')));
         if (!ok)
             return false;
     }

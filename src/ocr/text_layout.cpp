@@ -11,7 +11,7 @@ namespace {
 
 // A run of this many pixels of nearly one grey is background, not ink.
 constexpr int FLAT_RUN = 6;
-constexpr int FLAT_STEP = 6;   // largest step between neighbours inside a run
+constexpr int FLAT_STEP = 6;    // largest step between neighbours inside a run
 constexpr int FLAT_SPREAD = 20; // largest difference to the run's first pixel
 // Ink this close on a row belongs to one line: letter and word gaps are smaller.
 constexpr int WORD_GAP = 7;
@@ -64,8 +64,8 @@ std::vector<unsigned char> ink_mask(const QImage &grey)
         unsigned char *out = ink.data() + size_t(y) * size_t(w);
         int start = 0;
         for (int x = 1; x <= w; ++x) {
-            const bool ends = x == w || std::abs(row[x] - row[x - 1]) > FLAT_STEP
-                           || std::abs(row[x] - row[start]) > FLAT_SPREAD;
+            const bool ends = x == w || std::abs(row[x] - row[x - 1]) > FLAT_STEP ||
+                              std::abs(row[x] - row[start]) > FLAT_SPREAD;
             if (!ends)
                 continue;
             if (x - start < FLAT_RUN)
@@ -138,11 +138,11 @@ std::vector<QRect> find_text_lines(const QImage &grey, const std::vector<unsigne
             continue;
         bool joined = false;
         for (QRect &l : lines) {
-            const bool beside = overlaps_rows(p, l, 0.5)
-                             && p.left() - l.right() <= 2 * WORD_GAP && l.left() - p.right() <= 2 * WORD_GAP;
-            const bool over = p.left() >= l.left() - 2 && p.right() <= l.right() + 2
-                           && p.bottom() >= l.top() - 4 && p.top() <= l.bottom() + 4
-                           && p.height() < l.height();
+            const bool beside = overlaps_rows(p, l, 0.5) && p.left() - l.right() <= 2 * WORD_GAP &&
+                                l.left() - p.right() <= 2 * WORD_GAP;
+            const bool over = p.left() >= l.left() - 2 && p.right() <= l.right() + 2 &&
+                              p.bottom() >= l.top() - 4 && p.top() <= l.bottom() + 4 &&
+                              p.height() < l.height();
             if (beside || over) {
                 l |= p;
                 joined = true;
@@ -223,7 +223,7 @@ QRect cover_ink(const std::vector<unsigned char> &ink, int width, QRect line, QR
         ++right;
     const int margin = std::max(2, line.height() / 6);
     return QRect(QPoint(left, line.top()), QPoint(right, line.bottom()))
-        .adjusted(-margin, -margin, margin, margin);
+      .adjusted(-margin, -margin, margin, margin);
 }
 
 } // namespace orvane

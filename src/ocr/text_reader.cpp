@@ -32,9 +32,14 @@ std::unique_ptr<tesseract::TessBaseAPI> make_engine(const ReadOptions &options)
     // Screenshots hold names, numbers and keys more than dictionary words.
     std::vector<std::string> names = { "load_system_dawg", "load_freq_dawg" };
     std::vector<std::string> values = { "0", "0" };
-    if (api->Init(dir.isEmpty() ? nullptr : dir.constData(), languages.constData(),
-                  tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false)
-        != 0)
+    if (api->Init(dir.isEmpty() ? nullptr : dir.constData(),
+                  languages.constData(),
+                  tesseract::OEM_LSTM_ONLY,
+                  nullptr,
+                  0,
+                  &names,
+                  &values,
+                  false) != 0)
         return nullptr;
     api->SetVariable("debug_file", "/dev/null");
     api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
@@ -48,19 +53,24 @@ std::vector<ReadWord> read_line(tesseract::TessBaseAPI &api, const QImage &grey,
     const double scale = read_scale(line.height());
     const bool invert = light_on_dark(grey, crop);
     // The line's pixels in place: no copy unless it must be enlarged or inverted.
-    const QImage view(grey.constScanLine(crop.top()) + crop.left(), crop.width(), crop.height(),
-                      grey.bytesPerLine(), QImage::Format_Grayscale8);
+    const QImage view(grey.constScanLine(crop.top()) + crop.left(),
+                      crop.width(),
+                      crop.height(),
+                      grey.bytesPerLine(),
+                      QImage::Format_Grayscale8);
     QImage prepared = view;
     if (scale != 1.0)
-        prepared = view.scaled(int(crop.width() * scale + 0.5), int(crop.height() * scale + 0.5),
-                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        prepared = view.scaled(int(crop.width() * scale + 0.5),
+                               int(crop.height() * scale + 0.5),
+                               Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
     if (invert) {
         if (prepared.constBits() == view.constBits())
             prepared = view.copy();
         prepared.invertPixels();
     }
-    api.SetImage(prepared.constBits(), prepared.width(), prepared.height(), 1,
-                 int(prepared.bytesPerLine()));
+    api.SetImage(
+      prepared.constBits(), prepared.width(), prepared.height(), 1, int(prepared.bytesPerLine()));
     api.SetSourceResolution(int(96 * scale));
     std::vector<ReadWord> words;
     if (api.Recognize(nullptr) != 0)
@@ -93,8 +103,9 @@ std::vector<ReadLine> group_lines(const std::vector<QRect> &boxes,
     std::vector<size_t> order(boxes.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return boxes[a].left() < boxes[b].left(); });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return boxes[a].left() < boxes[b].left();
+    });
     std::vector<ReadLine> lines;
     std::vector<bool> used(boxes.size(), false);
     for (size_t i : order) {
@@ -144,8 +155,8 @@ std::vector<ReadLine> group_lines(const std::vector<QRect> &boxes,
 QRect ReadResult::cover(QRect line, QRect box) const
 {
     const QPoint o = area.topLeft();
-    return cover_ink(ink, area.width(), line.translated(-o), box.translated(-o)).translated(o)
-         & area;
+    return cover_ink(ink, area.width(), line.translated(-o), box.translated(-o)).translated(o) &
+           area;
 }
 
 QString text_recognition_problem(const QString &data_dir)
@@ -175,7 +186,7 @@ ReadResult read_text(const QImage &image, QRect area, const ReadOptions &options
     std::atomic<size_t> next{ 0 }, done{ 0 };
     std::atomic<bool> cancelled{ false };
     const int threads = std::max(
-        1, std::min(options.threads > 0 ? options.threads : usable_cpus(), int(boxes.size())));
+      1, std::min(options.threads > 0 ? options.threads : usable_cpus(), int(boxes.size())));
     for_row_slices(threads, threads, [&](int first, int last) {
         for (int t = first; t < last; ++t) {
             limit_engine_threads();
@@ -191,9 +202,10 @@ ReadResult read_text(const QImage &image, QRect area, const ReadOptions &options
         }
     });
     result.lines = group_lines(boxes, words);
-    std::stable_sort(result.lines.begin(), result.lines.end(), [](const ReadLine &a, const ReadLine &b) {
-        return a.line_boxes.front().top() < b.line_boxes.front().top();
-    });
+    std::stable_sort(
+      result.lines.begin(), result.lines.end(), [](const ReadLine &a, const ReadLine &b) {
+          return a.line_boxes.front().top() < b.line_boxes.front().top();
+      });
     // Back to the whole picture's pixels.
     for (ReadLine &line : result.lines) {
         for (ReadWord &w : line.words)

@@ -54,9 +54,9 @@ QString text_recognition_problem(const QString &data_dir = {});
 
 struct ReadOptions
 {
-    QString data_dir;        // empty: the engine's standard place
+    QString data_dir; // empty: the engine's standard place
     QString languages = QStringLiteral("eng");
-    int threads = 0;         // 0: every usable CPU
+    int threads = 0; // 0: every usable CPU
     // Called from the workers with the share done (0..1); returns false to cancel.
     std::function<bool(double)> progress;
 };

@@ -1,7 +1,6 @@
 #include "ui/secret_proposals.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsSceneMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -36,7 +35,7 @@ SecretProposalsItem::SecretProposalsItem(QGraphicsItem *parent)
   : QGraphicsObject(parent)
 {
     setZValue(1e6);
-    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptedMouseButtons(Qt::NoButton);
 }
 
 void SecretProposalsItem::set_proposals(std::vector<SecretProposal> proposals)
@@ -71,7 +70,9 @@ QPainterPath SecretProposalsItem::shape() const
     return path;
 }
 
-void SecretProposalsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+void SecretProposalsItem::paint(QPainter *painter,
+                                const QStyleOptionGraphicsItem *option,
+                                QWidget *widget)
 {
     if (!widget)
         return; // a render of the scene for output, not the screen
@@ -92,17 +93,6 @@ void SecretProposalsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
         painter->setPen(Qt::black);
         painter->drawText(tag, Qt::AlignCenter, p.label);
     }
-}
-
-void SecretProposalsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
-{
-    const int index = proposal_at(event->scenePos());
-    if (index < 0) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    emit proposal_clicked(index);
 }
 
 SecretsPanel::SecretsPanel(QWidget *parent)

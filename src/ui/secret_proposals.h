@@ -22,10 +22,10 @@ struct SecretProposal
     QString label; // the category as the user reads it
 };
 
-// Drawn above every markup; only the proposals' boxes take mouse presses, the rest of the
-// canvas works as before. Never part of an output: it paints only into a view's viewport,
-// so a render of the scene (the PDF) leaves it out, and the raster outputs never see the
-// scene.
+// Drawn above every markup; the window takes a press on a proposal's box as its acceptance
+// (proposal_at) before the canvas's tools see it. Never part of an output: it paints only into a
+// view's viewport, so a render of the scene (the PDF) leaves it out, and the raster outputs never
+// see the scene.
 class SecretProposalsItem : public QGraphicsObject
 {
     Q_OBJECT
@@ -40,12 +40,6 @@ public:
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
-
-signals:
-    void proposal_clicked(int index);
-
-protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
     std::vector<SecretProposal> proposals_;

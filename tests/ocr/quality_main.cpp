@@ -31,9 +31,12 @@ int main(int argc, char **argv)
             const auto findings = locate_secrets(read);
             if (text)
                 for (const ReadLine &l : read.lines) {
-                    std::printf("%d,%d: %s\n   ", l.words[0].box.x(), l.words[0].box.y(), qPrintable(l.text));
+                    std::printf(
+                      "%d,%d: %s\n   ", l.words[0].box.x(), l.words[0].box.y(), qPrintable(l.text));
                     for (size_t i = 1; i < l.words.size(); ++i)
-                        std::printf(" %d/%d", l.words[i].box.left() - l.words[i-1].box.right() - 1, l.line_boxes[i].height());
+                        std::printf(" %d/%d",
+                                    l.words[i].box.left() - l.words[i - 1].box.right() - 1,
+                                    l.line_boxes[i].height());
                     std::printf("\n");
                 }
             total.add(shot, findings);
@@ -42,7 +45,8 @@ int main(int argc, char **argv)
             for (const Planted &p : shot.planted) {
                 bool found = false;
                 for (const SecretFinding &f : findings)
-                    found = found || (p.category && f.category == *p.category && coverage(f.box, p.ink) >= 0.98);
+                    found = found || (p.category && f.category == *p.category &&
+                                      coverage(f.box, p.ink) >= 0.98);
                 double best = 0;
                 QRect best_box;
                 const char *best_kind = "";
@@ -54,9 +58,20 @@ int main(int argc, char **argv)
                     }
                 if (p.category && !found)
                     std::printf("missed %dx%d %-6s %s at %d,%d %dx%d; best %.2f %s %d,%d %dx%d\n",
-                                size.width(), seed, category_key(*p.category), qPrintable(p.text),
-                                p.ink.x(), p.ink.y(), p.ink.width(), p.ink.height(), best, best_kind,
-                                best_box.x(), best_box.y(), best_box.width(), best_box.height());
+                                size.width(),
+                                seed,
+                                category_key(*p.category),
+                                qPrintable(p.text),
+                                p.ink.x(),
+                                p.ink.y(),
+                                p.ink.width(),
+                                p.ink.height(),
+                                best,
+                                best_kind,
+                                best_box.x(),
+                                best_box.y(),
+                                best_box.width(),
+                                best_box.height());
             }
             for (const SecretFinding &f : findings) {
                 bool over = false;
@@ -67,9 +82,16 @@ int main(int argc, char **argv)
                     for (const Planted &p : shot.planted)
                         if (p.ink.intersects(f.box))
                             near = p.text;
-                    std::printf("false  %dx%d/%d %-6s at %d,%d %dx%d near '%s'\n", size.width(),
-                                size.height(), seed, category_key(f.category), f.box.x(), f.box.y(),
-                                f.box.width(), f.box.height(), qPrintable(near));
+                    std::printf("false  %dx%d/%d %-6s at %d,%d %dx%d near '%s'\n",
+                                size.width(),
+                                size.height(),
+                                seed,
+                                category_key(f.category),
+                                f.box.x(),
+                                f.box.y(),
+                                f.box.width(),
+                                f.box.height(),
+                                qPrintable(near));
                 }
             }
         }

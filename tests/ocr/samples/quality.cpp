@@ -60,19 +60,41 @@ std::string QualityScore::table() const
 {
     std::string out;
     char line[160];
-    std::snprintf(line, sizeof line, "%-8s %8s %8s %8s %8s %8s %9s\n", "category", "planted",
-                  "found", "recall", "findings", "false", "precision");
+    std::snprintf(line,
+                  sizeof line,
+                  "%-8s %8s %8s %8s %8s %8s %9s\n",
+                  "category",
+                  "planted",
+                  "found",
+                  "recall",
+                  "findings",
+                  "false",
+                  "precision");
     out += line;
     for (int i = 0; i < SECRET_CATEGORY_COUNT; ++i) {
         const CategoryScore &c = categories[size_t(i)];
-        std::snprintf(line, sizeof line, "%-8s %8d %8d %8.3f %8d %8d %9.3f\n",
-                      category_key(SecretCategory(i)), c.planted, c.found,
-                      c.planted ? double(c.found) / c.planted : 1.0, c.findings, c.false_hits,
+        std::snprintf(line,
+                      sizeof line,
+                      "%-8s %8d %8d %8.3f %8d %8d %9.3f\n",
+                      category_key(SecretCategory(i)),
+                      c.planted,
+                      c.found,
+                      c.planted ? double(c.found) / c.planted : 1.0,
+                      c.findings,
+                      c.false_hits,
                       c.findings ? double(c.findings - c.false_hits) / c.findings : 1.0);
         out += line;
     }
-    std::snprintf(line, sizeof line, "%-8s %8s %8s %8.3f %8s %8s %9.3f\n", "all", "", "",
-                  recall(), "", "", precision());
+    std::snprintf(line,
+                  sizeof line,
+                  "%-8s %8s %8s %8.3f %8s %8s %9.3f\n",
+                  "all",
+                  "",
+                  "",
+                  recall(),
+                  "",
+                  "",
+                  precision());
     out += line;
     return out;
 }

@@ -31,6 +31,10 @@ struct SampleScreenshot
 // Same seed and size, same picture.
 SampleScreenshot make_sample_screenshot(QSize size, unsigned seed);
 
+// A small picture for the tests that run the engine: an e-mail address, dark on white, and
+// a terminal strip with an IBAN, light on dark; 13 px Liberation faces.
+SampleScreenshot make_small_sample();
+
 // A random secret of a category, and a random decoy (a date, a version, a price, ...).
 QString random_secret(SecretCategory category, std::mt19937 &rng);
 QString random_decoy(std::mt19937 &rng);
