@@ -4,8 +4,8 @@
 // for a file at most 5 % larger; a save with 30 markups <= 1.1 x the encode alone. Also the
 // clipboard round trip of a 50-megapixel photo, and the row-fed JPEG writer against Qt's.
 #include "bench_support.h"
+#include "codec/row_source.h"
 #include "io/document_manager.h"
-#include "render/row_source.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@ RUN_PACKAGES=(
     build-essential cmake pkg-config ninja-build libzip-dev
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
     qt6-tools-dev qt6-l10n-tools
-    libgl-dev zlib1g-dev libjpeg62-turbo-dev
+    libgl-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
     fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig
     libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu
 )

@@ -1,7 +1,7 @@
 // What keeps the window's commands safe: errors become boxes, and the document's undo and
 // redo keys work from every widget of the window.
 #include "app/main_window.h"
-#include "model/document_error.h"
+#include "codec/document_error.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -328,15 +328,8 @@ QGraphicsItem *MainWindow::picture_item()
 }
 std::function<QImage()> MainWindow::picture_for_export()
 {
-    // What the picture item paints for export: redactions, blur regions and highlighters
-    // drawn into the photo, made from copies so that the work may leave this thread.
-    QList<QVariantMap> markups = picture_markups(state);
-    const QImage shown = view->bg_item() ? view->bg_item()->image() : state.original_image;
-    if (markups.isEmpty())
-        return [shown] { return shown; };
-    return [image = state.original_image, markups = std::move(markups)] {
-        return RenderEngine(nullptr).draw_all_objects(image, markups);
-    };
+    // Redactions, blur regions and highlighters drawn into the photo.
+    return orvane::picture_for_export(state, view->bg_item());
 }
 
 void MainWindow::show_about()

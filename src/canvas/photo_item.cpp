@@ -1,6 +1,7 @@
 #include "canvas/photo_item.h"
 
-#include "model/pixel_memory.h"
+#include "codec/parallel.h"
+#include "codec/pixel_memory.h"
 #include "render/imaging.h"
 
 #include <QPaintEngine>

@@ -79,6 +79,17 @@ QList<QVariantMap> picture_markups(const ProjectState &state)
     return maps;
 }
 
+std::function<QImage()> picture_for_export(const ProjectState &state, const PhotoItem *shown)
+{
+    QList<QVariantMap> markups = picture_markups(state);
+    const QImage plain = shown ? shown->image() : state.original_image;
+    if (markups.isEmpty())
+        return [plain] { return plain; };
+    return [image = state.original_image, markups = std::move(markups)] {
+        return RenderEngine(nullptr).draw_all_objects(image, markups);
+    };
+}
+
 QImage redacted_picture(const ProjectState &state, const QRect &region)
 {
     QList<QVariantMap> boxes;

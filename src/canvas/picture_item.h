@@ -12,6 +12,8 @@
 #include <QList>
 #include <QVariantMap>
 
+#include <functional>
+
 class QGraphicsScene;
 
 namespace orvane {
@@ -37,6 +39,10 @@ bool picture_holds_markups(const QGraphicsScene *scene);
 // The field maps of the state's objects drawn into the picture itself (redaction boxes,
 // blur regions, highlighters), in list order.
 QList<QVariantMap> picture_markups(const ProjectState &state);
+
+// What the picture paints into an export (`shown` is the picture on the screen, or none),
+// made from copies so that the work may leave the GUI thread.
+std::function<QImage()> picture_for_export(const ProjectState &state, const PhotoItem *shown);
 
 // The state's image inside `region` with its redaction boxes drawn in: what blur regions
 // and highlighters work on.

@@ -1,9 +1,9 @@
 #include "io/image_writer.h"
 
-#include "io/jpeg_writer.h"
-#include "io/png_encoder.h"
-#include "model/document_error.h"
-#include "render/row_source.h"
+#include "codec/document_error.h"
+#include "codec/jpeg_writer.h"
+#include "codec/png_encoder.h"
+#include "codec/row_source.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,9 +20,9 @@ namespace orvane {
 namespace {
 
 constexpr int JPEG_QUALITY = 95;
-// zlib level 2: level 6 takes about four times as long on a 50-megapixel photo for a file
-// only a fifth smaller; the pixels are lossless either way.
-constexpr int PNG_LEVEL = 2;
+// libdeflate level 7 on the parallel bands: files no larger than libpng's at zlib level 7
+// with adaptive filters, photos and screenshots alike, in a fraction of its time.
+constexpr int PNG_LEVEL = 7;
 
 QString shown_path(const QString &path)
 {

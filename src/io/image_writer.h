@@ -25,7 +25,7 @@ void open_for_saving(QSaveFile &file);
 void finish_saving(QSaveFile &file, const QByteArray &bytes = {});
 
 // Writes the image atomically: JPEG (baseline, quality 95, optimised Huffman tables) for
-// ".jpg"/".jpeg" in any case, PNG (zlib level 2, bands deflated in parallel) for ".png",
+// ".jpg"/".jpeg" in any case, PNG (adaptive row filters, bands deflated in parallel) for ".png",
 // otherwise the format its ending names. An unknown ending or a failed write raises
 // DocumentError and leaves any existing file intact.
 void write_image_file(const QImage &image, const QString &path);

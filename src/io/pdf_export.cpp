@@ -1,8 +1,8 @@
 #include "io/pdf_export.h"
 
+#include "codec/document_error.h"
 #include "io/background_task.h"
 #include "io/image_writer.h"
-#include "model/document_error.h"
 #include "render/export_painting.h"
 
 #include <QBuffer>

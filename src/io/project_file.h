@@ -8,6 +8,8 @@
 // no paths that leave the archive, type and range checks on every field, the image's pixel
 // cap. Any fault raises ProjectError before anything outside the reader is touched.
 
+#include "io/project_format.h"
+#include "io/project_json.h"
 #include "model/project_state.h"
 
 #include <QByteArray>
@@ -17,28 +19,6 @@
 #include <vector>
 
 namespace orvane {
-
-inline constexpr int PROJECT_FORMAT = 1;
-inline constexpr const char *PROJECT_SUFFIX = ".orvane";
-inline constexpr const char *DOCUMENT_MEMBER = "document.json";
-inline constexpr const char *PREVIEW_MEMBER = "preview.png";
-inline constexpr int PREVIEW_SIZE = 512;
-
-// Caps of the reader. An archive member larger than these, or one that inflates more than
-// MAX_COMPRESSION_RATIO times, is refused before it is unpacked.
-inline constexpr qint64 MAX_DOCUMENT_BYTES = 32LL * 1024 * 1024;
-inline constexpr qint64 MAX_IMAGE_MEMBER_BYTES = 1024LL * 1024 * 1024;
-inline constexpr qint64 MAX_PROJECT_FILE_BYTES = MAX_IMAGE_MEMBER_BYTES + 2 * MAX_DOCUMENT_BYTES;
-inline constexpr qint64 MAX_COMPRESSION_RATIO = 200;
-inline constexpr int MAX_ARCHIVE_MEMBERS = 64;
-inline constexpr int MAX_OBJECTS = 100'000;
-
-// A project that cannot be read (or written); message() is the reason, in German.
-class ProjectError : public DocumentError
-{
-public:
-    using DocumentError::DocumentError;
-};
 
 // The content of a project file, as the state needs it.
 struct ProjectContent
@@ -60,13 +40,6 @@ ProjectContent read_project_directory(const QString &dir);
 QByteArray project_image_bytes(const ProjectState &state);
 // The same from copies of the state's image, file bytes and cropped flag (for a worker).
 QByteArray project_image_bytes(const QImage &image, const QByteArray &file_bytes, bool cropped);
-
-// The document.json text of a document: deterministic, so that saving an opened project
-// again gives the same bytes.
-QByteArray document_json(const std::vector<ObjectPtr> &objects,
-                         int next_step_number,
-                         const QString &image_member,
-                         QSize image_size);
 
 // The whole archive. `preview` may be null (recovery saves go without one).
 QByteArray write_project(const QByteArray &document,

@@ -1,6 +1,6 @@
 #include "model/image_history.h"
 
-#include "model/document_error.h"
+#include "codec/document_error.h"
 #include "model/image_load.h"
 #include "model/marker_models.h"
 
@@ -10,11 +10,6 @@
 namespace orvane {
 
 namespace {
-
-// The coordinate pairs of the records: a position lives in one x and one y field.
-constexpr std::pair<const char *, const char *> POINT_FIELDS[] = {
-    { "x", "y" }, { "x1", "y1" }, { "x2", "y2" }, { "cx", "cy" }, { "target_x", "target_y" },
-};
 
 QSize turned_size(const QSize &loaded, int quarter_turns)
 {
@@ -102,31 +97,6 @@ QImage make_image(const QImage &loaded, const ImageGeometry &geometry)
     for (int k = 0; k < geometry.quarter_turns; ++k)
         image = turn_image(image);
     return image;
-}
-
-void turn_object(BaseObject &object, int height)
-{
-    for (const auto &[xf, yf] : POINT_FIELDS) {
-        const QString x_name = QString::fromLatin1(xf);
-        const QString y_name = QString::fromLatin1(yf);
-        if (!object.has_field(x_name) || !object.has_field(y_name))
-            continue;
-        const int x = object.get(x_name).toInt();
-        const int y = object.get(y_name).toInt();
-        object.set(x_name, height - y);
-        object.set(y_name, x);
-    }
-    // Freehand strokes turn point by point.
-    const QString points = QStringLiteral("points");
-    if (object.has_field(points)) {
-        std::vector<QPoint> turned = points_from_variant(object.get(points));
-        for (QPoint &p : turned)
-            p = QPoint(height - p.y(), p.x());
-        object.set(points, points_to_variant(turned));
-    }
-    const QString rotation = QStringLiteral("rotation");
-    if (object.has_field(rotation))
-        object.set(rotation, (object.get(rotation).toInt() + 90) % 360);
 }
 
 } // namespace orvane

@@ -45,12 +45,4 @@ QImage crop_image(const QImage &image, const QRect &r);
 // unturned image. Raises DocumentError when the memory runs out.
 QImage make_image(const QImage &loaded, const ImageGeometry &geometry);
 
-// Object coordinates name pixel edges, as in the canvas scene and the raster output (a box
-// from x1 to x2 covers the pixels x1 ... x2 - 1, and the point x lies between pixels x - 1
-// and x). A clockwise quarter turn of an image `height` pixels high moves the point (x, y)
-// to (height - y, x), so every position stays over the same picture content: boxes stay
-// boxes, centres move, texts keep their horizontal reading with their anchor moved, and a
-// record with a `rotation` field turns by 90 degrees more. Four turns give back every field.
-void turn_object(BaseObject &object, int height);
-
 } // namespace orvane

@@ -1,6 +1,6 @@
 #include "model/image_load.h"
 
-#include "model/jpeg_decode.h"
+#include "codec/jpeg_decode.h"
 
 #include <QBuffer>
 #include <QColorSpace>

@@ -1,7 +1,7 @@
 #pragma once
 // Turning image files and encoded bytes into the state's 8-bit RGB image.
 
-#include "model/document_error.h"
+#include "codec/document_error.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -61,18 +61,22 @@ FieldDef points_field()
     return f;
 }
 
+template<class O>
+FieldTable freehand_fields()
+{
+    return with_base({ points_field<O>(), member<O>("width", &O::width) });
+}
+
 } // namespace
 
 FieldTable PenObject::make_field_table()
 {
-    using O = PenObject;
-    return with_base({ points_field<O>(), member<O>("width", &O::width) });
+    return freehand_fields<PenObject>();
 }
 
 FieldTable HighlighterObject::make_field_table()
 {
-    using O = HighlighterObject;
-    return with_base({ points_field<O>(), member<O>("width", &O::width) });
+    return freehand_fields<HighlighterObject>();
 }
 
 FieldTable RedactionObject::make_field_table()

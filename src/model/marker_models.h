@@ -16,23 +16,34 @@ QVariant points_to_variant(const std::vector<QPoint> &points);
 // are not two numbers are skipped.
 std::vector<QPoint> points_from_variant(const QVariant &value);
 
+// What the pen and the highlighter share: a path of points and a stroke width. They differ
+// only in their defaults and in how they are drawn (the highlighter multiplies).
+struct FreehandStroke : PathGeometry
+{
+    int width = 5;
+};
+
 // A freehand stroke in the colour, width and line style current when it was drawn: its
 // points as the pointer passed them, drawn smoothed through their midpoints.
-struct PenObject : ObjectKind<PenObject>
+struct PenObject
+  : ObjectKind<PenObject>
+  , FreehandStroke
 {
     static constexpr const char *TYPE = "pen";
-    std::vector<QPoint> points;
-    int width = 5;
     static FieldTable make_field_table();
 };
 
 // A wide felt-marker stroke that darkens what lies under it, freehand or straight.
-struct HighlighterObject : ObjectKind<HighlighterObject>
+struct HighlighterObject
+  : ObjectKind<HighlighterObject>
+  , FreehandStroke
 {
     static constexpr const char *TYPE = "highlighter";
-    HighlighterObject() { color = QStringLiteral("#ffff00"); }
-    std::vector<QPoint> points;
-    int width = 24;
+    HighlighterObject()
+    {
+        color = QStringLiteral("#ffff00");
+        width = 24;
+    }
     static FieldTable make_field_table();
 };
 

@@ -45,6 +45,9 @@ struct BaseObject
     virtual ObjectPtr clone() const = 0;
     // Every field of the record in record order, base fields first.
     virtual const FieldTable &fields() const = 0;
+    // The record's positions, through the typed operations of its geometry mix-in.
+    virtual ObjectGeometry &geometry() = 0;
+    virtual const ObjectGeometry &geometry() const = 0;
 
     bool has_field(const QString &name) const;
     const FieldDef *field(const QString &name) const;
@@ -92,13 +95,16 @@ struct ObjectKind : BaseObject
         static const FieldTable table = Derived::make_field_table();
         return table;
     }
+    // Every kind derives from one geometry mix-in; a kind without one does not compile.
+    ObjectGeometry &geometry() override { return static_cast<Derived &>(*this); }
+    const ObjectGeometry &geometry() const override { return static_cast<const Derived &>(*this); }
 };
 
-struct TextObject : ObjectKind<TextObject>
+struct TextObject
+  : ObjectKind<TextObject>
+  , AnchorGeometry
 {
     static constexpr const char *TYPE = "text";
-    int x = 0;
-    int y = 0;
     QString text;
     int size = 36;
     QString bg_color = QStringLiteral("none");
@@ -148,14 +154,17 @@ struct DimensionObject
     static FieldTable make_field_table();
 };
 
-struct SymbolObject : ObjectKind<SymbolObject>
+struct SymbolObject
+  : ObjectKind<SymbolObject>
+  , PictureGeometry
 {
     static constexpr const char *TYPE = "symbol";
+    SymbolObject()
+    {
+        width = 60;
+        height = 60;
+    }
     QString symbol_name = QStringLiteral("check");
-    int x = 0, y = 0;
-    int width = 60;
-    int height = 60;
-    int rotation = 0;
     static FieldTable make_field_table();
 };
 
@@ -187,11 +196,11 @@ struct LineObject
     static FieldTable make_field_table();
 };
 
-struct CalloutObject : ObjectKind<CalloutObject>
+struct CalloutObject
+  : ObjectKind<CalloutObject>
+  , AnchorTargetGeometry
 {
     static constexpr const char *TYPE = "callout";
-    int x = 0, y = 0;
-    int target_x = 0, target_y = 0;
     QString text;
     int size = 36;
     QString bg_color = QStringLiteral("white");
@@ -212,8 +221,8 @@ std::shared_ptr<T> object_cast(const ObjectPtr &o)
     return std::dynamic_pointer_cast<T>(o);
 }
 
-// The record's geometry mix-in (TwoPointGeometry, BoxGeometry, RoundGeometry), or nullptr
-// for a record not built from it.
+// The record's geometry mix-in (TwoPointGeometry, BoxGeometry, RoundGeometry, PathGeometry,
+// …), or nullptr for a record not built from it: the one cast of code that handles a family.
 template<class Geometry>
 Geometry *geometry_of(BaseObject *o)
 {

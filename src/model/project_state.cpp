@@ -389,7 +389,7 @@ void ProjectState::apply_crop(int left, int top, int right, int bottom)
     set_image(m_loaded_image, m_image_geometry.cropped(kept), cropped);
     image_is_cropped = true;
     for (const ObjectPtr &o : objects)
-        translate_object(*o, -left, -top);
+        o->geometry().translate(-left, -top);
     selected_object.reset();
     notify_listeners();
 }
@@ -407,7 +407,7 @@ void ProjectState::rotate_image_90()
     set_image(m_loaded_image, m_image_geometry.turned(m_loaded_image.size()), turned);
     image_is_cropped = true;
     for (const ObjectPtr &o : objects)
-        turn_object(*o, height);
+        o->geometry().turn_quarter(height);
     selected_object.reset();
     notify_listeners();
 }

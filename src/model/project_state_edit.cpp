@@ -92,7 +92,7 @@ bool ProjectState::duplicate_selected()
     const ObjectPtr copy = find_object(selected_object->id)->clone();
     copy->id = new_object_id();
     const int offset = duplicate_offset();
-    translate_object(*copy, offset, offset);
+    copy->geometry().translate(offset, offset);
     add_object(copy);
     return true;
 }
@@ -113,7 +113,7 @@ bool ProjectState::nudge_selected(int dx, int dy)
     }
     // A save in the middle of a run cleared the flag; this nudge changes the document again.
     is_dirty = true;
-    translate_object(*target, dx, dy);
+    target->geometry().translate(dx, dy);
     notify_listeners();
     return true;
 }

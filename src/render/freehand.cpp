@@ -71,7 +71,8 @@ std::vector<QPointF> scaled_points(const std::vector<QPoint> &points, double sca
 std::vector<QList<QPolygonF>> pen_outline(const std::vector<QPointF> &points,
                                           double width,
                                           const QString &line_style,
-                                          int max_points)
+                                          int max_points,
+                                          double scale)
 {
     std::vector<QList<QPolygonF>> pieces;
     if (points.empty() || !(width > 0))
@@ -84,7 +85,7 @@ std::vector<QList<QPolygonF>> pen_outline(const std::vector<QPointF> &points,
     if (!is_solid_style(line_style)) {
         // The stroker counts dash lengths in widths; the table gives pixels.
         QVector<qreal> dashes;
-        for (double length : dash_pattern(line_style, width))
+        for (double length : dash_pattern(line_style, width, scale))
             dashes.push_back(length / width);
         const QList<QPolygonF> all = stroke(line, width, dashes);
         const int per_piece = max_points > 0 ? max_points : int(all.size());

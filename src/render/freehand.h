@@ -27,11 +27,12 @@ std::vector<QPointF> scaled_points(const std::vector<QPoint> &points, double sca
 // `max_points` cuts a long solid stroke into runs of that many points, each its own
 // outline: round caps and joins make their union the whole stroke, and each run covers a
 // small area, which lets the raster output work tile by tile. Dashed strokes come as runs
-// of dashes.
+// of dashes. `scale` is the supersampling of the points and width (see dash_pattern).
 std::vector<QList<QPolygonF>> pen_outline(const std::vector<QPointF> &points,
                                           double width,
                                           const QString &line_style,
-                                          int max_points = 0);
+                                          int max_points = 0,
+                                          double scale = 1.0);
 
 // What a highlighter stroke covers: the centre line stroked `width` wide with round caps and
 // joins, in one piece (its ink must not overlap itself, or it would darken twice).

@@ -1,6 +1,7 @@
 #include "render/imaging.h"
 
-#include "model/pixel_memory.h"
+#include "codec/parallel.h"
+#include "codec/pixel_memory.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -104,12 +104,6 @@ void require_allocated(const QImage &image, int width, int height)
             .arg(width)
             .arg(height)
             .toStdString());
-}
-
-int worker_threads()
-{
-    // Past some twelve threads the memory bus, not the cores, sets the pace.
-    return std::clamp(usable_cpus(), 1, 12);
 }
 
 QImage copy_rgb888(const QImage &image)

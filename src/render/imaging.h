@@ -46,10 +46,6 @@ bool step_number_is_dark(const QString &color);
 // Throws std::runtime_error when an image allocation failed (QImage is null).
 void require_allocated(const QImage &image, int width, int height);
 
-// Threads worth starting for pixel work: the CPUs this process may use (its affinity
-// mask, so two under `taskset -c 0,1`), at most 12.
-int worker_threads();
-
 // A deep RGB888 copy of an image, made in parallel: a plain copy of a large photo is
 // dominated by page faults, which spread well over threads. Throws std::runtime_error when
 // the copy cannot be allocated.

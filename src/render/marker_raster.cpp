@@ -55,7 +55,7 @@ void draw_pen_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale)
     const double width = number(obj, "width") * scale;
     const QColor color = parse_color(text_entry(obj, "color"));
     const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
-    for (const QList<QPolygonF> &run : pen_outline(points, width, style, POINTS_PER_RUN))
+    for (const QList<QPolygonF> &run : pen_outline(points, width, style, POINTS_PER_RUN, scale))
         draw.polygons(run, color);
 }
 

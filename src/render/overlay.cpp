@@ -1,17 +1,15 @@
 #include "render/overlay.h"
 
-#include "model/pixel_memory.h"
+#include "codec/parallel.h"
+#include "codec/pixel_memory.h"
 
 #include <QPainter>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace orvane {
 
@@ -424,45 +422,17 @@ void Overlay::run_bands(uchar *bits, qsizetype stride, const QImage *source, int
     threads = std::max(1, std::min({ threads, useful, int(work.size()) }));
 
     const std::size_t row_bytes = std::size_t(ow) * 3;
-    std::atomic<std::size_t> next{ 0 };
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto run = [&] {
-        BandScratch scratch;
-        for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= work.size())
-                return;
-            try {
-                const int b = work[i];
-                if (source) {
-                    const int oy1 = std::min(oh, (b + 1) * BAND_ROWS);
-                    for (int y = b * BAND_ROWS; y < oy1; ++y)
-                        std::memcpy(bits + y * stride, source->constScanLine(y), row_bytes);
-                }
-                if (inked[b])
-                    process_band(b, scratch, bits, stride, 0, tx, ty);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failure_mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                next = work.size();
-                return;
-            }
+    std::vector<BandScratch> scratch(static_cast<std::size_t>(threads));
+    parallel_for(int(work.size()), threads, [&](int i, int worker) {
+        const int b = work[std::size_t(i)];
+        if (source) {
+            const int oy1 = std::min(oh, (b + 1) * BAND_ROWS);
+            for (int y = b * BAND_ROWS; y < oy1; ++y)
+                std::memcpy(bits + y * stride, source->constScanLine(y), row_bytes);
         }
-    };
-    if (threads <= 1) {
-        run();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(threads);
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(run);
-        for (std::thread &t : pool)
-            t.join();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+        if (inked[b])
+            process_band(b, scratch[std::size_t(worker)], bits, stride, 0, tx, ty);
+    });
 }
 
 Overlay::Bands::Bands(const Overlay &overlay)

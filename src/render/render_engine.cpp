@@ -271,9 +271,10 @@ void RenderEngine::_draw_dashed_line(DrawContext &draw,
                                      double y2,
                                      const QColor &color,
                                      double width,
-                                     const QString &style) const
+                                     const QString &style,
+                                     int scale) const
 {
-    for (const StrokePiece &piece : dashed_line_pieces({ x1, y1 }, { x2, y2 }, width, style))
+    for (const StrokePiece &piece : dashed_line_pieces({ x1, y1 }, { x2, y2 }, width, style, scale))
         draw.line(piece.from, piece.to, color, width);
 }
 
@@ -283,14 +284,15 @@ void RenderEngine::_draw_dashed_ellipse(DrawContext &draw,
                                         double r,
                                         const QColor &color,
                                         double width,
-                                        const QString &style) const
+                                        const QString &style,
+                                        int scale) const
 {
     if (is_solid_style(style)) {
         draw.ellipse(QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), color, width);
         return;
     }
-    for (const StrokePiece &piece : circle_outline_pieces({ cx, cy }, r, width, style))
-        draw.line(piece.from, piece.to, color, width);
+    for (const ArcPiece &piece : circle_outline_arcs(r, width, style, scale))
+        draw.polygons(arc_piece_area({ cx, cy }, r, width, piece).toSubpathPolygons(), color);
 }
 
 void RenderEngine::_draw_line_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -300,7 +302,7 @@ void RenderEngine::_draw_line_on_canvas(DrawContext &draw, const QVariantMap &ob
     const double w = number(obj, "width") * s;
     const QColor color = parse_color(text_entry(obj, "color"));
     _draw_dashed_line(
-      draw, x1, y1, x2, y2, color, w, text_or(obj, "line_style", QStringLiteral("solid")));
+      draw, x1, y1, x2, y2, color, w, text_or(obj, "line_style", QStringLiteral("solid")), s);
 }
 
 void RenderEngine::_draw_arrow_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -314,7 +316,7 @@ void RenderEngine::_draw_arrow_on_canvas(DrawContext &draw, const QVariantMap &o
     const double theta = tail == tip ? 0.0 : std::atan2(tip.y() - tail.y(), tip.x() - tail.x());
     const double head_len = ARROW_HEAD.length(width) * s;
     const QPointF shaft_end = point_behind(tip, theta, SHAFT_INSET * head_len);
-    _draw_dashed_line(draw, tail.x(), tail.y(), shaft_end.x(), shaft_end.y(), color, w, style);
+    _draw_dashed_line(draw, tail.x(), tail.y(), shaft_end.x(), shaft_end.y(), color, w, style, s);
     draw.polygon(head_triangle(tip, theta, head_len, ARROW_HEAD.half_angle_deg), color);
 }
 
@@ -332,7 +334,7 @@ void RenderEngine::_draw_rectangle_on_canvas(DrawContext &draw, const QVariantMa
         return;
     }
     for (const StrokePiece &piece :
-         rectangle_outline_pieces(QRectF(QPointF(left, top), QPointF(right, bottom)), w, style))
+         rectangle_outline_pieces(QRectF(QPointF(left, top), QPointF(right, bottom)), w, style, s))
         draw.line(piece.from, piece.to, color, w);
 }
 
@@ -343,7 +345,7 @@ void RenderEngine::_draw_circle_on_canvas(DrawContext &draw, const QVariantMap &
     const double w = number(obj, "width") * s;
     const QColor color = parse_color(text_entry(obj, "color"));
     _draw_dashed_ellipse(
-      draw, cx, cy, r, color, w, text_or(obj, "line_style", QStringLiteral("solid")));
+      draw, cx, cy, r, color, w, text_or(obj, "line_style", QStringLiteral("solid")), s);
 }
 
 void RenderEngine::_draw_dimension(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -363,7 +365,7 @@ void RenderEngine::_draw_dimension(DrawContext &draw, const QVariantMap &obj, in
     const double head_len = DIMENSION_HEAD.length(width) * s;
     const QPointF a = point_behind(p1, theta + PI, SHAFT_INSET * head_len);
     const QPointF b = point_behind(p2, theta, SHAFT_INSET * head_len);
-    _draw_dashed_line(draw, a.x(), a.y(), b.x(), b.y(), color, w, style);
+    _draw_dashed_line(draw, a.x(), a.y(), b.x(), b.y(), color, w, style, s);
     draw.polygon(head_triangle(p2, theta, head_len, DIMENSION_HEAD.half_angle_deg), color);
     draw.polygon(head_triangle(p1, theta + PI, head_len, DIMENSION_HEAD.half_angle_deg), color);
 

@@ -151,14 +151,16 @@ private:
                            double y2,
                            const QColor &color,
                            double width,
-                           const QString &style) const;
+                           const QString &style,
+                           int scale) const;
     void _draw_dashed_ellipse(DrawContext &draw,
                               double cx,
                               double cy,
                               double r,
                               const QColor &color,
                               double width,
-                              const QString &style) const;
+                              const QString &style,
+                              int scale) const;
 
     QImage draw_objects(const QImage &image, const QList<QVariantMap> &objects) const;
     QPointF callout_leader_end(const QVariantMap &obj) const;

@@ -1,6 +1,7 @@
 #include "render/rendered_rows.h"
 
-#include "model/pixel_memory.h"
+#include "codec/parallel.h"
+#include "codec/pixel_memory.h"
 #include "render/map_entries.h"
 #include "render/marker_raster.h"
 
@@ -8,15 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 namespace orvane {
 
@@ -339,43 +337,17 @@ QImage RenderedRows::whole_image() const
     uchar *bits = result.bits();
     const qsizetype stride = result.bytesPerLine();
     const std::size_t row_bytes = std::size_t(image_.width()) * 3;
-    std::atomic<int> next{ 0 };
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto run = [&] {
-        Overlay::BandScratch scratch;
-        for (int b = next++; b < bands; b = next++) {
-            try {
-                uchar *rows = bits + b * BAND_ROWS * stride;
-                if (plan && plan->inked(b)) {
-                    plan->make_band(b, scratch, rows, stride);
-                } else {
-                    const int n = std::min(BAND_ROWS, image_.height() - b * BAND_ROWS);
-                    for (int y = 0; y < n; ++y)
-                        std::memcpy(
-                          rows + y * stride, image_.constScanLine(b * BAND_ROWS + y), row_bytes);
-                }
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(failure_mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                next = bands;
-                return;
-            }
+    std::vector<Overlay::BandScratch> scratch(static_cast<std::size_t>(threads));
+    parallel_for(bands, threads, [&](int b, int worker) {
+        uchar *rows = bits + b * BAND_ROWS * stride;
+        if (plan && plan->inked(b)) {
+            plan->make_band(b, scratch[std::size_t(worker)], rows, stride);
+        } else {
+            const int n = std::min(BAND_ROWS, image_.height() - b * BAND_ROWS);
+            for (int y = 0; y < n; ++y)
+                std::memcpy(rows + y * stride, image_.constScanLine(b * BAND_ROWS + y), row_bytes);
         }
-    };
-    if (threads <= 1) {
-        run();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(std::size_t(threads));
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back(run);
-        for (std::thread &t : pool)
-            t.join();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    });
     return result;
 }
 
@@ -421,84 +393,31 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
 
     // Workers make the inked bands ahead of the sink, at most `ahead` at a time (one per
     // worker and two waiting, as few band buffers as keep every worker busy); the sink takes
-    // them on this thread, in order.
+    // them on this thread, in order, and this thread makes bands too while it waits. Band j
+    // is made in buffer j % ahead, which band j - ahead has left by then.
     const std::size_t ahead = std::size_t(threads) + 2;
-    struct Slot
-    {
-        std::unique_ptr<uchar[]> bits;
-        bool ready = false;
-    };
-    std::vector<Slot> finished(work.size());
-    std::vector<std::unique_ptr<uchar[]>> spare;
-    std::mutex mutex;
-    std::condition_variable work_cv, done_cv;
-    std::size_t next = 0;     // next entry of work to start
-    std::size_t consumed = 0; // entries of work handed to the sink
-    bool stop = false;
-    std::exception_ptr failure;
-
-    auto worker = [&] {
-        Overlay::BandScratch scratch;
-        for (;;) {
-            std::size_t i;
-            std::unique_ptr<uchar[]> bits;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                work_cv.wait(
-                  lock, [&] { return stop || next >= work.size() || next < consumed + ahead; });
-                if (stop || next >= work.size())
-                    return;
-                i = next++;
-                if (!spare.empty()) {
-                    bits = std::move(spare.back());
-                    spare.pop_back();
-                }
-            }
-            try {
+    std::vector<std::unique_ptr<uchar[]>> ring(ahead);
+    std::vector<char> ready(work.size(), 0); // under the pool's lock
+    std::vector<Overlay::BandScratch> scratch(static_cast<std::size_t>(threads));
+    TaskPool pool(threads - 1);
+    // Stops the workers however this call ends, a throwing sink included.
+    const TaskPool::Drain drained(pool);
+    std::size_t started = 0;
+    auto start_before = [&](std::size_t limit) {
+        for (; started < std::min(work.size(), limit); ++started) {
+            const std::size_t j = started;
+            pool.submit([&, j](int worker) {
+                std::unique_ptr<uchar[]> &bits = ring[j % ahead];
                 if (!bits)
                     bits.reset(new uchar[band_bytes]);
-                plan.make_band(work[i], scratch, bits.get(), stride);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                stop = true;
-                work_cv.notify_all();
-                done_cv.notify_all();
-                return;
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            finished[i].bits = std::move(bits);
-            finished[i].ready = true;
-            done_cv.notify_all();
+                plan.make_band(work[j], scratch[std::size_t(worker)], bits.get(), stride);
+                std::lock_guard<std::mutex> lock(pool.mutex());
+                ready[j] = 1;
+            });
         }
     };
 
-    std::vector<std::thread> pool;
-    // Stops and joins the workers however this call ends, a throwing sink included.
-    struct Join
-    {
-        std::vector<std::thread> &pool;
-        std::mutex &mutex;
-        bool &stop;
-        std::condition_variable &work_cv;
-        ~Join()
-        {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
-            }
-            work_cv.notify_all();
-            for (std::thread &t : pool)
-                t.join();
-        }
-    } join{ pool, mutex, stop, work_cv };
-    // The calling thread is one of the threads: it makes bands too while it waits.
-    pool.reserve(std::size_t(threads - 1));
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    Overlay::BandScratch own_scratch;
-
+    start_before(ahead);
     std::size_t i = 0;
     for (int b = 0; b < bands; ++b) {
         if (!plan.inked(b)) {
@@ -506,46 +425,11 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
                 return false;
             continue;
         }
-        // While band i is not ready, this thread makes the next unstarted band of the window,
-        // as a worker would, instead of idling.
-        std::unique_ptr<uchar[]> bits;
-        for (;;) {
-            std::size_t j;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                done_cv.wait(lock, [&] {
-                    return failure || finished[i].ready ||
-                           (next < work.size() && next < consumed + ahead);
-                });
-                if (failure)
-                    std::rethrow_exception(failure);
-                if (finished[i].ready) {
-                    bits = std::move(finished[i].bits);
-                    break;
-                }
-                j = next++;
-                if (!spare.empty()) {
-                    bits = std::move(spare.back());
-                    spare.pop_back();
-                }
-            }
-            if (!bits)
-                bits.reset(new uchar[band_bytes]);
-            plan.make_band(work[j], own_scratch, bits.get(), stride);
-            std::lock_guard<std::mutex> lock(mutex);
-            finished[j].bits = std::move(bits);
-            finished[j].ready = true;
-            done_cv.notify_all();
-        }
-        if (!hand_out(b, bits.get(), stride))
+        pool.wait_helping([&] { return ready[i] != 0; });
+        if (!hand_out(b, ring[i % ahead].get(), stride))
             return false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            spare.push_back(std::move(bits));
-            ++consumed;
-            ++i;
-        }
-        work_cv.notify_all();
+        ++i;
+        start_before(i + ahead);
     }
     return true;
 }

@@ -2,8 +2,8 @@
 // The rendered picture (a photo with its markups drawn) produced band by band for an
 // encoder, so the whole rendered copy never has to exist at once.
 
+#include "codec/row_source.h"
 #include "render/render_engine.h"
-#include "render/row_source.h"
 
 #include <QImage>
 #include <QList>

@@ -10,7 +10,7 @@ bool is_solid_style(const QString &style)
     return style.isEmpty() || style == QLatin1String("solid");
 }
 
-std::vector<double> dash_pattern(const QString &style, double width)
+std::vector<double> dash_pattern(const QString &style, double width, double scale)
 {
     if (is_solid_style(style))
         return {};
@@ -21,7 +21,7 @@ std::vector<double> dash_pattern(const QString &style, double width)
         base = { 12, 6, 3, 6 };
     else
         base = { 12, 8 };
-    const double m = std::max(1.0, width / 3.0);
+    const double m = std::max(1.0, width / (3.0 * scale)) * scale;
     for (double &v : base)
         v *= m;
     return base;
@@ -30,7 +30,8 @@ std::vector<double> dash_pattern(const QString &style, double width)
 std::vector<StrokePiece> dashed_line_pieces(QPointF a,
                                             QPointF b,
                                             double width,
-                                            const QString &style)
+                                            const QString &style,
+                                            double scale)
 {
     if (is_solid_style(style))
         return { { a, b } };
@@ -39,7 +40,7 @@ std::vector<StrokePiece> dashed_line_pieces(QPointF a,
     if (d < 1.0)
         return {};
     const QPointF u = delta / d;
-    const std::vector<double> pattern = dash_pattern(style, width);
+    const std::vector<double> pattern = dash_pattern(style, width, scale);
     std::vector<StrokePiece> pieces;
     double p = 0.0;
     std::size_t k = 0;
@@ -55,57 +56,10 @@ std::vector<StrokePiece> dashed_line_pieces(QPointF a,
     return pieces;
 }
 
-int circle_chord_count(double r)
-{
-    return std::min(180, std::max(24, static_cast<int>(r * 0.5)));
-}
-
-std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
-                                              double r,
-                                              double width,
-                                              const QString &style)
-{
-    const std::vector<double> pattern = dash_pattern(style, width);
-    if (pattern.empty())
-        return {};
-    const int n = circle_chord_count(r);
-    constexpr double TWO_PI = 6.283185307179586476925;
-    auto point = [&](int i) {
-        const double t = TWO_PI * i / n;
-        return QPointF(centre.x() + r * std::cos(t), centre.y() + r * std::sin(t));
-    };
-    std::vector<StrokePiece> pieces;
-    std::size_t k = 0;
-    double e = 0.0;
-    bool drawing = true;
-    for (int i = 0; i < n; ++i) {
-        const QPointF p0 = point(i);
-        const QPointF p1 = point(i + 1);
-        const QPointF delta = p1 - p0;
-        const double len = std::hypot(delta.x(), delta.y());
-        if (len < 0.1)
-            continue;
-        const QPointF u = delta / len;
-        double t = 0.0;
-        while (t < len) {
-            const double step = std::min(pattern[k] - e, len - t);
-            if (drawing)
-                pieces.push_back({ p0 + t * u, p0 + (t + step) * u });
-            t += step;
-            e += step;
-            if (e >= pattern[k]) {
-                e = 0.0;
-                k = (k + 1) % pattern.size();
-                drawing = !drawing;
-            }
-        }
-    }
-    return pieces;
-}
-
 std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                                   double width,
-                                                  const QString &style)
+                                                  const QString &style,
+                                                  double scale)
 {
     const double h = width / 2.0;
     const double l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
@@ -115,18 +69,58 @@ std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                   { { l + h, b }, { l + h, t } } };
     std::vector<StrokePiece> pieces;
     for (const StrokePiece &side : sides) {
-        const std::vector<StrokePiece> part = dashed_line_pieces(side.from, side.to, width, style);
+        const std::vector<StrokePiece> part =
+          dashed_line_pieces(side.from, side.to, width, style, scale);
         pieces.insert(pieces.end(), part.begin(), part.end());
     }
     return pieces;
 }
 
-std::vector<StrokePiece> circle_outline_pieces(QPointF centre,
-                                               double r,
-                                               double width,
-                                               const QString &style)
+std::vector<ArcPiece> circle_outline_arcs(double r,
+                                          double width,
+                                          const QString &style,
+                                          double scale)
 {
-    return dashed_circle_pieces(centre, std::max(0.0, r - width / 2.0), width, style);
+    const std::vector<double> pattern = dash_pattern(style, width, scale);
+    const double middle = r - width / 2.0;
+    if (pattern.empty() || !(middle > 0))
+        return {};
+    constexpr double TWO_PI = 6.283185307179586476925;
+    const double around = TWO_PI * middle;
+    std::vector<ArcPiece> pieces;
+    double p = 0.0;
+    std::size_t k = 0;
+    bool drawing = true;
+    while (p < around) {
+        const double q = std::min(p + pattern[k], around);
+        if (drawing)
+            pieces.push_back({ p / middle, q / middle });
+        p = q;
+        k = (k + 1) % pattern.size();
+        drawing = !drawing;
+    }
+    return pieces;
+}
+
+QPainterPath arc_piece_area(QPointF centre, double r, double width, const ArcPiece &piece)
+{
+    constexpr double DEG = 57.295779513082320876798;
+    // Qt counts arc angles counter-clockwise on screen.
+    const double start = -piece.from * DEG;
+    const double sweep = -(piece.to - piece.from) * DEG;
+    const double inner = std::max(0.0, r - width);
+    QPainterPath area;
+    const QRectF outer_box(centre - QPointF(r, r), QSizeF(2 * r, 2 * r));
+    area.arcMoveTo(outer_box, start);
+    area.arcTo(outer_box, start, sweep);
+    if (inner > 0) {
+        const QRectF inner_box(centre - QPointF(inner, inner), QSizeF(2 * inner, 2 * inner));
+        area.arcTo(inner_box, start + sweep, -sweep);
+    } else {
+        area.lineTo(centre);
+    }
+    area.closeSubpath();
+    return area;
 }
 
 } // namespace orvane

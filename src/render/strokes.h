@@ -4,10 +4,11 @@
 // pattern lies on the same pixels in every output.
 //
 // Phase rule: a straight stroke starts with a drawn piece at its start point; a frame
-// starts afresh at each corner, running clockwise from the top-left; a circle runs on
-// across its chords from the rightmost point.
+// starts afresh at each corner, running clockwise from the top-left; a circle runs along
+// its arc from the rightmost point, clockwise.
 #pragma once
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -26,36 +27,46 @@ struct StrokePiece
 bool is_solid_style(const QString &style);
 
 // Drawn and skipped lengths of a style, alternating and starting with a drawn piece, scaled
-// by max(1, width / 3) for a stroke of the given (already scaled) width. Empty for solid.
-std::vector<double> dash_pattern(const QString &style, double width);
+// by max(1, width / 3) for a stroke of the given width. Empty for solid.
+//
+// `scale` is how many drawn pixels one picture pixel spans (the raster renderer's
+// supersampling; width and result are in drawn pixels): the rule is applied in picture
+// pixels, so a thin stroke's pattern is as long in the saved image as on the canvas.
+std::vector<double> dash_pattern(const QString &style, double width, double scale = 1.0);
 
 // The drawn pieces of a straight stroke from a to b: the whole line for a solid style,
 // nothing for a patterned stroke shorter than 1 pixel.
 std::vector<StrokePiece> dashed_line_pieces(QPointF a,
                                             QPointF b,
                                             double width,
-                                            const QString &style);
-
-// Number of chords that approximate a patterned circle of radius r.
-int circle_chord_count(double r);
-
-// The drawn pieces of a patterned circle: the pattern runs on across the chords of the
-// polygon that starts at the rightmost point and runs clockwise on screen.
-std::vector<StrokePiece> dashed_circle_pieces(QPointF centre,
-                                              double r,
-                                              double width,
-                                              const QString &style);
+                                            const QString &style,
+                                            double scale = 1.0);
 
 // The drawn pieces of a patterned frame whose outline lies inside the box: each side is a
 // stroke along the box's edge, inset by half the width, running the box's full length.
 std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                                   double width,
-                                                  const QString &style);
+                                                  const QString &style,
+                                                  double scale = 1.0);
 
-// The drawn pieces of a patterned circle whose ring lies inside radius r.
-std::vector<StrokePiece> circle_outline_pieces(QPointF centre,
-                                               double r,
-                                               double width,
-                                               const QString &style);
+// A drawn piece of a patterned circle: the part of the ring between two angles (radians,
+// from the rightmost point, clockwise on screen), with ends square to the ring.
+struct ArcPiece
+{
+    double from;
+    double to;
+};
+
+// The drawn pieces of a patterned circle whose ring, `width` wide, lies inside radius r: the
+// pattern runs along the ring's middle line, on the true circle, from the rightmost point
+// clockwise; the last piece ends where the walk comes back to it.
+std::vector<ArcPiece> circle_outline_arcs(double r,
+                                          double width,
+                                          const QString &style,
+                                          double scale = 1.0);
+
+// The area of one piece of that ring, centred on `centre`: arcs of the true circle joined
+// by straight ends.
+QPainterPath arc_piece_area(QPointF centre, double r, double width, const ArcPiece &piece);
 
 } // namespace orvane

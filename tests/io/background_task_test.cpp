@@ -1,8 +1,8 @@
 // Long work runs on a worker while the GUI thread keeps running: timers fire, the cursor is
 // busy, a progress box appears after the delay, a close waits for the end, and results and
 // errors come back as if the work had run here.
+#include "codec/document_error.h"
 #include "io/background_task.h"
-#include "model/document_error.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

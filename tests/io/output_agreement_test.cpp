@@ -1,16 +1,21 @@
 // The canvas, the PDF and the image files show the same picture: one table of small
-// documents, each drawn three ways (the canvas scene painted as the PDF export paints it,
-// the raster renderer, the PDF rasterised by pdftocairo) and compared by their ink masks.
+// documents, each drawn four ways (the canvas scene painted as the PDF export paints it,
+// the raster renderer, the PDF rasterised by pdftocairo and by pdftoppm, poppler's own
+// rasteriser) and compared by their ink masks.
 #include "io_fixture.h"
 
 #include "canvas/graphics_view.h"
+#include "canvas/picture_item.h"
+#include "io/pdf_export.h"
 #include "model/models.h"
 #include "render/render_engine.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <array>
 #include <cstdio>
+#include <map>
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -20,14 +25,23 @@ namespace {
 constexpr int W = 400;
 constexpr int H = 300;
 const QColor GREY(128, 128, 128);
+// pdftoppm draws the embedded picture with a bilinear filter even at 1:1 (a scale error of
+// one picture pixel across the page) and lets the antialiased edge of a fill that lies on a
+// pixel boundary bleed about 11 % into the next pixel, which shows over the dark bars.
+constexpr double POPPLER_FLOOR = 0.75;
 
 // A case: one document. Most hold one object; a few hold the pair whose order matters.
 // Other kinds join the table by adding rows; every kind of the model needs at least one.
 struct AgreementCase
 {
-    const char *name;
+    std::string name;
     QList<QVariantMap> objects;
     bool cropping = false; // the "Zuschneiden" tool is active while exporting
+    QSize size{ W, H };
+    // Least agreement of the image file and of pdftoppm's page with the canvas, where the
+    // default cannot be reached; each lower value says why where it is set.
+    double image_floor = 0.95;
+    double poppler_floor = POPPLER_FLOOR;
 };
 
 QVariantMap obj(const char *type, std::initializer_list<std::pair<const char *, QVariant>> f)
@@ -64,11 +78,11 @@ two_point(const char *type, int x1, int y1, int x2, int y2, int width, const cha
                  { "line_style", style } });
 }
 
-QVariantMap circle(int r, int width, const char *style = "solid")
+QVariantMap circle(int r, int width, const char *style = "solid", QPoint centre = { 200, 150 })
 {
     return obj("circle",
-               { { "cx", 200 },
-                 { "cy", 150 },
+               { { "cx", centre.x() },
+                 { "cy", centre.y() },
                  { "r", r },
                  { "width", width },
                  { "color", "yellow" },
@@ -98,89 +112,150 @@ QVariantMap callout(int x, int y, int tx, int ty, int size)
                  { "bg_border", true } });
 }
 
-// A freehand stroke: a wave across the picture, one point every 10 pixels.
-QVariantMap stroke(const char *type, int width, const char *style, const char *color)
+// A freehand stroke: a wave across the picture, one point every 10 pixels (`k` shrinks it).
+QVariantMap stroke(const char *type,
+                   int width,
+                   const char *style,
+                   const char *color,
+                   double k = 1.0)
 {
     QVariantList points;
     for (int x = 40; x <= 360; x += 10)
-        points.push_back(QVariantList{ x, int(150 + 70 * std::sin(x / 40.0)) });
+        points.push_back(QVariantList{ int(x * k), int(k * (150 + 70 * std::sin(x / 40.0))) });
     return obj(
       type,
       { { "points", points }, { "width", width }, { "line_style", style }, { "color", color } });
 }
 
+// Thin strokes: every stroked kind in every line style at widths 1, 2 and 3, each in a
+// small document of its own (small keeps the table quick).
+std::vector<AgreementCase> thin_stroke_cases()
+{
+    // 48 x 30 points at 300 dpi: the page holds whole device pixels.
+    const QSize small(200, 125);
+    const char *styles[] = { "solid", "dash", "dot", "dashdot" };
+    std::vector<AgreementCase> out;
+    for (int width = 1; width <= 3; ++width) {
+        for (const char *style : styles) {
+            const auto add = [&](const char *kind, QVariantMap m, double image_floor = 0.95) {
+                out.push_back({ std::string(kind) + "_" + style + "_w" + std::to_string(width),
+                                { m },
+                                false,
+                                small,
+                                image_floor });
+            };
+            add("line", two_point("line", 15, 105, 185, 20, width, style));
+            add("arrow", two_point("arrow", 15, 105, 185, 20, width, style));
+            add("rectangle", two_point("rectangle", 25, 15, 175, 110, width, style));
+            // Dots of a thin circle are small pieces with much edge: two-fold hard-edged
+            // sampling quantises an edge pixel's coverage to quarters, so faint edge pixels
+            // (below the ink threshold on the canvas) become ink in the file.
+            const bool dotted = std::string(style) == "dot";
+            add("circle", circle(48, width, style, { 100, 62 }), dotted && width < 3 ? 0.9 : 0.95);
+            QVariantMap dim = two_point("dimension", 20, 100, 180, 25, width, style);
+            dim.insert(QStringLiteral("text"), QString());
+            add("dimension", dim);
+            // A thin freehand stroke's outline comes out heavy and a quarter pixel left in
+            // the file: the overlay's hard-edged fill of the many short edges of a curved
+            // outline rounds them all the same way.
+            add("pen", stroke("pen", width, style, "red", 0.5), 0.85);
+        }
+        // A highlighter is part of the picture, which pdftoppm resamples (see POPPLER_FLOOR):
+        // a 1 or 2 pixel wide one blurs and shifts by up to a pixel there.
+        out.push_back({ "highlighter_w" + std::to_string(width),
+                        { stroke("highlighter", width, "solid", "#ffff00", 0.5) },
+                        false,
+                        small,
+                        0.95,
+                        width < 3 ? 0.5 : 0.7 });
+    }
+    return out;
+}
+
 const std::vector<AgreementCase> &cases()
 {
-    static const std::vector<AgreementCase> table = {
-        { "text_plain", { text({}) } },
-        { "text_other_font", { text({ { "font_family", "Times New Roman" } }) } },
-        { "text_comic", { text({ { "font_family", "Comic Sans MS" } }) } },
-        { "text_bold", { text({ { "bold", true } }) } },
-        { "text_underline", { text({ { "underline", true } }) } },
-        { "text_shadow", { text({ { "shadow", true } }) } },
-        { "text_box_white", { text({ { "bg_color", "white" }, { "bg_border", true } }) } },
-        { "text_box_dark", { text({ { "bg_color", "semi_dark" }, { "bg_border", true } }) } },
-        { "text_two_lines", { text({ { "text", "Zwei\nZeilen" }, { "size", 40 } }) } },
-        { "arrow_thin", { two_point("arrow", 40, 250, 330, 60, 3) } },
-        { "arrow_thick", { two_point("arrow", 40, 250, 330, 60, 12) } },
-        { "arrow_dashed", { two_point("arrow", 40, 150, 340, 150, 5, "dash") } },
-        { "line_solid", { two_point("line", 40, 250, 360, 60, 5) } },
-        { "line_dashed", { two_point("line", 40, 150, 360, 150, 5, "dash") } },
-        { "line_dotted", { two_point("line", 40, 150, 360, 150, 20, "dot") } },
-        { "line_dashdot", { two_point("line", 40, 70, 360, 230, 8, "dashdot") } },
-        { "rectangle_solid", { two_point("rectangle", 60, 50, 340, 250, 5) } },
-        { "rectangle_dashed", { two_point("rectangle", 60, 50, 340, 250, 5, "dash") } },
-        { "rectangle_dotted", { two_point("rectangle", 60, 50, 340, 250, 10, "dot") } },
-        { "circle_solid", { circle(110, 5) } },
-        { "circle_dashed", { circle(110, 6, "dash") } },
-        { "dimension_level", { dimension(60, 200, 340, 200, 36) } },
-        { "dimension_slanted", { dimension(60, 250, 340, 80, 36) } },
-        { "step",
-          { obj("step",
-                { { "cx", 200 },
-                  { "cy", 150 },
-                  { "r", 30 },
-                  { "size", 30 },
-                  { "text", "7" },
-                  // The disc in the picture's grey: the ink is the number alone.
-                  { "color", "#808080" } }) } },
-        { "symbol",
-          { obj("symbol",
-                { { "x", 200 },
-                  { "y", 150 },
-                  { "width", 120 },
-                  { "height", 120 },
-                  { "symbol_name", "check" },
-                  { "color", "red" } }) } },
-        { "callout", { callout(180, 60, 80, 230, 36) } },
-        { "callout_large", { callout(40, 40, 60, 260, 96) } },
-        { "blur", { obj("blur", { { "x1", 80 }, { "y1", 60 }, { "x2", 320 }, { "y2", 240 } }) } },
-        { "blur_over_line",
-          { two_point("line", 40, 150, 360, 150, 8),
-            obj("blur", { { "x1", 80 }, { "y1", 60 }, { "x2", 320 }, { "y2", 240 } }) } },
-        { "crop_frame_shown", { two_point("rectangle", 60, 50, 340, 250, 5) }, true },
-        { "pen_solid", { stroke("pen", 9, "solid", "red") } },
-        { "pen_dashed", { stroke("pen", 7, "dash", "red") } },
-        { "highlighter", { stroke("highlighter", 30, "solid", "#ffff00") } },
-        { "highlighter_straight_over_pen",
-          { stroke("pen", 6, "solid", "#2060ff"),
-            obj("highlighter",
-                { { "points", QVariantList{ QVariantList{ 40, 150 }, QVariantList{ 360, 150 } } },
-                  { "width", 40 },
-                  { "color", "#ff8000" } }) } },
-        { "redaction",
-          { obj(
-            "redaction",
-            { { "x1", 90 }, { "y1", 70 }, { "x2", 310 }, { "y2", 200 }, { "color", "white" } }) } },
-        { "redaction_under_blur",
-          { obj("blur", { { "x1", 60 }, { "y1", 40 }, { "x2", 200 }, { "y2", 160 } }),
-            obj("redaction",
-                { { "x1", 100 },
-                  { "y1", 80 },
-                  { "x2", 300 },
-                  { "y2", 250 },
-                  { "color", "black" } }) } },
-    };
+    static const std::vector<AgreementCase> table = [] {
+        std::vector<AgreementCase> table = {
+            { "text_plain", { text({}) } },
+            { "text_other_font", { text({ { "font_family", "Times New Roman" } }) } },
+            { "text_comic", { text({ { "font_family", "Comic Sans MS" } }) } },
+            { "text_bold", { text({ { "bold", true } }) } },
+            { "text_underline", { text({ { "underline", true } }) } },
+            { "text_shadow", { text({ { "shadow", true } }) } },
+            { "text_box_white", { text({ { "bg_color", "white" }, { "bg_border", true } }) } },
+            { "text_box_dark", { text({ { "bg_color", "semi_dark" }, { "bg_border", true } }) } },
+            { "text_two_lines", { text({ { "text", "Zwei\nZeilen" }, { "size", 40 } }) } },
+            { "arrow_thin", { two_point("arrow", 40, 250, 330, 60, 3) } },
+            { "arrow_thick", { two_point("arrow", 40, 250, 330, 60, 12) } },
+            { "arrow_dashed", { two_point("arrow", 40, 150, 340, 150, 5, "dash") } },
+            { "line_solid", { two_point("line", 40, 250, 360, 60, 5) } },
+            { "line_dashed", { two_point("line", 40, 150, 360, 150, 5, "dash") } },
+            { "line_dotted", { two_point("line", 40, 150, 360, 150, 20, "dot") } },
+            { "line_dashdot", { two_point("line", 40, 70, 360, 230, 8, "dashdot") } },
+            { "rectangle_solid", { two_point("rectangle", 60, 50, 340, 250, 5) } },
+            { "rectangle_dashed", { two_point("rectangle", 60, 50, 340, 250, 5, "dash") } },
+            { "rectangle_dotted", { two_point("rectangle", 60, 50, 340, 250, 10, "dot") } },
+            { "circle_solid", { circle(110, 5) } },
+            { "circle_dashed", { circle(110, 6, "dash") } },
+            // The file draws the label at twice the size and brings it down with the shapes;
+            // the canvas draws it hinted at its own size, so glyph edges differ.
+            { "dimension_level", { dimension(60, 200, 340, 200, 36) }, false, { W, H }, 0.9 },
+            { "dimension_slanted", { dimension(60, 250, 340, 80, 36) }, false, { W, H }, 0.9 },
+            { "step",
+              { obj("step",
+                    { { "cx", 200 },
+                      { "cy", 150 },
+                      { "r", 30 },
+                      { "size", 30 },
+                      { "text", "7" },
+                      // The disc in the picture's grey: the ink is the number alone.
+                      { "color", "#808080" } }) } },
+            { "symbol",
+              { obj("symbol",
+                    { { "x", 200 },
+                      { "y", 150 },
+                      { "width", 120 },
+                      { "height", 120 },
+                      { "symbol_name", "check" },
+                      { "color", "red" } }) } },
+            { "callout", { callout(180, 60, 80, 230, 36) } },
+            { "callout_large", { callout(40, 40, 60, 260, 96) } },
+            { "blur",
+              { obj("blur", { { "x1", 80 }, { "y1", 60 }, { "x2", 320 }, { "y2", 240 } }) } },
+            { "blur_over_line",
+              { two_point("line", 40, 150, 360, 150, 8),
+                obj("blur", { { "x1", 80 }, { "y1", 60 }, { "x2", 320 }, { "y2", 240 } }) } },
+            { "crop_frame_shown", { two_point("rectangle", 60, 50, 340, 250, 5) }, true },
+            { "pen_solid", { stroke("pen", 9, "solid", "red") } },
+            { "pen_dashed", { stroke("pen", 7, "dash", "red") } },
+            { "highlighter", { stroke("highlighter", 30, "solid", "#ffff00") } },
+            { "highlighter_straight_over_pen",
+              { stroke("pen", 6, "solid", "#2060ff"),
+                obj(
+                  "highlighter",
+                  { { "points", QVariantList{ QVariantList{ 40, 150 }, QVariantList{ 360, 150 } } },
+                    { "width", 40 },
+                    { "color", "#ff8000" } }) } },
+            { "redaction",
+              { obj("redaction",
+                    { { "x1", 90 },
+                      { "y1", 70 },
+                      { "x2", 310 },
+                      { "y2", 200 },
+                      { "color", "white" } }) } },
+            { "redaction_under_blur",
+              { obj("blur", { { "x1", 60 }, { "y1", 40 }, { "x2", 200 }, { "y2", 160 } }),
+                obj("redaction",
+                    { { "x1", 100 },
+                      { "y1", 80 },
+                      { "x2", 300 },
+                      { "y2", 250 },
+                      { "color", "black" } }) } },
+        };
+        const std::vector<AgreementCase> thin = thin_stroke_cases();
+        table.insert(table.end(), thin.begin(), thin.end());
+        return table;
+    }();
     return table;
 }
 
@@ -198,24 +273,26 @@ std::vector<bool> ink_mask(const QImage &picture, const QImage &plain)
 {
     const QImage a = picture.convertToFormat(QImage::Format_RGB888);
     const QImage b = plain.convertToFormat(QImage::Format_RGB888);
-    std::vector<bool> mask(std::size_t(W) * H, false);
-    if (a.size() != QSize(W, H) || b.size() != QSize(W, H))
+    const int w = b.width(), h = b.height();
+    std::vector<bool> mask(std::size_t(w) * h, false);
+    if (a.size() != b.size())
         return mask;
-    for (int y = 0; y < H; ++y) {
+    for (int y = 0; y < h; ++y) {
         const uchar *pa = a.constScanLine(y);
         const uchar *pb = b.constScanLine(y);
-        for (int i = 0; i < W * 3; ++i)
+        for (int i = 0; i < w * 3; ++i)
             if (std::abs(int(pa[i]) - int(pb[i])) > 24)
-                mask[std::size_t(y) * W + i / 3] = true;
+                mask[std::size_t(y) * w + i / 3] = true;
     }
     return mask;
 }
 
-// Intersection over union of the two pictures' ink; 1 when neither has any.
-double ink_iou(const QImage &a, const QImage &b, const QImage &plain)
+// Intersection over union of the two pictures' ink, each against its own unmarked picture;
+// 1 when neither has any.
+double ink_iou(const QImage &a, const QImage &plain_a, const QImage &b, const QImage &plain_b)
 {
-    const std::vector<bool> ma = ink_mask(a, plain);
-    const std::vector<bool> mb = ink_mask(b, plain);
+    const std::vector<bool> ma = ink_mask(a, plain_a);
+    const std::vector<bool> mb = ink_mask(b, plain_b);
     std::size_t both = 0, either = 0;
     for (std::size_t i = 0; i < ma.size(); ++i) {
         both += ma[i] && mb[i];
@@ -230,52 +307,80 @@ std::size_t ink_count(const QImage &picture, const QImage &plain)
     return std::size_t(std::count(m.begin(), m.end(), true));
 }
 
-// The window's side of the export: its canvas scene and the frame around the picture.
+// The window's side of the export: its canvas scene, the frame around the picture and the
+// picture with its pixel markups, made off the GUI thread as the window does.
 class CanvasHost : public DocumentHost
 {
 public:
-    explicit CanvasHost(PhotoGraphicsView &view)
-      : view(view)
+    CanvasHost(ProjectState &state, PhotoGraphicsView &view)
+      : state(state)
+      , view(view)
     {}
     QWidget *dialog_parent() override { return nullptr; }
     QFont get_font(int size) override { return window_font(size); }
     QGraphicsScene *scene() override { return view.scene(); }
     QGraphicsItem *border_item() override { return view.border_item(); }
     QWidget *focus_widget() override { return nullptr; }
+    QGraphicsItem *picture_item() override { return view.bg_item(); }
+    std::function<QImage()> picture_for_export() override
+    {
+        return orvane::picture_for_export(state, view.bg_item());
+    }
+    ProjectState &state;
     PhotoGraphicsView &view;
 };
 
-struct ThreeWays
+// The PDF rasterisers, each with the least agreement it must reach with the canvas.
+struct Rasteriser
 {
-    QImage plain, canvas, raster, pdf;
+    const char *program;
+    bool poppler; // held to the case's poppler_floor
+};
+const Rasteriser RASTERISERS[] = { { "pdftocairo", false }, { "pdftoppm", true } };
+constexpr std::size_t RASTERISER_COUNT = std::size(RASTERISERS);
+
+struct Drawings
+{
+    QImage plain, canvas, raster;
+    QImage pdf[RASTERISER_COUNT];
+    // Each rasteriser's page of the unmarked picture: what its ink is measured against, so
+    // that how a viewer resamples the embedded picture does not count as ink.
+    QImage pdf_plain[RASTERISER_COUNT];
     QString pdf_text; // what pdftotext finds on the page
 };
 
-ThreeWays render_three_ways(const AgreementCase &c, const QString &dir)
+bool has_text(const AgreementCase &c)
 {
-    ThreeWays out;
-    out.plain = QImage(W, H, QImage::Format_RGB888);
-    out.plain.fill(GREY);
-    // Dark bars, so that a blur region changes pixels too.
-    {
-        QPainter bars(&out.plain);
-        for (int x = 25; x < W; x += 50)
-            bars.fillRect(x, 0, 4, H, QColor(20, 20, 20));
-    }
+    return std::any_of(c.objects.begin(), c.objects.end(), [](const QVariantMap &m) {
+        const QString type = m.value(QStringLiteral("type")).toString();
+        return type == QLatin1String("text") || type == QLatin1String("callout");
+    });
+}
 
-    ProjectState state;
-    PhotoGraphicsView view(state);
-    state.load_image_from_memory(out.plain, QStringLiteral("grey"));
-    for (const QVariantMap &m : c.objects)
-        state.add_object(create_object(m.value(QStringLiteral("type")).toString(), m));
-    if (c.cropping) {
-        state.current_tool = QStringLiteral("crop");
-        state.notify_listeners();
-    }
-    // The last object stays selected as after drawing it; the export must not show that.
-    state.select_object(state.objects.back());
+QString run_tool(const QString &program, const QStringList &args)
+{
+    QProcess tool;
+    tool.start(program, args);
+    EXPECT_TRUE(tool.waitForFinished(60000)) << program.toStdString();
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
 
-    CanvasHost host(view);
+// The grey picture with dark bars, so that a blur region changes pixels too.
+QImage plain_picture(QSize size)
+{
+    QImage plain(size, QImage::Format_RGB888);
+    plain.fill(GREY);
+    QPainter bars(&plain);
+    for (int x = 25; x < size.width(); x += 50)
+        bars.fillRect(x, 0, 4, size.height(), QColor(20, 20, 20));
+    return plain;
+}
+
+// Exports the state's document as the window does and rasterises the page both ways.
+QString export_pdf(ProjectState &state, PhotoGraphicsView &view, const QString &dir)
+{
+    CanvasHost host(state, view);
     auto fake = std::make_unique<FakeDialogs>();
     const QString pdf_path = dir + QStringLiteral("/page.pdf");
     fake->save_answer = { pdf_path, QStringLiteral("PDF Dokument (*.pdf)") };
@@ -287,16 +392,65 @@ ThreeWays render_three_ways(const AgreementCase &c, const QString &dir)
         EXPECT_EQ(dialogs->messages.front().kind, MessageKind::Information)
           << dialogs->messages.front().text.toStdString();
     }
+    return pdf_path;
+}
+
+void rasterise(const QString &pdf_path, QImage (&pages)[RASTERISER_COUNT])
+{
+    for (std::size_t i = 0; i < RASTERISER_COUNT; ++i) {
+        const QString prefix = pdf_path + QStringLiteral("-") + QString::number(i);
+        run_tool(QString::fromLatin1(RASTERISERS[i].program),
+                 { QStringLiteral("-png"),
+                   QStringLiteral("-r"),
+                   QString::number(PDF_DPI),
+                   QStringLiteral("-singlefile"),
+                   pdf_path,
+                   prefix });
+        pages[i] = QImage(prefix + QStringLiteral(".png"));
+    }
+}
+
+Drawings render_all_ways(const AgreementCase &c, const QString &dir)
+{
+    const int w = c.size.width(), h = c.size.height();
+    Drawings out;
+    out.plain = plain_picture(c.size);
+
+    ProjectState state;
+    PhotoGraphicsView view(state);
+    state.load_image_from_memory(out.plain, QStringLiteral("grey"));
+    // One unmarked page per picture size.
+    using Pages = std::array<QImage, RASTERISER_COUNT>;
+    static std::map<std::pair<int, int>, Pages> unmarked;
+    const auto key = std::make_pair(w, h);
+    if (!unmarked.count(key)) {
+        QImage pages[RASTERISER_COUNT];
+        rasterise(export_pdf(state, view, dir), pages);
+        std::copy(std::begin(pages), std::end(pages), unmarked[key].begin());
+    }
+    std::copy(unmarked[key].begin(), unmarked[key].end(), std::begin(out.pdf_plain));
+    for (const QVariantMap &m : c.objects)
+        state.add_object(create_object(m.value(QStringLiteral("type")).toString(), m));
+    if (c.cropping) {
+        state.current_tool = QStringLiteral("crop");
+        state.notify_listeners();
+    }
+    // The last object stays selected as after drawing it; the export must not show that.
+    state.select_object(state.objects.back());
+    const QString pdf_path = export_pdf(state, view, dir);
+    rasterise(pdf_path, out.pdf);
+    if (has_text(c))
+        out.pdf_text = run_tool(QStringLiteral("pdftotext"), { pdf_path, QStringLiteral("-") });
 
     {
         // The canvas at 1:1 as the export paints it: no selection, no frame.
         const ObjectPtr selected = state.selected_object;
         state.select_object(nullptr);
         view.border_item()->hide();
-        out.canvas = QImage(W, H, QImage::Format_RGB888);
+        out.canvas = QImage(w, h, QImage::Format_RGB888);
         out.canvas.fill(Qt::black);
         QPainter painter(&out.canvas);
-        paint_scene_page(painter, *view.scene(), QRectF(0, 0, W, H));
+        paint_scene_page(painter, *view.scene(), QRectF(0, 0, w, h));
         painter.end();
         view.border_item()->show();
         state.select_object(selected);
@@ -306,24 +460,6 @@ ThreeWays render_three_ways(const AgreementCase &c, const QString &dir)
     for (const ObjectPtr &o : state.objects)
         maps.append(o->to_field_map());
     out.raster = RenderEngine(window_font).draw_all_objects(out.plain, maps);
-
-    QProcess cairo;
-    const QString prefix = dir + QStringLiteral("/page");
-    cairo.start(QStringLiteral("pdftocairo"),
-                { QStringLiteral("-png"),
-                  QStringLiteral("-r"),
-                  QStringLiteral("300"),
-                  QStringLiteral("-singlefile"),
-                  pdf_path,
-                  prefix });
-    EXPECT_TRUE(cairo.waitForFinished(60000));
-    EXPECT_EQ(cairo.exitCode(), 0) << cairo.readAllStandardError().toStdString();
-    out.pdf = QImage(prefix + QStringLiteral(".png"));
-
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), { pdf_path, QStringLiteral("-") });
-    EXPECT_TRUE(text.waitForFinished(60000));
-    out.pdf_text = QString::fromUtf8(text.readAllStandardOutput());
     return out;
 }
 
@@ -339,23 +475,36 @@ TEST(OutputAgreement, EveryKindHasACase)
 
 TEST(OutputAgreement, CanvasPdfAndImageFileShowTheSameInk)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftocairo")).isEmpty())
-      << "pdftocairo (poppler-utils) is not installed";
+    for (const Rasteriser &r : RASTERISERS)
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(r.program)).isEmpty())
+          << r.program << " (poppler-utils) is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // ORVANE_AGREEMENT_DIR keeps the three pictures of every case for looking at them.
+    // ORVANE_AGREEMENT_DIR keeps the pictures of every case for looking at them.
     const QString keep = qEnvironmentVariable("ORVANE_AGREEMENT_DIR");
     for (const AgreementCase &c : cases()) {
         SCOPED_TRACE(c.name);
-        const ThreeWays r = render_three_ways(c, dir.path());
-        ASSERT_EQ(r.pdf.size(), QSize(W, H)) << "the PDF page is not the picture's size";
+        const Drawings r = render_all_ways(c, dir.path());
         // Every case must draw something, or the comparison would pass on nothing.
-        EXPECT_GT(ink_count(r.raster, r.plain), 200u);
-        const double image_iou = ink_iou(r.canvas, r.raster, r.plain);
-        const double pdf_iou = ink_iou(r.canvas, r.pdf, r.plain);
-        std::printf("%-20s canvas/image %.3f  canvas/pdf %.3f\n", c.name, image_iou, pdf_iou);
-        EXPECT_GE(image_iou, 0.9);
-        EXPECT_GE(pdf_iou, 0.95);
+        EXPECT_GT(ink_count(r.raster, r.plain), 100u);
+        const double image_iou = ink_iou(r.canvas, r.plain, r.raster, r.plain);
+        double pdf_iou[RASTERISER_COUNT];
+        for (std::size_t i = 0; i < RASTERISER_COUNT; ++i) {
+            ASSERT_EQ(r.pdf[i].size(), c.size) << "the PDF page is not the picture's size";
+            pdf_iou[i] = ink_iou(r.canvas, r.plain, r.pdf[i], r.pdf_plain[i]);
+        }
+        std::printf("%-30s image %.3f", c.name.c_str(), image_iou);
+        for (std::size_t i = 0; i < RASTERISER_COUNT; ++i)
+            std::printf("  %s %.3f", RASTERISERS[i].program, pdf_iou[i]);
+        std::printf("  ink %zu/%zu/%zu\n",
+                    ink_count(r.canvas, r.plain),
+                    ink_count(r.raster, r.plain),
+                    ink_count(r.pdf[0], r.pdf_plain[0]));
+        EXPECT_GE(image_iou, c.image_floor);
+        for (std::size_t i = 0; i < RASTERISER_COUNT; ++i) {
+            EXPECT_GE(pdf_iou[i], RASTERISERS[i].poppler ? c.poppler_floor : 0.95)
+              << RASTERISERS[i].program;
+        }
         // Texts are drawn as outlines, but the page still holds them as text.
         for (const QVariantMap &m : c.objects) {
             const QString type = m.value(QStringLiteral("type")).toString();
@@ -365,10 +514,14 @@ TEST(OutputAgreement, CanvasPdfAndImageFileShowTheSameInk)
             EXPECT_TRUE(r.pdf_text.contains(words)) << r.pdf_text.toStdString();
         }
         if (!keep.isEmpty()) {
-            const QString base = keep + QLatin1Char('/') + QString::fromLatin1(c.name);
+            const QString base = keep + QLatin1Char('/') + QString::fromStdString(c.name);
             r.canvas.save(base + QStringLiteral("-canvas.png"));
             r.raster.save(base + QStringLiteral("-image.png"));
-            r.pdf.save(base + QStringLiteral("-pdf.png"));
+            QFile::remove(base + QStringLiteral(".pdf"));
+            QFile::copy(dir.filePath(QStringLiteral("page.pdf")), base + QStringLiteral(".pdf"));
+            for (std::size_t i = 0; i < RASTERISER_COUNT; ++i)
+                r.pdf[i].save(base + QLatin1Char('-') +
+                              QString::fromLatin1(RASTERISERS[i].program) + QStringLiteral(".png"));
         }
     }
 }

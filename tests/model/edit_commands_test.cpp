@@ -162,7 +162,7 @@ TEST(ObjectMotion, TranslateMovesEveryPositionOfEveryKind)
         ASSERT_TRUE(o) << type.toStdString();
         o->set("points", QVariantList{ QVariantList{ 1, 2 }, QVariantList{ 30, -4 } });
         const QVariantMap before = o->to_field_map();
-        translate_object(*o, 7, -3);
+        o->geometry().translate(7, -3);
         const QVariantMap after = o->to_field_map();
         int moved = 0;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {

@@ -1,5 +1,5 @@
+#include "codec/jpeg_decode.h"
 #include "model/image_load.h"
-#include "model/jpeg_decode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// The line-style walkers: patterns, where pieces start and end, and the chord polygon of
-// patterned circles.
+// The line-style walkers: patterns, where pieces start and end, and the arcs of patterned
+// circles.
 #include "render/strokes.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +10,9 @@ using namespace orvane;
 
 namespace {
 
-double length(const StrokePiece &p)
-{
-    return std::hypot(p.to.x() - p.from.x(), p.to.y() - p.from.y());
-}
-
 bool same_point(QPointF a, QPointF b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y()) < 1e-6;
-}
-
-// Distance of p from the segment a-b.
-double segment_distance(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF d = b - a;
-    const double t =
-      std::clamp(QPointF::dotProduct(p - a, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
-    const QPointF q = a + t * d;
-    return std::hypot(p.x() - q.x(), p.y() - q.y());
 }
 
 } // namespace
@@ -78,60 +63,49 @@ TEST(DashedLine, ShortPatternedStrokeDrawsNothingButSolidStillDraws)
     EXPECT_TRUE(same_point(solid[0].to, { 0.6, 0.6 }));
 }
 
-TEST(DashedCircle, PiecesLieOnTheChordPolygonOfTheExpectedSize)
+TEST(DashPattern, SupersampledPatternKeepsItsLengthInPicturePixels)
 {
-    struct Case
-    {
-        double r; // overlay pixels
-        int chords;
-    };
-    // Image radius 10 and 400 at two-fold supersampling, and one in the growing range.
-    const Case cases[] = { { 20, 24 }, { 800, 180 }, { 100, 50 } };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.r);
-        const QPointF centre(500, 400);
-        const auto pieces = dashed_circle_pieces(centre, c.r, 10, QStringLiteral("dot"));
-        ASSERT_FALSE(pieces.empty());
-        auto vertex = [&](int i) {
-            const double t = 2 * M_PI * i / c.chords;
-            return QPointF(centre.x() + c.r * std::cos(t), centre.y() + c.r * std::sin(t));
-        };
-        for (const StrokePiece &p : pieces) {
-            const QPointF mid = (p.from + p.to) / 2.0;
-            double angle = std::atan2(mid.y() - centre.y(), mid.x() - centre.x());
-            if (angle < 0)
-                angle += 2 * M_PI;
-            const int i = int(angle / (2 * M_PI) * c.chords);
-            EXPECT_LT(segment_distance(p.from, vertex(i), vertex(i + 1)), 1e-6);
-            EXPECT_LT(segment_distance(p.to, vertex(i), vertex(i + 1)), 1e-6);
+    // Widths 1, 2, 3 and 10 drawn at twice the size: the same pattern as at scale 1, doubled.
+    for (double width : { 1.0, 2.0, 3.0, 10.0 }) {
+        for (const char *style : { "dot", "dash", "dashdot" }) {
+            SCOPED_TRACE(std::string(style) + " " + std::to_string(width));
+            const auto picture = dash_pattern(QString::fromLatin1(style), width);
+            const auto drawn = dash_pattern(QString::fromLatin1(style), width * 2, 2);
+            ASSERT_EQ(drawn.size(), picture.size());
+            for (std::size_t i = 0; i < drawn.size(); ++i)
+                EXPECT_NEAR(drawn[i], 2 * picture[i], 1e-9);
         }
-        EXPECT_TRUE(same_point(pieces.front().from, vertex(0)));
     }
 }
 
-TEST(DashedCircle, PatternRunsOnAcrossChordEnds)
+TEST(DashedCircle, PatternRunsAlongTheTrueArcFromTheRightmostPoint)
 {
-    // Pieces that meet at a polygon corner belong to one dash; every dash but the last
-    // is one full pattern length, and the gaps between dashes follow the pattern too.
-    const double width = 10;
+    // The ring of width 10 inside radius 60 has its middle line at radius 55.
+    const double width = 10, middle = 55;
     const auto pattern = dash_pattern(QStringLiteral("dash"), width);
-    const auto pieces = dashed_circle_pieces({ 0, 0 }, 60, width, QStringLiteral("dash"));
-    std::vector<double> dashes;
-    double current = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        current += length(pieces[i]);
-        const bool joined = i + 1 < pieces.size() && same_point(pieces[i].to, pieces[i + 1].from);
-        if (!joined) {
-            dashes.push_back(current);
-            current = 0;
-        }
+    const auto pieces = circle_outline_arcs(60, width, QStringLiteral("dash"));
+    ASSERT_GT(pieces.size(), 3u);
+    EXPECT_DOUBLE_EQ(pieces.front().from, 0.0);
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        EXPECT_NEAR((pieces[i].to - pieces[i].from) * middle, pattern[0], 1e-9) << i;
+        EXPECT_NEAR((pieces[i + 1].from - pieces[i].to) * middle, pattern[1], 1e-9) << i;
     }
-    ASSERT_GT(dashes.size(), 3u);
-    int split = 0;
-    for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
-        split += same_point(pieces[i].to, pieces[i + 1].from);
-    EXPECT_GT(split, 0) << "some dash must straddle a chord end";
-    for (std::size_t i = 0; i + 1 < dashes.size(); ++i)
-        EXPECT_NEAR(dashes[i], pattern[0], 1e-6) << "dash " << i;
-    EXPECT_LE(dashes.back(), pattern[0] + 1e-6);
+    EXPECT_LE(pieces.back().to, 2 * M_PI + 1e-12);
+    EXPECT_TRUE(circle_outline_arcs(60, width, QStringLiteral("solid")).empty());
+}
+
+TEST(DashedCircle, PieceAreaIsThePartOfTheRingBetweenItsAngles)
+{
+    const QPointF c(100, 100);
+    const QPainterPath area = arc_piece_area(c, 50, 10, { 0.0, M_PI / 2 });
+    const auto at = [&](double angle, double radius) {
+        return c + radius * QPointF(std::cos(angle), std::sin(angle));
+    };
+    EXPECT_TRUE(area.contains(at(M_PI / 4, 45))); // lower right: clockwise on screen
+    EXPECT_TRUE(area.contains(at(0.05, 41)));
+    EXPECT_TRUE(area.contains(at(M_PI / 2 - 0.05, 49)));
+    EXPECT_FALSE(area.contains(at(-M_PI / 4, 45)));
+    EXPECT_FALSE(area.contains(at(M_PI / 4, 38)));
+    EXPECT_FALSE(area.contains(at(M_PI / 4, 52)));
+    EXPECT_FALSE(area.contains(at(M_PI / 2 + 0.05, 45)));
 }

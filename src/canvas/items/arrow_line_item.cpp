@@ -123,14 +123,6 @@ void SegmentItem::move_handle(const QString &handle, double x, double y)
     update();
 }
 
-void SegmentItem::apply_translation(double dx, double dy)
-{
-    TwoPointGeometry *p = points();
-    if (!p)
-        return;
-    p->translate(round_half_even(dx), round_half_even(dy));
-}
-
 double ArrowGraphicsItem::head_length() const
 {
     return ARROW_HEAD.length(stroke_width());

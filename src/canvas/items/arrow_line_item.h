@@ -17,7 +17,6 @@ public:
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;
-    void apply_translation(double dx, double dy) override;
 
     QPointF start_point() const;
     QPointF end_point() const;

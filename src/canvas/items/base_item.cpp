@@ -133,7 +133,11 @@ HandleId BaseGraphicsItem::get_handle_at(const QPointF &) const
 
 void BaseGraphicsItem::move_handle(const QString &, double, double) {}
 
-void BaseGraphicsItem::apply_translation(double, double) {}
+void BaseGraphicsItem::apply_translation(double dx, double dy)
+{
+    if (obj)
+        obj->geometry().drag_body(round_half_even(dx), round_half_even(dy));
+}
 
 void BaseGraphicsItem::draw_handles(QPainter *painter, const QList<QPointF> &points) const
 {

@@ -10,9 +10,9 @@
 //  - Override compute_bounding_rect() and paint() always, compute_shape() where the kind
 //    picks by an outline (use pick_band_width() and add_handle_discs()), and the handle
 //    contract:
-//    get_handle_at() (item coordinates, tolerance handle_tolerance()), move_handle() (call
-//    prepareGeometryChange() first, write with round_half_even(), then update()), and
-//    apply_translation() (round each component with round_half_even()).
+//    get_handle_at() (item coordinates, tolerance handle_tolerance()) and move_handle() (call
+//    prepareGeometryChange() first, write with round_half_even(), then update()). Body drags
+//    need nothing of the kind: apply_translation() moves the record's geometry mix-in.
 //  - Paint handle marks last with draw_handles(); it draws nothing while unselected.
 //  - Register the kind in the canvas's table (canvas_kinds() in graphics_items.cpp).
 // Handle identifiers are texts ("start", "top_left", ...); the callout uses "0" and "1".
@@ -98,7 +98,9 @@ public:
 
     virtual HandleId get_handle_at(const QPointF &pos) const;
     virtual void move_handle(const QString &handle, double x, double y);
-    virtual void apply_translation(double dx, double dy);
+    // A body drag: the record's geometry moves by (dx, dy), each rounded half to even, in the
+    // way its form moves under a drag (a callout's box without its target).
+    void apply_translation(double dx, double dy);
     void draw_handles(QPainter *painter, const QList<QPointF> &points) const;
 
     // Announces a geometry change from outside (the drawing tools edit provisional objects).

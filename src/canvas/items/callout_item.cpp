@@ -157,11 +157,9 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     const QRectF b = box();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->save();
-    painter->setPen(
-      outline_pen(callout->color, CALLOUT_LEADER_WIDTH, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
-    painter->drawLine(target(), b.center());
-    painter->restore();
+    QPainterPath leader(target());
+    leader.lineTo(b.center());
+    paint_stroke_area(painter, leader, QColor(callout->color), CALLOUT_LEADER_WIDTH);
     if (callout->bg_color != QLatin1String("none"))
         paint_background_box(painter, b, callout->bg_color, callout->bg_border);
     painter->setPen(QColor(callout->color));
@@ -204,15 +202,6 @@ void CalloutGraphicsItem::move_handle(const QString &handle, double x, double y)
         callout->target_y = round_half_even(y);
     }
     update();
-}
-
-void CalloutGraphicsItem::apply_translation(double dx, double dy)
-{
-    const auto callout = obj_as<CalloutObject>();
-    if (!callout)
-        return;
-    callout->x += round_half_even(dx);
-    callout->y += round_half_even(dy);
 }
 
 } // namespace orvane

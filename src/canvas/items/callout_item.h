@@ -49,7 +49,6 @@ public:
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;
-    void apply_translation(double dx, double dy) override;
 
     QRectF box() const;
     QPointF box_center() const;

@@ -77,14 +77,6 @@ void RoundItem::move_handle(const QString &handle, double x, double y)
     update();
 }
 
-void RoundItem::apply_translation(double dx, double dy)
-{
-    RoundGeometry *g = round();
-    if (!g)
-        return;
-    g->translate(round_half_even(dx), round_half_even(dy));
-}
-
 void CircleGraphicsItem::resize_to(double distance)
 {
     if (RoundGeometry *g = round())
@@ -126,21 +118,20 @@ void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (w > 0 && circle->r > 0) {
         if (!is_solid_style(circle->line_style)) {
-            std::vector<QLineF> pieces;
-            for (const StrokePiece &p :
-                 circle_outline_pieces(center(), circle->r, w, circle->line_style))
-                pieces.emplace_back(p.from, p.to);
-            paint_stroke_pieces(painter, pieces, color, w);
+            QPainterPath pieces;
+            for (const ArcPiece &p : circle_outline_arcs(circle->r, w, circle->line_style))
+                pieces.addPath(arc_piece_area(center(), circle->r, w, p));
+            paint_area(painter, pieces, color);
         } else if (w >= circle->r) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(color);
             painter->drawEllipse(center(), circle->r, circle->r);
         } else {
-            QPen pen(color);
-            pen.setWidthF(w);
-            painter->setPen(pen);
-            painter->setBrush(Qt::NoBrush);
-            painter->drawEllipse(center(), circle->r - w / 2, circle->r - w / 2);
+            QPainterPath ring;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addEllipse(center(), circle->r, circle->r);
+            ring.addEllipse(center(), circle->r - w, circle->r - w);
+            paint_area(painter, ring, color);
         }
     }
     painter->restore();

@@ -14,7 +14,6 @@ public:
     QRectF compute_bounding_rect() const override;
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;
-    void apply_translation(double dx, double dy) override;
 
     QPointF center() const;
     int radius() const;

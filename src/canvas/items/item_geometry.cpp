@@ -115,15 +115,32 @@ void paint_stroke_pieces(QPainter *painter,
             path.moveTo(pieces[i].p1());
         path.lineTo(pieces[i].p2());
     }
-    QPen pen(color);
-    pen.setWidthF(width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::BevelJoin);
+    paint_stroke_area(painter, path, color, width);
+}
+
+void paint_stroke_area(QPainter *painter,
+                       const QPainterPath &line,
+                       const QColor &color,
+                       double width,
+                       Qt::PenCapStyle cap,
+                       Qt::PenJoinStyle join)
+{
+    if (line.isEmpty() || !(width > 0))
+        return;
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(cap);
+    stroker.setJoinStyle(join);
+    paint_area(painter, stroker.createStroke(line), color);
+}
+
+void paint_area(QPainter *painter, const QPainterPath &area, const QColor &color)
+{
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(path);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color);
+    painter->drawPath(area);
     painter->restore();
 }
 

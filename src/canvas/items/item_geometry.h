@@ -71,12 +71,26 @@ void paint_styled_line(QPainter *painter,
                        double width,
                        const QString &style);
 
-// Strokes pieces of a pattern with flat ends; pieces that continue one another (a dash
-// running across the chords of a circle) are drawn as one path.
+// Strokes pieces of a pattern with flat ends; pieces that continue one another are drawn
+// as one path.
 void paint_stroke_pieces(QPainter *painter,
                          const std::vector<QLineF> &pieces,
                          const QColor &color,
                          double width);
+
+// Paints what a pen of this width, cap and join would cover along the line, as a filled
+// area. A pen no wider than a device pixel would go to Qt's hairline stroker, which covers
+// less than the stroke's area (thin strokes came out light on the screen); an area is
+// covered exactly on the screen and in every PDF viewer, which also leaves it unsnapped.
+void paint_stroke_area(QPainter *painter,
+                       const QPainterPath &line,
+                       const QColor &color,
+                       double width,
+                       Qt::PenCapStyle cap = Qt::FlatCap,
+                       Qt::PenJoinStyle join = Qt::BevelJoin);
+
+// Fills an area (a ring: two outlines under the odd-even rule) antialiased in the colour.
+void paint_area(QPainter *painter, const QPainterPath &area, const QColor &color);
 
 // Bounding rectangle of the text laid out as one line, relative to the baseline origin.
 QRect single_line_bounds(const QFont &font, const QString &text);

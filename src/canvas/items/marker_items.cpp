@@ -21,21 +21,6 @@ constexpr int FALLBACK_ALPHA = 128;
 
 Qt::KeyboardModifiers g_drag_modifiers;
 
-struct Stroke
-{
-    std::vector<QPoint> *points = nullptr;
-    int width = 0;
-};
-
-Stroke stroke_of(BaseObject &o)
-{
-    if (auto *pen = dynamic_cast<PenObject *>(&o))
-        return { &pen->points, pen->width };
-    if (auto *marker = dynamic_cast<HighlighterObject *>(&o))
-        return { &marker->points, marker->width };
-    return {};
-}
-
 // Adds the pointer once it lies a quarter of the width (at least 1.5 pixels) from the
 // last point, so slow moves do not pile up points.
 void add_point(std::vector<QPoint> &points, int width, int x, int y)
@@ -51,11 +36,11 @@ void add_point(std::vector<QPoint> &points, int width, int x, int y)
 
 bool reaches_beyond_start(const BaseObject &o)
 {
-    Stroke s = stroke_of(const_cast<BaseObject &>(o));
-    if (!s.points || s.points->empty())
+    const auto *s = geometry_of<FreehandStroke>(&o);
+    if (!s || s->points.empty())
         return false;
-    const QPoint start = s.points->front();
-    for (const QPoint &p : *s.points)
+    const QPoint start = s->points.front();
+    for (const QPoint &p : s->points)
         if (std::hypot(p.x() - start.x(), p.y() - start.y()) > 2.0)
             return true;
     return false;
@@ -77,13 +62,14 @@ void set_drag_modifiers(Qt::KeyboardModifiers modifiers)
 
 std::vector<QPointF> FreehandItem::points() const
 {
-    Stroke s = obj ? stroke_of(*obj) : Stroke{};
-    return s.points ? scaled_points(*s.points, 1.0) : std::vector<QPointF>{};
+    const auto *s = geometry_of<FreehandStroke>(obj.get());
+    return s ? scaled_points(s->points, 1.0) : std::vector<QPointF>{};
 }
 
 int FreehandItem::stroke_width() const
 {
-    return obj ? stroke_of(*obj).width : 0;
+    const auto *s = geometry_of<FreehandStroke>(obj.get());
+    return s ? s->width : 0;
 }
 
 QRectF FreehandItem::compute_bounding_rect() const
@@ -102,16 +88,6 @@ QPainterPath FreehandItem::compute_shape() const
         return {};
     // The band is a solid stroke whatever the line style: gaps of a dashed stroke pick too.
     return outline_path(highlighter_outline(pts, pick_band_width(stroke_width())));
-}
-
-void FreehandItem::apply_translation(double dx, double dy)
-{
-    Stroke s = obj ? stroke_of(*obj) : Stroke{};
-    if (!s.points)
-        return;
-    const QPoint d(round_half_even(dx), round_half_even(dy));
-    for (QPoint &p : *s.points)
-        p += d;
 }
 
 void PenGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -197,9 +173,8 @@ DragRules pen_drag()
                 return pen;
             },
              [](const ProjectState &, BaseObject &o, int x, int y) {
-                 Stroke st = stroke_of(o);
-                 if (st.points)
-                     add_point(*st.points, st.width, x, y);
+                 if (auto *st = geometry_of<FreehandStroke>(&o))
+                     add_point(st->points, st->width, x, y);
              },
              reaches_beyond_start };
 }
@@ -214,13 +189,13 @@ DragRules highlighter_drag()
                 return marker;
             },
              [](const ProjectState &, BaseObject &o, int x, int y) {
-                 Stroke st = stroke_of(o);
-                 if (!st.points || st.points->empty())
+                 auto *st = geometry_of<FreehandStroke>(&o);
+                 if (!st || st->points.empty())
                      return;
                  if (drag_modifiers() & Qt::ShiftModifier)
-                     *st.points = { st.points->front(), QPoint(x, y) };
+                     st->points = { st->points.front(), QPoint(x, y) };
                  else
-                     add_point(*st.points, st.width, x, y);
+                     add_point(st->points, st->width, x, y);
              },
              reaches_beyond_start };
 }

@@ -18,7 +18,6 @@ public:
 
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
-    void apply_translation(double dx, double dy) override;
 
 protected:
     std::vector<QPointF> points() const;

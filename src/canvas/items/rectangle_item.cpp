@@ -47,14 +47,6 @@ void CornerRegionItem::move_handle(const QString &handle, double x, double y)
     update();
 }
 
-void CornerRegionItem::apply_translation(double dx, double dy)
-{
-    BoxGeometry *b = box();
-    if (!b)
-        return;
-    b->translate(round_half_even(dx), round_half_even(dy));
-}
-
 QRectF RectangleGraphicsItem::compute_bounding_rect() const
 {
     // At least 30 units and the handle margin; also the pick band and the corner discs of the
@@ -83,7 +75,7 @@ QPainterPath RectangleGraphicsItem::compute_shape() const
 
 namespace {
 
-// An outline, unfilled and antialiased, with the given pen.
+// An outline, unfilled and antialiased, with the given pen (the blur region's editing aid).
 void paint_outline(QPainter *painter, const QRectF &r, const QPen &pen)
 {
     painter->save();
@@ -116,10 +108,11 @@ void RectangleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
         } else if (2 * w >= box.width() || 2 * w >= box.height()) {
             painter->fillRect(box, color);
         } else {
-            QPen pen(color);
-            pen.setWidthF(w);
-            pen.setJoinStyle(Qt::MiterJoin);
-            paint_outline(painter, box.adjusted(w / 2, w / 2, -w / 2, -w / 2), pen);
+            QPainterPath frame;
+            frame.setFillRule(Qt::OddEvenFill);
+            frame.addRect(box);
+            frame.addRect(box.adjusted(w, w, -w, -w));
+            paint_area(painter, frame, color);
         }
     }
     draw_handles(painter, r.corners());

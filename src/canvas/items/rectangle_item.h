@@ -13,7 +13,6 @@ public:
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;
-    void apply_translation(double dx, double dy) override;
 
     // Normalised rectangle of the object (all zero when the record is of another kind).
     CornerRect corner_rect() const;

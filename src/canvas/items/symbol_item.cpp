@@ -220,13 +220,4 @@ void SymbolGraphicsItem::move_handle(const QString &handle, double x, double y)
     update();
 }
 
-void SymbolGraphicsItem::apply_translation(double dx, double dy)
-{
-    const auto symbol = obj_as<SymbolObject>();
-    if (!symbol)
-        return;
-    symbol->x += round_half_even(dx);
-    symbol->y += round_half_even(dy);
-}
-
 } // namespace orvane

@@ -41,7 +41,6 @@ public:
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;
-    void apply_translation(double dx, double dy) override;
 
     // From the symbol's own unturned frame, centred on (0, 0), into the scene.
     QTransform symbol_transform() const;

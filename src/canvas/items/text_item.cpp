@@ -175,13 +175,4 @@ void TextGraphicsItem::move_handle(const QString &handle, double x, double y)
     state.notify_listeners();
 }
 
-void TextGraphicsItem::apply_translation(double dx, double dy)
-{
-    const auto text = obj_as<TextObject>();
-    if (!text)
-        return;
-    text->x += round_half_even(dx);
-    text->y += round_half_even(dy);
-}
-
 } // namespace orvane

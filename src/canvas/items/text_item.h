@@ -27,7 +27,6 @@ public:
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;
-    void apply_translation(double dx, double dy) override;
 
     // The object's font at its own size or at the given pixel size.
     QFont get_font_from_object(std::optional<int> size = std::nullopt) const;

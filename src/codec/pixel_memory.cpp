@@ -1,14 +1,8 @@
-#include "model/pixel_memory.h"
+#include "codec/pixel_memory.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace orvane {
 
@@ -73,45 +67,6 @@ QImage large_image(QSize size, QImage::Format format)
     if (image.isNull())
         unmap(mapping);
     return image;
-}
-
-int usable_cpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-void for_row_slices(int rows, int threads, const std::function<void(int first, int last)> &work)
-{
-    threads = std::clamp(threads, 1, std::max(1, rows));
-    if (threads <= 1) {
-        if (rows > 0)
-            work(0, rows);
-        return;
-    }
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto slice = [&](int t) {
-        try {
-            work(int(qint64(rows) * t / threads), int(qint64(rows) * (t + 1) / threads));
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(failure_mutex);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(slice, t);
-    slice(0);
-    for (std::thread &t : pool)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 } // namespace orvane

@@ -1,8 +1,8 @@
-#include "model/jpeg_decode.h"
+#include "codec/jpeg_decode.h"
 
-#include "model/document_error.h"
-#include "model/jpeg_errors.h"
-#include "model/pixel_memory.h"
+#include "codec/document_error.h"
+#include "codec/jpeg_errors.h"
+#include "codec/pixel_memory.h"
 
 #include <QCoreApplication>
 #include <QFile>

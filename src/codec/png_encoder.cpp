@@ -1,24 +1,22 @@
-#include "io/png_encoder.h"
+#include "codec/png_encoder.h"
 
-#include "render/imaging.h"
-#include "render/row_source.h"
+#include "codec/parallel.h"
+#include "codec/row_source.h"
 
 #include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace orvane {
@@ -120,8 +118,62 @@ struct Band
     std::vector<uchar> deflated;
     uLong adler = 1;
     std::size_t raw_size = 0;
-    bool done = false;
+    bool done = false; // under the pool's lock
     bool failed = false;
+};
+
+// Clears the final-block bit of a complete raw deflate stream and ends it on an empty stored
+// block, byte-aligned and not final, as a sync flush would: the next band's blocks follow on
+// directly. libdeflate gives no say over the final bit, so the blocks are walked with zlib's
+// inflate, which stops after each one; that costs a fraction of the compression.
+bool continue_stream(std::vector<uchar> &data)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    std::vector<uchar> sink(std::size_t(1) << 16);
+    z.next_in = data.data();
+    z.avail_in = uInt(data.size());
+    std::size_t header_byte = 0; // where the header of the block being read begins
+    uchar header_bit = 1;
+    std::size_t end = 0; // bytes up to the final block's end, and its last byte's unused bits
+    int unused = 0;
+    int rc;
+    do {
+        z.next_out = sink.data();
+        z.avail_out = uInt(sink.size());
+        rc = inflate(&z, Z_BLOCK);
+        // Stopped after a block (128); 64 marks the final one. Otherwise the next header
+        // starts at the first unused bit.
+        if (rc == Z_OK && (z.data_type & 128)) {
+            unused = z.data_type & 7;
+            const std::size_t used = std::size_t(z.next_in - data.data());
+            if (z.data_type & 64) {
+                end = used;
+            } else {
+                header_byte = unused ? used - 1 : used;
+                header_bit = uchar(unused ? 1 << (8 - unused) : 1);
+            }
+        }
+    } while (rc == Z_OK);
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || end == 0 || header_byte >= end)
+        return false;
+    data.resize(end);
+    data[header_byte] &= uchar(~header_bit);
+    data[end - 1] &= uchar(0xff >> unused);
+    // The stored block's three header bits (zeros) fit into the last byte's unused bits or
+    // take one more byte; then the empty block's length and its complement.
+    if (unused < 3)
+        data.push_back(0);
+    const uchar empty_stored[4] = { 0x00, 0x00, 0xff, 0xff };
+    data.insert(data.end(), empty_stored, empty_stored + 4);
+    return true;
+}
+
+struct CompressorDeleter
+{
+    void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
 };
 
 void compress(Band &band, int n, int bpp, int level)
@@ -136,25 +188,23 @@ void compress(Band &band, int n, int bpp, int level)
     }
     std::vector<uchar>().swap(band.rows);
     band.raw_size = filtered.size();
-    band.adler = adler32_z(1L, filtered.data(), filtered.size());
+    band.adler = libdeflate_adler32(1, filtered.data(), filtered.size());
 
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+      libdeflate_alloc_compressor(std::clamp(level, 0, 12)));
+    if (!compressor) {
         band.failed = true;
         return;
     }
-    band.deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
-    z.next_in = filtered.data();
-    z.avail_in = uInt(filtered.size());
-    z.next_out = band.deflated.data();
-    z.avail_out = uInt(band.deflated.size());
-    // Every band but the last ends on an empty stored block: byte-aligned and not final,
-    // so the next band's blocks follow on directly.
-    const int rc = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool ok = band.last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
-    band.deflated.resize(band.deflated.size() - z.avail_out);
-    deflateEnd(&z);
-    band.failed = !ok;
+    band.deflated.resize(libdeflate_deflate_compress_bound(compressor.get(), filtered.size()) + 8);
+    const std::size_t size = libdeflate_deflate_compress(compressor.get(),
+                                                         filtered.data(),
+                                                         filtered.size(),
+                                                         band.deflated.data(),
+                                                         band.deflated.size());
+    band.deflated.resize(size);
+    std::vector<uchar>().swap(filtered);
+    band.failed = size == 0 || (!band.last && !continue_stream(band.deflated));
 }
 
 // Rows of `bpp` bytes per pixel with what goes into the header chunks.
@@ -228,84 +278,43 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
         return false;
 
     const int threads = options.threads > 0 ? options.threads : worker_threads();
-    const int band_rows =
-      options.band_rows > 0 ? options.band_rows : std::max(8, int((1 << 20) / std::max(1, n)));
+    // Each band starts its compression afresh, which costs a little size: bands are as large
+    // as still keeps every thread busy four times over, between 1 and 4 MB.
+    const qint64 band_bytes =
+      std::clamp(qint64(h) * n / (qint64(threads) * 4), qint64(1) << 20, qint64(4) << 20);
+    const int band_rows = options.band_rows > 0
+                            ? options.band_rows
+                            : int(std::clamp(band_bytes / std::max(1, n), qint64(8), qint64(h)));
     const int bands = (h + band_rows - 1) / band_rows;
     // Bands ahead of the writer: enough to keep every thread busy, few enough to stay small.
     const int window = std::max(2, threads * 2);
 
     // Declared before the pool, so the workers are joined before the bands go away.
     std::vector<std::unique_ptr<Band>> results(static_cast<std::size_t>(bands));
-    std::mutex mutex;
-    // Workers wait for work, the writer for finished bands: a hand-over wakes only whom it
-    // concerns, so the writer is not pushed off its core by a crowd of woken threads.
-    std::condition_variable work_ready;
-    std::condition_variable changed;
-    std::deque<int> queue; // bands filled and waiting for a worker
-    bool stop = false;
-
-    auto work = [&] {
-        for (;;) {
-            int b;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                work_ready.wait(lock, [&] { return stop || !queue.empty(); });
-                if (stop)
-                    return;
-                b = queue.front();
-                queue.pop_front();
-            }
-            Band &band = *results[std::size_t(b)];
-            try {
-                compress(band, n, bpp, options.level);
-            } catch (...) { // out of memory
-                band.failed = true;
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                band.done = true;
-            }
-            changed.notify_all();
-        }
-    };
-
-    struct Pool
-    {
-        std::vector<std::thread> threads;
-        std::mutex &mutex;
-        std::condition_variable &work_ready;
-        bool &stop;
-        ~Pool()
-        {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
-            }
-            work_ready.notify_all();
-            for (std::thread &t : threads)
-                t.join();
-        }
-    } pool{ {}, mutex, work_ready, stop };
-    for (int t = 0; t < std::max(1, std::min(threads, bands)); ++t)
-        pool.threads.emplace_back(work);
+    TaskPool pool(std::max(1, std::min(threads, bands)));
 
     bool ok = true;
     int written = 0;   // bands handed to the device
     int submitted = 0; // bands handed to the workers
     uLong adler = 1;
     std::vector<uchar> idat;
-    const uchar zlib_header[2] = { 0x78, 0x5e };
+    const uchar zlib_header[2] = { 0x78, 0x9c };
     idat.assign(zlib_header, zlib_header + 2);
     const std::size_t idat_target = std::size_t(1) << 20;
 
     // Writes the next band once it is done; waits for it when `wait` is set.
     auto write_next = [&](bool wait) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            Band &band = *results[std::size_t(written)];
-            if (!wait && !band.done)
+        const Band &next = *results[std::size_t(written)];
+        if (!wait) {
+            std::lock_guard<std::mutex> lock(pool.mutex());
+            if (!next.done)
                 return false;
-            changed.wait(lock, [&] { return band.done; });
+        }
+        try {
+            pool.wait_for([&] { return next.done; });
+        } catch (...) { // a worker ran out of memory
+            ok = false;
+            return false;
         }
         std::unique_ptr<Band> band = std::move(results[std::size_t(written)]);
         ++written;
@@ -328,11 +337,12 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
         return ok;
     };
     auto submit = [&](int b) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            queue.push_back(b);
-        }
-        work_ready.notify_one();
+        pool.submit([&, b](int) {
+            Band &band = *results[std::size_t(b)];
+            compress(band, n, bpp, options.level);
+            std::lock_guard<std::mutex> lock(pool.mutex());
+            band.done = true;
+        });
         ++submitted;
         while (ok && written < submitted && write_next(false)) {
         }

@@ -1,7 +1,8 @@
 #pragma once
-// A PNG writer for large photos: the rows are filtered and deflated in bands on several
-// threads, and the bands are joined into one valid zlib stream (each band but the last ends
-// on a byte-aligned sync point, as pigz does), so any PNG decoder reads the file. Bands are
+// A PNG writer for large photos: the rows are filtered (each row's filter picked as libpng's
+// adaptive heuristic does) and deflated with libdeflate in bands on several threads, and the
+// bands are joined into one valid zlib stream (each band but the last ends on a byte-aligned
+// sync point, as pigz does), so any PNG decoder reads the file. Bands are
 // written to the device in order as soon as they are done, and only a few are in flight, so
 // the memory needed stays small whatever the image's size.
 
@@ -15,7 +16,7 @@ class RowSource;
 
 struct PngOptions
 {
-    int level = 2;     // zlib level
+    int level = 7;     // libdeflate level (0 to 12)
     int threads = 0;   // 0: as many as the process may use
     int band_rows = 0; // rows per band; 0 picks about 1 MB of pixels per band
 };

@@ -1,13 +1,10 @@
-#include "io/image_writer.h"
-#include "io/png_encoder.h"
-#include "render/row_source.h"
+#include "codec/png_encoder.h"
+#include "codec/row_source.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -60,6 +57,9 @@ TEST(PngEncoder, DecodesBitExactlyFromOneZlibStream)
         { "one row per band, four threads", 37, 23, QImage::Format_RGB888, { 2, 4, 1 } },
         { "uneven bands", 333, 97, QImage::Format_RGB888, { 2, 3, 5 } },
         { "single thread, level 6", 120, 80, QImage::Format_RGB888, { 6, 1, 7 } },
+        // Bands joined after stored blocks (byte-aligned ends) and after the densest coding.
+        { "level 0, stored blocks only", 90, 40, QImage::Format_RGB888, { 0, 3, 6 } },
+        { "level 12", 211, 64, QImage::Format_RGB888, { 12, 4, 9 } },
         { "alpha kept straight", 64, 40, QImage::Format_ARGB32, { 2, 4, 3 } },
         { "premultiplied source", 64, 40, QImage::Format_ARGB32_Premultiplied, { 2, 2, 8 } },
         { "opaque 32-bit source", 50, 30, QImage::Format_RGB32, {} },
@@ -166,26 +166,6 @@ TEST(PngEncoder, AFailingDeviceEndsTheWriteWithFalse)
         FullDevice device(room);
         EXPECT_FALSE(write_png(source, device, { 2, 4, 2 })) << room;
     }
-}
-
-TEST(ImageWriter, JpegFileHasTheBytesOfQtsEncoderWithTheSaveSettings)
-{
-    const QImage source = pattern(301, 203, QImage::Format_RGB888);
-    QByteArray expected;
-    QBuffer buffer(&expected);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(95);
-    writer.setOptimizedWrite(true);
-    writer.setProgressiveScanWrite(false);
-    ASSERT_TRUE(writer.write(source));
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bild.JPG"));
-    write_image_file(source, path);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), expected);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "io/jpeg_writer.h"
+#include "codec/jpeg_writer.h"
 
-#include "io/jpeg_huffman.h"
-#include "model/jpeg_errors.h"
-#include "render/imaging.h"
-#include "render/row_source.h"
+#include "codec/jpeg_errors.h"
+#include "codec/jpeg_huffman.h"
+#include "codec/parallel.h"
+#include "codec/row_source.h"
 
 #include <QColorSpace>
 #include <QIODevice>
@@ -12,16 +12,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -346,103 +343,6 @@ bool compress_strip(const uchar *rows,
            guarded_finish(&c.info);
 }
 
-// Tasks on worker threads; the caller waits on the pool's lock for what it needs. A new task
-// wakes one worker only, and a finished one only the caller, so the caller is not pushed off
-// its core by a crowd of woken threads on every hand-over.
-class TaskPool
-{
-public:
-    explicit TaskPool(int threads)
-    {
-        for (int t = 0; t < std::max(1, threads); ++t)
-            workers_.emplace_back([this] { run(); });
-    }
-    ~TaskPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        work_.notify_all();
-        for (std::thread &t : workers_)
-            t.join();
-    }
-    void submit(std::function<void()> task)
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            tasks_.push_back(std::move(task));
-            ++unfinished_;
-        }
-        work_.notify_one();
-    }
-    // Waits until fewer than `count` tasks are queued or running.
-    void wait_below(int count)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return unfinished_ < count; });
-    }
-    template<typename Predicate>
-    void wait_for(Predicate &&ready)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return ready(); });
-    }
-    std::mutex &mutex() { return mutex_; }
-
-    // Drops the queued tasks and waits for the running ones: on every way out of a function,
-    // before the state its tasks use goes away.
-    class Drain
-    {
-    public:
-        explicit Drain(TaskPool &pool)
-          : pool_(pool)
-        {}
-        ~Drain()
-        {
-            std::unique_lock<std::mutex> lock(pool_.mutex_);
-            pool_.unfinished_ -= int(pool_.tasks_.size());
-            pool_.tasks_.clear();
-            pool_.done_.wait(lock, [&] { return pool_.unfinished_ == 0; });
-        }
-        Drain(const Drain &) = delete;
-        Drain &operator=(const Drain &) = delete;
-
-    private:
-        TaskPool &pool_;
-    };
-
-private:
-    void run()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                work_.wait(lock, [&] { return stop_ || !tasks_.empty(); });
-                if (stop_)
-                    return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                --unfinished_;
-            }
-            done_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable work_;
-    std::condition_variable done_;
-    std::deque<std::function<void()>> tasks_;
-    std::vector<std::thread> workers_;
-    int unfinished_ = 0;
-    bool stop_ = false;
-};
-
 struct Strip
 {
     std::vector<uchar> rows;
@@ -580,7 +480,7 @@ bool write_in_strips(const RowSource &rows,
             if (std::size_t(++filling->count) * std::size_t(n) == filling->rows.size()) {
                 filling = nullptr;
                 const int k = submitted++;
-                pool.submit([&count_strip, k] { count_strip(k); });
+                pool.submit([&count_strip, k](int) { count_strip(k); });
             }
         }
         next_row += band.rows;
@@ -668,7 +568,7 @@ bool write_in_strips(const RowSource &rows,
     const TaskPool::Drain recoding_done(pool);
     int queued = 0;
     for (; queued < std::min(strips, window); ++queued)
-        pool.submit([&recode_strip, queued] { recode_strip(queued); });
+        pool.submit([&recode_strip, queued](int) { recode_strip(queued); });
     jpeg::StuffedWriter writer;
     constexpr std::size_t WRITE_BLOCK = std::size_t(1) << 20;
     for (int k = 0; k < strips; ++k) {
@@ -680,7 +580,7 @@ bool write_in_strips(const RowSource &rows,
         list[std::size_t(k)].reset();
         if (queued < strips) {
             const int next = queued++;
-            pool.submit([&recode_strip, next] { recode_strip(next); });
+            pool.submit([&recode_strip, next](int) { recode_strip(next); });
         }
         if (k + 1 == strips)
             writer.finish();

@@ -1,8 +1,8 @@
 // The row-fed JPEG writer against the toolkit's encoder with the settings saves use: the same
 // pixels must give the same bytes.
 
-#include "io/jpeg_writer.h"
-#include "render/row_source.h"
+#include "codec/jpeg_writer.h"
+#include "codec/row_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "io/jpeg_huffman.h"
+#include "codec/jpeg_huffman.h"
 
 #include <bit>
 #include <cstring>

@@ -1,0 +1,21 @@
+#pragma once
+// The document.json text of a project: deterministic, so that saving an opened project
+// again gives the same bytes.
+
+#include "model/models.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+namespace orvane {
+
+// Raises ProjectError for a field value the format cannot hold (a non-finite number).
+QByteArray document_json(const std::vector<ObjectPtr> &objects,
+                         int next_step_number,
+                         const QString &image_member,
+                         QSize image_size);
+
+} // namespace orvane
