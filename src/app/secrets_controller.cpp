@@ -52,7 +52,6 @@ SecretsController::SecretsController(MainWindow &window)
 
     // The menu entries carry the window's shortcut, so it works with the menu closed too.
     QMenu *menu = window_.top_toolbar->menu;
-    QAction *first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
     auto *find = new QAction(tr("Geheimnisse finden"), &window_);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     find->setShortcutContext(Qt::WindowShortcut);
@@ -60,9 +59,9 @@ SecretsController::SecretsController(MainWindow &window)
     auto *copy = new QAction(tr("Text kopieren"), &window_);
     connect(copy, &QAction::triggered, this, &SecretsController::copy_text);
     window_.addAction(find);
-    menu->insertAction(first, find);
-    menu->insertAction(first, copy);
-    menu->insertSeparator(first);
+    menu->addSeparator();
+    menu->addAction(find);
+    menu->addAction(copy);
 
     window_.view->viewport()->installEventFilter(this);
     window_.state.register_listener([this] { on_state_changed(); });
@@ -137,8 +136,11 @@ void SecretsController::finish_worker()
 {
     worker_->join();
     worker_.reset();
-    if (progress_)
+    if (progress_) {
+        progress_->disconnect(this); // closing it would report a cancel
+        progress_->close();
         progress_->deleteLater();
+    }
     panel->btn_find->setEnabled(true);
     const auto done = std::move(done_);
     done_ = nullptr;

@@ -1,6 +1,6 @@
 #include "ocr/text_reader.h"
 
-#include "model/pixel_memory.h"
+#include "codec/parallel.h"
 #include "ocr/openmp_limit.h"
 #include "ocr/text_layout.h"
 

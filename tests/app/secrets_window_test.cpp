@@ -8,6 +8,7 @@
 #include "ui/toolbar.h"
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGraphicsScene>
 #include <QGuiApplication>
@@ -32,6 +33,8 @@ protected:
     void find_by_shortcut()
     {
         QSignalSpy finished(&secrets(), &SecretsController::search_finished);
+        // The last search's progress box may have taken the activation.
+        QApplication::setActiveWindow(window.get());
         QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_TRUE(secrets().running() || finished.count() == 1);
         ASSERT_TRUE(finished.count() == 1 || finished.wait(60'000));
