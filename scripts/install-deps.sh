@@ -9,7 +9,7 @@ set -euo pipefail
 #   bench  run + the benchmark library
 # Build and run.
 RUN_PACKAGES=(
-    build-essential cmake pkg-config ninja-build libzip-dev
+    build-essential cmake pkg-config ninja-build libzip-dev file
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
     qt6-tools-dev qt6-l10n-tools
     libgl-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev

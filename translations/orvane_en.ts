@@ -111,6 +111,10 @@ The program goes on without them; please reinstall it.</translation>
         <source>Das Bild konnte nicht geladen werden. Details: %1</source>
         <translation>The image could not be loaded. Details: %1</translation>
     </message>
+    <message>
+        <source>Die Ausgabe „%1“ ist die Eingabedatei selbst und würde sie überschreiben. Bitte eine andere Ausgabedatei angeben.</source>
+        <translation>The output “%1” is the input file itself and would overwrite it. Please name another output file.</translation>
+    </message>
 </context>
 <context>
     <name>orvane::DocumentManager</name>
@@ -804,6 +808,22 @@ Details: %1</translation>
         <source>Die Datei „%1“ konnte nicht vollständig geschrieben werden. Ist der Datenträger voll?</source>
         <translation>The file “%1” could not be written completely. Is the disk full?</translation>
     </message>
+    <message>
+        <source>%1 ist kein Symbolname des Katalogs (erlaubt sind nur Buchstaben, Ziffern, „_“ und „-“, höchstens %2 Zeichen).</source>
+        <translation>%1 is not a symbol name of the catalog (only letters, digits, “_” and “-” are allowed, at most %2 characters).</translation>
+    </message>
+    <message>
+        <source>%1 liegt außerhalb des erlaubten Bereichs (%2 bis %3).</source>
+        <translation>%1 lies outside the allowed range (%2 to %3).</translation>
+    </message>
+    <message>
+        <source>%1 ist zu lang (%2 Zeichen, höchstens %3).</source>
+        <translation>%1 is too long (%2 characters, at most %3).</translation>
+    </message>
+    <message>
+        <source>Ein Objekt der Art „%1“ hat im Feld „%2“ einen unzulässigen Wert und kann nicht gespeichert werden.</source>
+        <translation>An object of the kind “%1” has a value not allowed in the field “%2” and cannot be saved.</translation>
+    </message>
 </context>
 <context>
     <name>orvane::RecentFiles</name>
@@ -1417,6 +1437,10 @@ Details: %1</translation>
     <message>
         <source>Alle</source>
         <translation>All</translation>
+    </message>
+    <message>
+        <source>Eintrag %1 in &quot;%2&quot; hat die unzulässige Kennung &quot;%3&quot; (nur Buchstaben, Ziffern, _ und -)</source>
+        <translation>Entry %1 in &quot;%2&quot; has the invalid id &quot;%3&quot; (only letters, digits, _ and -)</translation>
     </message>
 </context>
 <context>

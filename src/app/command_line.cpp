@@ -9,7 +9,10 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -52,6 +55,17 @@ public:
 private:
     QString out_;
 };
+
+// Whether both paths name one file: links resolved, compared by device and inode, so a
+// symbolic or hard link to the input counts as the input.
+bool same_file(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 } // namespace
 
@@ -186,6 +200,15 @@ int run_export(const QString &file,
                                       "Die Ausgabe „%1“ braucht die Endung .jpg, .jpeg, .png oder "
                                       ".pdf.")
             .arg(out));
+        return 2;
+    }
+    // Writing over the input would re-encode or replace the very file being read.
+    if (same_file(file, out)) {
+        print_error(QCoreApplication::translate("orvane::CommandLine",
+                                                "Die Ausgabe „%1“ ist die Eingabedatei selbst und "
+                                                "würde sie überschreiben. Bitte eine andere "
+                                                "Ausgabedatei angeben.")
+                      .arg(out));
         return 2;
     }
     ProjectState state;

@@ -27,7 +27,7 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (event->button() == Qt::MiddleButton || !state.has_image() ||
-        state.current_tool == QLatin1String("crop")) {
+        state.current_tool == QLatin1String(CROP_TOOL)) {
         QGraphicsView::mousePressEvent(event);
         return;
     }

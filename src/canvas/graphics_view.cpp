@@ -257,7 +257,7 @@ void PhotoGraphicsView::sync_item_selection()
 
 void PhotoGraphicsView::sync_crop_frame()
 {
-    const bool cropping = state.current_tool == QLatin1String("crop");
+    const bool cropping = state.current_tool == QLatin1String(CROP_TOOL);
     if (cropping && !m_crop_item) {
         m_crop_item = new CropGraphicsItem(state);
         m_crop_item->setZValue(100);
@@ -328,10 +328,13 @@ void PhotoGraphicsView::build_picture()
     m_bg_item->setZValue(-1);
     m_scene->addItem(m_bg_item);
 
+    // The frame runs just outside the picture: its pen's inner edge lies on the picture's
+    // edge, so it never covers the outermost ring of pixels.
     QPen pen(QColor(QStringLiteral("#a0a0ab")));
     pen.setWidthF(1.0);
     pen.setStyle(Qt::SolidLine);
-    m_border_item = m_scene->addRect(QRectF(0, 0, image.width(), image.height()), pen, Qt::NoBrush);
+    m_border_item = m_scene->addRect(
+      QRectF(-0.5, -0.5, image.width() + 1.0, image.height() + 1.0), pen, Qt::NoBrush);
     m_border_item->setZValue(-0.5);
     m_border_item->setAcceptedMouseButtons(Qt::NoButton);
 

@@ -1,6 +1,7 @@
 #include "io/project_json.h"
 
 #include "io/project_format.h"
+#include "model/field_rules.h"
 #include "model/project_state.h"
 
 #include <QCoreApplication>
@@ -107,7 +108,14 @@ QByteArray object_json(const BaseObject &object)
     QByteArray out = "{";
     bool first = true;
     for (const FieldDef &f : object.fields()) {
-        out += (first ? "" : ", ") + json_string(f.name) + ": " + json_value(f.get(object), f.name);
+        const QVariant value = f.get(object);
+        // What the reader would refuse is not written: the project must open again.
+        if (f.set && check_field_value(f.name, value) != FieldVerdict::Accepted)
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Ein Objekt der Art „%1“ hat im Feld „%2“ einen "
+                                             "unzulässigen Wert und kann nicht gespeichert werden.")
+                   .arg(object.type(), f.name));
+        out += (first ? "" : ", ") + json_string(f.name) + ": " + json_value(value, f.name);
         first = false;
     }
     return out + '}';

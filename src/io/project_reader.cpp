@@ -1,11 +1,11 @@
 #include "io/project_reader.h"
 
 #include "io/project_format.h"
+#include "model/field_rules.h"
 #include "model/image_load.h"
 #include "model/kinds.h"
 #include "model/project_state.h"
 
-#include <QColor>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,19 +14,17 @@
 #include <QPoint>
 #include <QPolygon>
 #include <QSet>
-#include <QUuid>
 #include <QVariant>
 
 #include <cmath>
+#include <limits>
 
 namespace orvane {
 
 namespace {
 
-// Whole numbers beyond these are no image coordinates or sizes of any sane document.
-constexpr qint64 MAX_COORDINATE = 10'000'000;
-constexpr qint64 MAX_EXTENT = 1'000'000;
-constexpr qsizetype MAX_TEXT_LENGTH = 1'000'000;
+// A picture side beyond this belongs to no sane document (the pixel cap comes on top).
+constexpr qint64 MAX_IMAGE_SIDE = 1'000'000;
 constexpr qsizetype MAX_LIST_LENGTH = 1'000'000;
 constexpr int MAX_STEP_NUMBER = 1'000'000;
 
@@ -71,32 +69,39 @@ qint64 read_integer(const QJsonValue &v,
     return qint64(d);
 }
 
-// Allowed range of a whole-number field, by its name.
-std::pair<qint64, qint64> integer_range(const QString &field)
+// Refuses a value (already in the field's type) that breaks the field's rule, saying why.
+void check_rule(const QVariant &value, const QString &where, const QString &field)
 {
-    static const QSet<QString> extents = { "width", "height", "size", "r" };
-    if (field == QLatin1String("rotation"))
-        return { 0, 359 };
-    if (extents.contains(field))
-        return { 0, MAX_EXTENT };
-    return { -MAX_COORDINATE, MAX_COORDINATE };
-}
-
-void check_text(const QString &text, const QString &where, const QString &field)
-{
-    static const QSet<QString> line_styles = { "", "solid", "dash", "dot", "dashdot" };
-    static const QSet<QString> backgrounds = { "none", "white", "semi_dark", "semi_light" };
-    bool ok = text.size() <= MAX_TEXT_LENGTH;
-    if (field == QLatin1String("color"))
-        ok = text.size() <= 64 && QColor::isValidColorName(text);
-    else if (field == QLatin1String("line_style"))
-        ok = line_styles.contains(text);
-    else if (field == QLatin1String("bg_color"))
-        ok = backgrounds.contains(text);
-    else if (field == QLatin1String("font_family") || field == QLatin1String("symbol_name"))
-        ok = !text.isEmpty() && text.size() <= 256;
-    if (!ok)
-        out_of_range(where, field);
+    switch (check_field_value(field, value)) {
+        case FieldVerdict::Accepted:
+            return;
+        case FieldVerdict::WrongType:
+            wrong_type(where, field);
+        case FieldVerdict::NotASymbolName:
+            fail(QCoreApplication::translate(
+                   "orvane::ProjectFile",
+                   "%1 ist kein Symbolname des Katalogs (erlaubt sind nur Buchstaben, Ziffern, "
+                   "„_“ und „-“, höchstens %2 Zeichen).")
+                   .arg(describe(where, field))
+                   .arg(MAX_SYMBOL_NAME_LENGTH));
+        case FieldVerdict::OutOfRange:
+            break;
+    }
+    if (value.metaType().id() == QMetaType::Int) {
+        const IntegerRange range = integer_range(field);
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "%1 liegt außerhalb des erlaubten Bereichs (%2 bis %3).")
+               .arg(describe(where, field))
+               .arg(range.lo)
+               .arg(range.hi));
+    }
+    if (value.metaType().id() == QMetaType::QString && field == QLatin1String("text"))
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "%1 ist zu lang (%2 Zeichen, höchstens %3).")
+               .arg(describe(where, field))
+               .arg(value.toString().size())
+               .arg(MAX_TEXT_LENGTH));
+    out_of_range(where, field);
 }
 
 QList<QPoint> read_points(const QJsonValue &v, const QString &where, const QString &field)
@@ -104,7 +109,7 @@ QList<QPoint> read_points(const QJsonValue &v, const QString &where, const QStri
     if (!v.isArray())
         wrong_type(where, field);
     const QJsonArray array = v.toArray();
-    if (array.size() > MAX_LIST_LENGTH)
+    if (array.size() > MAX_POINTS)
         out_of_range(where, field);
     QList<QPoint> points;
     points.reserve(array.size());
@@ -130,10 +135,10 @@ QVariant read_field(const QJsonValue &v,
             if (!v.isBool())
                 wrong_type(where, field);
             return v.toBool();
-        case QMetaType::Int: {
-            const auto [lo, hi] = integer_range(field);
-            return int(read_integer(v, where, field, lo, hi));
-        }
+        case QMetaType::Int:
+            // The field's own range is checked after, with a reason that gives it.
+            return int(read_integer(
+              v, where, field, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         case QMetaType::Double: {
             if (!v.isDouble() || !std::isfinite(v.toDouble()))
                 wrong_type(where, field);
@@ -142,9 +147,7 @@ QVariant read_field(const QJsonValue &v,
         case QMetaType::QString: {
             if (!v.isString())
                 wrong_type(where, field);
-            const QString text = v.toString();
-            check_text(text, where, field);
-            return text;
+            return v.toString();
         }
         case QMetaType::QPoint: {
             const QList<QPoint> p = read_points(QJsonArray{ v }, where, field);
@@ -202,8 +205,7 @@ ObjectPtr read_object(const QJsonValue &value, qsizetype index, QSet<QString> &i
     if (!id.isString())
         wrong_type(where, QStringLiteral("id"));
     const QString id_text = id.toString();
-    if (id_text.size() != 36 || QUuid::fromString(id_text).isNull())
-        out_of_range(where, QStringLiteral("id"));
+    check_rule(id_text, where, QStringLiteral("id"));
     if (ids.contains(id_text))
         fail(QCoreApplication::translate("orvane::ProjectFile",
                                          "%1 hat dieselbe Kennung wie ein anderes Objekt.")
@@ -216,7 +218,10 @@ ObjectPtr read_object(const QJsonValue &value, qsizetype index, QSet<QString> &i
         const QJsonValue v = json.value(f.name);
         if (v.isUndefined())
             continue;
-        object->set(f.name, read_field(v, f.get(*object), where, f.name));
+        const QVariant value = read_field(v, f.get(*object), where, f.name);
+        check_rule(value, where, f.name);
+        if (!object->set(f.name, value))
+            out_of_range(where, f.name);
     }
     // The id is not a creation argument: the fresh record takes over the stored one.
     object->id = id_text;
@@ -243,7 +248,7 @@ ProjectDocument parse_document(const QByteArray &text)
     if (format.isUndefined())
         fail(QCoreApplication::translate("orvane::ProjectFile",
                                          "In document.json fehlt die Formatnummer."));
-    const qint64 number = read_integer(format, {}, QStringLiteral("format"), 1, MAX_COORDINATE);
+    const qint64 number = read_integer(format, {}, QStringLiteral("format"), 1, MAX_IMAGE_SIDE);
     if (number > PROJECT_FORMAT)
         fail(QCoreApplication::translate(
                "orvane::ProjectFile",
@@ -274,12 +279,12 @@ ProjectDocument parse_document(const QByteArray &text)
                              QCoreApplication::translate("orvane::ProjectFile", "Bild"),
                              QStringLiteral("width"),
                              1,
-                             MAX_EXTENT)),
+                             MAX_IMAGE_SIDE)),
             int(read_integer(image_json.value(QLatin1String("height")),
                              QCoreApplication::translate("orvane::ProjectFile", "Bild"),
                              QStringLiteral("height"),
                              1,
-                             MAX_EXTENT)));
+                             MAX_IMAGE_SIDE)));
     if (qint64(doc.image_size.width()) * doc.image_size.height() > MAX_IMAGE_PIXELS)
         fail(QCoreApplication::translate(
                "orvane::ProjectFile",

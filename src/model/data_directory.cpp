@@ -1,5 +1,7 @@
 #include "model/data_directory.h"
 
+#include "model/field_rules.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -52,6 +54,25 @@ QString data_directory()
 bool data_directory_found()
 {
     return !find_data_directory(binary_directory()).isEmpty();
+}
+
+QString symbol_file_path(const QString &folder, const QString &name)
+{
+    // A project's or catalog's name is outside input: only the catalog's form of identifier
+    // (no separators, no dots) names a file, and that file, links resolved, must lie inside
+    // the folder.
+    if (!is_symbol_name(name))
+        return {};
+    const QString base = QDir::fromNativeSeparators(folder);
+    const QString path = base + QLatin1Char('/') + name + QStringLiteral(".svg");
+    const QFileInfo info(path);
+    if (!info.exists())
+        return path;
+    const QString root = QFileInfo(base).canonicalFilePath();
+    const QString real = info.canonicalFilePath();
+    if (root.isEmpty() || !real.startsWith(root + QLatin1Char('/')))
+        return {};
+    return path;
 }
 
 } // namespace orvane

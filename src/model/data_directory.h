@@ -20,4 +20,8 @@ QString data_directory();
 // True when the running program found its data.
 bool data_directory_found();
 
+// The picture file of a symbol name in a folder; empty (no picture) for a name that is not
+// of the catalog's form (is_symbol_name) or whose file, links resolved, lies outside it.
+QString symbol_file_path(const QString &folder, const QString &name);
+
 } // namespace orvane

@@ -1,7 +1,10 @@
 #include "model/models.h"
 
 #include "model/field_defs.h"
+#include "model/field_rules.h"
+#include "model/marker_models.h"
 
+#include <QPolygon>
 #include <QUuid>
 
 namespace orvane {
@@ -54,12 +57,46 @@ QVariant BaseObject::get(const QString &name) const
     return f ? f->get(*this) : QVariant();
 }
 
-bool BaseObject::set(const QString &name, const QVariant &value)
+namespace {
+
+// The value in the field's own type, or an invalid variant when it has no such form. Numbers
+// are range-checked before the conversion, which would wrap them.
+QVariant typed_value(const QVariant &value, QMetaType type, const QString &name)
+{
+    if (value.metaType() == type)
+        return value;
+    if (type == QMetaType::fromType<QPolygon>())
+        return points_to_variant(points_from_variant(value));
+    if (type.id() == QMetaType::Int) {
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        const IntegerRange range = integer_range(name);
+        if (!ok || !(d >= double(range.lo) && d <= double(range.hi)))
+            return {};
+    }
+    QVariant converted = value;
+    if (!converted.convert(type))
+        return {};
+    return converted;
+}
+
+} // namespace
+
+bool BaseObject::accepts(const QString &name, const QVariant &value) const
 {
     const FieldDef *f = field(name);
     if (!f || !f->set || name == QLatin1String("id"))
         return false;
-    f->set(*this, value);
+    const QVariant typed = typed_value(value, f->get(*this).metaType(), name);
+    return typed.isValid() && check_field_value(name, typed) == FieldVerdict::Accepted;
+}
+
+bool BaseObject::set(const QString &name, const QVariant &value)
+{
+    if (!accepts(name, value))
+        return false;
+    const FieldDef *f = field(name);
+    f->set(*this, typed_value(value, f->get(*this).metaType(), name));
     return true;
 }
 

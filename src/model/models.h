@@ -52,7 +52,11 @@ struct BaseObject
     bool has_field(const QString &name) const;
     const FieldDef *field(const QString &name) const;
     QVariant get(const QString &name) const;
-    // Returns false when the kind lacks the field (or it is read-only).
+    // Whether set() would take the value: the kind has the field, it is writable, and the
+    // value (in the field's type) meets the field's rule (field_rules.h).
+    bool accepts(const QString &name, const QVariant &value) const;
+    // Returns false, changing nothing, when the kind lacks the field, it is read-only, or the
+    // value breaks the field's rule.
     bool set(const QString &name, const QVariant &value);
     QVariantMap to_field_map() const;
 
@@ -212,7 +216,8 @@ struct CalloutObject
 const QStringList &object_kinds();
 
 // Creates a record of the given kind with its defaults, then sets every given field
-// (unknown names and `id`/`type` are ignored). Returns nullptr for an unknown kind.
+// (unknown names, `id`/`type` and values that break the field's rule are ignored). Returns nullptr
+// for an unknown kind.
 ObjectPtr create_object(const QString &type, const QVariantMap &fields = {});
 
 template<class T>

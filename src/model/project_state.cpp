@@ -212,7 +212,8 @@ void ProjectState::update_selected_properties(const PropertyChanges &changes)
     PropertyChanges changing;
     for (const PropertyChange &c : changes) {
         const FieldDef *f = o.field(c.field);
-        if (f && f->set && c.field != QLatin1String("id") && f->get(o) != c.value)
+        // A value the field's rule refuses changes nothing, as if it had not been passed.
+        if (f && o.accepts(c.field, c.value) && f->get(o) != c.value)
             changing.push_back(c);
     }
     if (changing.empty())

@@ -17,6 +17,9 @@
 
 namespace orvane {
 
+// The tool value of cropping, the one tool that makes no record (the others are the TYPEs).
+inline constexpr const char *CROP_TOOL = "crop";
+
 // Set by the build from the project version.
 inline constexpr const char *APP_VERSION = ORVANE_VERSION;
 inline constexpr int HISTORY_LIMIT = 50;
@@ -58,7 +61,7 @@ public:
     std::vector<ObjectPtr> objects;
     ObjectPtr selected_object;
 
-    QString current_tool = QStringLiteral("text");
+    QString current_tool = QString::fromLatin1(TextObject::TYPE);
     QString current_color = QStringLiteral("red");
     int current_width = 5;
     int current_size = 36;

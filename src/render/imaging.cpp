@@ -1,4 +1,5 @@
 #include "render/imaging.h"
+#include "model/field_rules.h"
 
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
@@ -69,29 +70,26 @@ AxisTaps triangle_taps(int in_size, int out_size)
 
 QColor parse_color(const QString &text)
 {
-    QColor c = QColor::fromString(text);
-    if (!c.isValid())
+    const std::optional<QColor> c = parse_color_text(text);
+    if (!c)
         throw std::runtime_error(
           QCoreApplication::translate("orvane::RenderEngine", "Unbekannte Farbe: \"%1\"")
-            .arg(text)
+            .arg(text.left(64))
             .toStdString());
-    return c;
+    return *c;
 }
 
 BackgroundColors background_colors(const QString &bg_color)
 {
-    if (bg_color == QLatin1String("white"))
-        return { QColor(255, 255, 255, 255), QColor(0, 0, 0, 255) };
-    if (bg_color == QLatin1String("semi_dark"))
-        return { QColor(0, 0, 0, 160), QColor(255, 255, 255, 255) };
-    if (bg_color == QLatin1String("semi_light"))
-        return { QColor(255, 255, 255, 160), QColor(0, 0, 0, 255) };
-    return { QColor(0, 0, 0, 0), QColor(0, 0, 0, 255) };
+    const Background *b = find_background(bg_color);
+    if (!b)
+        b = find_background(QStringLiteral("none"));
+    return { b->fill, b->frame };
 }
 
 bool step_number_is_dark(const QString &color)
 {
-    const QColor c = QColor::fromString(color);
+    const QColor c = markup_color(color);
     return (299.0 * c.red() + 587.0 * c.green() + 114.0 * c.blue()) / 1000.0 > 128.0;
 }
 
@@ -456,9 +454,8 @@ void blend_coverage(QImage &target,
 
 QString recolor_svg(const QString &svg, const QString &color)
 {
-    QString name = QColor::fromString(color).name();
-    if (!name.startsWith(QLatin1Char('#')))
-        name = QStringLiteral("#ff0000");
+    const std::optional<QColor> parsed = parse_color_text(color);
+    const QString name = parsed ? parsed->name() : QStringLiteral("#ff0000");
     QString result = svg;
     result.replace(QStringLiteral("#e0e0e6"), name, Qt::CaseSensitive);
     return result;

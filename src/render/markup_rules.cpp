@@ -1,5 +1,7 @@
 #include "render/markup_rules.h"
 
+#include "model/geometry.h"
+
 #include <QFontMetricsF>
 
 #include <algorithm>
@@ -33,6 +35,13 @@ QRect background_box(const TextBox &ink, int size)
     const int pad_y = std::max(5, size / 8);
     return QRect(QPoint(ink.left - pad_x, ink.top - pad_y),
                  QPoint(ink.right + pad_x, ink.bottom + pad_y));
+}
+
+QPoint step_number_anchor(const QFont &font, const QString &text, QPointF centre)
+{
+    const TextBox b = text_bbox(font, text, QPointF(0, 0));
+    return QPoint(round_half_even(centre.x() - (b.left + b.right) / 2.0),
+                  round_half_even(centre.y() - (b.top + b.bottom) / 2.0));
 }
 
 double dimension_label_degrees(QPointF p1, QPointF p2)

@@ -32,6 +32,12 @@ QRect background_box(const TextBox &ink, int size);
 // The frame of a background box lies inside the box, this many pixels wide.
 inline constexpr int BACKGROUND_FRAME_WIDTH = 2;
 
+// Where a step marker's number starts (the anchor of paint_text_lines): its ink centred on
+// the disc's centre, in whole picture pixels. `font` is the number's face at the picture's
+// size; the raster renderer measures there too and scales the anchor, so the number sits on
+// the same pixel in the file as on the canvas.
+QPoint step_number_anchor(const QFont &font, const QString &text, QPointF centre);
+
 // A dimension's label: turned along the line and upright, above it in the turned frame,
 // clear of the shaft by a gap that grows with the line width. `turn` maps the label's frame
 // (origin at the line's middle) onto the picture; `anchor` is where paint_text_lines starts

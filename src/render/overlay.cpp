@@ -573,4 +573,33 @@ void ImageDraw::blend(const Coverage &coverage, const QColor &ink)
     blend_coverage(image_, origin_, coverage, ink);
 }
 
+void ImageDraw::smooth_line(QPointF a, QPointF b, const QColor &color, double width)
+{
+    const QPointF d = b - a;
+    const double len = std::hypot(d.x(), d.y());
+    if (!(len > 0) || !(width > 0))
+        return;
+    const QPointF n = QPointF(-d.y(), d.x()) * (width / 2.0 / len);
+    const QPolygonF quad({ a + n, b + n, b - n, a - n });
+    // Only the part over this image (a band of a larger picture) is rasterised.
+    const QRect reach = quad.boundingRect()
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1)
+                          .intersected(QRect(origin_, image_.size()));
+    if (reach.isEmpty())
+        return;
+    QImage mask(reach.size(), QImage::Format_Alpha8);
+    require_allocated(mask, reach.width(), reach.height());
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.translate(-reach.left(), -reach.top());
+        p.drawPolygon(quad);
+    }
+    blend({ mask, reach.topLeft() }, color);
+}
+
 } // namespace orvane

@@ -233,6 +233,9 @@ public:
     explicit ImageDraw(QImage &image, QPoint origin = QPoint());
     // Mixes ink in by a coverage made before (text_coverage), as text() does.
     void coverage(const Coverage &coverage, const QColor &ink) { blend(coverage, ink); }
+    // A straight stroke with flat ends, antialiased: drawn at the image's own resolution
+    // (the callout's leader), it has no supersampling to smooth it.
+    void smooth_line(QPointF a, QPointF b, const QColor &color, double width);
 
 protected:
     void fill(const Shape &shape, const QColor &color) override;

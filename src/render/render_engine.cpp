@@ -211,7 +211,7 @@ void PreparedText::draw(QImage &part, QPoint origin) const
         throw std::invalid_argument("draw_text expects an RGB888 image");
     ImageDraw draw(part, origin);
     if (leader)
-        draw.line(leader_from, leader_to, leader_color, 2.0);
+        draw.smooth_line(leader_from, leader_to, leader_color, 2.0);
     const QRect here = area.intersected(QRect(origin, part.size()));
     if (!here.isEmpty()) {
         QImage layer(here.size(), QImage::Format_RGBA8888);
@@ -389,11 +389,12 @@ void RenderEngine::_draw_step_on_canvas(DrawContext &draw, const QVariantMap &ob
 
     const QColor label_color =
       step_number_is_dark(color_text) ? QColor(Qt::black) : QColor(Qt::white);
-    const QFont font = font_for(size);
-    const TextBox box = draw.text_bbox(QPoint(0, 0), label, font);
-    const QPoint at(whole(cx - (box.left + box.right) / 2.0),
-                    whole(cy - (box.top + box.bottom) / 2.0));
-    draw.text(at, label, font, label_color);
+    // Placed by the picture-size face, as on the canvas, and drawn at the overlay's size.
+    const QPoint at = step_number_anchor(font_for(whole(number_or(obj, "size", 20))),
+                                         label,
+                                         QPointF(number(obj, "cx"), number(obj, "cy"))) *
+                      s;
+    draw.text(at, label, font_for(size), label_color);
 }
 
 void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image,

@@ -1,5 +1,7 @@
 #include "render/strokes.h"
 
+#include "model/field_rules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,13 +16,9 @@ std::vector<double> dash_pattern(const QString &style, double width, double scal
 {
     if (is_solid_style(style))
         return {};
-    std::vector<double> base;
-    if (style == QLatin1String("dot"))
-        base = { 3, 5 };
-    else if (style == QLatin1String("dashdot"))
-        base = { 12, 6, 3, 6 };
-    else
-        base = { 12, 8 };
+    // An unknown style, which no record holds, draws as a dash.
+    const LineStyle *known = find_line_style(style);
+    std::vector<double> base = known ? known->dashes : find_line_style("dash")->dashes;
     const double m = std::max(1.0, width / (3.0 * scale)) * scale;
     for (double &v : base)
         v *= m;

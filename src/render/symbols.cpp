@@ -18,11 +18,6 @@ QString default_symbol_folder()
     return data_directory() + QStringLiteral("/icons/symbols");
 }
 
-QString symbol_file_path(const QString &folder, const QString &name)
-{
-    return QDir::fromNativeSeparators(folder) + QLatin1Char('/') + name + QStringLiteral(".svg");
-}
-
 std::optional<QString> load_symbol_document(const QString &path, const QString &color)
 {
     if (!QFileInfo(path).isFile())

@@ -2,6 +2,8 @@
 // Where symbol pictures live and how one is read: the one loader behind the canvas's symbol
 // item and the raster output, so both show the same file in the same colour.
 
+#include "model/data_directory.h" // symbol_file_path
+
 #include <QString>
 
 #include <optional>
@@ -10,9 +12,6 @@ namespace orvane {
 
 // icons/symbols in the program directory.
 QString default_symbol_folder();
-
-// The picture file of a symbol name in a folder.
-QString symbol_file_path(const QString &folder, const QString &name);
 
 // The SVG document at `path` recoloured to `color` (see recolor_svg), or absent when there is
 // no such file. Throws std::runtime_error (the reason, without the path) for a file that

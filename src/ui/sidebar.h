@@ -48,6 +48,8 @@ struct ToolEntry
     int id;
     const char *label;
     const char *tool;
+    // The single key that picks the tool while the canvas has the focus (ui/tool_keys.h).
+    Qt::Key key;
     ToolGroup group = ToolGroup::None;
     const char *tooltip = nullptr;
 };

@@ -1,6 +1,8 @@
 // The property grid of the panel: building it, its handlers and filling it from the state.
 #include "ui/sidebar.h"
 
+#include "model/field_rules.h"
+
 #include "model/project_state.h"
 #include "ui/fonts.h"
 #include "ui/panel_controls.h"
@@ -20,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -67,34 +70,6 @@ void change_selected_in(ProjectState &state,
         changes.push_back({ fields[first_field + i], values[i] });
     state.update_selected_properties(changes);
 }
-
-struct BackgroundChoice
-{
-    const char *label;
-    const char *bg_color;
-    bool bg_border;
-};
-
-const std::array<BackgroundChoice, 5> BACKGROUNDS = { {
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Transparent"), "none", false },
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Weiß"), "white", false },
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Weiß mit Rahmen"), "white", true },
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Halbtransparent (Dunkel)"), "semi_dark", false },
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Halbtransparent (Hell)"), "semi_light", false },
-} };
-
-struct LineStyleChoice
-{
-    const char *label;
-    const char *value;
-};
-
-const std::array<LineStyleChoice, 4> LINE_STYLES = { {
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Durchgezogen"), "solid" },
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Gestrichelt"), "dash" },
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Gepunktet"), "dot" },
-  { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Strich-Punkt"), "dashdot" },
-} };
 
 bool is_checked(int state)
 {
@@ -175,7 +150,7 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
             return size_spin;
         case ControlWidget::WidthSpin:
             width_spin = new QSpinBox(group);
-            width_spin->setRange(1, 2000);
+            width_spin->setRange(MIN_WIDTH, 2000);
             width_spin->setValue(state.current_width);
             return width_spin;
         case ControlWidget::ColorButton:
@@ -188,7 +163,7 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
             return btn_color;
         case ControlWidget::BackgroundChoice:
             bg_combo = new PanelComboBox(group);
-            for (const BackgroundChoice &choice : BACKGROUNDS)
+            for (const BackgroundChoice &choice : background_choices())
                 bg_combo->addItem(
                   QCoreApplication::translate("orvane::SidebarWidget", choice.label));
             update_bg_combo_from_state();
@@ -216,10 +191,10 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
             return shadow_check;
         case ControlWidget::LineStyleChoice:
             line_style_combo = new PanelComboBox(group);
-            for (const LineStyleChoice &choice : LINE_STYLES)
+            for (const LineStyle &style : line_styles())
                 line_style_combo->addItem(
-                  QCoreApplication::translate("orvane::SidebarWidget", choice.label),
-                  QString::fromLatin1(choice.value));
+                  QCoreApplication::translate("orvane::SidebarWidget", style.label),
+                  QString::fromLatin1(style.value));
             return line_style_combo;
         case ControlWidget::RotationDial: {
             rotation_container = new QWidget(group);
@@ -311,16 +286,7 @@ void SidebarWidget::update_color_preview(const QString &color)
 
 void SidebarWidget::update_bg_combo_from_state()
 {
-    int index = -1;
-    const QString &bg = state.current_bg_color;
-    if (bg == QLatin1String("none"))
-        index = 0;
-    else if (bg == QLatin1String("white"))
-        index = state.current_bg_border ? 2 : 1;
-    else if (bg == QLatin1String("semi_dark"))
-        index = 3;
-    else if (bg == QLatin1String("semi_light"))
-        index = 4;
+    const int index = background_choice_index(state.current_bg_color, state.current_bg_border);
     if (index < 0)
         return;
     const QSignalBlocker blocker(bg_combo);
@@ -329,7 +295,14 @@ void SidebarWidget::update_bg_combo_from_state()
 
 void SidebarWidget::on_text_changed()
 {
-    const QString text = text_entry->toPlainText();
+    QString text = text_entry->toPlainText();
+    if (text.size() > MAX_TEXT_LENGTH) {
+        // Typing or pasting past the limit keeps its first part, as a record would refuse it.
+        text.truncate(MAX_TEXT_LENGTH);
+        const QSignalBlocker blocker(text_entry);
+        text_entry->setPlainText(text);
+        text_entry->moveCursor(QTextCursor::End);
+    }
     state.*family_of(kind_at_hand(state)).text = text;
     change_selected_in(state, ControlWidget::TextEditor, { text });
 }
@@ -368,9 +341,9 @@ void SidebarWidget::choose_color()
 
 void SidebarWidget::on_bg_changed(int index)
 {
-    if (index < 0 || index >= int(BACKGROUNDS.size()))
+    if (index < 0 || index >= int(background_choices().size()))
         return;
-    const BackgroundChoice &choice = BACKGROUNDS[size_t(index)];
+    const BackgroundChoice &choice = background_choices()[size_t(index)];
     state.current_bg_color = QString::fromLatin1(choice.bg_color);
     state.current_bg_border = choice.bg_border;
     change_selected_in(

@@ -1,6 +1,7 @@
 #include "ui/symbol_catalog.h"
 
 #include "model/data_directory.h"
+#include "model/field_rules.h"
 #include "ui/symbol_texts.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ QString symbol_catalog_path(const QString &program_dir)
 
 QString symbol_svg_path(const QString &program_dir, const QString &id)
 {
-    return program_dir + QStringLiteral("/icons/symbols/") + id + QStringLiteral(".svg");
+    return symbol_file_path(program_dir + QStringLiteral("/icons/symbols"), id);
 }
 
 SymbolCatalog read_symbol_catalog(const QString &program_dir)
@@ -78,6 +79,16 @@ SymbolCatalog read_symbol_catalog(const QString &program_dir)
                                               "Eintrag %1 in \"%2\" hat kein \"id\" oder \"label\"")
                     .arg(i + 1)
                     .arg(name);
+                return catalog;
+            }
+            // The id names a file in the symbols folder: "../../x" would name one elsewhere.
+            if (!is_symbol_name(id.toString())) {
+                catalog.error =
+                  QCoreApplication::translate("orvane::SymbolCatalogDialog",
+                                              "Eintrag %1 in \"%2\" hat die unzulässige Kennung "
+                                              "\"%3\" (nur Buchstaben, Ziffern, _ und -)")
+                    .arg(i + 1)
+                    .arg(name, id.toString().left(64));
                 return catalog;
             }
             const QJsonValue category = entry.value(QStringLiteral("category"));

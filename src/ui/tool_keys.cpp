@@ -11,25 +11,10 @@
 
 namespace orvane {
 
-const std::vector<ToolKey> &tool_keys()
-{
-    static const std::vector<ToolKey> keys = {
-        { "text", Qt::Key_T },        { "arrow", Qt::Key_P },     { "line", Qt::Key_L },
-        { "rectangle", Qt::Key_R },   { "circle", Qt::Key_K },    { "dimension", Qt::Key_M },
-        { "symbol", Qt::Key_S },      { "step", Qt::Key_N },      { "crop", Qt::Key_C },
-        { "callout", Qt::Key_G },     { "blur", Qt::Key_V },      { "pen", Qt::Key_B },
-        { "highlighter", Qt::Key_H }, { "redaction", Qt::Key_X },
-    };
-    return keys;
-}
-
 QKeySequence tool_key(const QString &tool)
 {
-    for (const ToolKey &entry : tool_keys()) {
-        if (tool == QLatin1String(entry.tool))
-            return QKeySequence(entry.key);
-    }
-    return {};
+    const ToolEntry *entry = find_tool_entry(tool);
+    return entry && entry->key ? QKeySequence(entry->key) : QKeySequence();
 }
 
 namespace {
@@ -50,10 +35,10 @@ public:
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() != Qt::NoModifier || key->isAutoRepeat())
             return false;
-        for (const ToolKey &entry : tool_keys()) {
+        for (const ToolEntry &entry : tool_entries()) {
             if (entry.key != key->key())
                 continue;
-            QAbstractButton *button = button_for(QLatin1String(entry.tool));
+            QAbstractButton *button = sidebar.tool_button_group->button(entry.id);
             if (!button)
                 return false;
             if (!button->isChecked())
@@ -64,15 +49,6 @@ public:
     }
 
 private:
-    QAbstractButton *button_for(QLatin1String tool) const
-    {
-        for (const ToolEntry &entry : tool_entries()) {
-            if (tool == QLatin1String(entry.tool))
-                return sidebar.tool_button_group->button(entry.id);
-        }
-        return nullptr;
-    }
-
     SidebarWidget &sidebar;
 };
 

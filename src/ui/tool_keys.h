@@ -1,10 +1,9 @@
 #pragma once
 // Single-key tool shortcuts: while the canvas has the keyboard focus, a letter picks its tool
-// in the panel's tool palette (T text, P arrow, ...). The tool entries' tooltips name them.
+// in the panel's tool palette (T text, P arrow, ...): the key is part of each tool's row in
+// tool_entries(). The tool entries' tooltips name them.
 
 #include <QKeySequence>
-
-#include <vector>
 
 class QWidget;
 
@@ -12,14 +11,8 @@ namespace orvane {
 
 class SidebarWidget;
 
-struct ToolKey
-{
-    const char *tool;
-    Qt::Key key;
-};
-const std::vector<ToolKey> &tool_keys();
-
-// The key of a tool value ("arrow" -> P), or an empty sequence.
+// The key of a tool value, from its row in tool_entries() ("arrow" -> P), or an empty
+// sequence.
 QKeySequence tool_key(const QString &tool);
 
 // Sets the tooltips of the palette's entries and lets `canvas` switch tools by key.

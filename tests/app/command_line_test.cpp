@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace orvane;
 
@@ -144,6 +148,49 @@ TEST_F(CommandLineTest, ExportFailuresExitNonZeroWithTheGermanReason)
 
     const ProcessResult no_file = run_orvane({ QStringLiteral("--export"), out });
     EXPECT_NE(no_file.code, 0);
+}
+
+TEST_F(CommandLineTest, ExportRefusesToWriteOverItsInput)
+{
+    QImage grey(64, 48, QImage::Format_RGB888);
+    grey.fill(QColor(90, 90, 90));
+    const QString picture = dir.filePath(QStringLiteral("bild.png"));
+    ASSERT_TRUE(grey.save(picture));
+    const QString source = project();
+    const QString symlink = dir.filePath(QStringLiteral("verweis.png"));
+    ASSERT_TRUE(QFile::link(picture, symlink));
+    const QString hardlink = dir.filePath(QStringLiteral("hart.png"));
+    ASSERT_EQ(
+      ::link(QFile::encodeName(picture).constData(), QFile::encodeName(hardlink).constData()), 0);
+    const QString dotted = dir.path() + QStringLiteral("/./bild.png");
+
+    struct Case
+    {
+        QString out, in;
+    };
+    for (const Case &c : { Case{ picture, picture },
+                           Case{ dotted, picture },
+                           Case{ symlink, picture },
+                           Case{ picture, symlink },
+                           Case{ hardlink, picture },
+                           Case{ source, source } }) {
+        SCOPED_TRACE(c.out.toStdString() + " <- " + c.in.toStdString());
+        QFile before(c.in);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        const qint64 modified = QFileInfo(c.in).lastModified().toMSecsSinceEpoch();
+        const ProcessResult r = run_orvane({ QStringLiteral("--export"), c.out, c.in });
+        EXPECT_NE(r.code, 0);
+        EXPECT_TRUE(r.err.contains("ist die Eingabedatei selbst")) << r.err.toStdString();
+        QFile after(c.in);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+        EXPECT_EQ(QFileInfo(c.in).lastModified().toMSecsSinceEpoch(), modified);
+    }
+    // A different file in the same folder is still written.
+    const ProcessResult other =
+      run_orvane({ QStringLiteral("--export"), dir.filePath(QStringLiteral("neu.png")), picture });
+    EXPECT_EQ(other.code, 0) << other.err.toStdString();
 }
 
 } // namespace

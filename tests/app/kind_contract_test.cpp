@@ -6,11 +6,15 @@
 #include "model/kinds.h"
 #include "model/project_state.h"
 #include "render/render_engine.h"
+#include "ui/panel_controls.h"
 #include "ui/sidebar.h"
+#include "ui/tool_keys.h"
 
 #include <QGraphicsScene>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QSet>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +69,12 @@ class KindContract : public ::testing::Test
 {
 protected:
     const QString symbols = QString::fromUtf8(ORVANE_TEST_RESOURCES) + "/icons/symbols";
-    void SetUp() override { SymbolGraphicsItem::set_symbol_directory(symbols); }
+    QTranslator english;
+    void SetUp() override
+    {
+        SymbolGraphicsItem::set_symbol_directory(symbols);
+        ASSERT_TRUE(english.load(QStringLiteral("orvane_en"), QStringLiteral(":/i18n")));
+    }
     void TearDown() override { SymbolGraphicsItem::set_symbol_directory(QString()); }
 };
 
@@ -82,10 +91,23 @@ TEST_F(KindContract, EveryLayerKnowsEveryKindAndAgreesOnIt)
         EXPECT_EQ(prototype->type(), kind.type);
         EXPECT_EQ(prototype->get(QStringLiteral("type")).toString(), kind.type);
 
-        // Ui: the palette offers the kind's tool under a label.
+        // Ui: the palette offers the kind's tool under a translated label with a key, and
+        // the panel has a row that edits a field of the kind.
         const ToolEntry *tool = find_tool_entry(kind.type);
         ASSERT_TRUE(tool) << "no tool entry";
         EXPECT_STRNE(tool->label, "");
+        EXPECT_FALSE(english.translate("orvane::SidebarWidget", tool->label).isEmpty())
+          << "no English label for " << tool->label;
+        EXPECT_FALSE(tool_key(kind.type).isEmpty()) << "no key";
+        int rows = 0;
+        for (const PanelControl &control : panel_controls()) {
+            if (!control.offered_for(kind.type))
+                continue;
+            rows += std::all_of(control.fields.cbegin(),
+                                control.fields.cend(),
+                                [&](const QString &f) { return prototype->has_field(f); });
+        }
+        EXPECT_GT(rows, 0) << "no panel row";
 
         // Canvas: the tool is a click or a drag tool, and it makes a record of the kind.
         const CanvasKind *canvas = find_canvas_kind(kind.type);
@@ -136,11 +158,20 @@ TEST(KindContractTables, LayerTablesNameOnlyListedKinds)
         EXPECT_TRUE(listed(it.key())) << "raster table names " << it.key().toStdString();
     for (auto it = canvas_kinds().cbegin(); it != canvas_kinds().cend(); ++it)
         EXPECT_TRUE(listed(it.key())) << "canvas table names " << it.key().toStdString();
+    for (const PanelControl &control : panel_controls())
+        for (const QString &kind : control.kinds + control.focus_kinds)
+            EXPECT_TRUE(listed(kind))
+              << "panel row " << control.label << " names " << kind.toStdString();
     // Tool entries may also name tools that make no record (cropping); those have no item.
-    for (const ToolEntry &entry : tool_entries())
+    // Every tool has its own key.
+    QSet<int> keys;
+    for (const ToolEntry &entry : tool_entries()) {
         EXPECT_EQ(listed(QString::fromLatin1(entry.tool)),
                   find_canvas_kind(QString::fromLatin1(entry.tool)) != nullptr)
           << entry.tool;
+        EXPECT_FALSE(keys.contains(entry.key)) << "the key of " << entry.tool << " is taken";
+        keys.insert(entry.key);
+    }
 }
 
 } // namespace

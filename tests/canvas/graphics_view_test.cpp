@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QGraphicsRectItem>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -13,6 +14,39 @@ namespace {
 
 using CanvasView = CanvasFixture;
 
+TEST_F(CanvasView, PictureFrameLeavesEveryPixelOfThePictureVisible)
+{
+    load(60, 40);
+    // The scene at 1:1 and at 3:1 with a margin, frame shown, as the view paints it.
+    for (int zoom : { 1, 3 }) {
+        SCOPED_TRACE(zoom);
+        const int m = 2 * zoom;
+        QImage shot(60 * zoom + 2 * m, 40 * zoom + 2 * m, QImage::Format_RGB32);
+        shot.fill(Qt::black);
+        {
+            QPainter p(&shot);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            view->scene()->render(&p,
+                                  QRectF(0, 0, shot.width(), shot.height()),
+                                  QRectF(-2, -2, 64, 44),
+                                  Qt::IgnoreAspectRatio);
+        }
+        const QImage picture = state.original_image.convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < 60; ++x)
+            for (int y : { 0, 39 }) {
+                EXPECT_EQ(shot.pixel(m + x * zoom, m + y * zoom), picture.pixel(x, y))
+                  << x << "," << y;
+            }
+        for (int y = 0; y < 40; ++y)
+            for (int x : { 0, 59 }) {
+                EXPECT_EQ(shot.pixel(m + x * zoom, m + y * zoom), picture.pixel(x, y))
+                  << x << "," << y;
+            }
+        // The frame shows just outside.
+        EXPECT_NE(shot.pixel(m - 1, m + 20 * zoom), qRgb(0, 0, 0));
+    }
+}
+
 TEST_F(CanvasView, LoadBuildsPictureFrameAndFits)
 {
     EXPECT_FALSE(view->bg_item());
@@ -21,7 +55,8 @@ TEST_F(CanvasView, LoadBuildsPictureFrameAndFits)
     ASSERT_TRUE(view->border_item());
     EXPECT_EQ(view->bg_item()->zValue(), -1);
     EXPECT_EQ(view->border_item()->zValue(), -0.5);
-    EXPECT_EQ(view->border_item()->rect(), QRectF(0, 0, 400, 300));
+    // The frame's one-unit pen lies wholly outside the picture.
+    EXPECT_EQ(view->border_item()->rect(), QRectF(-0.5, -0.5, 401, 301));
     EXPECT_EQ(view->border_item()->acceptedMouseButtons(), Qt::NoButton);
     EXPECT_EQ(view->scene()->sceneRect(), QRectF(0, 0, 400, 300));
     // The picture shows the document's own pixels, not a copy of them.

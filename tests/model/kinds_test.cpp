@@ -124,8 +124,14 @@ TEST(PropertyChanges, OnlySettableFieldsTheObjectHasChange)
     EXPECT_EQ(a->id, id);
     EXPECT_EQ(a->type(), "arrow");
 
-    state.update_selected_properties({ { "x2", 40 }, { "line_style", QString("dashed") } });
+    state.update_selected_properties({ { "x2", 40 }, { "line_style", QString("dash") } });
     EXPECT_EQ(state.undo_stack.size(), depth + 1);
     EXPECT_EQ(a->x2, 40);
-    EXPECT_EQ(a->line_style, "dashed");
+    EXPECT_EQ(a->line_style, "dash");
+
+    // A value outside the field's value set or range changes nothing, not even the history.
+    state.update_selected_properties({ { "line_style", QString("dashed") }, { "width", 0 } });
+    EXPECT_EQ(state.undo_stack.size(), depth + 1);
+    EXPECT_EQ(a->line_style, "dash");
+    EXPECT_EQ(a->width, 5);
 }

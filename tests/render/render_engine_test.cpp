@@ -617,7 +617,6 @@ TEST(Callout, LeaderLineAimsAtTheCentreOfTheDrawnBox)
                             { "bg_border", border } };
     };
     const QImage src = plain(400, 300);
-    const QColor green(0, 255, 0);
     for (const QString &text :
          { QStringLiteral("Hi"), QStringLiteral("Ein langer Hinweis\nmit zwei Zeilen") }) {
         SCOPED_TRACE(text.toStdString());
@@ -627,12 +626,19 @@ TEST(Callout, LeaderLineAimsAtTheCentreOfTheDrawnBox)
         EXPECT_EQ(out.pixelColor(box.topLeft()), QColor(Qt::black));
         EXPECT_EQ(out.pixelColor(box.bottomRight()), QColor(Qt::black));
         EXPECT_EQ(out.pixelColor(box.left() + 3, box.top() + 3), QColor(Qt::white));
-        // The leader runs from the target towards the box's centre and shows up to its edge.
+        // The leader runs from the target towards the box's centre and shows up to its edge,
+        // antialiased: on its middle line at least two thirds green over the grey.
+        const auto on_leader = [&](int x, int y) {
+            const QColor c = out.pixelColor(x, y);
+            return c.green() >= 128 + (255 - 128) * 2 / 3 && c.red() <= 128 / 3 + 1 &&
+                   c.blue() <= 128 / 3 + 1;
+        };
         const QPointF target(20, 250);
         const QPointF centre = QRectF(box.left(), box.top(), box.width(), box.height()).center();
         const QPointF dir =
           (centre - target) / std::hypot(centre.x() - target.x(), centre.y() - target.y());
-        EXPECT_EQ(out.pixelColor(21, 249), green);
+        const QPointF start = target + dir * 3;
+        EXPECT_TRUE(on_leader(int(start.x()), int(start.y())));
         double t = 0;
         QPointF p = target;
         while (!box.contains(p.toPoint()) && t < 1000) {
@@ -640,7 +646,15 @@ TEST(Callout, LeaderLineAimsAtTheCentreOfTheDrawnBox)
             p = target + dir * t;
         }
         const QPointF outside = target + dir * (t - 4);
-        EXPECT_EQ(out.pixelColor(int(outside.x()), int(outside.y())), green);
+        EXPECT_TRUE(on_leader(int(outside.x()), int(outside.y())));
+        // Its slanted edges are smoothed: pixels part green, part grey, beside it.
+        int partial = 0;
+        for (int y = 200; y < 250; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QColor c = out.pixelColor(x, y);
+                partial += c.green() > 140 && c.green() < 240 && c.red() > 10 && c.red() < 120;
+            }
+        EXPECT_GT(partial, 20);
     }
 }
 
@@ -798,6 +812,34 @@ TEST_F(Symbols, FileWithoutLowerCasePlaceholderKeepsItsColours)
 {
     const QImage out = draw({ symbol("fixed", 100, 80, 40, 40, 0, "#00ff00") });
     EXPECT_EQ(out.pixelColor(100, 80), QColor(0xe0, 0xe0, 0xe6));
+}
+
+TEST_F(Symbols, OnlyPicturesInsideTheSymbolFolderAreDrawn)
+{
+    // A picture beside the folder, reached by a relative name or by a link inside it.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QByteArray square = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
+                              "<rect width='10' height='10' fill='#e0e0e6'/></svg>";
+    QFile evil(QDir(outside.path()).filePath(QStringLiteral("evil.svg")));
+    ASSERT_TRUE(evil.open(QIODevice::WriteOnly));
+    evil.write(square);
+    evil.close();
+    ASSERT_TRUE(QFile::link(evil.fileName(), QDir(dir_.path()).filePath("linked.svg")));
+    const QString relative =
+      QDir(dir_.path()).relativeFilePath(evil.fileName()).chopped(4); // "../x/evil"
+    ASSERT_TRUE(relative.startsWith(QLatin1String("..")));
+
+    const QImage empty = draw({ rect(10, 10, 60, 60, 4) });
+    for (const QString &name : { relative, evil.fileName().chopped(4), QStringLiteral("linked") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray utf8 = name.toUtf8();
+        EXPECT_EQ(draw({ symbol(utf8.constData(), 100, 80, 40, 40, 0), rect(10, 10, 60, 60, 4) }),
+                  empty);
+    }
+    // The same picture inside the folder is drawn.
+    EXPECT_EQ(draw({ symbol("square", 100, 80, 40, 40, 0) }).pixelColor(100, 80),
+              QColor(255, 0, 0));
 }
 
 TEST_F(Symbols, UndrawableSymbolsAreLeftOutAndTheRestIsDrawn)

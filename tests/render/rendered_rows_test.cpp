@@ -406,3 +406,35 @@ TEST(RenderedRows, SymbolStripsJoinToTheWholePicture)
         }
     }
 }
+
+TEST(RenderedRows, TurnedSymbolsDoNotDependOnWhereTheBandsFall)
+{
+    // The same turned symbols moved down by a few pixels: the bands cut them at other rows,
+    // and every pixel of them must come out the same, moved.
+    const RenderEngine engine(test_font, symbols());
+    QImage grey(300, 420, QImage::Format_RGB888);
+    grey.fill(QColor(128, 128, 128));
+    const auto draw = [&](int dy) {
+        QList<QVariantMap> objects;
+        for (int rotation : { 30, 135 })
+            objects.push_back({ { "type", "symbol" },
+                                { "x", 150 + dy },
+                                { "y", 100 + dy + (rotation == 135 ? 180 : 0) },
+                                { "width", 170 },
+                                { "height", 150 },
+                                { "symbol_name", "check" },
+                                { "color", "#20a0ff" },
+                                { "rotation", rotation } });
+        return engine.draw_all_objects(grey, objects);
+    };
+    const QImage base = draw(0);
+    int changed = 0;
+    for (int dy = 1; dy <= 7; ++dy) {
+        const QImage moved = draw(dy);
+        for (int y = 0; y + 7 < base.height(); ++y)
+            changed += std::memcmp(base.constScanLine(y),
+                                   moved.constScanLine(y + dy) + 3 * dy,
+                                   std::size_t(base.width() - 7) * 3) != 0;
+    }
+    EXPECT_EQ(changed, 0) << "rows that differ after moving the document";
+}

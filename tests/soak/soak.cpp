@@ -160,7 +160,8 @@ private:
     {
         static const char *const colors[] = { "red",   "blue",  "green",  "yellow",
                                               "black", "white", "orange", "#336699" };
-        static const char *const styles[] = { "solid", "dashed", "dotted" };
+        // "dashed" is no line style: the record refuses it.
+        static const char *const styles[] = { "solid", "dash", "dot", "dashdot", "dashed" };
         const int extent = std::max(state_.original_image.width(), state_.original_image.height());
         switch (current.typeId()) {
             case QMetaType::Int:
@@ -176,7 +177,7 @@ private:
                 if (field == QLatin1String("color"))
                     return QString::fromLatin1(colors[uniform(0, 7)]);
                 if (field == QLatin1String("line_style"))
-                    return QString::fromLatin1(styles[uniform(0, 2)]);
+                    return QString::fromLatin1(styles[uniform(0, 4)]);
                 if (field == QLatin1String("text"))
                     return QStringLiteral("Schritt %1").arg(step_);
                 return current;
@@ -193,7 +194,7 @@ private:
         ObjectPtr o = kind.make();
         for (const FieldDef &f : kind.fields())
             if (f.set && f.name != QLatin1String("id"))
-                f.set(*o, random_value(f.get(*o), f.name));
+                o->set(f.name, random_value(f.get(*o), f.name));
         state_.add_object(o);
         if (!same_object(state_.selected_object, o))
             fail(step_, "an added object is not selected");
@@ -247,7 +248,8 @@ private:
             const QVariant current = o.has_field(name) ? o.get(name) : QVariant(1);
             // Now and then the value it already has, which must record nothing.
             const QVariant value = uniform(0, 4) == 0 ? current : random_value(current, name);
-            if (o.has_field(name) && o.get(name) != value)
+            // A value the field's rule refuses changes nothing.
+            if (o.accepts(name, value) && o.get(name) != value)
                 differs = true;
             changes.push_back({ name, value });
         }

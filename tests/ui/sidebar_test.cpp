@@ -1,9 +1,12 @@
 #include "ui_test_support.h"
 
+#include "model/field_rules.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -369,6 +372,26 @@ TEST_F(PanelTest, ValuesOutsideTheRangesAreShownAtTheBoundAndNotWrittenBack)
     EXPECT_EQ(panel->line_style_combo->currentData().toString(), "dash")
       << "an unknown line style leaves the list as it was";
     EXPECT_EQ(line->line_style, "wavy");
+}
+
+TEST_F(PanelTest, TheTextEditorStopsAtTheTextLimit)
+{
+    build_panel();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    auto text = std::make_shared<TextObject>();
+    state.add_object(text);
+    panel->text_entry->setFocus();
+    panel->text_entry->selectAll();
+    // A long paste, then typing on at the end.
+    QApplication::clipboard()->setText(QString(MAX_TEXT_LENGTH - 2, QLatin1Char('a')));
+    QTest::keyClick(panel->text_entry, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(text->text.size(), MAX_TEXT_LENGTH - 2);
+    QTest::keyClicks(panel->text_entry, "bcdef");
+    EXPECT_EQ(text->text.size(), MAX_TEXT_LENGTH);
+    EXPECT_TRUE(text->text.endsWith("abc"));
+    EXPECT_EQ(panel->text_entry->toPlainText(), text->text);
+    EXPECT_EQ(state.current_text, text->text);
 }
 
 TEST_F(PanelTest, PlacedTextGetsFocusWithAllTextSelected)

@@ -103,6 +103,11 @@ TEST(SymbolCatalogReader, ReadsBothArraysInOrderUntilTheFirstFailure)
           { "a" },
           true },
         { "array member not a list", R"({"free": {"id": "a", "label": "A"}})", {}, true },
+        { "id leaving the symbols folder",
+          R"({"free": [{"id": "a", "label": "A"}, {"id": "../../x", "label": "X"}]})",
+          { "a" },
+          true },
+        { "id with a separator", R"({"free": [{"id": "sub/a", "label": "A"}]})", {}, true },
     };
     for (const auto &c : cases) {
         ProgramDir dir(c.json, {});

@@ -1,4 +1,5 @@
 #include "canvas/items/arrow_line_item.h"
+#include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
 
@@ -93,9 +94,9 @@ void SegmentItem::paint_stroke_and_heads(QPainter *painter,
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     paint_styled_line(
-      painter, from, to, QColor(color), stroke_width(), obj ? obj->line_style : QString());
+      painter, from, to, markup_color(color), stroke_width(), obj ? obj->line_style : QString());
     for (const QPolygonF &head : heads)
-        fill_polygon(painter, head, QColor(color));
+        fill_polygon(painter, head, markup_color(color));
     painter->restore();
 }
 

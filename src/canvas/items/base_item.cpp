@@ -1,4 +1,5 @@
 #include "canvas/items/base_item.h"
+#include "model/field_rules.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -33,13 +34,8 @@ void paint_handle_mark(QPainter *painter, const QPointF &center, double scale, d
 
 Qt::PenStyle pen_style_for(const QString &line_style)
 {
-    if (line_style == QLatin1String("dash"))
-        return Qt::DashLine;
-    if (line_style == QLatin1String("dot"))
-        return Qt::DotLine;
-    if (line_style == QLatin1String("dashdot"))
-        return Qt::DashDotLine;
-    return Qt::SolidLine;
+    const LineStyle *style = find_line_style(line_style);
+    return style ? style->pen_style : Qt::SolidLine;
 }
 
 BaseGraphicsItem::BaseGraphicsItem(ObjectPtr object, ProjectState &state)

@@ -1,4 +1,5 @@
 #include "canvas/items/callout_item.h"
+#include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
@@ -162,7 +163,7 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     paint_stroke_area(painter, leader, QColor(callout->color), CALLOUT_LEADER_WIDTH);
     if (callout->bg_color != QLatin1String("none"))
         paint_background_box(painter, b, callout->bg_color, callout->bg_border);
-    painter->setPen(QColor(callout->color));
+    painter->setPen(markup_color(callout->color));
     paint_item_text(
       painter, this, callout_font(*callout), callout->text, QPointF(callout->x, callout->y));
     if (isSelected())

@@ -1,4 +1,5 @@
 #include "canvas/items/circle_step_item.h"
+#include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
@@ -164,9 +165,7 @@ QPointF StepGraphicsItem::number_origin() const
     const auto step = obj_as<StepObject>();
     if (!step)
         return {};
-    const TextBox b = text_bbox(number_font(), step->text, QPointF(0, 0));
-    return QPointF(round_half_even(step->cx - (b.left + b.right) / 2.0),
-                   round_half_even(step->cy - (b.top + b.bottom) / 2.0));
+    return step_number_anchor(number_font(), step->text, center());
 }
 
 QRectF StepGraphicsItem::compute_bounding_rect() const
@@ -189,7 +188,7 @@ void StepGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(step->color));
+    painter->setBrush(markup_color(step->color));
     painter->drawEllipse(center(), step->r, step->r);
     painter->setPen(QColor(number_color(step->color)));
     paint_item_text(painter, this, number_font(), step->text, number_origin());

@@ -1,4 +1,5 @@
 #include "canvas/items/item_geometry.h"
+#include "model/field_rules.h"
 
 #include "render/export_painting.h"
 #include "render/imaging.h"
@@ -74,7 +75,7 @@ QPen outline_pen(const QString &color,
                  Qt::PenCapStyle cap,
                  Qt::PenJoinStyle join)
 {
-    QPen pen{ QColor(color) };
+    QPen pen{ markup_color(color) };
     pen.setWidthF(width);
     pen.setStyle(style);
     pen.setCapStyle(cap);

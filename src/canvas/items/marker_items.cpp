@@ -1,4 +1,5 @@
 #include "canvas/items/marker_items.h"
+#include "model/field_rules.h"
 
 #include "canvas/graphics_items.h"
 #include "canvas/items/item_geometry.h"
@@ -98,7 +99,7 @@ void PenGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(pen->color));
+    painter->setBrush(markup_color(pen->color));
     for (const QList<QPolygonF> &run : pen_outline(points(), pen->width, pen->line_style))
         painter->drawPath(outline_path(run));
     painter->restore();
@@ -155,7 +156,7 @@ void RedactionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     painter->save();
     // Hard edges on whole pixels: exactly the pixels the image output replaces.
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->fillRect(QRectF(r.left, r.top, r.width(), r.height()), QColor(box->color));
+    painter->fillRect(QRectF(r.left, r.top, r.width(), r.height()), markup_color(box->color));
     painter->restore();
     draw_handles(painter, r.corners());
 }

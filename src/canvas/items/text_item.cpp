@@ -1,4 +1,5 @@
 #include "canvas/items/text_item.h"
+#include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
 #include "render/imaging.h"
@@ -122,7 +123,7 @@ void TextGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         painter->setPen(text_shadow_color());
         paint_text_lines(*painter, font, text->text, anchor + QPointF(o, o));
     }
-    painter->setPen(QColor(text->color));
+    painter->setPen(markup_color(text->color));
     paint_item_text(painter, this, font, text->text, anchor);
     if (isSelected()) {
         paint_selection_frame(painter, block.adjusted(-2, -2, 2, 2));
