@@ -12,7 +12,7 @@ RUN_PACKAGES=(
     build-essential cmake pkg-config ninja-build libzip-dev file
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
     qt6-tools-dev qt6-l10n-tools
-    libgl-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev
+    libgl-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libxcb1-dev
     fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig
     libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu
 )
@@ -22,6 +22,7 @@ TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format-14
     xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
+    dbus xdotool
     desktop-file-utils appstream
     fonts-dejavu-core
 )

@@ -50,6 +50,37 @@ The program goes on without them; please reinstall it.</translation>
     </message>
 </context>
 <context>
+    <name>orvane::CaptureMenu</name>
+    <message>
+        <source>📷 Aufnehmen</source>
+        <translation>📷 Capture</translation>
+    </message>
+    <message>
+        <source>Ganzer Bildschirm</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>Fenster</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Bereich</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>keine</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Verzögerung: %1</source>
+        <translation>Delay: %1</translation>
+    </message>
+</context>
+<context>
     <name>orvane::CommandLine</name>
     <message>
         <source>Sucht in DATEI nach Geheimnissen (E-Mail, Telefon, IBAN, Kartennummer, IP-Adresse, Schlüssel, Links mit Token) und gibt je Fund eine JSON-Zeile mit Kategorie und Rahmen aus, nie den Text.</source>
@@ -112,8 +143,71 @@ The program goes on without them; please reinstall it.</translation>
         <translation>The image could not be loaded. Details: %1</translation>
     </message>
     <message>
+        <source>Nimmt ein Bildschirmfoto auf und öffnet es: screen (ganzer Bildschirm), window (aktives Fenster) oder region (Bereich wählen). Mit --export wird es ohne Editor nach AUSGABE geschrieben.</source>
+        <translation>Takes a screenshot and opens it: screen (full screen), window (active window) or region (pick a region). With --export it is written to OUTPUT without the editor.</translation>
+    </message>
+    <message>
+        <source>ART</source>
+        <translation>MODE</translation>
+    </message>
+    <message>
+        <source>Wartet vor dem Bildschirmfoto SEKUNDEN lang (0 bis %1).</source>
+        <translation>Waits SECONDS before the screenshot (0 to %1).</translation>
+    </message>
+    <message>
+        <source>SEKUNDEN</source>
+        <translation>SECONDS</translation>
+    </message>
+    <message>
+        <source>--delay gilt nur zusammen mit --capture.</source>
+        <translation>--delay only works together with --capture.</translation>
+    </message>
+    <message>
+        <source>Unbekannte Art „%1“ für --capture: screen, window oder region.</source>
+        <translation>Unknown mode “%1” for --capture: screen, window or region.</translation>
+    </message>
+    <message>
+        <source>--delay braucht eine ganze Zahl von 0 bis %1 Sekunden.</source>
+        <translation>--delay needs a whole number from 0 to %1 seconds.</translation>
+    </message>
+    <message>
+        <source>--capture öffnet das Bildschirmfoto; eine Datei kann nicht zugleich geöffnet werden.</source>
+        <translation>--capture opens the screenshot; a file cannot be opened at the same time.</translation>
+    </message>
+    <message>
+        <source>Ein Bildschirmfoto wird als .png, .jpg oder .jpeg geschrieben, nicht als „%1“.</source>
+        <translation>A screenshot is written as .png, .jpg or .jpeg, not as “%1”.</translation>
+    </message>
+    <message>
+        <source>Aufnahme abgebrochen.</source>
+        <translation>Capture cancelled.</translation>
+    </message>
+    <message>
+        <source>Das Bildschirmfoto konnte nicht geschrieben werden. Details: %1</source>
+        <translation>The screenshot could not be written. Details: %1</translation>
+    </message>
+    <message>
         <source>Die Ausgabe „%1“ ist die Eingabedatei selbst und würde sie überschreiben. Bitte eine andere Ausgabedatei angeben.</source>
         <translation>The output “%1” is the input file itself and would overwrite it. Please name another output file.</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::CountdownWidget</name>
+    <message>
+        <source>Bildschirmfoto</source>
+        <translation>Screenshot</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Aufnahme abbrechen (Esc)</source>
+        <translation>Cancel the capture (Esc)</translation>
+    </message>
+    <message>
+        <source>Aufnahme in %1 s – Esc bricht ab</source>
+        <translation>Capture in %1 s – Esc cancels</translation>
     </message>
 </context>
 <context>
@@ -578,6 +672,10 @@ Details: %1</translation>
         <source>Zuschneiden fehlgeschlagen</source>
         <translation>Crop failed</translation>
     </message>
+    <message>
+        <source>Bildschirmfoto fehlgeschlagen</source>
+        <translation>Screenshot failed</translation>
+    </message>
 </context>
 <context>
     <name>orvane::PhotoGraphicsView</name>
@@ -610,8 +708,47 @@ Details: %1</translation>
         <translation>Drag an image here</translation>
     </message>
     <message>
-        <source>oder oben auf &apos;Bild öffnen&apos; klicken</source>
-        <translation>or click &apos;Open image&apos; above</translation>
+        <source>oder ein Bild öffnen, aufnehmen oder mit Strg+V einfügen</source>
+        <translation>or open an image, capture one or paste with Ctrl+V</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::PortalScreenshot</name>
+    <message>
+        <source>Der Bildschirmfoto-Dienst des Desktops hat nicht rechtzeitig geantwortet.</source>
+        <translation>The desktop’s screenshot service did not answer in time.</translation>
+    </message>
+    <message>
+        <source>Es läuft kein D-Bus-Sitzungsbus.</source>
+        <translation>No D-Bus session bus is running.</translation>
+    </message>
+    <message>
+        <source>Der Desktop bietet keinen Bildschirmfoto-Dienst an.</source>
+        <translation>The desktop offers no screenshot service.</translation>
+    </message>
+    <message>
+        <source>Der Desktop-Dienst kennt keine Bildschirmfotos (Screenshot-Schnittstelle fehlt).</source>
+        <translation>The desktop service knows no screenshots (the Screenshot interface is missing).</translation>
+    </message>
+    <message>
+        <source>Der Bildschirmfoto-Dienst des Desktops meldet einen Fehler: %1</source>
+        <translation>The desktop’s screenshot service reports an error: %1</translation>
+    </message>
+    <message>
+        <source>Der Bildschirmfoto-Dienst des Desktops konnte kein Bild aufnehmen.</source>
+        <translation>The desktop’s screenshot service could not take a picture.</translation>
+    </message>
+    <message>
+        <source>Der Desktop hat kein lesbares Bildschirmfoto geliefert (%1).</source>
+        <translation>The desktop delivered no readable screenshot (%1).</translation>
+    </message>
+    <message>
+        <source>keine Adresse</source>
+        <translation>no address</translation>
+    </message>
+    <message>
+        <source>Das Bildschirmfoto „%1“ konnte nicht geladen werden. Details: %2</source>
+        <translation>The screenshot “%1” could not be loaded. Details: %2</translation>
     </message>
 </context>
 <context>
@@ -856,6 +993,21 @@ Details: %1</translation>
     </message>
 </context>
 <context>
+    <name>orvane::RegionOverlay</name>
+    <message>
+        <source>Bereich wählen</source>
+        <translation>Pick a region</translation>
+    </message>
+    <message>
+        <source>%1 × %2</source>
+        <translation>%1 × %2</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
     <name>orvane::RenderEngine</name>
     <message>
         <source>Nicht genug Arbeitsspeicher für ein Bild von %1 × %2 Pixeln</source>
@@ -888,6 +1040,29 @@ Details: %1</translation>
     <message>
         <source>Unbekannte Farbe: &quot;%1&quot;</source>
         <translation>Unknown colour: &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::ScreenCapture</name>
+    <message>
+        <source>Bildschirmfoto %1.png</source>
+        <translation>Screenshot %1.png</translation>
+    </message>
+    <message>
+        <source>Es konnte kein Bildschirmfoto aufgenommen werden.
+
+Details: %1</source>
+        <translation>No screenshot could be taken.
+
+Details: %1</translation>
+    </message>
+    <message>
+        <source>Der Bildschirm konnte nicht gelesen werden. Auf Wayland-Desktops braucht Orvane dafür den Bildschirmfoto-Dienst des Desktops (xdg-desktop-portal).</source>
+        <translation>The screen could not be read. On Wayland desktops Orvane needs the desktop’s screenshot service (xdg-desktop-portal) for this.</translation>
+    </message>
+    <message>
+        <source>Es ist kein aktives Fenster zu finden. Klicke das Fenster während der Verzögerung an oder wähle „Bereich“ und klicke darauf.</source>
+        <translation>No active window was found. Click the window during the delay, or choose “Region” and click it.</translation>
     </message>
 </context>
 <context>
@@ -1083,6 +1258,21 @@ Details: %1</translation>
     <message>
         <source>Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: die sichere Wahl für Geheimnisse. „Verpixeln“ lässt sich bei kleiner Schrift oft umkehren.</source>
         <translation>Covers an area completely and removes its pixels from every output: the safe choice for secrets. “Pixelate” can often be undone with small text.</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::StartOffer</name>
+    <message>
+        <source>📂 Bild öffnen</source>
+        <translation>📂 Open image</translation>
+    </message>
+    <message>
+        <source>📷 Bildschirm aufnehmen</source>
+        <translation>📷 Capture screen</translation>
+    </message>
+    <message>
+        <source>Ganzer Bildschirm, Fenster oder Bereich (Strg+Umschalt+A)</source>
+        <translation>Full screen, window or region (Ctrl+Shift+A)</translation>
     </message>
 </context>
 <context>
@@ -1532,6 +1722,14 @@ Details: %1</translation>
     <message>
         <source>Ausgewähltes Objekt löschen</source>
         <translation>Delete the selected object</translation>
+    </message>
+    <message>
+        <source>📷 Aufnehmen</source>
+        <translation>📷 Capture</translation>
+    </message>
+    <message>
+        <source>Bildschirmfoto aufnehmen: ganzer Bildschirm, Fenster oder Bereich</source>
+        <translation>Take a screenshot: full screen, window or region</translation>
     </message>
 </context>
 <context>

@@ -71,6 +71,11 @@ bool same_file(const QString &a, const QString &b)
 
 bool runs_without_window(int argc, char **argv)
 {
+    // A capture reads the screen, also for --export; without any display it can only fail,
+    // with its message and the usage of wrong arguments rather than a crash.
+    if (asks_for_capture(argc, argv))
+        return qEnvironmentVariableIsEmpty("DISPLAY") &&
+               qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         for (const char *flag : { "-h",
@@ -106,6 +111,7 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, int 
         "Endung) und beendet sich."),
       QCoreApplication::translate("orvane::CommandLine", "AUSGABE"));
     parser.addOption(export_option);
+    add_capture_options(parser);
     const QCommandLineOption find_option(
       QStringList{ QStringLiteral("find-secrets") },
       QCoreApplication::translate(
@@ -156,9 +162,17 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, int 
     }
     CommandLine line;
     line.file = files.value(0);
+    QString capture_error;
+    line.capture = read_capture_options(parser, files, capture_error);
+    if (!capture_error.isEmpty()) {
+        print_error(capture_error);
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        exit_code = 2;
+        return std::nullopt;
+    }
     if (parser.isSet(export_option)) {
         line.export_path = parser.value(export_option);
-        if (line.file.isEmpty()) {
+        if (line.file.isEmpty() && !line.capture) {
             print_error(
               QCoreApplication::translate("orvane::CommandLine",
                                           "--export braucht die Datei, die gerendert werden soll: "

@@ -2,6 +2,8 @@
 // The command line: `orvane [DATEI]`, `--help`, `--version` and
 // `orvane --export AUSGABE DATEI`, which renders an image or project without a window.
 
+#include "app/capture_command.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +16,10 @@ class ProjectState;
 
 struct CommandLine
 {
-    QString file;              // to open at start; empty for none
-    QString export_path;       // set: render `file` there and exit
+    QString file;        // to open at start; empty for none
+    QString export_path; // set: render `file` there and exit
+    // `--capture`: start with a screen shot (with `export_path`: write it there and exit).
+    std::optional<CaptureRequest> capture;
     bool find_secrets = false; // print the secrets found in `file` as JSON lines and exit
     QString redact_path;       // set: write `file` there with every secret blacked out
 };

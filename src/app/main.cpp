@@ -66,6 +66,8 @@ int main(int argc, char *argv[])
     orvane::install_font_substitutions();
     orvane::install_application_font();
     orvane::configure_image_limits();
+    if (line->capture && !line->export_path.isEmpty())
+        return orvane::run_capture_export(*line->capture, line->export_path);
     if (line->find_secrets)
         return orvane::run_find_secrets(line->file);
     if (!line->redact_path.isEmpty())
@@ -80,8 +82,13 @@ int main(int argc, char *argv[])
     options.recent_files_settings = orvane::MainWindow::USER_SETTINGS;
     orvane::MainWindow window(state, std::move(options));
     orvane::restore_window_settings(window);
-    window.show();
-    window.offer_recovery();
+    if (line->capture) {
+        // The window shows with the shot; earlier sessions' recovery waits for a normal start.
+        window.capture_at_start(line->capture->mode, line->capture->delay_seconds);
+    } else {
+        window.show();
+        window.offer_recovery();
+    }
     if (!line->file.isEmpty())
         window.open_path(line->file);
     const int code = app.exec();

@@ -142,6 +142,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     install_object_shortcuts();
     set_up_document_files(options);
     install_desktop_commands();
+    set_up_capture(options);
     secrets = new SecretsController(*this);
 
     state.register_listener([this] { on_state_changed(); });
@@ -210,6 +211,7 @@ void MainWindow::install_shortcuts()
         { QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf },
         { QKeySequence(Qt::Key_Escape), &MainWindow::deselect_all },
         { QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard },
+        { QKeySequence(QStringLiteral("Ctrl+Shift+A")), &MainWindow::show_capture_menu },
         { QKeySequence(QStringLiteral("Ctrl+C")),
           &MainWindow::copy_image_to_clipboard_from_shortcut },
     };

@@ -3,6 +3,7 @@
 // manager and the update service, and handles what is window-wide (shortcuts, Delete,
 // drops, about box, contact, the close question).
 
+#include "capture/screen_capture.h"
 #include "io/document_host.h"
 #include "io/document_manager.h"
 #include "model/project_state.h"
@@ -45,6 +46,8 @@ public:
         // Where "Zuletzt geöffnet" is kept: empty for no list, USER_SETTINGS for the user's
         // Orvane settings, otherwise an INI file.
         QString recent_files_settings;
+        // Where screen captures come from; absent: the desktop's portal or the X11 screen.
+        std::optional<ScreenCapture::Options> capture;
     };
     static inline const QString USER_SETTINGS = QStringLiteral(":user");
 
@@ -61,6 +64,7 @@ public:
     // Absent unless the options asked for them.
     RecoveryController *recovery = nullptr;
     RecentFiles *recent_files = nullptr;
+    ScreenCapture *screen_capture = nullptr;
     // "Geheimnisse finden" and "Text kopieren".
     SecretsController *secrets = nullptr;
 
@@ -84,6 +88,15 @@ public:
     void save_image();
     void save_pdf();
     void paste_image_from_clipboard();
+    // A screen capture that becomes the document (window_capture.cpp): after the
+    // unsaved-changes question, with this window out of the way.
+    void capture_screen(CaptureMode mode, int delay_seconds);
+    // The toolbar's and the start screen's entries, with the remembered delay.
+    void capture_from_menu(const QString &mode);
+    // Ctrl+Shift+A: the capture menu at its button.
+    void show_capture_menu();
+    // `--capture` at start: the window appears once the shot is in (or was cancelled).
+    void capture_at_start(CaptureMode mode, int delay_seconds);
     void copy_image_to_clipboard_from_shortcut();
     void copy_image_to_clipboard();
     void apply_crop();
@@ -144,6 +157,8 @@ private:
     // A clean end of this window's session: its recovery goes away.
     void end_session();
     void install_desktop_commands();
+    void set_up_capture(Options &options);
+    void on_capture_finished(const CaptureOutcome &outcome);
     void update_status_bar();
 
     QLabel *zoom_label = nullptr;
@@ -151,6 +166,10 @@ private:
 
     // Set once a started installer has the user's answer: the window closes without asking.
     bool m_quit_confirmed = false;
+    // Whether the window comes back after a capture: it was shown, or the capture was asked
+    // for at start (the command line) and the editor is to show the shot.
+    bool m_shown_before_capture = false;
+    bool m_show_after_capture = false;
     // Order, copy and nudge commands (object_shortcuts.cpp).
     void install_object_shortcuts();
     bool nudge_by_key(QKeyEvent *event);

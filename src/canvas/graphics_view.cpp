@@ -2,6 +2,7 @@
 
 #include "canvas/object_commands.h"
 #include "canvas/picture_item.h"
+#include "canvas/start_offer.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -169,6 +170,7 @@ PhotoGraphicsView::PhotoGraphicsView(ProjectState &state, QWidget *window)
             &QGraphicsScene::selectionChanged,
             this,
             &PhotoGraphicsView::on_scene_selection_changed);
+    start_offer = new StartOffer(state, viewport());
 }
 
 PhotoGraphicsView::~PhotoGraphicsView()
@@ -447,16 +449,16 @@ void PhotoGraphicsView::paintEvent(QPaintEvent *event)
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF rect = viewport()->rect();
     p.fillRect(rect, QColor(QStringLiteral("#1e1e24")));
-    const double cx = rect.center().x();
-    const double cy = rect.center().y();
-    const double top = cy - 30 - 40;
+    const QRectF plus = start_plus_rect(rect);
+    const double cx = plus.center().x();
+    const double top = plus.top();
     const QColor accent(QStringLiteral("#007acc"));
 
     QPen frame_pen(accent);
     frame_pen.setWidthF(3);
     p.setPen(frame_pen);
     p.setBrush(QColor(0, 122, 204, 15));
-    p.drawRoundedRect(QRectF(cx - 40, top, 80, 60), 8, 8);
+    p.drawRoundedRect(plus, 8, 8);
 
     QPen plus_pen(accent);
     plus_pen.setWidthF(4);
@@ -480,7 +482,8 @@ void PhotoGraphicsView::paintEvent(QPaintEvent *event)
     p.drawText(rect.translated(0, 80),
                Qt::AlignCenter,
                QCoreApplication::translate("orvane::PhotoGraphicsView",
-                                           "oder oben auf 'Bild öffnen' klicken"));
+                                           "oder ein Bild öffnen, aufnehmen oder mit Strg+V "
+                                           "einfügen"));
 }
 
 void PhotoGraphicsView::dragEnterEvent(QDragEnterEvent *event)

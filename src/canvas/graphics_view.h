@@ -25,6 +25,8 @@ class QMimeData;
 
 namespace orvane {
 
+class StartOffer;
+
 // The local path of the first dropped URL that names a PNG or JPEG file or a project, if any.
 std::optional<QString> first_image_path(const QMimeData *mime);
 
@@ -124,6 +126,8 @@ public:
     }
 
     ProjectState &state;
+    // The empty canvas's buttons (open, capture) and its clickable "+".
+    StartOffer *start_offer = nullptr;
 
 signals:
     // A click tool has just placed an object, which is now selected.

@@ -19,10 +19,23 @@ QString existing_folder(const QString &folder)
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
 }
 
+// A document from memory named like a file ("Bildschirmfoto … .png"): no folder, no file
+// behind it, so there is no original to keep apart from.
+bool is_memory_file_name(const std::optional<QString> &source)
+{
+    if (!source || source->contains(QLatin1Char('/')) || QFileInfo::exists(*source))
+        return false;
+    const QString suffix = QFileInfo(*source).suffix().toLower();
+    return suffix == QLatin1String("png") || suffix == QLatin1String("jpg") ||
+           suffix == QLatin1String("jpeg");
+}
+
 } // namespace
 
 QString suggested_save_name(const std::optional<QString> &source, const QString &ending)
 {
+    if (is_memory_file_name(source))
+        return QFileInfo(*source).completeBaseName() + ending;
     QString base = source ? QFileInfo(*source).completeBaseName() : QString();
     if (base.isEmpty())
         base = QCoreApplication::translate("orvane::DocumentManager", "bild");
@@ -49,7 +62,7 @@ QString remembered_save_folder(const std::optional<QString> &source)
     const QString folder = existing_folder(QSettings().value(QLatin1String(SAVE_KEY)).toString());
     if (!folder.isEmpty())
         return folder;
-    if (source) {
+    if (source && !is_memory_file_name(source)) {
         const QString beside = existing_folder(QFileInfo(*source).absolutePath());
         if (!beside.isEmpty())
             return beside;

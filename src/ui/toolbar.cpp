@@ -1,6 +1,7 @@
 #include "ui/toolbar.h"
 
 #include "model/project_state.h"
+#include "ui/capture_menu.h"
 #include "ui/product.h"
 
 #include <QHBoxLayout>
@@ -37,6 +38,10 @@ const char *const TOOLBAR_STYLE = R"(
 }
 #top_toolbar QPushButton:disabled {
     color: #6b6b78;
+}
+#top_toolbar QPushButton::menu-indicator {
+    image: none;
+    width: 0px;
 }
 #top_toolbar QToolButton {
     background-color: #2b2b36;
@@ -101,11 +106,17 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
     auto add_button = [&](const QString &text, void (ToolbarWidget::*sig)()) {
         auto *button = new QPushButton(text, this);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, sig] { emit(this->*sig)(); });
+        if (sig)
+            connect(button, &QPushButton::clicked, this, [this, sig] { emit(this->*sig)(); });
         layout->addWidget(button);
         return button;
     };
     btn_open = add_button(tr("📂 Bild öffnen"), &ToolbarWidget::open_image_requested);
+    btn_capture = add_button(tr("📷 Aufnehmen"), nullptr);
+    capture_menu = new CaptureMenu(btn_capture);
+    capture_menu->setStyleSheet(QString::fromLatin1(MENU_STYLE));
+    connect(capture_menu, &CaptureMenu::capture_requested, this, &ToolbarWidget::capture_requested);
+    btn_capture->setMenu(capture_menu);
     btn_save = add_button(tr("💾 Speichern unter"), &ToolbarWidget::save_image_requested);
     btn_save_pdf = add_button(tr("🖨\uFE0F PDF speichern"), &ToolbarWidget::save_pdf_requested);
     btn_copy_image =

@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace orvane {
 
+class CaptureMenu;
 class ProjectState;
 
 class ToolbarWidget : public QWidget
@@ -23,6 +24,9 @@ public:
     ProjectState &state;
 
     QPushButton *btn_open = nullptr;
+    // "Aufnehmen": opens `capture_menu` (Ctrl+Shift+A).
+    QPushButton *btn_capture = nullptr;
+    CaptureMenu *capture_menu = nullptr;
     QPushButton *btn_save = nullptr;
     QPushButton *btn_save_pdf = nullptr;
     QPushButton *btn_copy_image = nullptr;
@@ -56,6 +60,8 @@ private:
 
 signals:
     void open_image_requested();
+    // "screen", "window" or "region", with the menu's delay.
+    void capture_requested(const QString &mode);
     void save_image_requested();
     void save_pdf_requested();
     void copy_image_to_clipboard_requested();

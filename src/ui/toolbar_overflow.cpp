@@ -13,8 +13,8 @@ namespace orvane {
 
 QList<QPushButton *> ToolbarWidget::command_buttons() const
 {
-    return { btn_open,   btn_save, btn_save_pdf, btn_copy_image,
-             btn_rotate, btn_undo, btn_redo,     btn_delete };
+    return { btn_open,   btn_capture, btn_save, btn_save_pdf, btn_copy_image,
+             btn_rotate, btn_undo,    btn_redo, btn_delete };
 }
 
 void ToolbarWidget::set_command_tooltips()
@@ -27,6 +27,9 @@ void ToolbarWidget::set_command_tooltips()
     };
     const Tip tips[] = {
         { btn_open, tr("Bild öffnen"), QKeySequence(Qt::CTRL | Qt::Key_O) },
+        { btn_capture,
+          tr("Bildschirmfoto aufnehmen: ganzer Bildschirm, Fenster oder Bereich"),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) },
         { btn_save, tr("Als JPEG oder PNG speichern"), QKeySequence(Qt::CTRL | Qt::Key_S) },
         { btn_save_pdf, tr("Als PDF speichern"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) },
         { btn_copy_image,
@@ -97,6 +100,10 @@ void ToolbarWidget::fill_overflow_menu()
     for (QPushButton *button : command_buttons()) {
         if (!button->isHidden())
             continue;
+        if (button->menu()) {
+            overflow_menu->addMenu(button->menu());
+            continue;
+        }
         QAction *action = overflow_menu->addAction(button->text());
         action->setEnabled(button->isEnabled());
         action->setToolTip(button->toolTip());

@@ -150,6 +150,41 @@ TEST_F(CommandLineTest, ExportFailuresExitNonZeroWithTheGermanReason)
     EXPECT_NE(no_file.code, 0);
 }
 
+TEST_F(CommandLineTest, WrongCaptureArgumentsGiveTheUsageAndExitNonZero)
+{
+    const struct
+    {
+        QStringList args;
+        const char *reason;
+    } cases[] = {
+        { { "--capture", "alles" }, "screen, window oder region" },
+        { { "--capture" }, "capture" },
+        { { "--delay", "3" }, "nur zusammen mit --capture" },
+        { { "--capture", "screen", "--delay", "-1" }, "ganze Zahl" },
+        { { "--capture", "screen", "--delay", "drei" }, "ganze Zahl" },
+        { { "--capture", "region", "foto.png" }, "eine Datei kann nicht" },
+    };
+    for (const auto &c : cases) {
+        const ProcessResult r = run_orvane(c.args);
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("--capture <ART>")) << r.err.toStdString(); // the usage
+    }
+    // Without any display the shot cannot be taken: a German reason, nothing written.
+    const QString out = dir.filePath(QStringLiteral("shot.png"));
+    const ProcessResult none = run_orvane(
+      { QStringLiteral("--capture"), QStringLiteral("screen"), QStringLiteral("--export"), out });
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.contains("Bildschirmfoto")) << none.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    const ProcessResult gif = run_orvane({ QStringLiteral("--capture"),
+                                           QStringLiteral("screen"),
+                                           QStringLiteral("--export"),
+                                           dir.filePath(QStringLiteral("shot.gif")) });
+    EXPECT_EQ(gif.code, 2);
+}
+
 TEST_F(CommandLineTest, ExportRefusesToWriteOverItsInput)
 {
     QImage grey(64, 48, QImage::Format_RGB888);

@@ -96,10 +96,16 @@ TEST_F(DesktopTest, WindowFitsSmallAndHighDensityScreens)
     EXPECT_LE(window->sidebar->mapTo(window.get(), window->sidebar->rect().bottomRight()).x(),
               right);
 
-    // 1280 x 720 at 100 %: all buttons on the bar.
-    window->resize(1260, 660);
+    // 1366 x 768 at 100 %: all nine buttons on the bar.
+    window->resize(1340, 700);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->top_toolbar->btn_overflow->isHidden());
+    // 1280 x 720: at most the last two (redo and delete, both with their keys) fold away.
+    window->resize(1260, 660);
+    QCoreApplication::processEvents();
+    const QList<QPushButton *> buttons = window->top_toolbar->command_buttons();
+    for (qsizetype i = 0; i + 2 < buttons.size(); ++i)
+        EXPECT_FALSE(buttons[i]->isHidden()) << qPrintable(buttons[i]->text());
 }
 
 TEST_F(DesktopTest, GeometryIsKeptBetweenRuns)

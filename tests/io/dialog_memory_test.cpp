@@ -21,6 +21,14 @@ TEST(DialogMemory, SuggestedNameFollowsTheOpenedFile)
         { QStringLiteral("/home/a/Bilder/foto.jpg"), ".pdf", "foto_markiert.pdf" },
         { QStringLiteral("/tmp/scan.2024.PNG"), ".png", "scan.2024_markiert.png" },
         { std::nullopt, ".png", "bild_markiert.png" }, // pasted from the clipboard
+        { QStringLiteral("Zwischenablage"), ".png", "Zwischenablage_markiert.png" },
+        // A screen shot has no original to keep apart from.
+        { QStringLiteral("Bildschirmfoto 2026-12-21 07-02-11.png"),
+          ".png",
+          "Bildschirmfoto 2026-12-21 07-02-11.png" },
+        { QStringLiteral("Bildschirmfoto 2026-12-21 07-02-11.png"),
+          ".jpg",
+          "Bildschirmfoto 2026-12-21 07-02-11.jpg" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(suggested_save_name(c.source, QLatin1String(c.ending)),

@@ -27,7 +27,7 @@ struct ToolbarTest : ::testing::Test
 
 } // namespace
 
-TEST_F(ToolbarTest, LayoutHoldsTitleEightButtonsStretchOverflowAndMenu)
+TEST_F(ToolbarTest, LayoutHoldsTitleNineButtonsStretchOverflowAndMenu)
 {
     EXPECT_EQ(bar.objectName(), "top_toolbar");
     EXPECT_EQ(bar.minimumHeight(), 46);
@@ -37,25 +37,22 @@ TEST_F(ToolbarTest, LayoutHoldsTitleEightButtonsStretchOverflowAndMenu)
     EXPECT_EQ(layout->spacing(), 8);
     EXPECT_EQ(layout->contentsMargins(), QMargins(10, 5, 10, 5));
 
-    ASSERT_EQ(layout->count(), 12);
+    ASSERT_EQ(layout->count(), 13);
     auto *title = qobject_cast<QLabel *>(layout->itemAt(0)->widget());
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "Orvane");
 
-    const QPushButton *expected[] = { bar.btn_open,       bar.btn_save,   bar.btn_save_pdf,
-                                      bar.btn_copy_image, bar.btn_rotate, bar.btn_undo,
-                                      bar.btn_redo,       bar.btn_delete };
+    const QPushButton *expected[] = { bar.btn_open,     bar.btn_capture,    bar.btn_save,
+                                      bar.btn_save_pdf, bar.btn_copy_image, bar.btn_rotate,
+                                      bar.btn_undo,     bar.btn_redo,       bar.btn_delete };
     const QString texts[] = {
-        QStringLiteral("📂 Bild öffnen"),
-        QStringLiteral("💾 Speichern unter"),
-        QStringLiteral("🖨\uFE0F PDF speichern"),
-        QStringLiteral("📋 Bild kopieren"),
-        QStringLiteral("🔄 Bild drehen"),
-        QStringLiteral("↩\uFE0F Rückgängig"),
-        QStringLiteral("↪\uFE0F Wiederholen"),
+        QStringLiteral("📂 Bild öffnen"),       QStringLiteral("📷 Aufnehmen"),
+        QStringLiteral("💾 Speichern unter"),   QStringLiteral("🖨\uFE0F PDF speichern"),
+        QStringLiteral("📋 Bild kopieren"),     QStringLiteral("🔄 Bild drehen"),
+        QStringLiteral("↩\uFE0F Rückgängig"),  QStringLiteral("↪\uFE0F Wiederholen"),
         QStringLiteral("🗑\uFE0F Löschen"),
     };
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(layout->itemAt(i + 1)->widget(), expected[i]) << i;
         EXPECT_EQ(expected[i]->text(), texts[i]) << i;
         EXPECT_TRUE(expected[i]->isEnabled()) << "buttons are clickable without an image";
@@ -65,9 +62,9 @@ TEST_F(ToolbarTest, LayoutHoldsTitleEightButtonsStretchOverflowAndMenu)
     EXPECT_EQ(bar.btn_undo->text().at(1), QChar(0xFE0F));
     EXPECT_EQ(bar.btn_delete->text().at(2), QChar(0xFE0F));
 
-    EXPECT_TRUE(layout->itemAt(9)->spacerItem()) << "stretch pushes the menu to the right";
-    EXPECT_EQ(layout->itemAt(10)->widget(), bar.btn_overflow);
-    EXPECT_EQ(layout->itemAt(11)->widget(), bar.btn_menu);
+    EXPECT_TRUE(layout->itemAt(10)->spacerItem()) << "stretch pushes the menu to the right";
+    EXPECT_EQ(layout->itemAt(11)->widget(), bar.btn_overflow);
+    EXPECT_EQ(layout->itemAt(12)->widget(), bar.btn_menu);
     EXPECT_EQ(bar.btn_menu->text(), "•••");
     EXPECT_EQ(bar.btn_menu->popupMode(), QToolButton::InstantPopup);
     EXPECT_EQ(bar.btn_menu->menu(), bar.menu);
@@ -171,7 +168,7 @@ TEST_F(ToolbarTest, NarrowBarFoldsTrailingButtonsIntoOverflowMenu)
     }
     for (QAction *action : bar.overflow_menu->actions())
         in_menu << action->text();
-    EXPECT_EQ(on_bar.size() + in_menu.size(), 8);
+    EXPECT_EQ(on_bar.size() + in_menu.size(), 9);
     for (QPushButton *button : bar.command_buttons())
         EXPECT_TRUE(on_bar.contains(button->text()) != in_menu.contains(button->text()))
           << qPrintable(button->text());
