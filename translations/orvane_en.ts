@@ -2038,6 +2038,102 @@ Error: %1</translation>
     <message>
         <source>Text kopieren</source>
         <translation>Copy text</translation>
+    <name>orvane::FrameDialog</name>
+    <message>
+        <source>Rahmen</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>Keiner</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Hell</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>Dunkel</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>Verlauf</source>
+        <translation>Gradient</translation>
+    </message>
+    <message>
+        <source>Zuletzt verwendet</source>
+        <translation>Last used</translation>
+    </message>
+    <message>
+        <source>Vorlage</source>
+        <translation>Preset</translation>
+    </message>
+    <message>
+        <source>Rahmen anzeigen</source>
+        <translation>Show frame</translation>
+    </message>
+    <message>
+        <source> px</source>
+        <translation> px</translation>
+    </message>
+    <message>
+        <source>Abstand</source>
+        <translation>Padding</translation>
+    </message>
+    <message>
+        <source>Farbe</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Transparent</source>
+        <translation>Transparent</translation>
+    </message>
+    <message>
+        <source>Hintergrund</source>
+        <translation>Background</translation>
+    </message>
+    <message>
+        <source>Zweite Farbe</source>
+        <translation>Second colour</translation>
+    </message>
+    <message>
+        <source> °</source>
+        <translation> °</translation>
+    </message>
+    <message>
+        <source>Winkel</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>Eckenradius</source>
+        <translation>Corner radius</translation>
+    </message>
+    <message>
+        <source>Schatten: Unschärfe</source>
+        <translation>Shadow: blur</translation>
+    </message>
+    <message>
+        <source>Schatten: Versatz X</source>
+        <translation>Shadow: offset X</translation>
+    </message>
+    <message>
+        <source>Schatten: Versatz Y</source>
+        <translation>Shadow: offset Y</translation>
+    </message>
+    <message>
+        <source> %</source>
+        <translation> %</translation>
+    </message>
+    <message>
+        <source>Schatten: Deckkraft</source>
+        <translation>Shadow: opacity</translation>
+    </message>
+    <message>
+        <source>Schattenfarbe</source>
+        <translation>Shadow colour</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Abbrechen</source>
@@ -2090,6 +2186,19 @@ Error: %1</translation>
     <message>
         <source>Text in die Zwischenablage kopiert.</source>
         <translation>Text copied to the clipboard.</translation>
+        <source>Farbe wählen</source>
+        <translation>Choose colour</translation>
+    </message>
+    <message>
+        <source>Rahmen …</source>
+        <translation>Frame …</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::FrameStyle</name>
+    <message>
+        <source>Der Rahmen hat einen ungültigen Wert für „%1“.</source>
+        <translation>The frame has an invalid value for “%1”.</translation>
     </message>
 </context>
 </TS>

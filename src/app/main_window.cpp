@@ -8,6 +8,7 @@
 #include "io/recovery.h"
 #include "model/data_directory.h"
 #include "render/render_engine.h"
+#include "ui/frame_dialog.h"
 #include "ui/product.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -101,6 +102,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
 
     top_toolbar = new ToolbarWidget(state, this);
     column->addWidget(top_toolbar);
+    install_frame_command(top_toolbar->menu, this, state);
 
     auto *work_area = new QWidget(central);
     auto *row = new QHBoxLayout(work_area);

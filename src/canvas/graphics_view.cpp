@@ -1,5 +1,7 @@
 #include "canvas/graphics_view.h"
 
+#include "canvas/frame_item.h"
+
 #include "canvas/object_commands.h"
 #include "canvas/picture_item.h"
 #include "canvas/start_offer.h"
@@ -211,6 +213,7 @@ void PhotoGraphicsView::on_state_changed()
         rebuild_scene();
     if (!state.has_image())
         return;
+    sync_frame();
 
     // Re-key: carry items over to the current records with the same id.
     QHash<QString, ObjectPtr> current;
@@ -275,6 +278,41 @@ void PhotoGraphicsView::sync_crop_frame()
     }
 }
 
+void PhotoGraphicsView::sync_frame()
+{
+    if (!m_bg_item)
+        return;
+    const FrameStyle &style = state.frame;
+    const QSize size = state.original_image.size();
+    if (m_frame_built && style == m_shown_frame && size == m_shown_frame_size)
+        return;
+    for (QGraphicsItem **item : { &m_frame_backdrop, &m_frame_corners }) {
+        if (!*item)
+            continue;
+        m_scene->removeItem(*item);
+        m_detached.emplace_back(*item);
+        *item = nullptr;
+    }
+    QTimer::singleShot(0, this, [this] { m_detached.clear(); });
+    m_frame_built = true;
+    m_shown_frame = style;
+    m_shown_frame_size = size;
+    if (style.enabled) {
+        m_frame_backdrop = new FrameGraphicsItem(FrameGraphicsItem::Layer::Backdrop, size, style);
+        m_frame_backdrop->setZValue(-2);
+        m_scene->addItem(m_frame_backdrop);
+        m_frame_corners = new FrameGraphicsItem(FrameGraphicsItem::Layer::Corners, size, style);
+        // Over every markup, below the crop frame.
+        m_frame_corners->setZValue(99);
+        m_scene->addItem(m_frame_corners);
+    }
+    if (m_border_item)
+        m_border_item->setVisible(!style.enabled);
+    m_scene->setSceneRect(QRectF(-style.picture_offset(), style.framed_size(size)));
+    if (m_fitted)
+        fit_to_image();
+}
+
 void PhotoGraphicsView::rebuild_scene()
 {
     m_shown_path = state.image_path;
@@ -303,6 +341,9 @@ void PhotoGraphicsView::clear_scene()
     m_item_map.clear();
     m_bg_item = nullptr;
     m_border_item = nullptr;
+    m_frame_backdrop = nullptr;
+    m_frame_corners = nullptr;
+    m_frame_built = false;
     m_crop_item = nullptr;
     m_temp_item = nullptr;
     m_temp_obj.reset();

@@ -166,6 +166,8 @@ private:
     void process_pending_removals();
     void sync_item_selection();
     void sync_crop_frame();
+    // Brings the frame items and the scene's extent in line with the document's frame.
+    void sync_frame();
     bool is_regular_item(const BaseGraphicsItem *item) const;
     void show_critical(const QString &title, const QString &text);
     // Handle margins are sized in screen pixels: a new zoom changes the items' bounds.
@@ -182,6 +184,11 @@ private:
     QWidget *m_window = nullptr;
     PhotoItem *m_bg_item = nullptr;
     QGraphicsRectItem *m_border_item = nullptr;
+    QGraphicsItem *m_frame_backdrop = nullptr;
+    QGraphicsItem *m_frame_corners = nullptr;
+    bool m_frame_built = false;
+    FrameStyle m_shown_frame;
+    QSize m_shown_frame_size;
     CropGraphicsItem *m_crop_item = nullptr;
     QHash<QString, BaseGraphicsItem *> m_item_map;
 

@@ -24,7 +24,8 @@ double PhotoGraphicsView::zoom_factor() const
 void PhotoGraphicsView::fit_to_image()
 {
     if (m_bg_item) {
-        fitInView(m_bg_item, Qt::KeepAspectRatio);
+        // The scene is the picture with its frame.
+        fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
         m_fitted = true;
         announce_zoom_change();
     }

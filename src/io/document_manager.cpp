@@ -7,6 +7,7 @@
 #include "io/project_file.h"
 #include "model/image_load.h"
 #include "render/export_painting.h"
+#include "render/frame.h"
 #include "render/render_engine.h"
 #include "render/rendered_rows.h"
 
@@ -227,17 +228,36 @@ QList<QVariantMap> DocumentManager::field_maps() const
 
 void DocumentManager::write_rendered(const QImage &image,
                                      const QList<QVariantMap> &objects,
+                                     const FrameStyle &frame,
                                      const QString &path) const
 {
-    if (renderer_) {
-        const QImage rendered = renderer_(image, objects);
+    const RenderEngine engine([this](int size) { return main_window.get_font(size); });
+    if (renderer_ || frame.enabled) {
+        const QImage rendered =
+          renderer_ ? renderer_(image, objects) : engine.draw_all_objects(image, objects);
         if (rendered.isNull())
             throw DocumentError(out_of_memory_text());
-        write_image_file(ImageRows(rendered), path);
+        if (!frame.enabled) {
+            write_image_file(ImageRows(rendered), path);
+            return;
+        }
+        // JPEG has no alpha channel: a transparent frame becomes white there.
+        FrameStyle style = frame;
+        const std::optional<QString> ending = file_ending(path);
+        if (style.is_transparent() && ending != QLatin1String(".png")) {
+            style.background = FrameBackground::Color;
+            style.color = QStringLiteral("#ffffff");
+        }
+        QImage framed;
+        try {
+            framed = apply_frame(rendered, style);
+        } catch (const std::bad_alloc &) {
+            throw DocumentError(out_of_memory_text());
+        }
+        write_image_file(framed, path);
         return;
     }
     // Rendering runs band by band while the encoder takes the rows.
-    const RenderEngine engine([this](int size) { return main_window.get_font(size); });
     write_image_file(RenderedRows(engine, image, objects), path);
 }
 
@@ -250,12 +270,20 @@ QImage DocumentManager::render_copy() const
     const QImage rendered = run_in_background(
       main_window.dialog_parent(),
       QCoreApplication::translate("orvane::DocumentManager", "Bild wird berechnet …"),
-      [this, image, maps] {
-          if (renderer_)
-              return renderer_(image, maps);
-          // A new engine for every output, with the window's font.
-          const RenderEngine engine([this](int size) { return main_window.get_font(size); });
-          return engine.draw_all_objects(image, maps);
+      [this, image, maps, frame = state.frame] {
+          QImage result;
+          if (renderer_) {
+              result = renderer_(image, maps);
+          } else {
+              // A new engine for every output, with the window's font.
+              const RenderEngine engine([this](int size) { return main_window.get_font(size); });
+              result = engine.draw_all_objects(image, maps);
+          }
+          try {
+              return result.isNull() ? result : apply_frame(result, frame);
+          } catch (const std::bad_alloc &) {
+              return QImage();
+          }
       });
     // Qt gives a null image when an allocation fails.
     if (rendered.isNull())
@@ -364,9 +392,10 @@ bool DocumentManager::save_image()
         run_in_background(
           main_window.dialog_parent(),
           QCoreApplication::translate("orvane::DocumentManager", "Bild wird gespeichert …"),
-          std::function<void()>([this, image = state.original_image, maps = field_maps(), path] {
-              write_rendered(image, maps, path);
-          }));
+          std::function<void()>(
+            [this, image = state.original_image, maps = field_maps(), frame = state.frame, path] {
+                write_rendered(image, maps, frame, path);
+            }));
     });
     if (const auto error = write_error) {
         save_failed(*error);
@@ -425,8 +454,11 @@ void DocumentManager::save_pdf()
         PdfPicture picture{ main_window.picture_item(), main_window.picture_for_export() };
         if (picture.item && !picture.pixels)
             picture.pixels = [image = state.original_image] { return image; };
-        write_scene_pdf(
-          path, *scene, state.original_image.size(), picture, main_window.dialog_parent());
+        write_scene_pdf(path,
+                        *scene,
+                        state.frame.framed_size(state.original_image.size()),
+                        picture,
+                        main_window.dialog_parent());
         restore_border();
         state.select_object(remembered);
     });

@@ -85,6 +85,7 @@ private:
     // (worker) thread.
     void write_rendered(const QImage &image,
                         const QList<QVariantMap> &objects,
+                        const FrameStyle &frame,
                         const QString &path) const;
     void show(MessageKind kind, const QString &title, const QString &text);
 

@@ -21,7 +21,8 @@ void load_document_file_in_background(ProjectState &state, QWidget *window, cons
                             content.image_bytes,
                             path,
                             std::move(content.objects),
-                            content.next_step_number);
+                            content.next_step_number,
+                            content.frame);
         return;
     }
     struct Decoded
@@ -60,10 +61,11 @@ void save_project_in_background(const ProjectState &state,
                              image = state.original_image,
                              file_bytes = state.image_file_bytes,
                              cropped = state.image_is_cropped,
-                             next_step = state.next_step_number] {
+                             next_step = state.next_step_number,
+                             frame = state.frame] {
           const QByteArray image_bytes = project_image_bytes(image, file_bytes, cropped);
           const QByteArray document =
-            document_json(objects, next_step, image_member_name(image_bytes), image.size());
+            document_json(objects, next_step, image_member_name(image_bytes), image.size(), frame);
           write_project_file(path,
                              write_project(document, image_bytes, project_preview(flattened)));
       }));

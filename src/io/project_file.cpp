@@ -70,6 +70,7 @@ ProjectContent read_members(const MemberReader &read)
                .arg(doc.image_size.height()));
     content.objects = std::move(doc.objects);
     content.next_step_number = doc.next_step_number;
+    content.frame = doc.frame;
     return content;
 }
 
@@ -222,7 +223,8 @@ void load_document_file(ProjectState &state, const QString &path)
                         content.image_bytes,
                         path,
                         std::move(content.objects),
-                        content.next_step_number);
+                        content.next_step_number,
+                        content.frame);
 }
 
 } // namespace orvane

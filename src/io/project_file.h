@@ -27,6 +27,7 @@ struct ProjectContent
     QByteArray image_bytes; // the image member as stored (JPEG or PNG)
     std::vector<ObjectPtr> objects;
     int next_step_number = 1;
+    FrameStyle frame;
 };
 
 // Reads a whole project from its bytes or from a file. Raises ProjectError.

@@ -126,7 +126,8 @@ QByteArray object_json(const BaseObject &object)
 QByteArray document_json(const std::vector<ObjectPtr> &objects,
                          int next_step_number,
                          const QString &image_member,
-                         QSize image_size)
+                         QSize image_size,
+                         const FrameStyle &frame)
 {
     QByteArray out = "{\n";
     out += "  \"format\": " + QByteArray::number(PROJECT_FORMAT) + ",\n";
@@ -135,6 +136,15 @@ QByteArray document_json(const std::vector<ObjectPtr> &objects,
            ", \"width\": " + QByteArray::number(image_size.width()) +
            ", \"height\": " + QByteArray::number(image_size.height()) + "},\n";
     out += "  \"next_step_number\": " + QByteArray::number(next_step_number) + ",\n";
+    // Only a frame that shows is kept; files without one stay as they were.
+    if (frame.enabled) {
+        const QVariantMap map = frame.to_map();
+        out += "  \"frame\": {";
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            out += (it == map.cbegin() ? "" : ", ") + json_string(it.key()) + ": " +
+                   json_value(it.value(), it.key());
+        out += "},\n";
+    }
     out += "  \"objects\": [";
     bool first = true;
     for (const ObjectPtr &o : objects) {

@@ -2,6 +2,7 @@
 // The document.json text of a project: deterministic, so that saving an opened project
 // again gives the same bytes.
 
+#include "model/frame_style.h"
 #include "model/models.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@ namespace orvane {
 QByteArray document_json(const std::vector<ObjectPtr> &objects,
                          int next_step_number,
                          const QString &image_member,
-                         QSize image_size);
+                         QSize image_size,
+                         const FrameStyle &frame = {});
 
 } // namespace orvane

@@ -308,6 +308,16 @@ ProjectDocument parse_document(const QByteArray &text)
                                          "Das Projekt enthält zu viele Objekte (%1, höchstens %2).")
                .arg(list.size())
                .arg(MAX_OBJECTS));
+    const QJsonValue frame = root.value(QLatin1String("frame"));
+    if (!frame.isUndefined()) {
+        if (!frame.isObject())
+            wrong_type({}, QStringLiteral("frame"));
+        try {
+            doc.frame = FrameStyle::from_map(frame.toObject().toVariantMap());
+        } catch (const DocumentError &e) {
+            fail(e.message());
+        }
+    }
     QSet<QString> ids;
     doc.objects.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)

@@ -2,6 +2,7 @@
 // The validating reader of document.json: every value is hostile until its type and range
 // are checked; any fault raises ProjectError with the reason.
 
+#include "model/frame_style.h"
 #include "model/models.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@ struct ProjectDocument
     QSize image_size;
     int next_step_number = 1;
     std::vector<ObjectPtr> objects;
+    FrameStyle frame;
 };
 
 ProjectDocument parse_document(const QByteArray &text);

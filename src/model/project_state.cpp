@@ -67,6 +67,7 @@ HistorySnapshot ProjectState::take_snapshot()
     s.loaded_image = m_loaded_image; // shares the pixels; images are never changed in place
     s.image_geometry = m_image_geometry;
     s.image_is_cropped = image_is_cropped;
+    s.frame = frame;
     return s;
 }
 
@@ -84,6 +85,7 @@ void ProjectState::restore(HistorySnapshot snapshot, QImage image)
     objects = std::move(snapshot.objects);
     set_image(snapshot.loaded_image, snapshot.image_geometry, image);
     image_is_cropped = snapshot.image_is_cropped;
+    frame = snapshot.frame;
 }
 
 void ProjectState::save_to_undo()
@@ -318,6 +320,7 @@ void ProjectState::start_document(const QImage &image, const QString &path, cons
     is_dirty = false;
     next_step_number = 1;
     image_is_cropped = false;
+    frame = FrameStyle();
     notify_listeners();
 }
 
@@ -340,7 +343,8 @@ void ProjectState::load_document(const QImage &image,
                                  const QByteArray &image_bytes,
                                  const QString &path,
                                  std::vector<ObjectPtr> document_objects,
-                                 int step_number)
+                                 int step_number,
+                                 const FrameStyle &document_frame)
 {
     image_path = path;
     set_image(image, ImageGeometry::whole(image), image);
@@ -354,6 +358,7 @@ void ProjectState::load_document(const QImage &image,
     is_dirty = false;
     next_step_number = step_number;
     image_is_cropped = false;
+    frame = document_frame;
     notify_listeners();
 }
 
@@ -411,6 +416,16 @@ void ProjectState::rotate_image_90()
         o->geometry().turn_quarter(height);
     selected_object.reset();
     notify_listeners();
+}
+
+bool ProjectState::set_frame(const FrameStyle &style)
+{
+    if (style == frame)
+        return false;
+    save_to_undo();
+    frame = style;
+    notify_listeners();
+    return true;
 }
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 // The one document state: image, objects, selection, current settings and edit history.
 // Every change goes through it; after each change it calls its listeners.
 
+#include "model/frame_style.h"
 #include "model/image_history.h"
 #include "model/image_load.h"
 #include "model/marker_models.h"
@@ -31,6 +32,7 @@ struct HistorySnapshot
     QImage loaded_image; // null when there was no image
     ImageGeometry image_geometry;
     bool image_is_cropped = false;
+    FrameStyle frame;
 };
 
 // One argument of update_selected_properties: a field by its name in the field tables and
@@ -78,6 +80,8 @@ public:
     bool current_shadow = false;
     bool is_dirty = false;
     int next_step_number = 1;
+    // The frame around the finished picture; off for a new document.
+    FrameStyle frame;
     int current_step_size = 20;
     int current_symbol_size = 60;
     bool image_is_cropped = false;
@@ -150,8 +154,11 @@ public:
                        const QByteArray &image_bytes,
                        const QString &path,
                        std::vector<ObjectPtr> document_objects,
-                       int step_number);
+                       int step_number,
+                       const FrameStyle &document_frame = {});
     void apply_crop(int left, int top, int right, int bottom);
+    // Sets the frame as one history step; records nothing when it is the current one.
+    bool set_frame(const FrameStyle &style);
     void rotate_image_90();
 
     // The object in `objects` with the same id, or nullptr.

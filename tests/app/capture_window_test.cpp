@@ -1,6 +1,8 @@
 // Screen captures in the window: the toolbar's "Aufnehmen" menu, Ctrl+Shift+A, the start
 // screen, the delay that is remembered, and the shot becoming an unsaved document.
 #include "../capture/capture_support.h"
+#include "../capture/fake_portal.h"
+#include "../capture/spawned_service.h"
 #include "app/main_window.h"
 #include "canvas/graphics_view.h"
 #include "canvas/start_offer.h"
@@ -13,9 +15,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -249,6 +254,47 @@ TEST_F(CaptureWindowTest, FailureIsShownAndTheDocumentKept)
     EXPECT_TRUE(criticals.first().startsWith(QStringLiteral("Bildschirmfoto fehlgeschlagen|")));
     EXPECT_FALSE(state.has_image());
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST(CaptureWindowPortalTest, WholeScreenForARegionOpensWithTheCropFrame)
+{
+    if (!test::have_program(QStringLiteral("dbus-daemon")))
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << qPrintable(bus.error());
+    QDBusConnection served = QDBusConnection::connectToBus(bus.address(), "window-portal");
+    test::FakePortal portal(served);
+    ASSERT_TRUE(served.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ASSERT_TRUE(served.registerObject(
+      QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
+    QTemporaryDir dir;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QString whole = dir.filePath(QStringLiteral("Bildschirmfoto von heute.png"));
+    ASSERT_TRUE(test::position_image(screen->size() * screen->devicePixelRatio()).save(whole));
+    portal.uri = QUrl::fromLocalFile(whole).toString(QUrl::FullyEncoded);
+    {
+        ProjectState state;
+        MainWindow::Options options;
+        options.start_update_timer = false;
+        ScreenCapture::Options capture;
+        capture.use_portal = true;
+        capture.use_x11 = false;
+        capture.settle_ms = 0;
+        capture.bus = QDBusConnection::connectToBus(bus.address(), "window-client");
+        options.capture = capture;
+        MainWindow window(state, std::move(options));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.capture_from_menu(QStringLiteral("region"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state.has_image(); }));
+        EXPECT_EQ(state.original_image.size(), screen->size() * screen->devicePixelRatio());
+        EXPECT_EQ(portal.received.size(), 1);
+        EXPECT_EQ(state.current_tool, QStringLiteral("crop"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.view->crop_item() != nullptr; }));
+    }
+    served.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("window-client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("window-portal"));
 }
 
 } // namespace

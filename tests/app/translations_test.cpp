@@ -6,6 +6,7 @@
 #include "canvas/graphics_view.h"
 #include "canvas/object_commands.h"
 #include "io/document_host.h"
+#include "ui/capture_menu.h"
 #include "ui/dialogs.h"
 #include "ui/sidebar.h"
 #include "ui/symbol_catalog.h"
@@ -138,6 +139,8 @@ TEST_F(EnglishWindow, EveryWindowPartSpeaksEnglish)
     // Toolbar and its menu.
     EXPECT_EQ(window.top_toolbar->btn_open->text(), QStringLiteral("📂 Open image"));
     EXPECT_EQ(window.top_toolbar->btn_redo->text(), QStringLiteral("↪\uFE0F Redo"));
+    EXPECT_EQ(window.top_toolbar->btn_capture->text(), QStringLiteral("📷 Capture"));
+    EXPECT_EQ(window.top_toolbar->capture_menu->act_region->text(), QStringLiteral("Region"));
     EXPECT_TRUE(window.top_toolbar->btn_undo->toolTip().startsWith(QStringLiteral("Undo")));
     EXPECT_EQ(window.top_toolbar->menu->actions().at(0)->text(), QStringLiteral("About Orvane"));
 

@@ -4,13 +4,17 @@
 #include "capture/region_overlay.h"
 #include "capture/screen_capture.h"
 #include "capture_support.h"
+#include "fake_portal.h"
 #include "spawned_service.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -191,6 +195,51 @@ TEST(ScreenCaptureTest, WithoutPortalFallsBackToX11OrSaysWhy)
           << qPrintable(o.error);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("fallback"));
+}
+
+TEST(ScreenCaptureTest, WholeScreenFromThePortalForARegionAsksForCropping)
+{
+    if (!test::have_program(QStringLiteral("dbus-daemon")))
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << qPrintable(bus.error());
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), "crop-client");
+    QDBusConnection served = QDBusConnection::connectToBus(bus.address(), "crop-portal");
+    test::FakePortal portal(served);
+    ASSERT_TRUE(served.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ASSERT_TRUE(served.registerObject(
+      QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
+    QTemporaryDir dir;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QString whole = dir.filePath(QStringLiteral("ganz.png"));
+    ASSERT_TRUE(test::position_image(screen->size() * screen->devicePixelRatio()).save(whole));
+    const QString part = dir.filePath(QStringLiteral("teil.png"));
+    ASSERT_TRUE(test::position_image(QSize(120, 80)).save(part));
+
+    Recorder r;
+    ScreenCapture::Options options = x11_options(r);
+    options.use_portal = true;
+    options.bus = client;
+    ScreenCapture capture(options);
+    struct Case
+    {
+        CaptureMode mode;
+        QString file;
+        bool needs_crop;
+    };
+    for (const Case &c : { Case{ CaptureMode::Region, whole, true },
+                           Case{ CaptureMode::Window, whole, true },
+                           Case{ CaptureMode::Screen, whole, false },
+                           Case{ CaptureMode::Region, part, false } }) {
+        portal.uri = QUrl::fromLocalFile(c.file).toString();
+        const CaptureOutcome o = run(capture, c.mode);
+        EXPECT_EQ(o.status, Status::Taken) << qPrintable(o.error);
+        EXPECT_EQ(o.needs_crop, c.needs_crop) << capture_mode_name(c.mode).toStdString();
+    }
+    EXPECT_EQ(r.grabs, 0); // the portal answered every time
+    served.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("crop-client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("crop-portal"));
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+// Screen capture: from the capture command (as `orvane --capture screen` gives it) to the
+// first painted picture in the window, against QScreen::grabWindow alone, on an Xvfb screen
+// of 1920 x 1080 and one of 3840 x 2160 that the program starts for itself. Without a
+// --screen argument the program runs itself once per size; the portal path is not timed
+// here (its extra work is the decoding of the file the desktop writes).
+#include "app/main_window.h"
+#include "bench_support.h"
+#include "canvas/graphics_view.h"
+#include "spawned_service.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int ROUNDS = 15;
+
+// Waits for the first paint of the viewport once the state holds a picture, then for the
+// event loop to come round (the paint has been drawn and flushed by then).
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(orvane::MainWindow &window)
+      : m_window(window)
+    {
+        window.view->viewport()->installEventFilter(this);
+    }
+    void arm() { m_armed = true, m_done = false; }
+    void wait()
+    {
+        while (!m_done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_armed && event->type() == QEvent::Paint && m_window.state.has_image()) {
+            m_armed = false;
+            QTimer::singleShot(0, this, [this] { m_done = true; });
+        }
+        return false;
+    }
+
+private:
+    orvane::MainWindow &m_window;
+    bool m_armed = false;
+    bool m_done = true;
+};
+
+void BM_CaptureToFirstPaint(benchmark::State &bs)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    orvane::ProjectState state;
+    orvane::MainWindow::Options options;
+    options.start_update_timer = false;
+    orvane::MainWindow window(state, std::move(options));
+    window.resize(1200, 800);
+    FirstPaint painted(window);
+    const auto reset = [&] {
+        window.hide();
+        state.is_dirty = false; // no question between the rounds
+        QCoreApplication::processEvents();
+    };
+    orvane::bench::Alternation ab;
+    for (auto _ : bs) {
+        reset();
+        ab = orvane::bench::alternate(
+          ROUNDS,
+          [&] {
+              painted.arm();
+              window.capture_at_start(orvane::CaptureMode::Screen, 0);
+              painted.wait();
+          },
+          [&] { benchmark::DoNotOptimize(screen->grabWindow(0).toImage()); },
+          reset);
+        bs.SetIterationTime(ab.median_a());
+    }
+    if (state.original_image.size() != size)
+        bs.SkipWithError("the capture did not give the whole screen");
+    bs.counters["capture_ms"] = ab.median_a() * 1e3;
+    bs.counters["grab_ms"] = ab.median_b() * 1e3;
+    const std::string what =
+      "to first paint, " + std::to_string(size.width()) + " x " + std::to_string(size.height());
+    orvane::bench::report_goal(
+      "capture", what, ab.ratio_median(), ab.ratio_min(), 1.5, "x grabWindow");
+}
+
+// Runs this program once per screen size, each with its own Xvfb.
+int run_each_size(int argc, char **argv)
+{
+    int worst = 0;
+    for (const char *size : { "1920x1080", "3840x2160" }) {
+        const std::string flag = std::string("--screen=") + size;
+        std::vector<char *> args(argv, argv + argc);
+        args.insert(args.begin() + 1, const_cast<char *>(flag.c_str()));
+        args.push_back(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            execv("/proc/self/exe", args.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        worst = std::max(worst, WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    return worst;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const char *screen = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--screen=", 9) == 0)
+            screen = argv[i] + 9;
+    if (!screen)
+        return run_each_size(argc, argv);
+    // Only the size argument is ours.
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i)
+        if (std::strncmp(argv[i], "--screen=", 9) != 0)
+            args.push_back(argv[i]);
+    int count = int(args.size());
+
+    orvane::test::XvfbServer xvfb(
+      { QStringLiteral("-screen"), QStringLiteral("0"), QString::fromLatin1(screen) + "x24" });
+    if (xvfb.display().isEmpty()) {
+        std::fprintf(stderr, "capture_bench: Xvfb: %s\n", qPrintable(xvfb.error()));
+        return 1;
+    }
+    qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_SESSION_TYPE");
+    int code = 0;
+    {
+        QApplication app(count, args.data());
+        benchmark::RegisterBenchmark((std::string("BM_CaptureToFirstPaint/") + screen).c_str(),
+                                     BM_CaptureToFirstPaint)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+        benchmark::Initialize(&count, args.data());
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        orvane::bench::print_goal_summary();
+    }
+    return code;
+}

@@ -1,0 +1,3 @@
+if(TARGET orvane_io)
+    orvane_add_bench(frame_bench orvane_io)
+endif()
