@@ -1957,87 +1957,6 @@ Error: %1</translation>
     </message>
 </context>
 <context>
-    <name>orvane::SecretCategory</name>
-    <message>
-        <source>E-Mail</source>
-        <translation>E-mail</translation>
-    </message>
-    <message>
-        <source>Telefon</source>
-        <translation>Phone</translation>
-    </message>
-    <message>
-        <source>IBAN</source>
-        <translation>IBAN</translation>
-    </message>
-    <message>
-        <source>Kartennummer</source>
-        <translation>Card number</translation>
-    </message>
-    <message>
-        <source>IP-Adresse</source>
-        <translation>IP address</translation>
-    </message>
-    <message>
-        <source>Schlüssel/Token</source>
-        <translation>Key/token</translation>
-    </message>
-    <message>
-        <source>Link mit Token</source>
-        <translation>Link with token</translation>
-    </message>
-</context>
-<context>
-    <name>orvane::TextReader</name>
-    <message>
-        <source>Die Texterkennung ist nicht verfügbar: Die Sprachdaten der Texterkennung (Tesseract, Englisch und Deutsch) fehlen. Installieren Sie die Pakete „tesseract-ocr-eng“ und „tesseract-ocr-deu“.</source>
-        <translation>Text recognition is not available: its language data (Tesseract, English and German) are missing. Install the packages “tesseract-ocr-eng” and “tesseract-ocr-deu”.</translation>
-    </message>
-</context>
-<context>
-    <name>orvane::SecretsPanel</name>
-    <message>
-        <source>Geheimnisse</source>
-        <translation>Secrets</translation>
-    </message>
-    <message>
-        <source>Geheimnisse finden</source>
-        <translation>Find secrets</translation>
-    </message>
-    <message>
-        <source>Sucht E-Mail-Adressen, Telefonnummern, IBANs, Kartennummern, IP-Adressen und Schlüssel im Bild und schlägt Schwärzungen vor (Strg+Umschalt+G)</source>
-        <translation>Looks for e-mail addresses, phone numbers, IBANs, card numbers, IP addresses and keys in the picture and proposes redactions (Ctrl+Shift+G)</translation>
-    </message>
-    <message>
-        <source>Vorschläge</source>
-        <translation>Proposals</translation>
-    </message>
-    <message>
-        <source>Schwärzen</source>
-        <translation>Redact</translation>
-    </message>
-    <message>
-        <source>Verwerfen</source>
-        <translation>Discard</translation>
-    </message>
-    <message>
-        <source>Alle schwärzen</source>
-        <translation>Redact all</translation>
-    </message>
-    <message>
-        <source>%1 bei %2, %3</source>
-        <translation>%1 at %2, %3</translation>
-    </message>
-</context>
-<context>
-    <name>orvane::SecretsController</name>
-    <message>
-        <source>Geheimnisse finden</source>
-        <translation>Find secrets</translation>
-    </message>
-    <message>
-        <source>Text kopieren</source>
-        <translation>Copy text</translation>
     <name>orvane::FrameDialog</name>
     <message>
         <source>Rahmen</source>
@@ -2140,6 +2059,109 @@ Error: %1</translation>
         <translation>Cancel</translation>
     </message>
     <message>
+        <source>Farbe wählen</source>
+        <translation>Choose colour</translation>
+    </message>
+    <message>
+        <source>Rahmen …</source>
+        <translation>Frame …</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::FrameStyle</name>
+    <message>
+        <source>Der Rahmen hat einen ungültigen Wert für „%1“.</source>
+        <translation>The frame has an invalid value for “%1”.</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::SecretCategory</name>
+    <message>
+        <source>E-Mail</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>Telefon</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>IBAN</source>
+        <translation>IBAN</translation>
+    </message>
+    <message>
+        <source>Kartennummer</source>
+        <translation>Card number</translation>
+    </message>
+    <message>
+        <source>IP-Adresse</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>Schlüssel/Token</source>
+        <translation>Key/token</translation>
+    </message>
+    <message>
+        <source>Link mit Token</source>
+        <translation>Link with token</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::TextReader</name>
+    <message>
+        <source>Die Texterkennung ist nicht verfügbar: Die Sprachdaten der Texterkennung (Tesseract, Englisch und Deutsch) fehlen. Installieren Sie die Pakete „tesseract-ocr-eng“ und „tesseract-ocr-deu“.</source>
+        <translation>Text recognition is not available: its language data (Tesseract, English and German) are missing. Install the packages “tesseract-ocr-eng” and “tesseract-ocr-deu”.</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::SecretsPanel</name>
+    <message>
+        <source>Geheimnisse</source>
+        <translation>Secrets</translation>
+    </message>
+    <message>
+        <source>Geheimnisse finden</source>
+        <translation>Find secrets</translation>
+    </message>
+    <message>
+        <source>Sucht E-Mail-Adressen, Telefonnummern, IBANs, Kartennummern, IP-Adressen und Schlüssel im Bild und schlägt Schwärzungen vor (Strg+Umschalt+G)</source>
+        <translation>Looks for e-mail addresses, phone numbers, IBANs, card numbers, IP addresses and keys in the picture and proposes redactions (Ctrl+Shift+G)</translation>
+    </message>
+    <message>
+        <source>Vorschläge</source>
+        <translation>Proposals</translation>
+    </message>
+    <message>
+        <source>Schwärzen</source>
+        <translation>Redact</translation>
+    </message>
+    <message>
+        <source>Verwerfen</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>Alle schwärzen</source>
+        <translation>Redact all</translation>
+    </message>
+    <message>
+        <source>%1 bei %2, %3</source>
+        <translation>%1 at %2, %3</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::SecretsController</name>
+    <message>
+        <source>Geheimnisse finden</source>
+        <translation>Find secrets</translation>
+    </message>
+    <message>
+        <source>Text kopieren</source>
+        <translation>Copy text</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>Texterkennung</source>
         <translation>Text recognition</translation>
     </message>
@@ -2186,19 +2208,6 @@ Error: %1</translation>
     <message>
         <source>Text in die Zwischenablage kopiert.</source>
         <translation>Text copied to the clipboard.</translation>
-        <source>Farbe wählen</source>
-        <translation>Choose colour</translation>
-    </message>
-    <message>
-        <source>Rahmen …</source>
-        <translation>Frame …</translation>
-    </message>
-</context>
-<context>
-    <name>orvane::FrameStyle</name>
-    <message>
-        <source>Der Rahmen hat einen ungültigen Wert für „%1“.</source>
-        <translation>The frame has an invalid value for “%1”.</translation>
     </message>
 </context>
 </TS>
