@@ -1,11 +1,14 @@
 // Screen capture: from the capture command (as `orvane --capture screen` gives it) to the
-// first painted picture in the window, against QScreen::grabWindow alone, on an Xvfb screen
-// of 1920 x 1080 and one of 3840 x 2160 that the program starts for itself. Without a
-// --screen argument the program runs itself once per size; the portal path is not timed
-// here (its extra work is the decoding of the file the desktop writes).
+// first painted picture in the window, on an Xvfb screen of 1920 x 1080 and one of
+// 3840 x 2160 that the program starts for itself: the X11 path against QScreen::grabWindow
+// alone, the portal path (a fake portal on a private bus answering with a PNG of the screen)
+// against decoding that file alone. Without a --screen argument the program runs itself once
+// per size.
 #include "app/main_window.h"
 #include "bench_support.h"
 #include "canvas/graphics_view.h"
+#include "fake_portal.h"
+#include "model/image_load.h"
 #include "spawned_service.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstring>
@@ -100,6 +105,69 @@ void BM_CaptureToFirstPaint(benchmark::State &bs)
       "capture", what, ab.ratio_median(), ab.ratio_min(), 1.5, "x grabWindow");
 }
 
+void BM_PortalToFirstPaint(benchmark::State &bs)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    orvane::test::PrivateBus bus;
+    if (bus.address().isEmpty()) {
+        bs.SkipWithError("dbus-daemon did not start");
+        return;
+    }
+    QDBusConnection served = QDBusConnection::connectToBus(bus.address(), "bench-portal");
+    orvane::test::FakePortal portal(served);
+    served.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    served.registerObject(
+      QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots);
+    // What a desktop hands over: a PNG of the screen as it is.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Bildschirmfoto.png"));
+    screen->grabWindow(0).toImage().save(file, "PNG");
+    portal.uri = QUrl::fromLocalFile(file).toString();
+
+    orvane::ProjectState state;
+    orvane::MainWindow::Options options;
+    options.start_update_timer = false;
+    orvane::ScreenCapture::Options capture;
+    capture.use_portal = true;
+    capture.use_x11 = false;
+    capture.bus = QDBusConnection::connectToBus(bus.address(), "bench-client");
+    options.capture = capture;
+    orvane::MainWindow window(state, std::move(options));
+    window.resize(1200, 800);
+    FirstPaint painted(window);
+    const auto reset = [&] {
+        window.hide();
+        state.is_dirty = false;
+        QCoreApplication::processEvents();
+    };
+    orvane::bench::Alternation ab;
+    for (auto _ : bs) {
+        reset();
+        ab = orvane::bench::alternate(
+          ROUNDS,
+          [&] {
+              painted.arm();
+              window.capture_at_start(orvane::CaptureMode::Screen, 0);
+              painted.wait();
+          },
+          [&] { benchmark::DoNotOptimize(orvane::decode_image_file(file)); },
+          reset);
+        bs.SetIterationTime(ab.median_a());
+    }
+    if (state.original_image.size() != size)
+        bs.SkipWithError("the portal's picture did not arrive");
+    bs.counters["capture_ms"] = ab.median_a() * 1e3;
+    bs.counters["decode_ms"] = ab.median_b() * 1e3;
+    orvane::bench::report_goal("capture",
+                               "portal to first paint, " + std::to_string(size.width()) + " x " +
+                                 std::to_string(size.height()),
+                               ab.ratio_median(),
+                               ab.ratio_min(),
+                               1.5,
+                               "x decoding");
+}
+
 // Runs this program once per screen size, each with its own Xvfb.
 int run_each_size(int argc, char **argv)
 {
@@ -153,6 +221,11 @@ int main(int argc, char **argv)
         QApplication app(count, args.data());
         benchmark::RegisterBenchmark((std::string("BM_CaptureToFirstPaint/") + screen).c_str(),
                                      BM_CaptureToFirstPaint)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+        benchmark::RegisterBenchmark((std::string("BM_PortalToFirstPaint/") + screen).c_str(),
+                                     BM_PortalToFirstPaint)
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);

@@ -116,10 +116,9 @@ void pdf_on_gui_thread(MainWindow &window, const QString &path)
 // The project written in one piece on the GUI thread.
 void project_on_gui_thread(const ProjectState &state, const QImage &flattened, const QString &path)
 {
-    const QByteArray image = project_image_bytes(state);
-    const QByteArray document = document_json(
-      state.objects, state.next_step_number, image_member_name(image), state.original_image.size());
-    write_project_file(path, write_project(document, image, project_preview(flattened)));
+    const ProjectImage image = project_image(state);
+    const QByteArray document = project_document_json(state.objects, state.next_step_number, image);
+    write_project_file(path, write_project(document, image.bytes, project_preview(flattened)));
 }
 
 void print_and_report(const char *what,

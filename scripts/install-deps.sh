@@ -31,6 +31,7 @@ TEST_PACKAGES=(
 # measured against.
 BENCH_PACKAGES=(
     libbenchmark-dev gnome-backgrounds qt6-image-formats-plugins
+    xvfb dbus
     tesseract-ocr fonts-dejavu-core
 )
 

@@ -593,14 +593,6 @@ Last backed up: %1</translation>
         <translation>Error while restoring</translation>
     </message>
     <message>
-        <source>Das Dokument konnte nicht wiederhergestellt werden.
-
-Details: %1</source>
-        <translation>The document could not be restored.
-
-Details: %1</translation>
-    </message>
-    <message>
         <source>Du hast ungespeicherte Änderungen am Bild. Möchtest du diese vor dem Schließen speichern?</source>
         <translation>You have unsaved changes to the image. Do you want to save them before closing?</translation>
     </message>
@@ -671,6 +663,14 @@ Details: %1</translation>
     <message>
         <source>Zuschneiden fehlgeschlagen</source>
         <translation>Crop failed</translation>
+    </message>
+    <message>
+        <source>Das Dokument konnte nicht wiederhergestellt werden. Die Sicherung bleibt erhalten und wird beim nächsten Start wieder angeboten.
+
+Details: %1</source>
+        <translation>The document could not be restored. The backup is kept and will be offered again at the next start.
+
+Details: %1</translation>
     </message>
     <message>
         <source>Bildschirmfoto fehlgeschlagen</source>
@@ -938,12 +938,16 @@ Details: %1</translation>
         <translation>The project could not be packed.</translation>
     </message>
     <message>
-        <source>Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2</source>
-        <translation>The file “%1” cannot be opened for writing: %2</translation>
+        <source>Der Zuschnitt des Projekts liegt nicht im Bild (%1 × %2 Pixel).</source>
+        <translation>The project’s crop lies outside the picture (%1 × %2 pixels).</translation>
     </message>
     <message>
-        <source>Die Datei „%1“ konnte nicht vollständig geschrieben werden. Ist der Datenträger voll?</source>
-        <translation>The file “%1” could not be written completely. Is the disk full?</translation>
+        <source>Der Zuschnitt des Projekts ist %1 × %2 Pixel groß, das Bild aber %3 × %4.</source>
+        <translation>The project’s crop is %1 × %2 pixels, but the image is %3 × %4.</translation>
+    </message>
+    <message>
+        <source>Der Eintrag „%1“ ist kürzer als angegeben.</source>
+        <translation>The entry “%1” is shorter than stated.</translation>
     </message>
     <message>
         <source>%1 ist kein Symbolname des Katalogs (erlaubt sind nur Buchstaben, Ziffern, „_“ und „-“, höchstens %2 Zeichen).</source>
@@ -990,6 +994,14 @@ Details: %1</translation>
     <message>
         <source>Der Ordner für die Wiederherstellung ist nicht beschreibbar.</source>
         <translation>The recovery folder is not writable.</translation>
+    </message>
+    <message>
+        <source>Der Ordner kann nicht angelegt werden.</source>
+        <translation>The folder cannot be created.</translation>
+    </message>
+    <message>
+        <source>Die Sitzung enthält keine vollständige Sicherung.</source>
+        <translation>The session holds no complete backup.</translation>
     </message>
 </context>
 <context>

@@ -164,13 +164,15 @@ bool MainWindow::offer_recovery()
                   QObject::disconnect(*connection);
               });
         } catch (const std::exception &e) {
+            // The files stay: only the user's "Verwerfen" at a later start removes them.
             show_critical(
               QCoreApplication::translate("orvane::MainWindow", "Fehler beim Wiederherstellen"),
               QCoreApplication::translate("orvane::MainWindow",
-                                          "Das Dokument konnte nicht wiederhergestellt werden.\n\n"
+                                          "Das Dokument konnte nicht wiederhergestellt werden. "
+                                          "Die Sicherung bleibt erhalten und wird beim nächsten "
+                                          "Start wieder angeboten.\n\n"
                                           "Details: %1")
                 .arg(QString::fromUtf8(e.what())));
-            discard_recovery(found);
         }
     }
     return restored;

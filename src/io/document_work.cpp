@@ -13,16 +13,12 @@ namespace orvane {
 void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path)
 {
     if (is_project_path(path)) {
-        ProjectContent content = run_in_background(
-          window,
-          QCoreApplication::translate("orvane::DocumentManager", "Projekt wird geöffnet …"),
-          [path] { return read_project_file(path); });
-        state.load_document(content.image,
-                            content.image_bytes,
-                            path,
-                            std::move(content.objects),
-                            content.next_step_number,
-                            content.frame);
+        state.load_document(
+          run_in_background(
+            window,
+            QCoreApplication::translate("orvane::DocumentManager", "Projekt wird geöffnet …"),
+            [path] { return read_project_file(path); }),
+          path);
         return;
     }
     struct Decoded
@@ -59,15 +55,15 @@ void save_project_in_background(const ProjectState &state,
                              flattened,
                              objects = std::move(objects),
                              image = state.original_image,
-                             file_bytes = state.image_file_bytes,
-                             cropped = state.image_is_cropped,
+                             file_bytes = state.loaded_file_bytes(),
+                             geometry = state.image_geometry(),
                              next_step = state.next_step_number,
                              frame = state.frame] {
-          const QByteArray image_bytes = project_image_bytes(image, file_bytes, cropped);
-          const QByteArray document =
-            document_json(objects, next_step, image_member_name(image_bytes), image.size(), frame);
+          const ProjectImage member = project_image(image, file_bytes, geometry);
           write_project_file(path,
-                             write_project(document, image_bytes, project_preview(flattened)));
+                             write_project(project_document_json(objects, next_step, member, frame),
+                                           member.bytes,
+                                           project_preview(flattened)));
       }));
 }
 

@@ -45,6 +45,32 @@ QTransform scene_to_page(const QRectF &source, const QRectF &target)
 
 } // namespace
 
+void set_exact_media_box(QByteArray &pdf, QSize image_size)
+{
+    const QByteArray key("/MediaBox [");
+    const qsizetype start = pdf.indexOf(key);
+    if (start < 0)
+        return;
+    const qsizetype open = start + key.size();
+    const qsizetype close = pdf.indexOf(']', open);
+    if (close < 0)
+        return;
+    const QList<QByteArray> box = pdf.mid(open, close - open).simplified().split(' ');
+    if (box.size() != 4)
+        return;
+    const double top = box[3].toDouble();
+    const double width = image_size.width() * 72.0 / PDF_DPI;
+    const double height = image_size.height() * 72.0 / PDF_DPI;
+    QByteArray exact = QByteArray::number(box[0].toDouble(), 'f', 2) + ' ' +
+                       QByteArray::number(top - height, 'f', 2) + ' ' +
+                       QByteArray::number(box[0].toDouble() + width, 'f', 2) + ' ' +
+                       QByteArray::number(top, 'f', 2);
+    if (exact.size() > close - open)
+        return;
+    exact.append(QByteArray(close - open - exact.size(), ' '));
+    pdf.replace(open, close - open, exact);
+}
+
 void paint_scene_page(QPainter &painter, QGraphicsScene &scene, const QRectF &target)
 {
     set_page_hints(painter);
@@ -81,7 +107,8 @@ void write_scene_pdf(const QString &path,
               QCoreApplication::translate("orvane::DocumentManager",
                                           "Die PDF-Datei „%1“ kann nicht beschrieben werden.")
                 .arg(QDir::toNativeSeparators(path)));
-        const QRectF target(painter.viewport());
+        // One device pixel per picture pixel, whatever page Qt made (see set_exact_media_box).
+        const QRectF target(QPointF(0, 0), QSizeF(image_size));
         const QRectF source = scene.sceneRect();
         QGraphicsItem *item = picture.item;
         if (item && picture.pixels && item->isVisible() && !source.isEmpty()) {
@@ -126,6 +153,7 @@ void write_scene_pdf(const QString &path,
                     "orvane::DocumentManager", "Die PDF-Seite konnte nicht abgeschlossen werden."));
           }));
     }
+    set_exact_media_box(bytes, image_size);
     run_in_background(
       window,
       QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),

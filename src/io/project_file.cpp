@@ -1,5 +1,6 @@
 #include "io/project_file.h"
 
+#include "io/image_writer.h"
 #include "io/project_reader.h"
 #include "io/project_zip.h"
 
@@ -54,20 +55,35 @@ ProjectContent read_members(const MemberReader &read)
                                          "Der Bildeintrag „%1“ enthält kein Bild dieser Art.")
                .arg(doc.image_file));
     try {
-        content.image = decode_image_data(content.image_bytes);
+        content.loaded_image = decode_image_data(content.image_bytes);
     } catch (const DocumentError &e) {
         fail(QCoreApplication::translate("orvane::ProjectFile",
                                          "Das Bild des Projekts ist unbrauchbar: %1")
                .arg(e.message()));
     }
-    if (content.image.size() != doc.image_size)
+    const QSize loaded = content.loaded_image.size();
+    content.geometry.quarter_turns = doc.quarter_turns;
+    content.geometry.crop =
+      doc.crop.value_or(QRect(QPoint(0, 0), doc.quarter_turns % 2 ? loaded.transposed() : loaded));
+    if (!doc.crop && content.geometry.crop.size() != doc.image_size)
         fail(QCoreApplication::translate(
                "orvane::ProjectFile",
                "Das Bild des Projekts hat %1 × %2 Pixel statt der angegebenen %3 × %4.")
-               .arg(content.image.width())
-               .arg(content.image.height())
+               .arg(content.geometry.crop.width())
+               .arg(content.geometry.crop.height())
                .arg(doc.image_size.width())
                .arg(doc.image_size.height()));
+    if (!content.geometry.fits(loaded))
+        fail(QCoreApplication::translate("orvane::ProjectFile",
+                                         "Der Zuschnitt des Projekts liegt nicht im Bild "
+                                         "(%1 × %2 Pixel).")
+               .arg(loaded.width())
+               .arg(loaded.height()));
+    try {
+        content.image = make_image(content.loaded_image, content.geometry);
+    } catch (const DocumentError &e) {
+        fail(e.message());
+    }
     content.objects = std::move(doc.objects);
     content.next_step_number = doc.next_step_number;
     content.frame = doc.frame;
@@ -99,7 +115,8 @@ ProjectContent read_project_directory(const QString &dir)
             fail(QCoreApplication::translate("orvane::ProjectFile",
                                              "Der Eintrag „%1“ kann nicht gelesen werden (%2).")
                    .arg(QLatin1String(name), file.errorString()));
-        QByteArray data = file.read(cap + 1);
+        // Asked for no more than the file holds: read() sets aside what it is asked for.
+        QByteArray data = file.read(std::min(cap, file.size()) + 1);
         if (data.size() > cap)
             fail(QCoreApplication::translate("orvane::ProjectFile", "Der Eintrag „%1“ ist zu groß.")
                    .arg(QLatin1String(name)));
@@ -127,16 +144,17 @@ ProjectContent read_project_file(const QString &path)
     return read_project(file.readAll());
 }
 
-QByteArray project_image_bytes(const ProjectState &state)
+ProjectImage project_image(const ProjectState &state)
 {
-    return project_image_bytes(
-      state.original_image, state.image_file_bytes, state.image_is_cropped);
+    return project_image(state.original_image, state.loaded_file_bytes(), state.image_geometry());
 }
 
-QByteArray project_image_bytes(const QImage &image, const QByteArray &file_bytes, bool cropped)
+ProjectImage project_image(const QImage &image,
+                           const QByteArray &loaded_bytes,
+                           const ImageGeometry &geometry)
 {
-    if (!cropped && !image_member_name(file_bytes).isEmpty())
-        return file_bytes;
+    if (!image_member_name(loaded_bytes).isEmpty())
+        return { loaded_bytes, geometry };
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -147,7 +165,16 @@ QByteArray project_image_bytes(const QImage &image, const QByteArray &file_bytes
           QCoreApplication::translate("orvane::ProjectFile",
                                       "Das Bild konnte nicht als PNG kodiert werden: %1")
             .arg(writer.errorString()));
-    return bytes;
+    return { bytes, ImageGeometry::whole(image) };
+}
+
+QByteArray project_document_json(const std::vector<ObjectPtr> &objects,
+                                 int next_step_number,
+                                 const ProjectImage &image,
+                                 const FrameStyle &frame)
+{
+    return document_json(
+      objects, next_step_number, image_member_name(image.bytes), image.geometry, frame);
 }
 
 QImage project_preview(const QImage &flattened)
@@ -186,25 +213,10 @@ QByteArray write_project(const QByteArray &document,
 
 void write_project_file(const QString &path, const QByteArray &archive)
 {
+    // The same checked steps as the image saves, so a full disk gives the same reason.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DocumentError(
-          QCoreApplication::translate("orvane::ProjectFile",
-                                      "Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")
-            .arg(path, file.errorString()));
-    qint64 done = 0;
-    while (done < archive.size()) {
-        const qint64 n = file.write(archive.constData() + done, archive.size() - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    if (done != archive.size() || !file.flush() || !file.commit())
-        throw DocumentError(
-          QCoreApplication::translate("orvane::ProjectFile",
-                                      "Die Datei „%1“ konnte nicht vollständig geschrieben "
-                                      "werden. Ist der Datenträger voll?")
-            .arg(path));
+    open_for_saving(file);
+    finish_saving(file, archive);
 }
 
 bool is_project_path(const QString &path)
@@ -218,13 +230,7 @@ void load_document_file(ProjectState &state, const QString &path)
         state.load_image(path);
         return;
     }
-    ProjectContent content = read_project_file(path);
-    state.load_document(content.image,
-                        content.image_bytes,
-                        path,
-                        std::move(content.objects),
-                        content.next_step_number,
-                        content.frame);
+    state.load_document(read_project_file(path), path);
 }
 
 } // namespace orvane

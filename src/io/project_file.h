@@ -21,14 +21,7 @@
 namespace orvane {
 
 // The content of a project file, as the state needs it.
-struct ProjectContent
-{
-    QImage image;           // Format_RGB888
-    QByteArray image_bytes; // the image member as stored (JPEG or PNG)
-    std::vector<ObjectPtr> objects;
-    int next_step_number = 1;
-    FrameStyle frame;
-};
+using ProjectContent = DocumentContent;
 
 // Reads a whole project from its bytes or from a file. Raises ProjectError.
 ProjectContent read_project(const QByteArray &bytes);
@@ -36,11 +29,25 @@ ProjectContent read_project_file(const QString &path);
 // The same members unpacked in a directory (the recovery store keeps them so).
 ProjectContent read_project_directory(const QString &dir);
 
-// The image member of a document: the loaded file's bytes while the pixels are still
-// those of the file, else the current pixels as PNG. Raises DocumentError.
-QByteArray project_image_bytes(const ProjectState &state);
-// The same from copies of the state's image, file bytes and cropped flag (for a worker).
-QByteArray project_image_bytes(const QImage &image, const QByteArray &file_bytes, bool cropped);
+// The image member of a document and how the current image derives from it: the loaded
+// file's bytes with the document's turns and crop while they still decode to the loaded
+// picture, else the current pixels as PNG. Raises DocumentError.
+struct ProjectImage
+{
+    QByteArray bytes;
+    ImageGeometry geometry;
+};
+ProjectImage project_image(const ProjectState &state);
+// The same from copies of the state's image, loaded_file_bytes() and geometry (for a worker).
+ProjectImage project_image(const QImage &image,
+                           const QByteArray &loaded_bytes,
+                           const ImageGeometry &geometry);
+
+// document.json for that image member.
+QByteArray project_document_json(const std::vector<ObjectPtr> &objects,
+                                 int next_step_number,
+                                 const ProjectImage &image,
+                                 const FrameStyle &frame = {});
 
 // The whole archive. `preview` may be null (recovery saves go without one).
 QByteArray write_project(const QByteArray &document,

@@ -9,7 +9,8 @@
 
 namespace orvane {
 
-inline constexpr int PROJECT_FORMAT = 1;
+// 2: the image member is the loaded picture, with the turns and crop of the current image.
+inline constexpr int PROJECT_FORMAT = 2;
 inline constexpr const char *PROJECT_SUFFIX = ".orvane";
 inline constexpr const char *DOCUMENT_MEMBER = "document.json";
 inline constexpr const char *PREVIEW_MEMBER = "preview.png";

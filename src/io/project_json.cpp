@@ -129,12 +129,31 @@ QByteArray document_json(const std::vector<ObjectPtr> &objects,
                          QSize image_size,
                          const FrameStyle &frame)
 {
+    return document_json(objects,
+                         next_step_number,
+                         image_member,
+                         ImageGeometry{ 0, QRect(QPoint(0, 0), image_size) },
+                         frame);
+}
+
+QByteArray document_json(const std::vector<ObjectPtr> &objects,
+                         int next_step_number,
+                         const QString &image_member,
+                         const ImageGeometry &geometry,
+                         const FrameStyle &frame)
+{
+    const QRect &crop = geometry.crop;
     QByteArray out = "{\n";
     out += "  \"format\": " + QByteArray::number(PROJECT_FORMAT) + ",\n";
     out += "  \"app_version\": " + json_string(QString::fromLatin1(APP_VERSION)) + ",\n";
     out += "  \"image\": {\"file\": " + json_string(image_member) +
-           ", \"width\": " + QByteArray::number(image_size.width()) +
-           ", \"height\": " + QByteArray::number(image_size.height()) + "},\n";
+           ", \"width\": " + QByteArray::number(crop.width()) +
+           ", \"height\": " + QByteArray::number(crop.height()) +
+           ", \"quarter_turns\": " + QByteArray::number(geometry.quarter_turns) +
+           ", \"crop\": {\"x\": " + QByteArray::number(crop.x()) +
+           ", \"y\": " + QByteArray::number(crop.y()) +
+           ", \"width\": " + QByteArray::number(crop.width()) +
+           ", \"height\": " + QByteArray::number(crop.height()) + "}},\n";
     out += "  \"next_step_number\": " + QByteArray::number(next_step_number) + ",\n";
     // Only a frame that shows is kept; files without one stay as they were.
     if (frame.enabled) {

@@ -274,17 +274,38 @@ ProjectDocument parse_document(const QByteArray &text)
         doc.image_file != QLatin1String("image.png"))
         out_of_range(QCoreApplication::translate("orvane::ProjectFile", "Bild"),
                      QStringLiteral("file"));
-    doc.image_size =
-      QSize(int(read_integer(image_json.value(QLatin1String("width")),
-                             QCoreApplication::translate("orvane::ProjectFile", "Bild"),
-                             QStringLiteral("width"),
-                             1,
-                             MAX_IMAGE_SIDE)),
-            int(read_integer(image_json.value(QLatin1String("height")),
-                             QCoreApplication::translate("orvane::ProjectFile", "Bild"),
-                             QStringLiteral("height"),
-                             1,
-                             MAX_IMAGE_SIDE)));
+    const QString image_where = QCoreApplication::translate("orvane::ProjectFile", "Bild");
+    const auto extent = [&](const QJsonObject &json, const char *name, qint64 lo) {
+        return int(read_integer(json.value(QLatin1String(name)),
+                                image_where,
+                                QString::fromLatin1(name),
+                                lo,
+                                MAX_IMAGE_SIDE));
+    };
+    doc.image_size = QSize(extent(image_json, "width", 1), extent(image_json, "height", 1));
+    // Turns and crop came with format 2; without them the member is the image itself.
+    const QJsonValue turns = image_json.value(QLatin1String("quarter_turns"));
+    if (!turns.isUndefined())
+        doc.quarter_turns =
+          int(read_integer(turns, image_where, QStringLiteral("quarter_turns"), 0, 3));
+    const QJsonValue crop = image_json.value(QLatin1String("crop"));
+    if (!crop.isUndefined()) {
+        if (!crop.isObject())
+            wrong_type(image_where, QStringLiteral("crop"));
+        const QJsonObject rect = crop.toObject();
+        doc.crop = QRect(extent(rect, "x", 0),
+                         extent(rect, "y", 0),
+                         extent(rect, "width", 1),
+                         extent(rect, "height", 1));
+        if (doc.crop->size() != doc.image_size)
+            fail(QCoreApplication::translate(
+                   "orvane::ProjectFile",
+                   "Der Zuschnitt des Projekts ist %1 × %2 Pixel groß, das Bild aber %3 × %4.")
+                   .arg(doc.crop->width())
+                   .arg(doc.crop->height())
+                   .arg(doc.image_size.width())
+                   .arg(doc.image_size.height()));
+    }
     if (qint64(doc.image_size.width()) * doc.image_size.height() > MAX_IMAGE_PIXELS)
         fail(QCoreApplication::translate(
                "orvane::ProjectFile",

@@ -6,9 +6,11 @@
 #include "model/models.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace orvane {
@@ -16,8 +18,10 @@ namespace orvane {
 // What document.json says, checked.
 struct ProjectDocument
 {
-    QString image_file; // "image.jpg" or "image.png"
-    QSize image_size;
+    QString image_file;        // "image.jpg" or "image.png"
+    QSize image_size;          // of the current image
+    int quarter_turns = 0;     // clockwise turns of the member's picture, 0 to 3
+    std::optional<QRect> crop; // the current image in the turned picture; none: all of it
     int next_step_number = 1;
     std::vector<ObjectPtr> objects;
     FrameStyle frame;

@@ -133,7 +133,12 @@ QByteArray ProjectArchive::read(const char *name, qint64 cap) const
     zip_uint64_t done = 0;
     while (done < st.size) {
         const zip_int64_t n = zip_fread(file.get(), data.data() + done, st.size - done);
-        if (n <= 0)
+        // A stream that ends early is no error to libzip ("No error"): the member is short.
+        if (n == 0)
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Der Eintrag „%1“ ist kürzer als angegeben.")
+                   .arg(QLatin1String(name)));
+        if (n < 0)
             fail(QCoreApplication::translate("orvane::ProjectFile",
                                              "Der Eintrag „%1“ ist beschädigt (%2).")
                    .arg(QLatin1String(name), QString::fromUtf8(zip_file_strerror(file.get()))));

@@ -10,13 +10,17 @@
 #include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <tuple>
+
+#include <unistd.h>
 
 namespace orvane {
 
@@ -25,20 +29,40 @@ namespace {
 const QString LOCK_NAME = QStringLiteral("lock");
 const QString INFO_NAME = QStringLiteral("recovery.json");
 const QString DOCUMENT_NAME = QString::fromLatin1(DOCUMENT_MEMBER);
+// A complete save is "g" and its counter; it is written as "n" and the counter and renamed.
+// "d" marks a generation on its way out (renamed first, so a cut-off removal leaves none).
+const QString GENERATION_PREFIX = QStringLiteral("g");
+const QString PARTIAL_PREFIX = QStringLiteral("n");
+const QString DISCARDED_PREFIX = QStringLiteral("d");
 constexpr qint64 MAX_INFO_BYTES = 64 * 1024;
-// Level 1: the member is rewritten after every crop or turn, off the GUI thread but still
-// competing with the user's work for a core.
+// Level 1: the member is written once per picture, off the GUI thread but still competing
+// with the user's work for a core.
 constexpr int RECOVERY_PNG_QUALITY = 90;
 
-void write_atomically(const QString &path, const QByteArray &bytes)
+[[noreturn]] void fail_file(const QString &path, const QString &reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw DocumentError(
-          QCoreApplication::translate("orvane::Recovery",
-                                      "Die Wiederherstellungsdatei „%1“ konnte nicht "
-                                      "geschrieben werden: %2")
-            .arg(path, file.errorString()));
+    throw DocumentError(QCoreApplication::translate("orvane::Recovery",
+                                                    "Die Wiederherstellungsdatei „%1“ konnte "
+                                                    "nicht geschrieben werden: %2")
+                          .arg(path, reason));
+}
+
+// Writes a file of a new generation (not yet visible under its final name) and puts it on
+// the disk before the generation is switched to.
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail_file(path, file.errorString());
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            fail_file(path, file.errorString());
+        done += n;
+    }
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        fail_file(path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 QByteArray encode_png(const QImage &image)
@@ -71,6 +95,41 @@ QJsonObject read_info(const QString &dir)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// The counter of a folder name with this prefix, or -1.
+qint64 counter_of(const QString &name, const QString &prefix)
+{
+    if (!name.startsWith(prefix))
+        return -1;
+    bool ok = false;
+    const qint64 n = name.mid(prefix.size()).toLongLong(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+QString generation_name(const QString &prefix, qint64 counter)
+{
+    return prefix + QStringLiteral("%1").arg(counter, 8, 10, QLatin1Char('0'));
+}
+
+// The counters of the complete generations in `dir`, oldest first.
+std::vector<qint64> generations(const QDir &dir)
+{
+    std::vector<qint64> found;
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (const qint64 n = counter_of(name, GENERATION_PREFIX); n >= 0)
+            found.push_back(n);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// What identifies the image member's content within one process: the picture's pixels and
+// whether the member is its file's bytes or a PNG of it.
+QString image_key(const RecoverySnapshot &snapshot)
+{
+    return QStringLiteral("%1-%2")
+      .arg(snapshot.source_image.cacheKey())
+      .arg(snapshot.source_bytes.isEmpty() ? QStringLiteral("png") : QStringLiteral("file"));
+}
+
 } // namespace
 
 RecoverySnapshot capture_recovery(const ProjectState &state)
@@ -81,9 +140,13 @@ RecoverySnapshot capture_recovery(const ProjectState &state)
         if (o)
             s.objects.push_back(o->clone());
     s.next_step_number = state.next_step_number;
+    s.frame = state.frame;
     s.image = state.original_image; // shares the pixels
-    s.image_file_bytes = state.image_file_bytes;
-    s.image_is_cropped = state.image_is_cropped;
+    std::tie(s.source_image, s.geometry) = state.image_source();
+    if (s.source_image.cacheKey() == state.loaded_image().cacheKey())
+        s.source_bytes = state.loaded_file_bytes();
+    if (image_member_name(s.source_bytes).isEmpty())
+        s.source_bytes.clear();
     s.image_path = state.image_path.value_or(QString());
     s.project_path = state.project_path.value_or(QString());
     return s;
@@ -93,6 +156,18 @@ QString default_recovery_root()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
       .filePath(QStringLiteral("recovery"));
+}
+
+QString recovery_generation(const QString &session_dir)
+{
+    const QDir dir(session_dir);
+    const std::vector<qint64> found = generations(dir);
+    if (!found.empty())
+        return dir.filePath(generation_name(GENERATION_PREFIX, found.back()));
+    // Sessions of earlier versions kept one save in the session folder itself.
+    if (QFileInfo(dir.filePath(DOCUMENT_NAME)).isFile())
+        return session_dir;
+    return {};
 }
 
 RecoverySession::RecoverySession(const QString &root)
@@ -108,6 +183,12 @@ RecoverySession::RecoverySession(const QString &root)
 
 RecoverySession::~RecoverySession() = default;
 
+void RecoverySession::step() const
+{
+    if (before_file_operation)
+        before_file_operation();
+}
+
 void RecoverySession::write(const RecoverySnapshot &snapshot)
 {
     if (!is_active())
@@ -118,46 +199,102 @@ void RecoverySession::write(const RecoverySnapshot &snapshot)
     if (snapshot.image.isNull())
         return;
     const QDir dir(dir_);
-    const bool file_bytes =
-      !snapshot.image_is_cropped && !image_member_name(snapshot.image_file_bytes).isEmpty();
-    const qint64 key = snapshot.image.cacheKey() * 2 + (file_bytes ? 1 : 0);
-    QString image_name = written_image_name_;
-    QString replaced;
-    if (!written_image_key_ || *written_image_key_ != key) {
-        const QByteArray bytes =
-          file_bytes ? snapshot.image_file_bytes : encode_png(snapshot.image);
-        image_name = image_member_name(bytes);
-        write_atomically(dir.filePath(image_name), bytes);
-        if (!written_image_name_.isEmpty() && written_image_name_ != image_name)
-            replaced = written_image_name_;
-        written_image_key_ = key;
-        written_image_name_ = image_name;
+    // Leftovers of a save that failed half-way are no generation; they go first.
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (counter_of(name, PARTIAL_PREFIX) >= 0 || counter_of(name, DISCARDED_PREFIX) >= 0) {
+            step();
+            QDir(dir.filePath(name)).removeRecursively();
+        }
+    const std::vector<qint64> old = generations(dir);
+    const qint64 counter = old.empty() ? 1 : old.back() + 1;
+    const QString previous =
+      old.empty() ? QString() : dir.filePath(generation_name(GENERATION_PREFIX, old.back()));
+    const QString partial = dir.filePath(generation_name(PARTIAL_PREFIX, counter));
+    step();
+    if (!dir.mkdir(generation_name(PARTIAL_PREFIX, counter)))
+        fail_file(partial,
+                  QCoreApplication::translate("orvane::Recovery",
+                                              "Der Ordner kann nicht angelegt werden."));
+    const QDir part(partial);
+
+    // The image member: the previous generation's file when it holds the same picture.
+    const QString key = image_key(snapshot);
+    const QJsonObject previous_info = previous.isEmpty() ? QJsonObject() : read_info(previous);
+    const QString previous_member = previous_info.value(QStringLiteral("image_member")).toString();
+    ProjectImage member;
+    member.geometry = snapshot.geometry;
+    QString member_name;
+    bool linked = false;
+    if (previous_info.value(QStringLiteral("image_key")).toString() == key &&
+        (previous_member == QLatin1String("image.jpg") ||
+         previous_member == QLatin1String("image.png"))) {
+        member_name = previous_member;
+        step();
+        linked = ::link(QFile::encodeName(QDir(previous).filePath(member_name)).constData(),
+                        QFile::encodeName(part.filePath(member_name)).constData()) == 0;
     }
-    write_atomically(
-      dir.filePath(DOCUMENT_NAME),
-      document_json(
-        snapshot.objects, snapshot.next_step_number, image_name, snapshot.image.size()));
+    if (!linked) {
+        member.bytes = snapshot.source_bytes.isEmpty() ? encode_png(snapshot.source_image)
+                                                       : snapshot.source_bytes;
+        member_name = image_member_name(member.bytes);
+        step();
+        write_file(part.filePath(member_name), member.bytes);
+        member.bytes.clear();
+    }
+
+    step();
+    write_file(part.filePath(DOCUMENT_NAME),
+               document_json(snapshot.objects,
+                             snapshot.next_step_number,
+                             member_name,
+                             snapshot.geometry,
+                             snapshot.frame));
     QJsonObject info;
     info.insert(QStringLiteral("image_path"), snapshot.image_path);
     info.insert(QStringLiteral("project_path"), snapshot.project_path);
-    info.insert(QStringLiteral("cropped"), snapshot.image_is_cropped);
+    info.insert(QStringLiteral("image_member"), member_name);
+    info.insert(QStringLiteral("image_key"), key);
     info.insert(QStringLiteral("saved"),
                 QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    write_atomically(dir.filePath(INFO_NAME), QJsonDocument(info).toJson());
-    // The old member goes only once the document no longer names it.
-    if (!replaced.isEmpty())
-        QFile::remove(dir.filePath(replaced));
+    step();
+    write_file(part.filePath(INFO_NAME), QJsonDocument(info).toJson());
+
+    // The switch: from here on this generation is the session's save.
+    const QString complete = dir.filePath(generation_name(GENERATION_PREFIX, counter));
+    step();
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(complete).constData()) != 0)
+        fail_file(complete, QString::fromLocal8Bit(std::strerror(errno)));
+    for (const qint64 n : old) {
+        const QString name = generation_name(GENERATION_PREFIX, n);
+        const QString gone = dir.filePath(generation_name(DISCARDED_PREFIX, n));
+        step();
+        if (std::rename(QFile::encodeName(dir.filePath(name)).constData(),
+                        QFile::encodeName(gone).constData()) != 0)
+            continue;
+        for (const QString &file : QDir(gone).entryList(QDir::Files)) {
+            step();
+            QFile::remove(QDir(gone).filePath(file));
+        }
+        step();
+        dir.rmdir(generation_name(DISCARDED_PREFIX, n));
+    }
 }
 
 void RecoverySession::clear()
 {
-    const QDir dir(dir_);
+    QDir dir(dir_);
+    for (const qint64 n : generations(dir)) {
+        const QString gone = generation_name(DISCARDED_PREFIX, n);
+        step();
+        if (dir.rename(generation_name(GENERATION_PREFIX, n), gone)) {
+            step();
+            QDir(dir.filePath(gone)).removeRecursively();
+        }
+    }
+    // A save of an earlier version, in the session folder itself.
     QFile::remove(dir.filePath(DOCUMENT_NAME));
     QFile::remove(dir.filePath(INFO_NAME));
-    for (const char *name : { "image.jpg", "image.png" })
-        QFile::remove(dir.filePath(QString::fromLatin1(name)));
-    written_image_key_.reset();
-    written_image_name_.clear();
 }
 
 void RecoverySession::finish()
@@ -180,12 +317,13 @@ std::vector<OrphanedRecovery> find_orphaned_recoveries(const QString &root)
         // A live owner keeps its lock; the lock of a killed process counts as stale.
         if (!lock->tryLock(0))
             continue;
-        if (!QFileInfo(QDir(dir).filePath(DOCUMENT_NAME)).isFile()) {
+        const QString generation = recovery_generation(dir);
+        if (generation.isEmpty()) {
             lock->unlock();
             QDir(dir).removeRecursively();
             continue;
         }
-        const QJsonObject info = read_info(dir);
+        const QJsonObject info = read_info(generation);
         OrphanedRecovery r;
         r.directory = dir;
         r.title = display_title(info.value(QStringLiteral("image_path")).toString(),
@@ -193,7 +331,7 @@ std::vector<OrphanedRecovery> find_orphaned_recoveries(const QString &root)
         r.saved =
           QDateTime::fromString(info.value(QStringLiteral("saved")).toString(), Qt::ISODateWithMs);
         if (!r.saved.isValid())
-            r.saved = QFileInfo(QDir(dir).filePath(DOCUMENT_NAME)).lastModified();
+            r.saved = QFileInfo(QDir(generation).filePath(DOCUMENT_NAME)).lastModified();
         r.lock = std::move(lock);
         found.push_back(std::move(r));
     }
@@ -205,22 +343,21 @@ std::vector<OrphanedRecovery> find_orphaned_recoveries(const QString &root)
 
 void restore_recovery(ProjectState &state, const OrphanedRecovery &recovery)
 {
-    ProjectContent content = read_project_directory(recovery.directory);
-    const QJsonObject info = read_info(recovery.directory);
+    const QString generation = recovery_generation(recovery.directory);
+    if (generation.isEmpty())
+        throw ProjectError(QCoreApplication::translate(
+          "orvane::Recovery", "Die Sitzung enthält keine vollständige Sicherung."));
+    ProjectContent content = read_project_directory(generation);
+    const QJsonObject info = read_info(generation);
     const QString image_path = info.value(QStringLiteral("image_path")).toString();
     const QString project_path = info.value(QStringLiteral("project_path")).toString();
-    state.load_document(content.image,
-                        content.image_bytes,
-                        image_path.isEmpty() ? recovery.title : image_path,
-                        std::move(content.objects),
-                        content.next_step_number);
+    state.load_document(std::move(content), image_path.isEmpty() ? recovery.title : image_path);
     // Recovered work has not been saved anywhere yet.
     state.is_dirty = true;
     if (project_path.isEmpty())
         state.project_path.reset();
     else
         state.project_path = project_path;
-    state.image_is_cropped = info.value(QStringLiteral("cropped")).toBool();
     state.notify_listeners();
 }
 
@@ -261,6 +398,8 @@ void RecoveryController::on_state_changed()
         }
         return;
     }
+    if (!pending_)
+        since_first_change_.start();
     pending_ = true;
     if (!running_)
         schedule();
@@ -268,12 +407,9 @@ void RecoveryController::on_state_changed()
 
 void RecoveryController::schedule()
 {
-    if (timer_.isActive())
-        return;
-    qint64 wait = settle_ms;
-    if (since_last_save_.isValid())
-        wait = std::max<qint64>(wait, interval_ms - since_last_save_.elapsed());
-    timer_.start(int(std::max<qint64>(wait, 0)));
+    // Each change moves the save back by `settle_ms`, but never past the deadline.
+    const qint64 left = max_delay_ms - since_first_change_.elapsed();
+    timer_.start(int(std::clamp<qint64>(left, 0, settle_ms)));
 }
 
 void RecoveryController::start_save()
@@ -286,7 +422,6 @@ void RecoveryController::start_save()
     }
     pending_ = false;
     running_ = true;
-    since_last_save_.start();
     auto snapshot = std::make_shared<RecoverySnapshot>(capture_recovery(state_));
     RecoverySession *session = session_.get();
     pool_.start([this, snapshot, session] {

@@ -51,6 +51,13 @@ bool ImageGeometry::is_whole(const QSize &loaded_size) const
     return quarter_turns == 0 && crop == QRect(QPoint(0, 0), loaded_size);
 }
 
+bool ImageGeometry::fits(const QSize &loaded_size) const
+{
+    if (quarter_turns < 0 || quarter_turns > 3 || crop.isEmpty())
+        return false;
+    return QRect(QPoint(0, 0), turned_size(loaded_size, quarter_turns)).contains(crop);
+}
+
 QRect turn_rect(const QRect &r, int height)
 {
     return QRect(height - (r.y() + r.height()), r.x(), r.height(), r.width());

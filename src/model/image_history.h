@@ -23,6 +23,9 @@ struct ImageGeometry
     // `r` is in the pixels of the image this geometry describes.
     ImageGeometry cropped(const QRect &r) const;
     bool is_whole(const QSize &loaded_size) const;
+    // Whether it describes an image of a picture this size: 0 to 3 turns and a non-empty
+    // crop inside the turned picture (a hostile file may say anything).
+    bool fits(const QSize &loaded_size) const;
 
     bool operator==(const ImageGeometry &other) const = default;
 };

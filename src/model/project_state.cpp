@@ -310,6 +310,7 @@ void ProjectState::start_document(const QImage &image, const QString &path, cons
 {
     image_path = path;
     set_image(image, ImageGeometry::whole(image), image);
+    m_file_bytes_key = image.cacheKey();
     image_file_bytes = bytes;
     project_path.reset();
     compute_derived_sizes();
@@ -339,27 +340,38 @@ void ProjectState::load_decoded_image(const QImage &image,
     start_document(image, path, bytes);
 }
 
-void ProjectState::load_document(const QImage &image,
-                                 const QByteArray &image_bytes,
-                                 const QString &path,
-                                 std::vector<ObjectPtr> document_objects,
-                                 int step_number,
-                                 const FrameStyle &document_frame)
+void ProjectState::load_document(DocumentContent content, const QString &path)
 {
     image_path = path;
-    set_image(image, ImageGeometry::whole(image), image);
-    image_file_bytes = image_bytes;
+    set_image(content.loaded_image, content.geometry, content.image);
+    m_file_bytes_key = content.loaded_image.cacheKey();
+    image_file_bytes = std::move(content.image_bytes);
     project_path = path;
     compute_derived_sizes();
-    objects = std::move(document_objects);
+    objects = std::move(content.objects);
     selected_object.reset();
     undo_stack.clear();
     redo_stack.clear();
     is_dirty = false;
-    next_step_number = step_number;
-    image_is_cropped = false;
-    frame = document_frame;
+    next_step_number = content.next_step_number;
+    image_is_cropped = !content.geometry.is_whole(content.loaded_image.size());
+    frame = content.frame;
     notify_listeners();
+}
+
+std::pair<QImage, ImageGeometry> ProjectState::image_source() const
+{
+    if (original_image.cacheKey() != m_current_image_key)
+        return { original_image, ImageGeometry::whole(original_image) };
+    return { m_loaded_image, m_image_geometry };
+}
+
+QByteArray ProjectState::loaded_file_bytes() const
+{
+    if (original_image.cacheKey() != m_current_image_key ||
+        m_loaded_image.cacheKey() != m_file_bytes_key)
+        return {};
+    return image_file_bytes;
 }
 
 void ProjectState::load_image_from_memory(const QImage &image, const QString &name)

@@ -35,6 +35,19 @@ struct HistorySnapshot
     FrameStyle frame;
 };
 
+// A document as a project file holds it: the picture as its bytes decode, how the current
+// image derives from it, and the markups.
+struct DocumentContent
+{
+    QImage loaded_image;    // Format_RGB888, as `image_bytes` decode
+    ImageGeometry geometry; // turns and crop of the current image
+    QImage image;           // the current image: `loaded_image` after `geometry`
+    QByteArray image_bytes; // the image member as stored (JPEG or PNG)
+    std::vector<ObjectPtr> objects;
+    int next_step_number = 1;
+    FrameStyle frame;
+};
+
 // One argument of update_selected_properties: a field by its name in the field tables and
 // its new value. Objects without the field are not touched.
 struct PropertyChange
@@ -148,14 +161,16 @@ public:
     // Encoded bytes (e.g. PNG from the clipboard); EXIF orientation is applied.
     void load_image_from_memory(const QByteArray &encoded,
                                 const QString &name = QStringLiteral("Zwischenablage"));
-    // Starts a document from a project file's content: the given image, objects and step
-    // counter, not dirty, empty history. `path` becomes `image_path` and `project_path`.
-    void load_document(const QImage &image,
-                       const QByteArray &image_bytes,
-                       const QString &path,
-                       std::vector<ObjectPtr> document_objects,
-                       int step_number,
-                       const FrameStyle &document_frame = {});
+    // Starts a document from a project file's content: its picture, turns and crop, objects
+    // and step counter, not dirty, empty history. `path` becomes `image_path` and
+    // `project_path`.
+    void load_document(DocumentContent content, const QString &path);
+    // The bytes the loaded image was decoded from, while they still are (an image taken from
+    // memory has none); the current image is them after `image_geometry()`.
+    QByteArray loaded_file_bytes() const;
+    // The picture the current image is made of and how: loaded_image() and image_geometry(),
+    // or the current image itself, whole, when `original_image` was assigned directly.
+    std::pair<QImage, ImageGeometry> image_source() const;
     void apply_crop(int left, int top, int right, int bottom);
     // Sets the frame as one history step; records nothing when it is the current one.
     bool set_frame(const FrameStyle &style);
@@ -208,6 +223,8 @@ private:
     ImageGeometry m_image_geometry;
     // Cache key of the pixels set_image last put into `original_image`.
     qint64 m_current_image_key = 0;
+    // Cache key of the loaded image that `image_file_bytes` decode to.
+    qint64 m_file_bytes_key = 0;
 };
 
 } // namespace orvane

@@ -372,9 +372,11 @@ void RenderEngine::_draw_dimension(DrawContext &draw, const QVariantMap &obj, in
     const QString label = text_or(obj, "text", QString()).trimmed();
     if (label.isEmpty())
         return;
-    const QFont font = font_for(whole(number_or(obj, "size", 24) * s));
-    const DimensionLabel placed = dimension_label(font, label, p1, p2, width, s);
-    draw.text(placed.anchor, label, font, color, placed.turn);
+    // Laid out in the picture's pixels, as on the canvas, and drawn scaled into the overlay:
+    // a face twice the size spaces its letters by other rounded advances.
+    const QFont font = font_for(whole(number_or(obj, "size", 24)));
+    const DimensionLabel placed = dimension_label(font, label, p1 / s, p2 / s, width);
+    draw.text(placed.anchor, label, font, color, placed.turn * QTransform::fromScale(s, s));
 }
 
 void RenderEngine::_draw_step_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -69,14 +70,10 @@ struct CommandLineTest : ::testing::Test
                                          { "y2", 90 },
                                          { "width", 8 },
                                          { "color", "#ff0000" } }));
-        const QByteArray image = project_image_bytes(state);
+        const ProjectImage image = project_image(state);
         const QString path = dir.filePath(QStringLiteral("plan.orvane"));
         write_project_file(
-          path,
-          write_project(
-            document_json(state.objects, 1, image_member_name(image), state.original_image.size()),
-            image,
-            {}));
+          path, write_project(project_document_json(state.objects, 1, image), image.bytes, {}));
         return path;
     }
 };
@@ -117,8 +114,15 @@ TEST_F(CommandLineTest, ExportRendersTheMarkupsIntoEachFormat)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    // 200 x 120 pixels at 300 dpi: 48 points wide; the picture is embedded.
-    EXPECT_TRUE(bytes.contains("/MediaBox [0 0 48.0")) << bytes.left(2000).toStdString();
+    // 200 x 120 pixels at 300 dpi: 48 x 28.8 points; the picture is embedded.
+    const QRegularExpressionMatch box =
+      QRegularExpression(QStringLiteral("/MediaBox \\[([-0-9. ]+)\\]"))
+        .match(QString::fromLatin1(bytes));
+    ASSERT_TRUE(box.hasMatch()) << bytes.left(2000).toStdString();
+    const QStringList corners = box.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_EQ(corners.size(), 4);
+    EXPECT_NEAR(corners[2].toDouble() - corners[0].toDouble(), 48.0, 1e-6);
+    EXPECT_NEAR(corners[3].toDouble() - corners[1].toDouble(), 28.8, 1e-6);
     EXPECT_TRUE(bytes.contains("/Subtype /Image"));
 }
 

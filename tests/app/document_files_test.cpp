@@ -29,9 +29,7 @@ const char *const CHILD_IMAGE = "ORVANE_TEST_RECOVERY_IMAGE";
 
 QByteArray current_document(const ProjectState &state)
 {
-    const QString member = image_member_name(project_image_bytes(state));
-    return document_json(
-      state.objects, state.next_step_number, member, state.original_image.size());
+    return project_document_json(state.objects, state.next_step_number, project_image(state));
 }
 
 // Picks a tool the way the user does: its radio button in the palette.
@@ -61,9 +59,9 @@ struct DocumentFilesTest : ShownWindowTest
         other.load_image(write_png(QStringLiteral("basis.png"), { 120, 80 }));
         other.add_object(
           create_object(QStringLiteral("rectangle"), { { "x2", 50 }, { "y2", 40 } }));
-        const QByteArray image = project_image_bytes(other);
         const QString path = dir.filePath(QStringLiteral("plan.orvane"));
-        write_project_file(path, write_project(current_document(other), image, {}));
+        write_project_file(path,
+                           write_project(current_document(other), project_image(other).bytes, {}));
         return path;
     }
 };
@@ -183,7 +181,7 @@ TEST_F(DocumentFilesTest, RecentEntryOpensTheFileAndAVanishedOneIsRemovedWithAMe
 }
 
 // Runs only as the child process of the kill-and-recover test: marks up a picture by mouse,
-// lets the background save happen, reports the document and waits to be killed.
+// waits two seconds after the last change, reports the document and waits to be killed.
 TEST(RecoveryChild, MarksUpAndWaitsToBeKilled)
 {
     const QString root = qEnvironmentVariable(CHILD_ROOT);
@@ -195,7 +193,6 @@ TEST(RecoveryChild, MarksUpAndWaitsToBeKilled)
     options.document_dialogs = std::make_unique<AnsweringDialogs>();
     options.recovery_root = root;
     MainWindow window(state, std::move(options));
-    window.recovery->interval_ms = 1500;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.open_path(qEnvironmentVariable(CHILD_IMAGE)));
@@ -203,15 +200,14 @@ TEST(RecoveryChild, MarksUpAndWaitsToBeKilled)
     QSignalSpy saves(window.recovery, &RecoveryController::saved);
     choose_tool(window, QStringLiteral("Rechteck"));
     drag_on_canvas(window, { 20, 20 }, { 120, 90 });
+    ASSERT_TRUE(saves.wait(10'000));
+    // Quick changes after a save: the crash two seconds later must not cost them.
     choose_tool(window, QStringLiteral("Pfeil"));
     drag_on_canvas(window, { 150, 150 }, { 60, 40 });
-    ASSERT_EQ(state.objects.size(), 2u);
-    ASSERT_TRUE(saves.wait(10'000));
-    // A change after the first save comes in with the next one, within the interval.
     choose_tool(window, QStringLiteral("Kreis"));
     drag_on_canvas(window, { 200, 120 }, { 230, 150 });
     ASSERT_EQ(state.objects.size(), 3u);
-    ASSERT_TRUE(saves.wait(10'000));
+    QTest::qWait(2000);
     ASSERT_TRUE(saves.back().at(0).toString().isEmpty())
       << saves.back().at(0).toString().toStdString();
 
@@ -307,6 +303,61 @@ TEST_F(DocumentFilesTest, LiveSessionsAreNotOfferedAndDiscardDeletesTheOrphan)
     EXPECT_FALSE(QFileInfo::exists(first_dir));
     EXPECT_TRUE(QFileInfo::exists(second.session().directory()));
     EXPECT_FALSE(next_state.has_image());
+}
+
+TEST_F(DocumentFilesTest, FailedRestoreSaysWhyAndKeepsTheSessionUntilDiscarded)
+{
+    const QString root = dir.filePath(QStringLiteral("recovery"));
+    QString orphan;
+    {
+        // A run that ended without cleaning up, with a damaged save.
+        ProjectState killed;
+        killed.load_image_from_memory(QImage(40, 30, QImage::Format_RGB888));
+        killed.add_object(create_object(QStringLiteral("line"), { { "x2", 30 } }));
+        RecoveryController controller(killed, root);
+        controller.on_state_changed();
+        controller.wait_for_idle();
+        orphan = controller.session().directory();
+        const QString generation = recovery_generation(orphan);
+        ASSERT_FALSE(generation.isEmpty());
+        QFile document(QDir(generation).filePath(QStringLiteral("document.json")));
+        ASSERT_TRUE(document.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        document.write("{\"format\": 2, \"objects\": [");
+    }
+    const auto start = [&](ProjectState &s) {
+        MainWindow::Options options;
+        options.start_update_timer = false;
+        options.document_dialogs = std::make_unique<AnsweringDialogs>();
+        options.recovery_root = root;
+        return std::make_unique<MainWindow>(s, std::move(options));
+    };
+
+    ProjectState first_state;
+    auto first = start(first_state);
+    QStringList boxes;
+    first->ask_recovery_question = [](const QString &, const QDateTime &) { return true; };
+    first->show_critical = [&](const QString &title, const QString &text) {
+        boxes << title + QLatin1Char('|') + text;
+    };
+    EXPECT_FALSE(first->offer_recovery());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Details: document.json ist kein gültiges JSON")))
+      << boxes[0].toStdString();
+    EXPECT_FALSE(first_state.has_image());
+    EXPECT_TRUE(QFileInfo::exists(orphan)) << "a failed restore deletes nothing";
+    first.reset();
+
+    // The next start offers it again; "Verwerfen" removes it.
+    ProjectState next_state;
+    auto next = start(next_state);
+    int asked = 0;
+    next->ask_recovery_question = [&](const QString &, const QDateTime &) {
+        ++asked;
+        return false;
+    };
+    EXPECT_FALSE(next->offer_recovery());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo::exists(orphan));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "io/project_file.h"
 #include "window_support.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -159,15 +161,24 @@ TEST_F(LongWork, PdfPhotoIsMadeOnAWorkerAndThePageIsTheScenesOwn)
     {
         state.select_object(nullptr);
         window->view->border_item()->hide();
-        QPdfWriter writer(whole);
-        writer.setResolution(PDF_DPI);
-        writer.setPageLayout(
-          QPageLayout(QPageSize(QSizeF(420 * 25.4 / 300, 300 * 25.4 / 300), QPageSize::Millimeter),
-                      QPageLayout::Portrait,
-                      QMarginsF(0, 0, 0, 0)));
-        QPainter painter(&writer);
-        paint_scene_page(painter, *window->scene(), QRectF(painter.viewport()));
-        painter.end();
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setResolution(PDF_DPI);
+            writer.setPageLayout(QPageLayout(
+              QPageSize(QSizeF(420 * 25.4 / 300, 300 * 25.4 / 300), QPageSize::Millimeter),
+              QPageLayout::Portrait,
+              QMarginsF(0, 0, 0, 0)));
+            QPainter painter(&writer);
+            paint_scene_page(painter, *window->scene(), QRectF(0, 0, 420, 300));
+            painter.end();
+        }
+        set_exact_media_box(bytes, QSize(420, 300));
+        QFile file(whole);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
         window->view->border_item()->show();
         state.select_object(arrow);
     }
@@ -191,7 +202,7 @@ TEST_F(LongWork, PdfPhotoIsMadeOnAWorkerAndThePageIsTheScenesOwn)
     const QImage page = rasterised(dialogs->save_path);
     const QImage reference = rasterised(whole);
     ASSERT_EQ(page.size(), reference.size());
-    EXPECT_LE(std::abs(page.width() - 420), 1) << "one picture pixel per page pixel";
+    EXPECT_EQ(page.size(), QSize(420, 300)) << "one picture pixel per page pixel";
     EXPECT_EQ(page, reference);
     EXPECT_EQ(page.pixelColor(60, 50), QColor(Qt::black)) << "the redaction box";
 }

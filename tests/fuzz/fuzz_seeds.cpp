@@ -162,9 +162,9 @@ void project_seeds()
                                      QStringLiteral("Seed"));
         for (const orvane::KindInfo &kind : orvane::kind_list())
             state.add_object(kind.make());
-        const QByteArray image = orvane::project_image_bytes(state);
-        const QByteArray doc = orvane::document_json(
-          state.objects, 3, orvane::image_member_name(image), state.original_image.size());
+        const QByteArray image = orvane::project_image(state).bytes;
+        const QByteArray doc =
+          orvane::project_document_json(state.objects, 3, orvane::project_image(state));
         // Mode byte: odd for a whole archive, even for document.json alone.
         seed(h, "\x01" + orvane::write_project(doc, image, QImage()));
         seed(h, "\x01" + orvane::write_project(doc, image, state.original_image.scaled(16, 11)));

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray again = write_project(document_json(content.objects,
                                                          content.next_step_number,
                                                          image_member_name(content.image_bytes),
-                                                         content.image.size()),
+                                                         content.geometry,
+                                                         content.frame),
                                            content.image_bytes,
                                            QImage());
     const ProjectContent reread = read_project(again);

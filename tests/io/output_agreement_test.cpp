@@ -131,8 +131,8 @@ QVariantMap stroke(const char *type,
 // small document of its own (small keeps the table quick).
 std::vector<AgreementCase> thin_stroke_cases()
 {
-    // 48 x 30 points at 300 dpi: the page holds whole device pixels.
-    const QSize small(200, 125);
+    // 45.6 x 28.32 points at 300 dpi: no page of whole points holds the picture 1:1.
+    const QSize small(190, 118);
     const char *styles[] = { "solid", "dash", "dot", "dashdot" };
     std::vector<AgreementCase> out;
     for (int width = 1; width <= 3; ++width) {
@@ -197,10 +197,11 @@ const std::vector<AgreementCase> &cases()
             { "rectangle_dotted", { two_point("rectangle", 60, 50, 340, 250, 10, "dot") } },
             { "circle_solid", { circle(110, 5) } },
             { "circle_dashed", { circle(110, 6, "dash") } },
-            // The file draws the label at twice the size and brings it down with the shapes;
-            // the canvas draws it hinted at its own size, so glyph edges differ.
-            { "dimension_level", { dimension(60, 200, 340, 200, 36) }, false, { W, H }, 0.9 },
-            { "dimension_slanted", { dimension(60, 250, 340, 80, 36) }, false, { W, H }, 0.9 },
+            { "dimension_level", { dimension(60, 200, 340, 200, 36) } },
+            // The turned label's glyph edges: drawn at twice the size and brought down in the
+            // file, drawn at its own size on the canvas; faint edge pixels fall either side of
+            // the ink threshold.
+            { "dimension_slanted", { dimension(60, 250, 340, 80, 36) }, false, { W, H }, 0.93 },
             { "step",
               { obj("step",
                     { { "cx", 200 },
@@ -299,6 +300,20 @@ double ink_iou(const QImage &a, const QImage &plain_a, const QImage &b, const QI
         either += ma[i] || mb[i];
     }
     return either == 0 ? 1.0 : double(both) / double(either);
+}
+
+// Bytes in which two pictures of the same size differ, as RGB888.
+int differing_bytes(const QImage &picture, const QImage &plain)
+{
+    const QImage a = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage b = plain.convertToFormat(QImage::Format_RGB888);
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int i = 0; i < a.width() * 3; ++i)
+            n += a.constScanLine(y)[i] != b.constScanLine(y)[i];
+    return n;
 }
 
 std::size_t ink_count(const QImage &picture, const QImage &plain)
@@ -426,6 +441,10 @@ Drawings render_all_ways(const AgreementCase &c, const QString &dir)
     if (!unmarked.count(key)) {
         QImage pages[RASTERISER_COUNT];
         rasterise(export_pdf(state, view, dir), pages);
+        // The page is the picture's size at 300 dpi, whatever that is in points, and holds
+        // the picture pixel for pixel.
+        EXPECT_EQ(differing_bytes(pages[0], out.plain), 0)
+          << "pdftocairo's page of the unmarked " << w << " x " << h << " picture";
         std::copy(std::begin(pages), std::end(pages), unmarked[key].begin());
     }
     std::copy(unmarked[key].begin(), unmarked[key].end(), std::begin(out.pdf_plain));

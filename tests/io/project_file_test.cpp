@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QPolygon>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <zip.h>
 
@@ -110,6 +111,18 @@ QByteArray make_zip(const std::vector<Member> &members)
     zip_source_free(target);
     zip_error_fini(&error);
     return out;
+}
+
+// The archive with its first member's stated size raised in both of its headers; the CRC
+// stays right for the real data, so only the missing bytes are wrong.
+QByteArray with_larger_stated_size(QByteArray zip, quint32 extra)
+{
+    const auto raise = [&](qsizetype at) {
+        qToLittleEndian(qFromLittleEndian<quint32>(zip.constData() + at) + extra, zip.data() + at);
+    };
+    raise(22);                                            // local header
+    raise(zip.indexOf(QByteArray("PK\x01\x02", 4)) + 24); // central directory
+    return zip;
 }
 
 quint32 crc32(const QByteArray &data)
@@ -219,21 +232,42 @@ TEST_F(ProjectFileTest, EveryKindSurvivesTheRoundTripWithIdsAndFields)
     EXPECT_EQ(opened.project_path, project);
 }
 
-TEST_F(ProjectFileTest, SaveOpenSaveGivesTheSameDocument)
+// After a crop and a quarter turn the project still holds the file's own bytes, with the
+// crop and the turn in document.json: no bigger than the JPEG, the preview and a few KB.
+TEST_F(ProjectFileTest, CropAndTurnKeepTheFilesBytesAndSaveOpenSaveGivesTheSameDocument)
 {
-    load_jpeg_document();
+    const QString source = load_jpeg_document(640, 400);
     add_markups(state);
-    state.apply_crop(5, 5, 150, 90); // the picture now differs from the file: a PNG member
-    const QImage cropped = state.original_image;
+    state.apply_crop(5, 5, 450, 290);
+    state.rotate_image_90();
+    const QImage shown = state.original_image;
     const QString first = save_project(QStringLiteral("a.orvane"));
-    EXPECT_FALSE(member(first, "image.png").isEmpty());
-    EXPECT_TRUE(member(first, "image.jpg").isEmpty());
+    EXPECT_EQ(member(first, "image.jpg"), read_file(source));
+    EXPECT_TRUE(member(first, "image.png").isEmpty());
+    const QByteArray document = member(first, "document.json");
+    EXPECT_TRUE(document.contains("\"quarter_turns\": 1")) << document.constData();
+    EXPECT_LE(QFileInfo(first).size(),
+              QFileInfo(source).size() + member(first, "preview.png").size() + 4096);
 
     ASSERT_TRUE(manager->open_path(first));
-    EXPECT_EQ(state.original_image, cropped);
+    EXPECT_EQ(state.original_image, shown);
+    EXPECT_TRUE(state.image_is_cropped);
+    EXPECT_TRUE(state.undo_stack.empty());
     const QString second = save_project(QStringLiteral("b.orvane"));
-    EXPECT_EQ(member(second, "document.json"), member(first, "document.json"));
-    EXPECT_EQ(member(second, "image.png"), member(first, "image.png"));
+    EXPECT_EQ(member(second, "document.json"), document);
+    EXPECT_EQ(member(second, "image.jpg"), read_file(source));
+}
+
+// A picture that came from memory has no file bytes: the member is the current pixels.
+TEST_F(ProjectFileTest, PictureWithoutFileIsStoredAsItsCurrentPixels)
+{
+    state.load_image_from_memory(test_picture(90, 60));
+    state.rotate_image_90();
+    const QString project = save_project(QStringLiteral("p.orvane"));
+    EXPECT_EQ(
+      QImage::fromData(member(project, "image.png"), "PNG").convertToFormat(QImage::Format_RGB888),
+      state.original_image);
+    EXPECT_TRUE(member(project, "document.json").contains("\"quarter_turns\": 0"));
 }
 
 TEST_F(ProjectFileTest, SavingAnImageKeepsTheDocumentUnsaved)
@@ -290,6 +324,9 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
     const std::vector<BrokenCase> cases = {
         { "not a zip", [] { return QByteArray("Das ist kein Archiv, nur Text."); }, "kein ZIP" },
         { "cut off", [&] { return project(arrow + "}").left(120); }, "beschädigt" },
+        { "member shorter than stated",
+          [&] { return with_larger_stated_size(project(arrow + "}"), 64); },
+          "kürzer als angegeben" },
         { "no document",
           [&] {
               return make_zip({ { "image.jpg", jpeg, false } });
@@ -303,7 +340,7 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
         { "newer format",
           [&] {
               return make_zip(
-                { { "document.json", doc("image.jpg", "", "2") }, { "image.jpg", jpeg } });
+                { { "document.json", doc("image.jpg", "", "3") }, { "image.jpg", jpeg } });
           },
           "neueren Version" },
         { "not json",
@@ -368,6 +405,50 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
                   { "image.jpg", jpeg } });
           },
           "statt der angegebenen" },
+        { "crop outside the picture",
+          [&] {
+              return make_zip(
+                { { "document.json",
+                    doc("image.jpg",
+                        "",
+                        "2",
+                        "30, \"height\": 20, \"crop\": {\"x\": 20, \"y\": 0, \"width\": 30, "
+                        "\"height\": 20}") },
+                  { "image.jpg", jpeg } });
+          },
+          "nicht im Bild" },
+        { "crop outside the turned picture",
+          [&] {
+              return make_zip(
+                { { "document.json",
+                    doc("image.jpg",
+                        "",
+                        "2",
+                        "40, \"height\": 30, \"quarter_turns\": 1, \"crop\": {\"x\": 0, "
+                        "\"y\": 0, \"width\": 40, \"height\": 30}") },
+                  { "image.jpg", jpeg } });
+          },
+          "nicht im Bild" },
+        { "crop of another size than the image",
+          [&] {
+              return make_zip(
+                { { "document.json",
+                    doc("image.jpg",
+                        "",
+                        "2",
+                        "30, \"height\": 20, \"crop\": {\"x\": 0, \"y\": 0, \"width\": 31, "
+                        "\"height\": 20}") },
+                  { "image.jpg", jpeg } });
+          },
+          "Zuschnitt" },
+        { "five quarter turns",
+          [&] {
+              return make_zip(
+                { { "document.json",
+                    doc("image.jpg", "", "2", "40, \"height\": 30, \"quarter_turns\": 5") },
+                  { "image.jpg", jpeg } });
+          },
+          "außerhalb" },
         { "image over the pixel cap",
           [&] {
               return make_zip(
@@ -398,6 +479,7 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
         EXPECT_EQ(box.kind, MessageKind::Critical);
         EXPECT_TRUE(box.text.startsWith(PROJECT_ERROR)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(QStringLiteral("No error"))) << box.text.toStdString();
         EXPECT_EQ(state.original_image.cacheKey(), image.cacheKey());
         EXPECT_EQ(state.objects, objects);
         EXPECT_EQ(state.undo_stack.size(), undo_steps);

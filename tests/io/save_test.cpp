@@ -7,6 +7,7 @@
 #include <QImageWriter>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -482,6 +483,27 @@ TEST_F(SaveImageTest, FailedWriteKeepsExistingFileAndDirtyFlag)
         EXPECT_EQ(dir_entries(d.path()), before);
         EXPECT_EQ(state.original_image, original);
     }
+}
+
+// A project that does not fit on the disk gives the system's reason, as the image saves do,
+// and the old file stays.
+TEST_F(SaveImageTest, FullDiskDuringAProjectSaveGivesTheSystemsReason)
+{
+    load_marked_up(state, 400, 300);
+    const QString target = path(QStringLiteral("plan.orvane"));
+    ASSERT_TRUE(write_file(target, "kept"));
+    dialogs->save_answer = { target, QStringLiteral("Orvane-Projekt (*.orvane)") };
+    {
+        FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.active());
+        manager->save_image();
+    }
+    const ShownMessage m = only_message();
+    EXPECT_EQ(m.kind, MessageKind::Critical);
+    const QString reason = QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_TRUE(m.text.contains(reason)) << m.text.toStdString();
+    EXPECT_EQ(read_file(target), "kept");
+    EXPECT_TRUE(state.is_dirty);
 }
 
 TEST_F(SaveImageTest, ReadOnlyFolderKeepsExistingFile)
