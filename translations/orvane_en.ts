@@ -1873,6 +1873,13 @@ Error: %1</translation>
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n Minuten</source>
+        <translation>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n Millisekunden</source>
         <translation>
             <numerusform>%n millisecond</numerusform>
@@ -1966,6 +1973,10 @@ Error: %1</translation>
     <message>
         <source>Die Datei &quot;%1&quot; konnte nicht gespeichert werden: %2</source>
         <translation>The file &quot;%1&quot; could not be saved: %2</translation>
+    </message>
+    <message>
+        <source>Die Übertragung ist zu langsam: In %1 kamen nur %2 KiB an, im Mittel %3 KiB/s; nötig sind mindestens %4 KiB/s.</source>
+        <translation>The transfer is too slow: in %1 only %2 KiB arrived, %3 KiB/s on average; at least %4 KiB/s are needed.</translation>
     </message>
 </context>
 <context>

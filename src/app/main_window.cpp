@@ -134,6 +134,9 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     connect(top_toolbar, &ToolbarWidget::open_contact_requested, this, &MainWindow::open_contact);
     connect(sidebar, &SidebarWidget::deselect_all_requested, this, &MainWindow::deselect_all);
     connect(sidebar, &SidebarWidget::apply_crop_requested, this, &MainWindow::apply_crop);
+    connect(sidebar, &SidebarWidget::canvas_focus_requested, this, [this] {
+        view->setFocus(Qt::OtherFocusReason);
+    });
     connect(view, &PhotoGraphicsView::object_placed, sidebar, &SidebarWidget::on_object_placed);
     connect(
       view, &PhotoGraphicsView::text_edit_requested, sidebar, &SidebarWidget::edit_selected_text);
@@ -209,7 +212,7 @@ void MainWindow::install_shortcuts()
         { QKeySequence(QStringLiteral("Ctrl+Y")), &MainWindow::redo },
         { QKeySequence(QStringLiteral("Ctrl+Shift+Z")), &MainWindow::redo },
         { QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::open_image },
-        { QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save_image },
+        { QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save },
         { QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf },
         { QKeySequence(Qt::Key_Escape), &MainWindow::deselect_all },
         { QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard },
@@ -231,6 +234,10 @@ void MainWindow::open_image()
 void MainWindow::save_image()
 {
     document_manager->save_image();
+}
+void MainWindow::save()
+{
+    document_manager->save();
 }
 void MainWindow::save_pdf()
 {
@@ -263,6 +270,9 @@ void MainWindow::delete_selected()
 void MainWindow::deselect_all()
 {
     state.select_object(nullptr);
+    // Esc also ends typing in a field: letters are tool keys again.
+    if (is_text_entry_widget(QApplication::focusWidget()))
+        view->setFocus(Qt::ShortcutFocusReason);
 }
 void MainWindow::rotate_image()
 {
@@ -296,6 +306,13 @@ void MainWindow::apply_crop()
 void MainWindow::on_state_changed()
 {
     top_toolbar->btn_undo->setEnabled(!state.undo_stack.empty());
+    // Commands that need a picture wait for one; delete waits for a selection too.
+    for (QPushButton *needs_image : { top_toolbar->btn_save,
+                                      top_toolbar->btn_save_pdf,
+                                      top_toolbar->btn_copy_image,
+                                      top_toolbar->btn_rotate })
+        needs_image->setEnabled(state.has_image());
+    top_toolbar->btn_delete->setEnabled(state.has_image() && state.selected_object);
     update_window_title();
     if (recovery)
         recovery->on_state_changed();
@@ -411,7 +428,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
             case CloseAnswer::Save:
                 // Closing goes on once something was written; a saved picture does not make the
                 // document clean, but the user chose it as what to keep.
-                close = document_manager->save_image();
+                close = document_manager->save();
                 break;
             case CloseAnswer::Discard:
                 break;

@@ -85,7 +85,10 @@ public:
     bool offer_recovery();
     // "name.orvane – Orvane" or "foto.jpg – Orvane" with the modified marker.
     void update_window_title();
+    // "Speichern unter": always asks for a file.
     void save_image();
+    // Ctrl+S: a project is saved where it lives, an image document asks as save_image.
+    void save();
     void save_pdf();
     void paste_image_from_clipboard();
     // A screen capture that becomes the document (window_capture.cpp): after the

@@ -16,16 +16,19 @@ namespace orvane {
 
 void MainWindow::install_object_shortcuts()
 {
-    // With Shift held, US layouts report the brace instead of the bracket; both count.
+    // Page up and down work on every layout (German keyboards need AltGr for the brackets);
+    // with Shift held, US layouts report the brace instead of the bracket, so both count.
     const struct
     {
         const char *keys;
         OrderStep step;
     } order[] = {
-        { "Ctrl+]", OrderStep::Forward },       { "Ctrl+[", OrderStep::Backward },
-        { "Ctrl+Shift+]", OrderStep::ToFront }, { "Ctrl+}", OrderStep::ToFront },
-        { "Ctrl+Shift+}", OrderStep::ToFront }, { "Ctrl+Shift+[", OrderStep::ToBack },
-        { "Ctrl+{", OrderStep::ToBack },        { "Ctrl+Shift+{", OrderStep::ToBack },
+        { "Ctrl+PgUp", OrderStep::Forward },       { "Ctrl+PgDown", OrderStep::Backward },
+        { "Ctrl+Shift+PgUp", OrderStep::ToFront }, { "Ctrl+Shift+PgDown", OrderStep::ToBack },
+        { "Ctrl+]", OrderStep::Forward },          { "Ctrl+[", OrderStep::Backward },
+        { "Ctrl+Shift+]", OrderStep::ToFront },    { "Ctrl+}", OrderStep::ToFront },
+        { "Ctrl+Shift+}", OrderStep::ToFront },    { "Ctrl+Shift+[", OrderStep::ToBack },
+        { "Ctrl+{", OrderStep::ToBack },           { "Ctrl+Shift+{", OrderStep::ToBack },
     };
     for (const auto &entry : order) {
         auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(entry.keys)), this);

@@ -34,6 +34,8 @@ QStatusBar QLabel {
 }
 )";
 
+constexpr int STATUS_MESSAGE_MS = 5000;
+
 } // namespace
 
 void MainWindow::install_desktop_commands()
@@ -74,6 +76,10 @@ void MainWindow::install_desktop_commands()
     statusBar()->addPermanentWidget(image_size_label);
     statusBar()->addPermanentWidget(zoom_label);
     connect(view, &PhotoGraphicsView::zoom_changed, this, &MainWindow::update_status_bar);
+    // Successes need no OK: they show for a few seconds where the eye is not in the way.
+    document_manager->show_status = [this](const QString &text) {
+        statusBar()->showMessage(text, STATUS_MESSAGE_MS);
+    };
     update_status_bar();
 
     // The installed icon theme first, so the window matches the launcher.

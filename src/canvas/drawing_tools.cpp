@@ -57,6 +57,8 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         BaseGraphicsItem *item = as_annotation_item(candidate);
         if (!is_regular_item(item))
             continue;
+        if (item->picks_by_area() && !item->shape().contains(item->mapFromScene(sp)))
+            continue;
         state.select_object(item->obj);
         // The scene may miss the item's exact shape and clear the selection; keep the pick.
         m_pick_press = true;
@@ -70,6 +72,12 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
     }
 
     state.select_object(nullptr);
+    // New objects start on the picture only: outside it nothing of them would be seen in
+    // any output.
+    if (!QRectF(QPointF(0, 0), QSizeF(state.original_image.size())).contains(sp)) {
+        event->accept();
+        return;
+    }
     const int x = round_half_even(sp.x());
     const int y = round_half_even(sp.y());
     const QString tool = state.current_tool;

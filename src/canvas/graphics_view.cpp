@@ -30,10 +30,12 @@ namespace {
 
 QPixmap checker_tile()
 {
+    // The surround follows the window's dark theme; the faint checkers still tell it apart
+    // from a dark picture's edge.
     QPixmap tile(16, 16);
-    tile.fill(Qt::white);
+    tile.fill(QColor(QStringLiteral("#1e1e24")));
     QPainter p(&tile);
-    const QColor shade(QStringLiteral("#f0f0f4"));
+    const QColor shade(QStringLiteral("#26262e"));
     p.fillRect(0, 0, 8, 8, shade);
     p.fillRect(8, 8, 8, 8, shade);
     return tile;

@@ -52,10 +52,12 @@ QMenu *make_object_menu(ProjectState &state, QWidget *parent)
         const char *keys;
         OrderStep step;
     } order[] = {
-        { QT_TRANSLATE_NOOP("QObject", "Nach vorne"), "Ctrl+]", OrderStep::Forward },
-        { QT_TRANSLATE_NOOP("QObject", "Nach hinten"), "Ctrl+[", OrderStep::Backward },
-        { QT_TRANSLATE_NOOP("QObject", "Ganz nach vorne"), "Ctrl+Shift+]", OrderStep::ToFront },
-        { QT_TRANSLATE_NOOP("QObject", "Ganz nach hinten"), "Ctrl+Shift+[", OrderStep::ToBack },
+        { QT_TRANSLATE_NOOP("QObject", "Nach vorne"), "Ctrl+PgUp", OrderStep::Forward },
+        { QT_TRANSLATE_NOOP("QObject", "Nach hinten"), "Ctrl+PgDown", OrderStep::Backward },
+        { QT_TRANSLATE_NOOP("QObject", "Ganz nach vorne"), "Ctrl+Shift+PgUp", OrderStep::ToFront },
+        { QT_TRANSLATE_NOOP("QObject", "Ganz nach hinten"),
+          "Ctrl+Shift+PgDown",
+          OrderStep::ToBack },
     };
     for (const auto &entry : order) {
         QAction *action = menu->addAction(QObject::tr(entry.label));

@@ -34,6 +34,10 @@ bool is_memory_file_name(const std::optional<QString> &source)
 
 QString suggested_save_name(const std::optional<QString> &source, const QString &ending)
 {
+    // A project is saved again under its own name: it is the document, not a copy of it.
+    if (source && ending.compare(QLatin1String(".orvane"), Qt::CaseInsensitive) == 0 &&
+        source->endsWith(ending, Qt::CaseInsensitive))
+        return QFileInfo(*source).fileName();
     if (is_memory_file_name(source))
         return QFileInfo(*source).completeBaseName() + ending;
     QString base = source ? QFileInfo(*source).completeBaseName() : QString();

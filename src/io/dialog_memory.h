@@ -10,7 +10,8 @@
 namespace orvane {
 
 // `ending` with its dot (".jpg"); a document without a path suggests "bild_markiert", one
-// from memory with a file-like name (a screen shot) that name with the ending.
+// from memory with a file-like name (a screen shot) that name with the ending, a project
+// saved as a project its own name.
 QString suggested_save_name(const std::optional<QString> &source, const QString &ending);
 
 // The folder the open dialog starts in: the last one used, else the pictures folder.

@@ -151,8 +151,11 @@ DocumentManager::DocumentManager(ProjectState &state,
                                  Renderer renderer)
   : state(state)
   , main_window(main_window)
-  , dialogs_(dialogs ? std::move(dialogs)
-                     : std::make_unique<QtDocumentDialogs>([&state] { return state.image_path; }))
+  , dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtDocumentDialogs>([&state] {
+      // The name last saved to, so a save after "Speichern unter" never
+      // suggests the older project.
+      return state.project_path ? state.project_path : state.image_path;
+  }))
   , renderer_(std::move(renderer))
 {
     ask_save_question = [this](const QString &text) {
@@ -201,7 +204,7 @@ bool DocumentManager::ask_to_save_changes(const QString &question_text)
         case SaveAnswer::Save:
             // A written picture counts as the user's choice of what to keep, although only a
             // project makes the document clean.
-            return save_image();
+            return save();
         case SaveAnswer::Discard:
             return true;
         case SaveAnswer::Cancel:
@@ -213,6 +216,17 @@ bool DocumentManager::ask_to_save_changes(const QString &question_text)
 void DocumentManager::show(MessageKind kind, const QString &title, const QString &text)
 {
     dialogs_->show_message(main_window.dialog_parent(), kind, title, text);
+}
+
+void DocumentManager::report_success(const QString &title, const QString &text, const QString &path)
+{
+    if (!show_status) {
+        show(MessageKind::Information, title, text);
+        return;
+    }
+    // "Gespeichert: plan.orvane"; without a file the message itself.
+    show_status(QCoreApplication::translate("orvane::DocumentManager", "%1: %2")
+                  .arg(title, path.isEmpty() ? text : QFileInfo(path).fileName()));
 }
 
 QList<QVariantMap> DocumentManager::field_maps() const
@@ -334,6 +348,41 @@ QString load_error_text(const QString &path, const QString &error)
       .arg(error);
 }
 
+bool DocumentManager::save_project(const QString &path)
+{
+    const auto error = run_guarded([&] {
+        const QImage rendered = render_copy();
+        save_project_in_background(state, main_window.dialog_parent(), path, rendered);
+    });
+    if (error) {
+        show(
+          MessageKind::Critical,
+          QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Speichern"),
+          QCoreApplication::translate("orvane::DocumentManager",
+                                      "Das Projekt konnte nicht gespeichert werden.\n\nDetails: %1")
+            .arg(*error));
+        return false;
+    }
+    // Only a project holds the markups, so only saving one makes the document clean.
+    state.project_path = path;
+    state.mark_saved();
+    if (on_document_file)
+        on_document_file(path);
+    report_success(QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
+                   QCoreApplication::translate("orvane::DocumentManager",
+                                               "Projekt wurde erfolgreich gespeichert."),
+                   path);
+    return true;
+}
+
+bool DocumentManager::save()
+{
+    // A document that is a project is saved where it lives; only images ask for a file.
+    if (state.has_image() && state.project_path && is_project_path(*state.project_path))
+        return save_project(*state.project_path);
+    return save_image();
+}
+
 bool DocumentManager::save_image()
 {
     if (!state.has_image()) {
@@ -362,31 +411,8 @@ bool DocumentManager::save_image()
     const QString path =
       with_default_ending(choice.path, choice.selected_filter, filter_text(SAVE_FILTER));
 
-    if (is_project_path(path)) {
-        const auto error = run_guarded([&] {
-            const QImage rendered = render_copy();
-            save_project_in_background(state, main_window.dialog_parent(), path, rendered);
-        });
-        if (error) {
-            show(MessageKind::Critical,
-                 QCoreApplication::translate("orvane::DocumentManager", "Fehler beim Speichern"),
-                 QCoreApplication::translate(
-                   "orvane::DocumentManager",
-                   "Das Projekt konnte nicht gespeichert werden.\n\nDetails: %1")
-                   .arg(*error));
-            return false;
-        }
-        // Only a project holds the markups, so only saving one makes the document clean.
-        state.project_path = path;
-        state.is_dirty = false;
-        if (on_document_file)
-            on_document_file(path);
-        show(MessageKind::Information,
-             QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
-             QCoreApplication::translate("orvane::DocumentManager",
-                                         "Projekt wurde erfolgreich gespeichert."));
-        return true;
-    }
+    if (is_project_path(path))
+        return save_project(path);
 
     const auto write_error = run_guarded([&] {
         run_in_background(
@@ -403,10 +429,10 @@ bool DocumentManager::save_image()
     }
     // The picture holds the markups flattened: they cannot be edited from it again, so the
     // document stays unsaved.
-    show(MessageKind::Information,
-         QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
-         QCoreApplication::translate("orvane::DocumentManager",
-                                     "Bild wurde erfolgreich gespeichert."));
+    report_success(
+      QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
+      QCoreApplication::translate("orvane::DocumentManager", "Bild wurde erfolgreich gespeichert."),
+      path);
     return true;
 }
 
@@ -464,11 +490,11 @@ void DocumentManager::save_pdf()
     });
 
     if (!error) {
-        show(MessageKind::Information,
-             QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
-             QCoreApplication::translate(
-               "orvane::DocumentManager",
-               "PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."));
+        report_success(QCoreApplication::translate("orvane::DocumentManager", "Gespeichert"),
+                       QCoreApplication::translate(
+                         "orvane::DocumentManager",
+                         "PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert."),
+                       path);
         // Like an image file, the PDF cannot be edited again: the document stays unsaved.
         return;
     }
@@ -552,10 +578,11 @@ void DocumentManager::copy_image_to_clipboard()
             .arg(*error));
         return;
     }
-    show(MessageKind::Information,
-         QCoreApplication::translate("orvane::DocumentManager", "Kopiert"),
-         QCoreApplication::translate("orvane::DocumentManager",
-                                     "Das bearbeitete Bild wurde in die Zwischenablage kopiert."));
+    report_success(
+      QCoreApplication::translate("orvane::DocumentManager", "Kopiert"),
+      QCoreApplication::translate("orvane::DocumentManager",
+                                  "Das bearbeitete Bild wurde in die Zwischenablage kopiert."),
+      QString());
 }
 
 } // namespace orvane

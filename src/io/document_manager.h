@@ -1,7 +1,8 @@
 #pragma once
 // Every way an image enters or leaves the application: opening a file, saving as JPEG or
 // PNG, exporting a one-page PDF of the canvas scene, and the clipboard in and out.
-// Each command is one modal sequence that reports to the user by message boxes only.
+// Each command is one modal sequence; errors and questions are message boxes, successes go to
+// the window's status bar where it has one.
 
 #include "io/document_host.h"
 #include "io/image_writer.h"
@@ -67,6 +68,11 @@ public:
     // True when a file was written. Only a project makes the document clean: image files
     // hold the markups flattened, so `is_dirty` stays as it was after them.
     bool save_image();
+    // Ctrl+S: a document opened from or saved as a project is written there without a
+    // dialog; any other asks for a file as save_image does.
+    bool save();
+    // Writes the document as a project to `path`; true when written.
+    bool save_project(const QString &path);
     void save_pdf();
     void paste_image_from_clipboard();
     void copy_image_to_clipboard();
@@ -77,6 +83,9 @@ public:
     DocumentHost &main_window;
     // Told the path of every document file opened or saved as a project (recent files).
     std::function<void(const QString &path)> on_document_file;
+    // Where successes are reported when set (the window's status bar), instead of a box
+    // that needs OK; errors and questions stay boxes.
+    std::function<void(const QString &text)> show_status;
 
 private:
     QList<QVariantMap> field_maps() const;
@@ -88,6 +97,8 @@ private:
                         const FrameStyle &frame,
                         const QString &path) const;
     void show(MessageKind kind, const QString &title, const QString &text);
+    // A success: to show_status with the file's name, else an information box.
+    void report_success(const QString &title, const QString &text, const QString &path);
 
     std::unique_ptr<DocumentDialogs> dialogs_;
     Renderer renderer_;

@@ -67,6 +67,7 @@ HistorySnapshot ProjectState::take_snapshot()
     s.loaded_image = m_loaded_image; // shares the pixels; images are never changed in place
     s.image_geometry = m_image_geometry;
     s.image_is_cropped = image_is_cropped;
+    s.revision = m_revision;
     s.frame = frame;
     return s;
 }
@@ -86,16 +87,56 @@ void ProjectState::restore(HistorySnapshot snapshot, QImage image)
     set_image(snapshot.loaded_image, snapshot.image_geometry, image);
     image_is_cropped = snapshot.image_is_cropped;
     frame = snapshot.frame;
+    set_revision(snapshot.revision);
+}
+
+namespace {
+// A saved revision no document ever has: unsaved until the next save.
+constexpr quint64 NEVER_SAVED = ~quint64(0);
+} // namespace
+
+void ProjectState::sync_saved_revision()
+{
+    if (!is_dirty)
+        m_saved_revision = m_revision;
+    else if (m_saved_revision == m_revision)
+        m_saved_revision = NEVER_SAVED;
+}
+
+void ProjectState::set_revision(quint64 revision)
+{
+    m_revision = revision;
+    is_dirty = m_revision != m_saved_revision;
+}
+
+void ProjectState::new_revision()
+{
+    sync_saved_revision();
+    set_revision(++m_revision_counter);
+}
+
+void ProjectState::start_clean_revision()
+{
+    m_revision = ++m_revision_counter;
+    m_saved_revision = m_revision;
+    is_dirty = false;
+}
+
+void ProjectState::mark_saved()
+{
+    m_saved_revision = m_revision;
+    is_dirty = false;
 }
 
 void ProjectState::save_to_undo()
 {
     ++m_history_serial;
+    sync_saved_revision();
     undo_stack.push_back(take_snapshot());
     redo_stack.clear();
     while (undo_stack.size() > size_t(HISTORY_LIMIT))
         undo_stack.erase(undo_stack.begin());
-    is_dirty = true;
+    set_revision(++m_revision_counter);
 }
 
 void ProjectState::add_object(const ObjectPtr &object)
@@ -225,7 +266,7 @@ void ProjectState::update_selected_properties(const PropertyChanges &changes)
     // step: typing a word, spin-box arrows, dragging the rotation slider.
     const QString key = run_key(o.id, changes);
     if (in_run(key)) {
-        is_dirty = true;
+        new_revision();
     } else {
         save_to_undo();
         m_run_serial = m_history_serial;
@@ -255,6 +296,7 @@ bool ProjectState::undo()
     // bring it back invisible.
     drop_emptied_selection(false);
     ++m_history_serial;
+    sync_saved_revision();
     redo_stack.push_back(take_snapshot());
     HistorySnapshot s = std::move(undo_stack.back());
     undo_stack.pop_back();
@@ -270,6 +312,7 @@ bool ProjectState::redo()
         return false;
     QImage image = image_of(redo_stack.back());
     ++m_history_serial;
+    sync_saved_revision();
     undo_stack.push_back(take_snapshot());
     HistorySnapshot s = std::move(redo_stack.back());
     redo_stack.pop_back();
@@ -318,7 +361,7 @@ void ProjectState::start_document(const QImage &image, const QString &path, cons
     selected_object.reset();
     undo_stack.clear();
     redo_stack.clear();
-    is_dirty = false;
+    start_clean_revision();
     next_step_number = 1;
     image_is_cropped = false;
     frame = FrameStyle();
@@ -352,7 +395,7 @@ void ProjectState::load_document(DocumentContent content, const QString &path)
     selected_object.reset();
     undo_stack.clear();
     redo_stack.clear();
-    is_dirty = false;
+    start_clean_revision();
     next_step_number = content.next_step_number;
     image_is_cropped = !content.geometry.is_whole(content.loaded_image.size());
     frame = content.frame;

@@ -32,6 +32,8 @@ struct HistorySnapshot
     QImage loaded_image; // null when there was no image
     ImageGeometry image_geometry;
     bool image_is_cropped = false;
+    // The document revision the snapshot holds; a save remembers the revision it wrote.
+    quint64 revision = 0;
     FrameStyle frame;
 };
 
@@ -140,6 +142,10 @@ public:
     void register_listener(Listener listener);
     void notify_listeners();
     void save_to_undo();
+    // The document as it is now has been written to its project: `is_dirty` becomes false and
+    // stays false while undo and redo return to this revision. Writing `is_dirty` directly
+    // means the same (false: saved now; true: unsaved until the next save).
+    void mark_saved();
 
     void add_object(const ObjectPtr &object);
     // Appends several objects in one history step; selects none.
@@ -209,6 +215,17 @@ private:
 
     // Counts snapshots, undos and redos, so a nudge can tell that nothing came in between.
     quint64 m_history_serial = 0;
+    // The revision of the document as it is and of the one last saved; every change without
+    // a snapshot of its own (a run of edits) makes a new revision too.
+    quint64 m_revision = 0;
+    quint64 m_saved_revision = 0;
+    quint64 m_revision_counter = 0;
+    // Takes over a direct write of `is_dirty` into the saved revision.
+    void sync_saved_revision();
+    // The document changed: a new revision, and `is_dirty` from it.
+    void new_revision();
+    void set_revision(quint64 revision);
+    void start_clean_revision();
     quint64 m_nudge_serial = 0;
     // The run of property edits under way: its history serial and its object and fields.
     quint64 m_run_serial = 0;

@@ -111,8 +111,9 @@ bool ProjectState::nudge_selected(int dx, int dy)
         m_nudge_serial = m_history_serial;
         m_nudge_id = target->id;
     }
-    // A save in the middle of a run cleared the flag; this nudge changes the document again.
-    is_dirty = true;
+    // Within a run each nudge is a revision of its own: a save in between stays told apart.
+    if (same_run)
+        new_revision();
     target->geometry().translate(dx, dy);
     notify_listeners();
     return true;

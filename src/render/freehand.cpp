@@ -38,6 +38,90 @@ QList<QPolygonF> stroke(const QPainterPath &line, double width, const QVector<qr
     return stroker.createStroke(line).toSubpathPolygons();
 }
 
+// The dash pattern's position at distance s: the entry index and how far into it.
+std::pair<std::size_t, double> pattern_at(const std::vector<double> &pattern, double s)
+{
+    std::size_t k = 0;
+    while (s >= pattern[k]) {
+        s -= pattern[k];
+        k = (k + 1) % pattern.size();
+    }
+    return { k, s };
+}
+
+// Straight flat-ended dashes along the flattened line, the pattern running on across its
+// corners, made only on the stretches that cross `clip` (null: everywhere).
+QList<QPolygonF> straight_dashes(const QPainterPath &line,
+                                 double width,
+                                 const std::vector<double> &pattern,
+                                 const QRectF &clip)
+{
+    double period = 0.0;
+    for (double v : pattern)
+        period += v;
+    const QRectF box = clip.isNull() ? QRectF() : clip.adjusted(-width, -width, width, width);
+    QList<QPolygonF> dashes;
+    double along = 0.0; // distance from the line's start to the segment's start
+    for (const QPolygonF &poly : line.toSubpathPolygons()) {
+        for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
+            const QPointF a = poly[i], b = poly[i + 1];
+            const double d = std::hypot(b.x() - a.x(), b.y() - a.y());
+            if (!(d > 0))
+                continue;
+            const QPointF u = (b - a) / d;
+            const QPointF n(-u.y() * width / 2.0, u.x() * width / 2.0);
+            double t = 0.0, end = d;
+            if (!box.isNull()) {
+                // Clip the segment to the box by its two ends' parameters.
+                const QRectF seg = QRectF(a, b).normalized();
+                if (!seg.adjusted(-1, -1, 1, 1).intersects(box)) {
+                    along += d;
+                    continue;
+                }
+                double t0 = 0.0, t1 = d;
+                const double p[4] = { -u.x(), u.x(), -u.y(), u.y() };
+                const double q[4] = {
+                    a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()
+                };
+                bool misses = false;
+                for (int k = 0; k < 4 && !misses; ++k) {
+                    if (p[k] == 0.0) {
+                        misses = q[k] < 0.0;
+                        continue;
+                    }
+                    const double c = q[k] / p[k];
+                    if (p[k] < 0.0)
+                        t0 = std::max(t0, c);
+                    else
+                        t1 = std::min(t1, c);
+                }
+                if (misses || t0 > t1) {
+                    along += d;
+                    continue;
+                }
+                t = t0;
+                end = t1;
+            }
+            auto [k, into] = pattern_at(pattern, std::fmod(along + t, period));
+            while (t < end) {
+                const double step = std::min(pattern[k] - into, end - t);
+                if (k % 2 == 0) {
+                    const QPointF from = a + u * t, to = a + u * (t + step);
+                    dashes.append(QPolygonF({ from + n, to + n, to - n, from - n }));
+                }
+                t += step;
+                into += step;
+                if (into >= pattern[k]) {
+                    into = 0.0;
+                    k = (k + 1) % pattern.size();
+                }
+            }
+            along += d;
+        }
+    }
+    return dashes;
+}
+
 } // namespace
 
 QPainterPath freehand_centre_line(const std::vector<QPointF> &points)
@@ -72,7 +156,8 @@ std::vector<QList<QPolygonF>> pen_outline(const std::vector<QPointF> &points,
                                           double width,
                                           const QString &line_style,
                                           int max_points,
-                                          double scale)
+                                          double scale,
+                                          const QRectF &clip)
 {
     std::vector<QList<QPolygonF>> pieces;
     if (points.empty() || !(width > 0))
@@ -83,11 +168,20 @@ std::vector<QList<QPolygonF>> pen_outline(const std::vector<QPointF> &points,
     }
     const QPainterPath line = freehand_centre_line(points);
     if (!is_solid_style(line_style)) {
-        // The stroker counts dash lengths in widths; the table gives pixels.
-        QVector<qreal> dashes;
-        for (double length : dash_pattern(line_style, width, scale))
-            dashes.push_back(length / width);
-        const QList<QPolygonF> all = stroke(line, width, dashes);
+        const std::vector<double> pattern = dash_pattern(line_style, width, scale);
+        double period = 0.0;
+        for (double v : pattern)
+            period += v;
+        QList<QPolygonF> all;
+        if (line.length() / period > MAX_CURVED_DASHES) {
+            all = straight_dashes(line, width, pattern, clip);
+        } else {
+            // The stroker counts dash lengths in widths; the table gives pixels.
+            QVector<qreal> dashes;
+            for (double length : pattern)
+                dashes.push_back(length / width);
+            all = stroke(line, width, dashes);
+        }
         const int per_piece = max_points > 0 ? max_points : int(all.size());
         for (qsizetype i = 0; i < all.size(); i += per_piece)
             pieces.push_back(all.mid(i, per_piece));
@@ -119,6 +213,29 @@ std::vector<QList<QPolygonF>> pen_outline(const std::vector<QPointF> &points,
         first = last + 1;
     }
     return pieces;
+}
+
+bool stroke_covers(const std::vector<QPointF> &points, double width, const QRectF &box)
+{
+    if (points.empty() || box.isNull() || !(width > 0))
+        return false;
+    const double r2 = width * width / 4.0;
+    const auto holds = [&](QPointF p) {
+        for (const QPointF c :
+             { box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight() }) {
+            const QPointF d = c - p;
+            if (d.x() * d.x() + d.y() * d.y() > r2)
+                return false;
+        }
+        return true;
+    };
+    // The line passes its first and last points and the middle of each two neighbours.
+    if (holds(points.front()) || holds(points.back()))
+        return true;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        if (holds((points[i] + points[i + 1]) / 2.0))
+            return true;
+    return false;
 }
 
 QList<QPolygonF> highlighter_outline(const std::vector<QPointF> &points, double width)

@@ -389,7 +389,8 @@ TextBox text_bbox(const QFont &font, const QString &text, QPointF anchor)
 Coverage text_coverage(const QFont &font,
                        const QString &text,
                        QPointF anchor,
-                       const QTransform &turn)
+                       const QTransform &turn,
+                       const QRect &clip)
 {
     const QRectF ink = text_ink_rect(font, text, anchor);
     if (ink.isNull())
@@ -397,10 +398,14 @@ Coverage text_coverage(const QFont &font,
     // A margin for antialiased edges that reach past the outline box.
     constexpr int margin = 3;
     const QRectF placed = turn.mapRect(ink);
-    const QRect region(
+    QRect region(
       QPoint(int(std::floor(placed.left())) - margin, int(std::floor(placed.top())) - margin),
       QPoint(int(std::ceil(placed.right())) + margin - 1,
              int(std::ceil(placed.bottom())) + margin - 1));
+    if (!clip.isNull())
+        region = region.intersected(clip);
+    if (region.isEmpty())
+        return {};
     QImage canvas(region.size(), QImage::Format_ARGB32_Premultiplied);
     require_allocated(canvas, region.width(), region.height());
     canvas.fill(Qt::transparent);
@@ -498,6 +503,22 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
                                     int first_row,
                                     int rows)
 {
+    const QRect placed = symbol_picture_rect(cx, cy, w, h, rotation);
+    const int first = std::clamp(first_row, 0, placed.height());
+    const int count = rows < 0 ? placed.height() - first : rows;
+    return render_symbol_picture(
+      svg_utf8, cx, cy, w, h, rotation, QRect(0, first, placed.width(), count));
+}
+
+SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
+                                    double cx,
+                                    double cy,
+                                    double w,
+                                    double h,
+                                    int rotation,
+                                    const QRect &wanted)
+{
+    constexpr qint64 HUGE_SYMBOL_PIXELS = 64'000'000;
     QSvgRenderer renderer(svg_utf8);
     if (!renderer.isValid())
         throw std::runtime_error(QCoreApplication::translate(
@@ -511,17 +532,24 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
     const QRect placed = symbol_picture_rect(cx, cy, w, h, rotation);
     const int rw = placed.width();
     const int rh = placed.height();
-    first_row = std::clamp(first_row, 0, rh);
-    const int ch = rows < 0 ? rh - first_row : std::min(rows, rh - first_row);
-    const QPoint top_left = placed.topLeft() + QPoint(0, first_row);
-    if (ch <= 0)
+    const QRect part = wanted.intersected(QRect(0, 0, rw, rh));
+    const QPoint top_left = placed.topLeft() + part.topLeft();
+    if (part.isEmpty())
         return { QImage(), top_left };
-    // A strip is painted on a canvas of the whole picture's size, clipped to the strip's rows,
-    // so every pixel comes out as in the whole picture; the canvas is a mapping of zero pages
-    // of which only the strip's rows are ever touched.
-    const bool strip = ch < rh;
+    // A part is painted on a canvas of the whole picture's size, clipped to the part, so
+    // every pixel comes out as in the whole picture; the canvas is a mapping of zero pages
+    // of which only the part's rows (and, in wide rows, its columns) are ever touched.
+    const bool whole = part.size() == QSize(rw, rh);
+    // Past some 64 megapixels the rasteriser's cost follows the whole picture even when
+    // clipped: such a symbol (only extreme sizes make one) is painted on a canvas of the part
+    // alone, shifted by whole pixels.
+    const bool shifted = !whole && qint64(rw) * rh > HUGE_SYMBOL_PIXELS;
     QImage canvas;
-    if (strip) {
+    if (shifted) {
+        canvas = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
+        require_allocated(canvas, part.width(), part.height());
+        canvas.fill(Qt::transparent);
+    } else if (!whole) {
         const std::size_t bytes = std::size_t(rw) * 4 * std::size_t(rh);
         void *pages = mmap(nullptr,
                            bytes,
@@ -553,8 +581,10 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
     // and place of the turned picture, and the edges stay as sharp as an unturned symbol's.
     {
         QPainter p(&canvas);
-        if (strip)
-            p.setClipRect(QRect(0, first_row, rw, ch));
+        if (shifted)
+            p.translate(-part.left(), -part.top());
+        else if (!whole)
+            p.setClipRect(part);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.translate(rw / 2.0, rh / 2.0);
@@ -562,14 +592,15 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
         p.translate(-pw / 2.0, -ph / 2.0);
         renderer.render(&p, QRectF(0, 0, pw, ph));
     }
-    const QImage rows_painted = strip ? QImage(canvas.constScanLine(first_row),
-                                               rw,
-                                               ch,
-                                               canvas.bytesPerLine(),
-                                               QImage::Format_ARGB32_Premultiplied)
-                                      : canvas;
-    QImage picture = rows_painted.convertToFormat(QImage::Format_RGBA8888);
-    require_allocated(picture, rw, ch);
+    const QImage painted =
+      whole || shifted ? canvas
+                       : QImage(canvas.constScanLine(part.top()) + std::size_t(part.left()) * 4,
+                                part.width(),
+                                part.height(),
+                                canvas.bytesPerLine(),
+                                QImage::Format_ARGB32_Premultiplied);
+    QImage picture = painted.convertToFormat(QImage::Format_RGBA8888);
+    require_allocated(picture, part.width(), part.height());
     return { picture, top_left };
 }
 

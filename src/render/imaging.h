@@ -200,10 +200,13 @@ struct Coverage
     QImage mask;
     QPoint origin;
 };
+// Only the part inside `clip` (target coordinates; null: everything) is made, so a long text
+// costs what falls on the picture, not its whole length.
 Coverage text_coverage(const QFont &font,
                        const QString &text,
                        QPointF anchor,
-                       const QTransform &turn = QTransform());
+                       const QTransform &turn = QTransform(),
+                       const QRect &clip = QRect());
 
 // Mixes ink into an RGB888 or RGBA8888 target by coverage: every channel (alpha included,
 // with ink alpha 255) becomes ink * m + old * (1 - m), m being the coverage times the ink's
@@ -247,6 +250,16 @@ SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
                                     int rotation,
                                     int first_row = 0,
                                     int rows = -1);
+// The same for any part of the picture (in its own coordinates, clipped to it): only the
+// part is painted and converted, exactly as those pixels of the whole picture, so a huge
+// symbol costs what falls on the output.
+SymbolPicture render_symbol_picture(const QByteArray &svg_utf8,
+                                    double cx,
+                                    double cy,
+                                    double w,
+                                    double h,
+                                    int rotation,
+                                    const QRect &part);
 
 // Pastes a straight-alpha picture into an RGBA8888 target using its alpha as the mask:
 // every channel, alpha included, becomes pic * a + old * (1 - a). target_origin is the

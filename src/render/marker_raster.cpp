@@ -5,6 +5,7 @@
 #include "render/freehand.h"
 #include "render/imaging.h"
 #include "render/map_entries.h"
+#include "render/strokes.h"
 
 #include <stdexcept>
 
@@ -55,7 +56,13 @@ void draw_pen_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale)
     const double width = number(obj, "width") * scale;
     const QColor color = parse_color(text_entry(obj, "color"));
     const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
-    for (const QList<QPolygonF> &run : pen_outline(points, width, style, POINTS_PER_RUN, scale))
+    const QRectF reach = draw.stroke_reach(0);
+    if (is_solid_style(style) && stroke_covers(points, width, reach)) {
+        draw.filled_rectangle(reach, color);
+        return;
+    }
+    for (const QList<QPolygonF> &run :
+         pen_outline(points, width, style, POINTS_PER_RUN, scale, draw.stroke_reach(width)))
         draw.polygons(run, color);
 }
 
@@ -64,6 +71,11 @@ void draw_highlighter_on_canvas(DrawContext &draw, const QVariantMap &obj, int s
     const std::vector<QPointF> points = stroke_points(obj, scale);
     const double width = number(obj, "width") * scale;
     const QColor color = parse_color(text_entry(obj, "color"));
+    const QRectF reach = draw.stroke_reach(0);
+    if (stroke_covers(points, width, reach)) {
+        draw.filled_rectangle(reach, color);
+        return;
+    }
     draw.polygons(highlighter_outline(points, width), color);
 }
 

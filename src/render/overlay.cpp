@@ -146,11 +146,11 @@ void Overlay::paste(const QImage &picture, QPoint at)
         ops_.push_back(std::move(op));
 }
 
-void Overlay::paste_deferred(const QRect &area, std::function<QImage(int, int)> make_rows)
+void Overlay::paste_deferred(const QRect &area, std::function<QImage(const QRect &)> make_part)
 {
     Op op;
     op.kind = Op::Kind::Paste;
-    op.make_rows = std::make_shared<std::function<QImage(int, int)>>(std::move(make_rows));
+    op.make_part = std::make_shared<std::function<QImage(const QRect &)>>(std::move(make_part));
     op.origin = area.topLeft();
     op.size = area.size();
     op.bounds = area.intersected(QRect(0, 0, width_, height_));
@@ -160,18 +160,21 @@ void Overlay::paste_deferred(const QRect &area, std::function<QImage(int, int)> 
 
 Overlay::Strip Overlay::picture_rows(const Op &op, int y0, int y1) const
 {
-    if (!op.make_rows)
+    if (!op.make_part)
         return { op.image, op.origin };
     const int first = std::clamp(y0 - op.origin.y(), 0, op.size.height());
     const int last = std::clamp(y1 - op.origin.y(), 0, op.size.height());
     if (last <= first)
         return { QImage(), op.origin };
-    QImage strip = (*op.make_rows)(first, last - first);
+    // Only the columns that lie on the overlay (op.bounds is clipped to it).
+    const int left = op.bounds.left() - op.origin.x();
+    const QRect part(left, first, op.bounds.width(), last - first);
+    QImage strip = (*op.make_part)(part);
     if (!strip.isNull() && strip.format() != QImage::Format_RGBA8888) {
         strip = strip.convertToFormat(QImage::Format_RGBA8888);
         require_allocated(strip, strip.width(), strip.height());
     }
-    return { strip, op.origin + QPoint(0, first) };
+    return { strip, op.origin + part.topLeft() };
 }
 
 QRect Overlay::band_rect(int band, const detail::HalfTaps &ty) const
@@ -537,7 +540,16 @@ void DrawContext::text(QPointF anchor,
                        const QColor &color,
                        const QTransform &turn)
 {
-    blend(text_coverage(font, text, anchor, turn), color);
+    blend(text_coverage(font, text, anchor, turn, reach()), color);
+}
+
+QRectF DrawContext::stroke_reach(double width) const
+{
+    const QRect r = reach();
+    if (r.isNull())
+        return {};
+    const double m = std::abs(width) + 2.0;
+    return QRectF(r).adjusted(-m, -m, m, m);
 }
 
 TextBox DrawContext::text_bbox(QPoint anchor, const QString &text, const QFont &font) const

@@ -81,10 +81,11 @@ public:
     void blend(const Coverage &coverage, const QColor &ink);
     // Pastes a straight-alpha RGBA8888 picture with its own alpha as mask.
     void paste(const QImage &picture, QPoint at);
-    // The same for a picture that covers `area` and is made in strips: make_rows(first, n)
-    // gives its rows first ... first + n - 1 (RGBA8888, area's width), drawn only when a band
-    // reads them, so no large picture is held whole. A null strip pastes nothing.
-    void paste_deferred(const QRect &area, std::function<QImage(int, int)> make_rows);
+    // The same for a picture that covers `area` and is made in parts: make_part(part) gives
+    // the pixels of `part` (in the picture's own coordinates, RGBA8888), drawn only when a
+    // band reads them and only where the picture meets the overlay, so no large picture is
+    // held or drawn whole. A null part pastes nothing.
+    void paste_deferred(const QRect &area, std::function<QImage(const QRect &)> make_part);
 
     // Buffers that one worker reuses from band to band. The window is all zero between uses.
     struct BandScratch
@@ -146,8 +147,8 @@ private:
         Shape shape;
         QColor color;
         QImage image;
-        std::shared_ptr<std::function<QImage(int, int)>> make_rows; // instead of image
-        QSize size;                                                 // of a deferred picture
+        std::shared_ptr<std::function<QImage(const QRect &)>> make_part; // instead of image
+        QSize size;                                                      // of a deferred picture
         QPoint origin;
         QRect bounds; // overlay pixels touched, clipped to the overlay
     };
@@ -203,6 +204,11 @@ public:
               const QColor &color,
               const QTransform &turn = QTransform());
     TextBox text_bbox(QPoint anchor, const QString &text, const QFont &font) const;
+    // The pixels drawing can reach (null: anywhere); text and stroke patterns are laid out
+    // only there.
+    virtual QRect reach() const { return {}; }
+    // reach() grown by a stroke's width, as a box for clipping its centre line.
+    QRectF stroke_reach(double width) const;
 
 protected:
     virtual void fill(const Shape &shape, const QColor &color) = 0;
@@ -220,6 +226,9 @@ public:
 protected:
     void fill(const Shape &shape, const QColor &color) override;
     void blend(const Coverage &coverage, const QColor &ink) override;
+
+public:
+    QRect reach() const override { return QRect(0, 0, overlay_.width(), overlay_.height()); }
 
 private:
     Overlay &overlay_;
@@ -240,6 +249,9 @@ public:
 protected:
     void fill(const Shape &shape, const QColor &color) override;
     void blend(const Coverage &coverage, const QColor &ink) override;
+
+public:
+    QRect reach() const override { return QRect(origin_, image_.size()); }
 
 private:
     QImage &image_;

@@ -173,10 +173,12 @@ PreparedText RenderEngine::prepare_text(const QVariantMap &obj, QSize image_size
     const bool border = flag_or(obj, "bg_border", false);
     const QFont font = text_font(obj, size);
 
+    // Glyphs are made only where they fall on the picture.
+    const QRect picture(QPoint(0, 0), image_size);
     PreparedText prepared;
     if (bg != QLatin1String("none")) {
         const QRect box = background_box(text_bbox(font, text, anchor), size);
-        prepared.area = box.intersected(QRect(QPoint(0, 0), image_size));
+        prepared.area = box.intersected(picture);
         prepared.colors = background_colors(bg);
         const int f = BACKGROUND_FRAME_WIDTH;
         prepared.inner = box.adjusted(f, f, -f, -f);
@@ -184,10 +186,11 @@ PreparedText RenderEngine::prepare_text(const QVariantMap &obj, QSize image_size
     }
     if (flag_or(obj, "shadow", false)) {
         const double o = text_shadow_offset(size);
-        prepared.shadow = text_coverage(font, text, QPointF(anchor) + QPointF(o, o));
+        prepared.shadow =
+          text_coverage(font, text, QPointF(anchor) + QPointF(o, o), QTransform(), picture);
         prepared.shadow_color = text_shadow_color();
     }
-    prepared.glyphs = text_coverage(font, text, anchor);
+    prepared.glyphs = text_coverage(font, text, anchor, QTransform(), picture);
     prepared.color = color;
     return prepared;
 }
@@ -274,7 +277,8 @@ void RenderEngine::_draw_dashed_line(DrawContext &draw,
                                      const QString &style,
                                      int scale) const
 {
-    for (const StrokePiece &piece : dashed_line_pieces({ x1, y1 }, { x2, y2 }, width, style, scale))
+    for (const StrokePiece &piece :
+         dashed_line_pieces({ x1, y1 }, { x2, y2 }, width, style, scale, draw.stroke_reach(width)))
         draw.line(piece.from, piece.to, color, width);
 }
 
@@ -291,8 +295,25 @@ void RenderEngine::_draw_dashed_ellipse(DrawContext &draw,
         draw.ellipse(QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), color, width);
         return;
     }
-    for (const ArcPiece &piece : circle_outline_arcs(r, width, style, scale))
+    const QRectF reach = draw.stroke_reach(width);
+    for (const ArcPiece &piece : circle_outline_arcs(r, width, style, scale)) {
+        // A short piece lies within the box of its ends grown by its bulge; one that misses
+        // the output is not laid out, so a huge circle costs what falls on the picture.
+        const double sweep = piece.to - piece.from;
+        if (!reach.isNull() && sweep < 0.5) {
+            const QPointF a(std::cos(piece.from), std::sin(piece.from));
+            const QPointF b(std::cos(piece.to), std::sin(piece.to));
+            const QPointF c(cx, cy);
+            const double bulge = r * (1.0 - std::cos(sweep / 2.0)) + width + 1.0;
+            const QRectF ends =
+              QRectF(c + a * r, c + b * r)
+                .normalized()
+                .united(QRectF(c + a * (r - width), c + b * (r - width)).normalized());
+            if (!ends.adjusted(-bulge, -bulge, bulge, bulge).intersects(reach))
+                continue;
+        }
         draw.polygons(arc_piece_area({ cx, cy }, r, width, piece).toSubpathPolygons(), color);
+    }
 }
 
 void RenderEngine::_draw_line_on_canvas(DrawContext &draw, const QVariantMap &obj, int s) const
@@ -333,8 +354,8 @@ void RenderEngine::_draw_rectangle_on_canvas(DrawContext &draw, const QVariantMa
         draw.rectangle(QRectF(QPointF(left, top), QPointF(right, bottom)), color, w);
         return;
     }
-    for (const StrokePiece &piece :
-         rectangle_outline_pieces(QRectF(QPointF(left, top), QPointF(right, bottom)), w, style, s))
+    for (const StrokePiece &piece : rectangle_outline_pieces(
+           QRectF(QPointF(left, top), QPointF(right, bottom)), w, style, s, draw.stroke_reach(w)))
         draw.line(piece.from, piece.to, color, w);
 }
 
@@ -425,9 +446,9 @@ void RenderEngine::_draw_symbol_on_canvas(Overlay &canvas_image,
         // twice the image's resolution would otherwise be held all at once.
         canvas_image.paste_deferred(
           symbol_picture_rect(cx, cy, w, h, rotation),
-          [bytes = std::move(bytes), cx, cy, w, h, rotation, complain](int first, int rows) {
+          [bytes = std::move(bytes), cx, cy, w, h, rotation, complain](const QRect &part) {
               try {
-                  return render_symbol_picture(bytes, cx, cy, w, h, rotation, first, rows).image;
+                  return render_symbol_picture(bytes, cx, cy, w, h, rotation, part).image;
               } catch (const std::exception &e) {
                   complain(e);
                   return QImage();

@@ -25,11 +25,41 @@ std::vector<double> dash_pattern(const QString &style, double width, double scal
     return base;
 }
 
+namespace {
+
+// The stretch [t0, t1] of a + t u (0 <= t <= d) inside the box, by clipping against each
+// side in turn; false when the line misses it.
+bool clip_stretch(QPointF a, QPointF u, double d, const QRectF &box, double &t0, double &t1)
+{
+    t0 = 0.0;
+    t1 = d;
+    const double p[4] = { -u.x(), u.x(), -u.y(), u.y() };
+    const double q[4] = {
+        a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
+}
+
+} // namespace
+
 std::vector<StrokePiece> dashed_line_pieces(QPointF a,
                                             QPointF b,
                                             double width,
                                             const QString &style,
-                                            double scale)
+                                            double scale,
+                                            const QRectF &clip)
 {
     if (is_solid_style(style))
         return { { a, b } };
@@ -41,9 +71,21 @@ std::vector<StrokePiece> dashed_line_pieces(QPointF a,
     const std::vector<double> pattern = dash_pattern(style, width, scale);
     std::vector<StrokePiece> pieces;
     double p = 0.0;
+    double end = d;
+    if (!clip.isNull()) {
+        double t0 = 0.0, t1 = d;
+        if (!clip_stretch(a, u, d, clip, t0, t1))
+            return {};
+        // Whole periods keep the pattern's phase (every pattern has an even length).
+        double period = 0.0;
+        for (double v : pattern)
+            period += v;
+        p = std::floor(t0 / period) * period;
+        end = t1;
+    }
     std::size_t k = 0;
     bool drawing = true;
-    while (p < d) {
+    while (p < end) {
         const double q = std::min(p + pattern[k], d);
         if (drawing)
             pieces.push_back({ a + p * u, a + q * u });
@@ -57,7 +99,8 @@ std::vector<StrokePiece> dashed_line_pieces(QPointF a,
 std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                                   double width,
                                                   const QString &style,
-                                                  double scale)
+                                                  double scale,
+                                                  const QRectF &clip)
 {
     const double h = width / 2.0;
     const double l = box.left(), t = box.top(), r = box.right(), b = box.bottom();
@@ -68,7 +111,7 @@ std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
     std::vector<StrokePiece> pieces;
     for (const StrokePiece &side : sides) {
         const std::vector<StrokePiece> part =
-          dashed_line_pieces(side.from, side.to, width, style, scale);
+          dashed_line_pieces(side.from, side.to, width, style, scale, clip);
         pieces.insert(pieces.end(), part.begin(), part.end());
     }
     return pieces;

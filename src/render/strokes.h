@@ -35,19 +35,23 @@ bool is_solid_style(const QString &style);
 std::vector<double> dash_pattern(const QString &style, double width, double scale = 1.0);
 
 // The drawn pieces of a straight stroke from a to b: the whole line for a solid style,
-// nothing for a patterned stroke shorter than 1 pixel.
+// nothing for a patterned stroke shorter than 1 pixel. With a `clip` box (not null), only
+// the pieces of the stretch that crosses it are made (whole pattern periods before it are
+// skipped), so a line far longer than the output costs what falls on it.
 std::vector<StrokePiece> dashed_line_pieces(QPointF a,
                                             QPointF b,
                                             double width,
                                             const QString &style,
-                                            double scale = 1.0);
+                                            double scale = 1.0,
+                                            const QRectF &clip = QRectF());
 
 // The drawn pieces of a patterned frame whose outline lies inside the box: each side is a
 // stroke along the box's edge, inset by half the width, running the box's full length.
 std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
                                                   double width,
                                                   const QString &style,
-                                                  double scale = 1.0);
+                                                  double scale = 1.0,
+                                                  const QRectF &clip = QRectF());
 
 // A drawn piece of a patterned circle: the part of the ring between two angles (radians,
 // from the rightmost point, clockwise on screen), with ends square to the ring.

@@ -283,6 +283,11 @@ void SidebarWidget::on_state_changed()
     else
         fill_from_settings();
 
+    // The edit of the text just shown has ended (undo, Esc, Delete, another selection): the
+    // keys go back to the canvas, so tool keys and shortcuts work again.
+    if (_last_selected_object && !same_object(selected, _last_selected_object) &&
+        text_entry->hasFocus())
+        emit canvas_focus_requested();
     _last_selected_object = selected;
 }
 

@@ -158,6 +158,8 @@ signals:
     void deselect_all_requested();
     // The window crops to the view's crop frame and returns to the text tool (its apply_crop).
     void apply_crop_requested();
+    // An edit in the panel's text field has ended; the canvas takes the keyboard.
+    void canvas_focus_requested();
 
 private:
     QWidget *build_tool_group();

@@ -303,7 +303,10 @@ void SidebarWidget::on_text_changed()
         text_entry->setPlainText(text);
         text_entry->moveCursor(QTextCursor::End);
     }
-    state.*family_of(kind_at_hand(state)).text = text;
+    // A selected object's text is its own: it is not the next text, so a deleted or undone
+    // text never comes back in the next one.
+    if (!state.selected_object)
+        state.*family_of(kind_at_hand(state)).text = text;
     change_selected_in(state, ControlWidget::TextEditor, { text });
 }
 

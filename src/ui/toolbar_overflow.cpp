@@ -1,5 +1,6 @@
-// The toolbar on narrow windows: buttons that do not fit leave the bar from the right and
-// are offered in the "»" menu instead, so nothing is cut off. Also the buttons' tooltips.
+// The toolbar on narrow windows (or at 200 % scale): the least used buttons that do not fit
+// leave the bar and are offered in the "»" menu instead, so nothing is cut off. Also the buttons'
+// tooltips.
 #include "ui/toolbar.h"
 
 #include <QHBoxLayout>
@@ -73,22 +74,29 @@ void ToolbarWidget::fold_buttons()
     const QMargins m = row->contentsMargins();
     const int fixed = m.left() + m.right() + row->itemAt(0)->sizeHint().width() +
                       btn_menu->sizeHint().width() + spacing;
-    const QList<QPushButton *> buttons = command_buttons();
     int all = fixed;
-    for (QPushButton *button : buttons)
+    for (QPushButton *button : command_buttons())
         all += button->sizeHint().width() + spacing;
 
     int room = width() - fixed;
     const bool fold = all > width();
     if (fold)
         room -= btn_overflow->sizeHint().width() + spacing;
-    for (QPushButton *button : buttons) {
+    // The commands of every edit stay longest; the least used fold first. The buttons that
+    // stay keep their places on the bar.
+    const QPushButton *const kept_first[] = { btn_undo,       btn_redo,     btn_delete,
+                                              btn_open,       btn_save,     btn_capture,
+                                              btn_copy_image, btn_save_pdf, btn_rotate };
+    for (const QPushButton *ranked : kept_first) {
+        auto *button = const_cast<QPushButton *>(ranked);
+        if (!button)
+            continue;
         const int need = button->sizeHint().width() + spacing;
         const bool fits = !fold || need <= room;
         if (fits)
             room -= need;
         else
-            room = -1; // keep the order: once one folds, the rest folds too
+            room = -1; // once one folds, every less used one folds too
         button->setVisible(fits);
     }
     btn_overflow->setVisible(fold);

@@ -48,7 +48,17 @@ struct HttpsGetOptions
     // When positive, the limit grows by one second per this many bytes announced (or, without
     // "Content-Length", received), so large downloads get proportionally longer.
     qint64 deadline_bytes_per_second = 0;
+    // When positive, the body must arrive at least this fast on average (bytes per second,
+    // counted from the request's start) once `min_rate_grace` has passed: a server that
+    // announces a huge file and drips it is stopped within minutes, while a slow but steady
+    // line goes on.
+    qint64 min_average_rate = 0;
+    std::chrono::milliseconds min_rate_grace{ 30'000 };
 };
+
+// A duration for a message: milliseconds below ten seconds unless whole, seconds below two
+// minutes, else whole minutes ("2 Minuten").
+QString duration_text(std::chrono::milliseconds duration);
 
 struct HttpsGetHandlers
 {

@@ -226,6 +226,12 @@ void DownloadUpdateThread::set_max_size(qint64 bytes)
     max_size_ = bytes;
 }
 
+void DownloadUpdateThread::set_rate_rule(std::chrono::milliseconds grace, qint64 bytes_per_second)
+{
+    rate_grace_ = grace;
+    min_rate_ = bytes_per_second;
+}
+
 void DownloadUpdateThread::set_target_directory(const QString &directory)
 {
     target_directory_ = directory;
@@ -286,6 +292,8 @@ void DownloadUpdateThread::download()
     options.block_size = DOWNLOAD_BLOCK_SIZE;
     options.deadline = INSTALLER_DEADLINE_FLOOR;
     options.deadline_bytes_per_second = INSTALLER_DEADLINE_RATE;
+    options.min_average_rate = min_rate_;
+    options.min_rate_grace = rate_grace_;
 
     HttpsGetHandlers handlers;
     handlers.on_headers = [&](std::optional<qint64> content_length) {

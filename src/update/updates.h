@@ -24,12 +24,19 @@ QUrl installer_digest_url(const QUrl &base);
 // Name of the downloaded installer in the temporary folder.
 inline constexpr char DOWNLOAD_FILE_NAME[] = "Orvane_Setup_Update.exe";
 inline constexpr qint64 DOWNLOAD_BLOCK_SIZE = 8192;
-inline constexpr qint64 DEFAULT_MAX_DOWNLOAD_SIZE = qint64(1) << 30;
+// The largest installer taken: some 50 times the size of the real one, so a server that
+// announces or sends more is refused at once.
+inline constexpr qint64 DEFAULT_MAX_DOWNLOAD_SIZE = qint64(256) << 20;
 // Overall limits per request: the version text and the digest are tiny; the installer gets a
 // floor plus one second per INSTALLER_DEADLINE_RATE bytes of its size.
 inline constexpr std::chrono::milliseconds SMALL_FILE_DEADLINE{ 60'000 };
 inline constexpr std::chrono::milliseconds INSTALLER_DEADLINE_FLOOR{ 120'000 };
 inline constexpr qint64 INSTALLER_DEADLINE_RATE = 32 * 1024;
+// And after its first INSTALLER_RATE_GRACE it must have come at INSTALLER_MIN_RATE on
+// average: a server that drips a huge announced file is stopped within a minute, while a
+// slow but steady line (the whole cap takes 68 minutes at this rate) goes on.
+inline constexpr std::chrono::milliseconds INSTALLER_RATE_GRACE{ 30'000 };
+inline constexpr qint64 INSTALLER_MIN_RATE = 64 * 1024;
 
 // A version text as the server must publish it: whole numbers joined by dots ("1.9.0").
 bool is_dotted_version(const QString &text);
@@ -83,6 +90,8 @@ public:
     void set_ssl_configuration(const QSslConfiguration &configuration);
     void set_timeout(std::chrono::milliseconds timeout);
     void set_max_size(qint64 bytes);
+    // The minimum average rate and the time before it counts (tests shorten both).
+    void set_rate_rule(std::chrono::milliseconds grace, qint64 bytes_per_second);
     void set_target_directory(const QString &directory);
 
     QString target_path() const;
@@ -111,6 +120,8 @@ private:
     QSslConfiguration ssl_configuration_ = QSslConfiguration::defaultConfiguration();
     std::chrono::milliseconds timeout_{ 15000 };
     qint64 max_size_ = DEFAULT_MAX_DOWNLOAD_SIZE;
+    std::chrono::milliseconds rate_grace_ = INSTALLER_RATE_GRACE;
+    qint64 min_rate_ = INSTALLER_MIN_RATE;
     QString target_directory_;
     QByteArray verified_sha256_;
     std::atomic<bool> cancelled_{ false };

@@ -34,6 +34,8 @@ ProcessResult run_orvane(const QStringList &args)
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Nor a desktop portal that a capture could reach.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     // The program speaks English on an English system; these tests read its German texts.
     env.remove(QStringLiteral("LANGUAGE"));
     env.remove(QStringLiteral("LC_MESSAGES"));

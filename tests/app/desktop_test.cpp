@@ -100,12 +100,13 @@ TEST_F(DesktopTest, WindowFitsSmallAndHighDensityScreens)
     window->resize(1340, 700);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->top_toolbar->btn_overflow->isHidden());
-    // 1280 x 720: at most the last two (redo and delete, both with their keys) fold away.
+    // 1280 x 720: at most the two least used (turn and PDF) fold away.
     window->resize(1260, 660);
     QCoreApplication::processEvents();
-    const QList<QPushButton *> buttons = window->top_toolbar->command_buttons();
-    for (qsizetype i = 0; i + 2 < buttons.size(); ++i)
-        EXPECT_FALSE(buttons[i]->isHidden()) << qPrintable(buttons[i]->text());
+    const ToolbarWidget *bar = window->top_toolbar;
+    for (QPushButton *button : bar->command_buttons())
+        if (button != bar->btn_rotate && button != bar->btn_save_pdf)
+            EXPECT_FALSE(button->isHidden()) << qPrintable(button->text());
 }
 
 TEST_F(DesktopTest, GeometryIsKeptBetweenRuns)

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QThread>
 #include <QTimer>
 
@@ -192,9 +193,8 @@ TEST_F(LongWork, PdfPhotoIsMadeOnAWorkerAndThePageIsTheScenesOwn)
         EXPECT_TRUE(work.ran) << "a timer of the GUI thread ran while the photo was drawn";
         EXPECT_TRUE(work.painted) << "the canvas repainted meanwhile";
     }
-    EXPECT_EQ(dialogs->messages,
-              QStringList{ QStringLiteral(
-                "Gespeichert: PDF wurde erfolgreich als echtes Vektor-Dokument gespeichert.") });
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << "a success needs no box";
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Gespeichert: seite.pdf"));
     EXPECT_TRUE(same_object(state.selected_object, arrow));
     EXPECT_TRUE(window->view->border_item()->isVisible());
     EXPECT_TRUE(window->view->bg_item()->isVisible());
@@ -269,8 +269,9 @@ TEST_F(LongWork, ProjectIsWrittenOnAWorkerFromTheDocumentAsItWasWhenSaved)
     EXPECT_TRUE(refused_drop);
     EXPECT_FALSE(state.is_dirty);
     EXPECT_EQ(state.project_path, dialogs->save_path);
-    EXPECT_EQ(dialogs->messages,
-              QStringList{ QStringLiteral("Gespeichert: Projekt wurde erfolgreich gespeichert.") });
+    EXPECT_TRUE(dialogs->messages.isEmpty()) << "a success needs no box";
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("Gespeichert: ") + QFileInfo(dialogs->save_path).fileName());
 
     const ProjectContent saved = read_project_file(dialogs->save_path);
     EXPECT_EQ(saved.image, state.original_image);
@@ -282,7 +283,7 @@ TEST_F(LongWork, ProjectIsWrittenOnAWorkerFromTheDocumentAsItWasWhenSaved)
     state.add_object(create_object("arrow", {}));
     dialogs->messages.clear();
     dialogs->save_path = dir.filePath(QStringLiteral("fehlt/plan.orvane"));
-    keys("Ctrl+S");
+    window->save_image(); // "Speichern unter": Ctrl+S would save where the project lives
     ASSERT_EQ(dialogs->messages.size(), 1);
     EXPECT_TRUE(dialogs->messages[0].startsWith(QStringLiteral(
       "Fehler beim Speichern: Das Projekt konnte nicht gespeichert werden.\n\nDetails: ")));

@@ -167,12 +167,12 @@ TEST_F(WindowTest, CloseWithSaveKeepsWindowWhenSaveIsCancelled)
     EXPECT_TRUE(QFile::exists(dialogs->save_path));
 }
 
-TEST_F(WindowTest, UndoAfterSaveStillAsks)
+TEST_F(WindowTest, UndoAwayFromTheSavedRevisionAsks)
 {
     make_dirty();
     state.is_dirty = false; // as after a save
     state.undo();
-    EXPECT_FALSE(state.is_dirty);
+    EXPECT_TRUE(state.is_dirty);
     state.add_object(std::make_shared<ArrowObject>());
     state.undo();
     answer = MainWindow::CloseAnswer::Cancel;

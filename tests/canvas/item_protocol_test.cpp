@@ -141,7 +141,7 @@ TEST(RectangleItem, TinyRectangleNamesTopLeftFirst)
     EXPECT_EQ(item.get_handle_at(QPointF(14, 14)), QStringLiteral("top_left"));
 }
 
-TEST_F(ItemProtocol, HandleDragRecordsOneSnapshotAndOneNotification)
+TEST_F(ItemProtocol, HandleDragRecordsOneSnapshotOnItsFirstMove)
 {
     load(400, 300);
     set_zoom(1.0, QPointF(200, 150));
@@ -155,8 +155,10 @@ TEST_F(ItemProtocol, HandleDragRecordsOneSnapshotAndOneNotification)
     // Unselected: the press within the tolerance grabs the corner at once.
     press(at(203, 198));
     EXPECT_EQ(notifications, 1); // the selection
-    EXPECT_EQ(state.undo_stack.size(), snapshots + 1);
+    EXPECT_EQ(state.undo_stack.size(), snapshots) << "a press alone changes nothing";
+    EXPECT_FALSE(state.is_dirty);
     move(at(230, 240));
+    EXPECT_EQ(state.undo_stack.size(), snapshots + 1);
     move(at(250, 260));
     EXPECT_EQ(QPoint(r->x2, r->y2), QPoint(250, 260));
     release(at(250, 260));
@@ -170,13 +172,13 @@ TEST_F(ItemProtocol, HandleDragRecordsOneSnapshotAndOneNotification)
     auto restored = object_cast<RectangleObject>(state.find_object(r->id));
     EXPECT_EQ(QPoint(restored->x2, restored->y2), QPoint(200, 200));
 
-    // A press and release on a handle without a move: one snapshot, one notification.
+    // A press and release on a handle without a move: no step, no notification.
     state.select_object(restored);
     notifications = 0;
     const size_t before = state.undo_stack.size();
     click(at(100, 100));
-    EXPECT_EQ(state.undo_stack.size(), before + 1);
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(state.undo_stack.size(), before);
+    EXPECT_EQ(notifications, 0);
     EXPECT_EQ(QPoint(restored->x1, restored->y1), QPoint(100, 100));
 }
 
@@ -193,7 +195,7 @@ TEST_F(ItemProtocol, BodyDragRoundsOffsetHalfToEven)
     const BodyCase cases[] = {
         { { 5, 7 }, { 2, 4 }, true },     // 2.5 -> 2, 3.5 -> 4
         { { -5, -3 }, { -2, -2 }, true }, // -2.5 -> -2, -1.5 -> -2
-        { { 1, 0 }, { 0, 0 }, true },     // half a unit: recorded, rounds to nothing
+        { { 1, 0 }, { 0, 0 }, false },    // half a unit rounds to nothing: no step
         { { 0, 0 }, { 0, 0 }, false },    // released where it started
     };
     for (const BodyCase &c : cases) {

@@ -250,8 +250,11 @@ TEST_F(SymbolItemTest, HitTestsAtEveryScale)
         const double tolerance = 13.0 / sc;
         EXPECT_EQ(s.item->get_handle_at(corners[1] + QPointF(tolerance - 0.1, 0)), "top_right");
         EXPECT_FALSE(s.item->get_handle_at(corners[1] + QPointF(tolerance + 0.1, 0)));
-        // The box picks as a whole, plus a disc around each turned corner.
+        // Unselected, the box picks as a whole and nothing beyond it; selected, a disc
+        // around each turned corner picks too, where its handle is shown.
         EXPECT_TRUE(s.item->shape().contains(QPointF(200, 200)));
+        EXPECT_FALSE(s.item->shape().contains(corners[2] + QPointF(0, 14.0 / sc - 0.3)));
+        s.item->setSelected(true);
         EXPECT_TRUE(s.item->shape().contains(corners[2] + QPointF(0, 14.0 / sc - 0.3)));
         EXPECT_FALSE(s.item->shape().contains(corners[2] + QPointF(0, 14.0 / sc + 0.3)));
         // Inside the box next to a corner, where its disc overlaps the box.

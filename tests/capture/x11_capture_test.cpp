@@ -240,6 +240,7 @@ TEST_F(X11CaptureTest, CommandLineWritesTheScreenWithoutTheEditor)
     QProcess orvane;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")); // X11 only, never a desktop portal
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     orvane.setProcessEnvironment(env);
     orvane.start(

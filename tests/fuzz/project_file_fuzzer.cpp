@@ -1,11 +1,14 @@
 // Project file bytes through the reader and into the state, then the history over what
-// opened; whatever the reader accepts must also survive being written and read again.
+// opened; whatever the reader accepts must also survive being written and read again, and
+// draw on a small picture within the harness's time and memory limits (a field value must
+// never make an object cost more than the part of it on the picture).
 // The first byte chooses what the rest is: odd, a whole archive; even, the text of
 // document.json, packed with a small picture into an archive that is otherwise sound (the
 // archive's checksums would stop most mutations long before the document is read).
 #include "fuzz_support.h"
 
 #include "io/project_file.h"
+#include "render/render_engine.h"
 
 #include <QBuffer>
 
@@ -64,6 +67,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ProjectContent reread = read_project(again);
     if (field_maps(reread.objects) != field_maps(content.objects) ||
         reread.image != content.image || reread.next_step_number != content.next_step_number)
+        __builtin_trap();
+
+    // Drawn onto a small picture as the image export does.
+    static const QImage small = [] {
+        QImage img(40, 30, QImage::Format_RGB888);
+        img.fill(QColor(128, 128, 128));
+        return img;
+    }();
+    static const RenderEngine engine([](int px) {
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(std::max(1, px));
+        return font;
+    });
+    QList<QVariantMap> maps;
+    for (const ObjectPtr &o : content.objects)
+        maps.append(o->to_field_map());
+    if (engine.draw_all_objects(small, maps).size() != small.size())
         __builtin_trap();
 
     // Opened through the state as the open command does, then edited and undone.

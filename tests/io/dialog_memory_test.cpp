@@ -21,6 +21,8 @@ TEST(DialogMemory, SuggestedNameFollowsTheOpenedFile)
         { QStringLiteral("/home/a/Bilder/foto.jpg"), ".pdf", "foto_markiert.pdf" },
         { QStringLiteral("/tmp/scan.2024.PNG"), ".png", "scan.2024_markiert.png" },
         { std::nullopt, ".png", "bild_markiert.png" }, // pasted from the clipboard
+        { QStringLiteral("/home/a/plan.orvane"), ".orvane", "plan.orvane" },
+        { QStringLiteral("/home/a/plan.orvane"), ".png", "plan_markiert.png" },
         { QStringLiteral("Zwischenablage"), ".png", "Zwischenablage_markiert.png" },
         // A screen shot has no original to keep apart from.
         { QStringLiteral("Bildschirmfoto 2026-12-21 07-02-11.png"),

@@ -197,6 +197,8 @@ const std::vector<AgreementCase> &cases()
             { "rectangle_dotted", { two_point("rectangle", 60, 50, 340, 250, 10, "dot") } },
             { "circle_solid", { circle(110, 5) } },
             { "circle_dashed", { circle(110, 6, "dash") } },
+            { "circle_dotted", { circle(110, 5, "dot") } },
+            { "circle_dashdot_thick", { circle(100, 14, "dashdot") } },
             { "dimension_level", { dimension(60, 200, 340, 200, 36) } },
             // The turned label's glyph edges: drawn at twice the size and brought down in the
             // file, drawn at its own size on the canvas; faint edge pixels fall either side of

@@ -77,17 +77,20 @@ TEST_F(CountingState, NewChangeAfterUndoEmptiesRedo)
     EXPECT_EQ(state.objects.size(), 1u);
 }
 
-TEST_F(CountingState, UndoKeepsDirtyFlagAndSettings)
+TEST_F(CountingState, DirtyFollowsTheHistoryPositionAndUndoKeepsSettings)
 {
     state.current_color = "#123456";
     state.next_step_number = 4;
     state.add_object(arrow());
     state.is_dirty = false; // as after a save
     state.undo();
-    EXPECT_FALSE(state.is_dirty) << "undo does not touch the flag";
+    EXPECT_TRUE(state.is_dirty) << "away from the saved revision";
     state.redo();
-    EXPECT_FALSE(state.is_dirty);
+    EXPECT_FALSE(state.is_dirty) << "back at the saved revision";
     state.undo();
+    state.add_object(arrow());
+    state.undo();
+    EXPECT_TRUE(state.is_dirty) << "the saved revision is gone with the redo stack";
     EXPECT_EQ(state.current_color, "#123456");
     EXPECT_EQ(state.next_step_number, 4);
 }

@@ -403,6 +403,20 @@ TEST(RenderedRows, SymbolStripsJoinToTheWholePicture)
                                 std::size_t(joined.width()) * 4);
             }
             EXPECT_EQ(joined, whole.image);
+
+            // Parts of rows and columns (what meets the overlay) join the same way.
+            joined.fill(Qt::magenta);
+            for (int top = 0; top < whole.image.height(); top += 29)
+                for (int left = 0; left < whole.image.width(); left += 41) {
+                    const SymbolPicture part = render_symbol_picture(
+                      svg, 101.0, 67.0, 120, 80, rotation, QRect(left, top, 41, 29));
+                    ASSERT_EQ(part.top_left, whole.top_left + QPoint(left, top));
+                    for (int y = 0; y < part.image.height(); ++y)
+                        std::memcpy(joined.scanLine(top + y) + std::size_t(left) * 4,
+                                    part.image.constScanLine(y),
+                                    std::size_t(part.image.width()) * 4);
+                }
+            EXPECT_EQ(joined, whole.image);
         }
     }
 }

@@ -391,7 +391,7 @@ TEST_F(PanelTest, TheTextEditorStopsAtTheTextLimit)
     EXPECT_EQ(text->text.size(), MAX_TEXT_LENGTH);
     EXPECT_TRUE(text->text.endsWith("abc"));
     EXPECT_EQ(panel->text_entry->toPlainText(), text->text);
-    EXPECT_EQ(state.current_text, text->text);
+    EXPECT_TRUE(state.current_text.isEmpty()) << "an object's own text is not the next text";
 }
 
 TEST_F(PanelTest, PlacedTextGetsFocusWithAllTextSelected)
@@ -416,7 +416,7 @@ TEST_F(PanelTest, PlacedTextGetsFocusWithAllTextSelected)
     const size_t before = state.undo_stack.size();
     QTest::keyClicks(panel->text_entry, "Neu");
     EXPECT_EQ(text->text, "Neu");
-    EXPECT_EQ(state.current_text, "Neu");
+    EXPECT_EQ(state.current_text, "Beschriftung") << "the object's text is not the next one";
     EXPECT_EQ(state.undo_stack.size(), before + 1);
     EXPECT_EQ(panel->text_entry->textCursor().position(), 3) << "the cursor stays at the end";
 
@@ -453,7 +453,7 @@ TEST_F(PanelTest, EachEditIsOneStepAndRepeatingItIsNone)
           "text",
           [](SidebarWidget &p) { p.text_entry->setPlainText("abc"); },
           "abc",
-          [](const ProjectState &s) { return QVariant(s.current_text); } },
+          nullptr }, // an object's own text is not the next text
         { "text",
           "size",
           [](SidebarWidget &p) { p.size_spin->setValue(99); },
@@ -504,11 +504,7 @@ TEST_F(PanelTest, EachEditIsOneStepAndRepeatingItIsNone)
           [](SidebarWidget &p) { p.rotation_slider->setValue(200); },
           200,
           nullptr },
-        { "step",
-          "text",
-          [](SidebarWidget &p) { p.text_entry->setPlainText("7"); },
-          "7",
-          [](const ProjectState &s) { return QVariant(s.current_text); } },
+        { "step", "text", [](SidebarWidget &p) { p.text_entry->setPlainText("7"); }, "7", nullptr },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.kind) + "." + c.field);

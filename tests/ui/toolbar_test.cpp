@@ -150,11 +150,12 @@ TEST_F(ToolbarTest, NarrowBarFoldsTrailingButtonsIntoOverflowMenu)
     EXPECT_TRUE(bar.btn_overflow->isHidden());
 
     EXPECT_LE(bar.minimumSizeHint().width(), 400);
-    bar.resize(520, 46);
+    bar.resize(700, 46);
     QCoreApplication::processEvents();
     EXPECT_FALSE(bar.btn_overflow->isHidden());
-    EXPECT_FALSE(bar.btn_open->isHidden()) << "the first command stays on the bar";
-    EXPECT_TRUE(bar.btn_delete->isHidden());
+    for (QPushButton *kept : { bar.btn_undo, bar.btn_redo, bar.btn_delete })
+        EXPECT_FALSE(kept->isHidden()) << "every edit's commands stay on the bar";
+    EXPECT_TRUE(bar.btn_rotate->isHidden()) << "the least used folds first";
 
     bar.btn_undo->setEnabled(false);
     emit bar.overflow_menu->aboutToShow();
@@ -173,15 +174,19 @@ TEST_F(ToolbarTest, NarrowBarFoldsTrailingButtonsIntoOverflowMenu)
         EXPECT_TRUE(on_bar.contains(button->text()) != in_menu.contains(button->text()))
           << qPrintable(button->text());
 
-    QSignalSpy deleted(&bar, &ToolbarWidget::delete_selected_requested);
+    QSignalSpy rotated(&bar, &ToolbarWidget::rotate_image_requested);
+    bar.btn_save_pdf->setEnabled(false);
+    bar.resize(600, 46);
+    QCoreApplication::processEvents();
+    emit bar.overflow_menu->aboutToShow();
     for (QAction *action : bar.overflow_menu->actions()) {
-        if (action->text() == bar.btn_delete->text())
+        if (action->text() == bar.btn_rotate->text())
             action->trigger();
-        if (action->text() == bar.btn_undo->text()) {
+        if (action->text() == bar.btn_save_pdf->text()) {
             EXPECT_FALSE(action->isEnabled()) << "a disabled button gives a disabled entry";
         }
     }
-    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_EQ(rotated.count(), 1);
 }
 
 TEST_F(ToolbarTest, TooltipsNameShortcutsAndButtonsHaveAccessibleNames)

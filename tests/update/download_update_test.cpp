@@ -1,9 +1,11 @@
 #include "https_test_server.h"
 #include "update_test_support.h"
 
+#include "update/https_get.h"
 #include "update/updates.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -235,6 +237,65 @@ TEST_F(DownloadUpdateThreadTest, TimeOutAppliesToEachReadNotToTheWholeTransfer)
     EXPECT_TRUE(outcome.finished.isEmpty());
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors[0].startsWith(QStringLiteral("Zeitüberschreitung")));
+}
+
+TEST_F(DownloadUpdateThreadTest, AHugeAnnouncedDripEndsSoonWhileASteadyLineGoesOn)
+{
+    // Announced above the cap: refused before any byte is taken.
+    Route huge;
+    huge.content_length_text = QString::number(qint64(1) << 30);
+    publish(installer, huge);
+    DownloadOutcome outcome = download();
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors[0].contains(QStringLiteral("zu groß")))
+      << outcome.errors[0].toStdString();
+
+    // Announced within the cap and dripped: every read comes in time, the average does not.
+    // The rule's grace and rate are shortened; the real ones are 30 s and 64 KiB/s.
+    const auto run = [&](const Route &route) {
+        publish(installer, route);
+        DownloadUpdateThread thread(installer_url(server.base_url()));
+        configure(thread, 5000ms);
+        thread.set_rate_rule(400ms, 16 * 1024);
+        DownloadOutcome result;
+        QObject receiver;
+        test::record(thread, receiver, result);
+        QElapsedTimer clock;
+        clock.start();
+        thread.start();
+        test::wait_for_end(thread);
+        return std::make_pair(result, clock.elapsed());
+    };
+    Route drip;
+    drip.content_length_text = QString::number(qint64(200) << 20);
+    drip.chunk_size = 4;
+    drip.chunk_delay_seconds = 0.25;
+    const auto [dripped, drip_ms] = run(drip);
+    EXPECT_TRUE(dripped.finished.isEmpty());
+    ASSERT_EQ(dripped.errors.size(), 1);
+    EXPECT_TRUE(dripped.errors[0].startsWith(QStringLiteral("Die Übertragung ist zu langsam")))
+      << dripped.errors[0].toStdString();
+    EXPECT_LT(drip_ms, 3000) << "ended by the rate rule, not by the overall deadline";
+    EXPECT_FALSE(QFile::exists(target()));
+
+    // A slow but steady line (some 100 KB/s) is well above the rate and finishes.
+    Route steady;
+    steady.chunk_size = 2048;
+    steady.chunk_delay_seconds = 0.02;
+    const auto [done, done_ms] = run(steady);
+    EXPECT_EQ(done.finished, QStringList{ target() }) << done.errors.join('\n').toStdString();
+    EXPECT_GT(done_ms, 150) << "the line was slow enough to meet the rule";
+}
+
+TEST(UpdateDurationText, SaysMinutesForLongDurations)
+{
+    const std::pair<std::chrono::milliseconds, const char *> cases[] = {
+        { 500ms, "500 Millisekunden" }, { 1500ms, "1500 Millisekunden" },
+        { 5000ms, "5 Sekunden" },       { 60000ms, "60 Sekunden" },
+        { 129155ms, "2 Minuten" },      { 3600000ms, "60 Minuten" },
+    };
+    for (const auto &[duration, text] : cases)
+        EXPECT_EQ(duration_text(duration), QString::fromUtf8(text)) << duration.count();
 }
 
 TEST_F(DownloadUpdateThreadTest, CancelStopsPromptlyAndNothingIsEmittedAfterwards)

@@ -154,7 +154,7 @@ QPainterPath ArrowGraphicsItem::compute_shape() const
     return segment_shape({ head() });
 }
 
-void ArrowGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void ArrowGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (!obj_as<ArrowObject>())
         return;
@@ -177,7 +177,7 @@ QPainterPath LineGraphicsItem::compute_shape() const
     return segment_shape({});
 }
 
-void LineGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void LineGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (!obj_as<LineObject>())
         return;

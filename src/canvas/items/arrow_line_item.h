@@ -58,7 +58,9 @@ public:
 
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 
     // Head length: max(28, 5 * width).
     double head_length() const;
@@ -80,7 +82,9 @@ public:
 
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 };
 
 } // namespace orvane

@@ -96,6 +96,24 @@ QPainterPath BaseGraphicsItem::shape() const
     return *g.shape;
 }
 
+void BaseGraphicsItem::paint(QPainter *painter,
+                             const QStyleOptionGraphicsItem *option,
+                             QWidget *widget)
+{
+    // In item coordinates: a body drag moves the item, not the picture. Items that stay on
+    // the picture, nearly all of them, paint without a clip.
+    const QRectF picture =
+      QRectF(QPointF(0, 0), QSizeF(state.original_image.size())).translated(-pos());
+    const bool clip = state.has_image() && !picture.contains(boundingRect());
+    if (clip) {
+        painter->save();
+        painter->setClipRect(picture, Qt::IntersectClip);
+    }
+    paint_object(painter, option, widget);
+    if (clip)
+        painter->restore();
+}
+
 QPainterPath BaseGraphicsItem::compute_shape() const
 {
     QPainterPath path;
@@ -140,6 +158,8 @@ void BaseGraphicsItem::draw_handles(QPainter *painter, const QList<QPointF> &poi
     if (!isSelected())
         return;
     painter->save();
+    // Handles of a markup that reaches past the picture stay grabbable, so they stay seen.
+    painter->setClipping(false);
     const double s = get_view_scale_factor(painter);
     for (const QPointF &p : points)
         paint_handle_mark(painter, p, s, handle_radius);
@@ -168,7 +188,8 @@ void BaseGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     const HandleId handle = get_handle_at(event->pos());
     if (handle) {
         state.select_object(obj);
-        state.save_to_undo();
+        // The step is recorded by the first move: a click on a handle only selects.
+        m_handle_moved = false;
         drag_handle = handle;
         event->accept();
         return;
@@ -181,6 +202,10 @@ void BaseGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void BaseGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     if (drag_handle && *drag_handle != QLatin1String("body")) {
+        if (!m_handle_moved) {
+            state.save_to_undo();
+            m_handle_moved = true;
+        }
         move_handle(*drag_handle, event->scenePos().x(), event->scenePos().y());
         event->accept();
         return;
@@ -195,16 +220,21 @@ void BaseGraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     if (handle && *handle == QLatin1String("body")) {
         QGraphicsItem::mouseReleaseEvent(event);
         const QPointF offset = pos();
-        if (offset.x() != 0.0 || offset.y() != 0.0) {
+        // Less than half a pixel moves nothing once rounded: no step for it.
+        if (round_half_even(offset.x()) != 0 || round_half_even(offset.y()) != 0) {
             state.save_to_undo();
             apply_translation(offset.x(), offset.y());
             setPos(0, 0);
             state.notify_listeners();
+        } else if (!offset.isNull()) {
+            setPos(0, 0);
         }
         return;
     }
     if (handle) {
-        state.notify_listeners();
+        if (m_handle_moved)
+            state.notify_listeners();
+        m_handle_moved = false;
         return;
     }
     QGraphicsItem::mouseReleaseEvent(event);

@@ -7,7 +7,7 @@
 //    so qgraphicsitem_cast works.
 //  - Read the record through `obj_as<KindObject>()` on every call; keep no derived geometry
 //    of your own. The view may re-point `obj` to an equal copy (same id) after undo or redo.
-//  - Override compute_bounding_rect() and paint() always, compute_shape() where the kind
+//  - Override compute_bounding_rect() and paint_object() always, compute_shape() where the kind
 //    picks by an outline (use pick_band_width() and add_handle_discs()), and the handle
 //    contract:
 //    get_handle_at() (item coordinates, tolerance handle_tolerance()) and move_handle() (call
@@ -85,6 +85,8 @@ public:
     // and a text's or a dimension label's geometry costs a text layout or a path union.
     QRectF boundingRect() const final;
     QPainterPath shape() const final;
+    // Paints the kind clipped to the picture, as every output is; handle marks stay whole.
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) final;
     // Times the kind's geometry was computed (for the tests of the cache).
     int geometry_computations() const { return m_geometry_computations; }
 
@@ -95,6 +97,10 @@ public:
 
     double get_view_scale_factor(const QPainter *painter = nullptr) const;
     double get_handle_padding() const;
+
+    // True for kinds that are picked only where they are drawn, without the pick square's
+    // tolerance, which serves thin strokes.
+    virtual bool picks_by_area() const { return false; }
 
     virtual HandleId get_handle_at(const QPointF &pos) const;
     virtual void move_handle(const QString &handle, double x, double y);
@@ -142,12 +148,17 @@ private:
     mutable double m_geometry_radius = 0.0;
     mutable Geometry m_geometry[2];
     mutable int m_geometry_computations = 0;
+    // The handle drag under way has moved the handle (and recorded its step).
+    bool m_handle_moved = false;
 
 protected:
     // Computed from the record on each call; boundingRect() and shape() keep the results.
     virtual QRectF compute_bounding_rect() const = 0;
     // Picked by the bounding rectangle unless the kind says otherwise.
     virtual QPainterPath compute_shape() const;
+    virtual void paint_object(QPainter *painter,
+                              const QStyleOptionGraphicsItem *option,
+                              QWidget *widget) = 0;
 
     // Selection widens the bounds by the handle margin.
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;

@@ -150,7 +150,9 @@ QPainterPath CalloutGraphicsItem::compute_shape() const
     return path;
 }
 
-void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void CalloutGraphicsItem::paint_object(QPainter *painter,
+                                       const QStyleOptionGraphicsItem *,
+                                       QWidget *)
 {
     const auto callout = obj_as<CalloutObject>();
     if (!callout)
@@ -160,7 +162,7 @@ void CalloutGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsIte
     painter->setRenderHint(QPainter::Antialiasing, true);
     QPainterPath leader(target());
     leader.lineTo(b.center());
-    paint_stroke_area(painter, leader, QColor(callout->color), CALLOUT_LEADER_WIDTH);
+    paint_stroke_area(painter, leader, markup_color(callout->color), CALLOUT_LEADER_WIDTH);
     if (callout->bg_color != QLatin1String("none"))
         paint_background_box(painter, b, callout->bg_color, callout->bg_border);
     painter->setPen(markup_color(callout->color));

@@ -106,7 +106,9 @@ QPainterPath CircleGraphicsItem::compute_shape() const
     return path;
 }
 
-void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void CircleGraphicsItem::paint_object(QPainter *painter,
+                                      const QStyleOptionGraphicsItem *,
+                                      QWidget *)
 {
     const auto circle = obj_as<CircleObject>();
     if (!circle)
@@ -114,7 +116,7 @@ void CircleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
     // The ring lies inside the radius, as in the image output; a pen as wide as the radius
     // fills the disc.
     const double w = circle->width;
-    const QColor color(circle->color);
+    const QColor color = markup_color(circle->color);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (w > 0 && circle->r > 0) {
@@ -180,7 +182,7 @@ QRectF StepGraphicsItem::compute_bounding_rect() const
     return disc_box.united(number);
 }
 
-void StepGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void StepGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const auto step = obj_as<StepObject>();
     if (!step)

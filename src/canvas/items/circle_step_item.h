@@ -41,7 +41,9 @@ public:
 
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 
 protected:
     void resize_to(double distance) override;
@@ -58,7 +60,9 @@ public:
     int type() const override { return Type; }
 
     QRectF compute_bounding_rect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 
     // "black" on bright colours (brightness above 128), "white" otherwise.
     static QString number_color(const QString &color);

@@ -1,6 +1,7 @@
 #include "canvas/items/dimension_item.h"
 
 #include "canvas/items/item_geometry.h"
+#include "model/field_rules.h"
 #include "render/markup_rules.h"
 
 #include <QPainter>
@@ -113,7 +114,9 @@ void DimensionGraphicsItem::_draw_arrow_head(QPainter *painter,
       painter, head_triangle(QPointF(tip_x, tip_y), direction, head_length, half_angle_deg), color);
 }
 
-void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void DimensionGraphicsItem::paint_object(QPainter *painter,
+                                         const QStyleOptionGraphicsItem *,
+                                         QWidget *)
 {
     const auto dim = obj_as<DimensionObject>();
     if (!dim || length() < 1.0)
@@ -122,7 +125,7 @@ void DimensionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsI
     paint_stroke_and_heads(painter, shaft_start(), shaft_end(), {});
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    const QColor color(dim->color);
+    const QColor color = markup_color(dim->color);
     const double a = angle();
     const double l = head_length();
     _draw_arrow_head(painter, dim->x2, dim->y2, a, l, DIMENSION_HEAD.half_angle_deg, color);

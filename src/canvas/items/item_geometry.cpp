@@ -69,23 +69,20 @@ std::optional<QString> first_handle_within(const QPointF &pos,
     return names[*i];
 }
 
-QPen outline_pen(const QString &color,
-                 double width,
-                 Qt::PenStyle style,
-                 Qt::PenCapStyle cap,
-                 Qt::PenJoinStyle join)
-{
-    QPen pen{ markup_color(color) };
-    pen.setWidthF(width);
-    pen.setStyle(style);
-    pen.setCapStyle(cap);
-    pen.setJoinStyle(join);
-    return pen;
-}
-
 QFont pixel_font(const QString &family, int pixel_size, bool bold, bool underline)
 {
     return markup_font(family, pixel_size, bold, underline);
+}
+
+QRectF painted_area(const QPainter *painter, double width)
+{
+    const QPaintDevice *device = painter->device();
+    if (!device)
+        return {};
+    const QRectF area =
+      painter->transform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    const double m = std::abs(width) + 2.0;
+    return area.adjusted(-m, -m, m, m);
 }
 
 void paint_styled_line(QPainter *painter,
@@ -96,7 +93,8 @@ void paint_styled_line(QPainter *painter,
                        const QString &style)
 {
     std::vector<QLineF> lines;
-    for (const StrokePiece &piece : dashed_line_pieces(a, b, width, style))
+    for (const StrokePiece &piece :
+         dashed_line_pieces(a, b, width, style, 1.0, painted_area(painter, width)))
         lines.emplace_back(piece.from, piece.to);
     paint_stroke_pieces(painter, lines, color, width);
 }

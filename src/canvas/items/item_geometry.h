@@ -51,19 +51,16 @@ std::optional<QString> first_handle_within(const QPointF &pos,
                                            const QStringList &names,
                                            double tolerance);
 
-// A pen of the record's colour and width with the given style, cap and join.
-QPen outline_pen(const QString &color,
-                 double width,
-                 Qt::PenStyle style,
-                 Qt::PenCapStyle cap,
-                 Qt::PenJoinStyle join);
-
 // Font of a family at a pixel size (guarded against sizes below 1), resolved as the image
 // output resolves it.
 QFont pixel_font(const QString &family, int pixel_size, bool bold = false, bool underline = false);
 
 // A stroke in a line style from a to b with flat ends: the pieces of the shared dash
 // pattern, or one piece when solid.
+// What the painter's device shows, in its current coordinates, grown by a stroke width:
+// patterns are laid out only there, so a line far longer than the view paints quickly.
+QRectF painted_area(const QPainter *painter, double width);
+
 void paint_styled_line(QPainter *painter,
                        const QPointF &a,
                        const QPointF &b,

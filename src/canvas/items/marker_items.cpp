@@ -91,7 +91,16 @@ QPainterPath FreehandItem::compute_shape() const
     return outline_path(highlighter_outline(pts, pick_band_width(stroke_width())));
 }
 
-void PenGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void FreehandItem::paint_selection(QPainter *painter) const
+{
+    if (!isSelected())
+        return;
+    const double half = stroke_width() / 2.0 + 2.0;
+    paint_selection_frame(
+      painter, freehand_centre_line(points()).boundingRect().adjusted(-half, -half, half, half));
+}
+
+void PenGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const auto pen = obj_as<PenObject>();
     if (!pen)
@@ -100,17 +109,24 @@ void PenGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
     painter->setBrush(markup_color(pen->color));
-    for (const QList<QPolygonF> &run : pen_outline(points(), pen->width, pen->line_style))
+    // A dash pattern far longer than the picture is laid out only around it.
+    const QSizeF picture = state.original_image.size();
+    const QRectF around(QPointF(-picture.width(), -picture.height()), picture * 3);
+    for (const QList<QPolygonF> &run :
+         pen_outline(points(), pen->width, pen->line_style, 0, 1.0, around))
         painter->drawPath(outline_path(run));
     painter->restore();
+    paint_selection(painter);
 }
 
-void HighlighterGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void HighlighterGraphicsItem::paint_object(QPainter *painter,
+                                           const QStyleOptionGraphicsItem *,
+                                           QWidget *)
 {
     const auto marker = obj_as<HighlighterObject>();
     if (!marker || picture_holds_markups(scene()))
         return;
-    QColor color(marker->color);
+    QColor color = markup_color(marker->color);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QPaintEngine *engine = painter->paintEngine();
@@ -123,6 +139,7 @@ void HighlighterGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphic
     painter->setBrush(color);
     painter->drawPath(outline_path(highlighter_outline(points(), marker->width)));
     painter->restore();
+    paint_selection(painter);
 }
 
 // ---- Redaction ----
@@ -144,7 +161,9 @@ QPainterPath RedactionGraphicsItem::compute_shape() const
     return path;
 }
 
-void RedactionGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void RedactionGraphicsItem::paint_object(QPainter *painter,
+                                         const QStyleOptionGraphicsItem *,
+                                         QWidget *)
 {
     const auto box = obj_as<RedactionObject>();
     if (!box)

@@ -22,6 +22,8 @@ public:
 protected:
     std::vector<QPointF> points() const;
     int stroke_width() const;
+    // The dashed frame around the stroke while it is selected; a stroke has no handles.
+    void paint_selection(QPainter *painter) const;
 };
 
 class PenGraphicsItem : public FreehandItem
@@ -33,7 +35,9 @@ public:
     };
     using FreehandItem::FreehandItem;
     int type() const override { return Type; }
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 };
 
 // Multiplies its colour into what lies below it on the screen. Painted for export it leaves
@@ -48,7 +52,9 @@ public:
     };
     using FreehandItem::FreehandItem;
     int type() const override { return Type; }
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 };
 
 // An opaque box with the four corner handles of the rectangle family, picked anywhere inside.
@@ -63,7 +69,9 @@ public:
     int type() const override { return Type; }
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 };
 
 // The modifier keys of the press or move under way, for drag rules that depend on them.

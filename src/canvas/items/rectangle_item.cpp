@@ -3,6 +3,7 @@
 #include "canvas/items/item_geometry.h"
 #include "canvas/photo_item.h"
 #include "canvas/picture_item.h"
+#include "model/field_rules.h"
 #include "render/export_painting.h"
 #include "render/imaging.h"
 #include "render/strokes.h"
@@ -88,21 +89,24 @@ void paint_outline(QPainter *painter, const QRectF &r, const QPen &pen)
 
 } // namespace
 
-void RectangleGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void RectangleGraphicsItem::paint_object(QPainter *painter,
+                                         const QStyleOptionGraphicsItem *,
+                                         QWidget *)
 {
     const auto rect = obj_as<RectangleObject>();
     if (!rect)
         return;
     const CornerRect r = corner_rect();
     const QRectF box(r.left, r.top, r.width(), r.height());
-    const QColor color(rect->color);
+    const QColor color = markup_color(rect->color);
     const double w = rect->width;
     // The frame lies inside the box, as in the image output; a pen wider than half the box
     // fills it.
     if (w > 0 && box.width() > 0 && box.height() > 0) {
         if (!is_solid_style(rect->line_style)) {
             std::vector<QLineF> pieces;
-            for (const StrokePiece &p : rectangle_outline_pieces(box, w, rect->line_style))
+            for (const StrokePiece &p :
+                 rectangle_outline_pieces(box, w, rect->line_style, 1.0, painted_area(painter, w)))
                 pieces.emplace_back(p.from, p.to);
             paint_stroke_pieces(painter, pieces, color, w);
         } else if (2 * w >= box.width() || 2 * w >= box.height()) {
@@ -175,7 +179,7 @@ void BlurGraphicsItem::paint_preview(QPainter *painter, bool raster)
     painter->restore();
 }
 
-void BlurGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void BlurGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     if (!obj_as<BlurObject>())
         return;

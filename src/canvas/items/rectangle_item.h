@@ -34,7 +34,9 @@ public:
 
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 };
 
 class BlurGraphicsItem : public CornerRegionItem
@@ -48,7 +50,9 @@ public:
     int type() const override { return Type; }
 
     QRectF compute_bounding_rect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 
     // The pixelated part of the region that lies inside the image and its top-left corner;
     // a null image when nothing is to be pixelated.

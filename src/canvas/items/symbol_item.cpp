@@ -140,11 +140,16 @@ QPainterPath SymbolGraphicsItem::compute_shape() const
     // Winding fill: the corner discs overlap the box, and under the default odd-even rule
     // the overlaps would turn into holes right where a handle is grabbed.
     path.setFillRule(Qt::WindingFill);
-    add_handle_discs(path, turned_corners());
+    // The corner discs belong to the handles, which only a selected symbol shows; otherwise
+    // the symbol is picked where it is drawn, so a new one fits close beside it.
+    if (isSelected())
+        add_handle_discs(path, turned_corners());
     return path;
 }
 
-void SymbolGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void SymbolGraphicsItem::paint_object(QPainter *painter,
+                                      const QStyleOptionGraphicsItem *,
+                                      QWidget *)
 {
     const auto symbol = obj_as<SymbolObject>();
     if (!symbol)

@@ -34,10 +34,13 @@ public:
     // Rebuilds the recoloured renderer when the colour or the symbol changed.
     void update_renderer();
     void update_from_model() override;
+    bool picks_by_area() const override { return true; }
 
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
 
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;

@@ -102,7 +102,7 @@ QPainterPath TextGraphicsItem::compute_shape() const
     return path;
 }
 
-void TextGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void TextGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const auto text = obj_as<TextObject>();
     if (!text)
