@@ -4,6 +4,11 @@ endif()
 if(TARGET orvane_io)
     orvane_add_bench(save_stall_bench orvane_io Qt6::Widgets)
 endif()
+# Runs the program itself as a fresh process per save.
+if(TARGET orvane)
+    orvane_add_bench(save_memory_bench)
+    add_dependencies(save_memory_bench orvane)
+endif()
 if(TARGET orvane_io AND TARGET orvane)
     # Each export runs in a fresh `orvane --export`, as a script would.
     orvane_add_bench(extreme_values_bench orvane_io)

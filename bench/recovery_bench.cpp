@@ -1,136 +1,139 @@
-// Recovery saves of a 100-megapixel photo with 300 markups: how long the GUI thread is held.
-// The controller takes a snapshot on the GUI thread (capture_recovery) and hands it to its
-// worker. The baseline writes the same save on the calling thread, as a save without the
-// worker would; the two alternate. The goal line is the longest stall of the GUI thread's
-// event loop while the controller saves after a crop, when the picture's PNG member is
-// written again.
+// Recovery saves of a 100-megapixel photo with 300 markups: how long the GUI thread's event
+// loop is held while the controller saves (snapshot on the GUI thread, files on its worker).
+// Three saves: after a markup change (document.json only), after a quarter turn (the turn is
+// in document.json; the picture stays the file's bytes), and the first save of a picture
+// taken from memory (its PNG is encoded on the worker). Baseline, alternated with it: the
+// same save written on the GUI thread, as a save without the worker would. Goal: the longest
+// stall at most 16 ms, one frame.
 #include "bench_support.h"
-#include "io/project_file.h"
 #include "io/recovery.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 namespace {
 
 using orvane::bench::Content;
 
-// The photo loaded from its JPEG bytes, with 300 markups of every kind.
-orvane::ProjectState &document()
+QByteArray photo_jpeg()
 {
-    static orvane::ProjectState state = [] {
-        orvane::ProjectState s;
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(90);
-        writer.write(orvane::bench::photo(Content::Photo, 100));
-        s.load_image_from_memory(jpeg, QStringLiteral("foto.jpg"));
-        s.image_file_bytes = jpeg;
-        for (const QVariantMap &m : orvane::bench::mixed_markups(s.original_image.size(), 300, 13))
-            s.objects.push_back(orvane::create_object(m.value("type").toString(), m));
-        s.is_dirty = true;
-        return s;
-    }();
-    return state;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(orvane::bench::photo(Content::Photo, 100));
+    return jpeg;
 }
 
-void BM_RecoverySnapshotAgainstSaveOnCallingThread(benchmark::State &bs)
+void add_markups(orvane::ProjectState &s)
 {
-    orvane::ProjectState &state = document();
-    QTemporaryDir dir;
-    orvane::RecoverySession session(dir.path());
-    session.write(orvane::capture_recovery(state)); // the image member, once
-    orvane::bench::Alternation ab;
-    for (auto _ : bs) {
-        ab = orvane::bench::alternate(
-          15,
-          [&] { benchmark::DoNotOptimize(orvane::capture_recovery(state).objects.data()); },
-          [&] { session.write(orvane::capture_recovery(state)); });
-        bs.SetIterationTime(ab.median_a());
-    }
-    bs.counters["snapshot_ms"] = ab.median_a() * 1e3;
-    bs.counters["save_on_caller_ms"] = ab.median_b() * 1e3;
-    bs.counters["objects"] = double(state.objects.size());
+    for (const QVariantMap &m : orvane::bench::mixed_markups(s.original_image.size(), 300, 13))
+        s.objects.push_back(orvane::create_object(m.value("type").toString(), m));
+    s.is_dirty = true;
 }
-BENCHMARK(BM_RecoverySnapshotAgainstSaveOnCallingThread)
-  ->UseManualTime()
-  ->Iterations(1)
-  ->Unit(benchmark::kMillisecond);
 
-// Baseline after a crop: the picture is new, so its PNG member is written on the caller.
-void BM_RecoverySaveOnCallingThreadAfterCrop(benchmark::State &bs)
+// The photo opened from its JPEG file, with 300 markups of every kind.
+std::unique_ptr<orvane::ProjectState> opened_photo()
 {
-    orvane::ProjectState &state = document();
-    QTemporaryDir dir;
-    orvane::RecoverySession session(dir.path());
-    for (auto _ : bs) {
-        bs.PauseTiming();
-        orvane::RecoverySnapshot snapshot = orvane::capture_recovery(state);
-        snapshot.image = state.original_image.copy(0, 0, 12000, 8000);
-        snapshot.image_is_cropped = true;
-        bs.ResumeTiming();
-        session.write(snapshot);
-    }
+    static const QByteArray jpeg = photo_jpeg();
+    auto s = std::make_unique<orvane::ProjectState>();
+    s->load_decoded_image(orvane::decode_image_data(jpeg), QStringLiteral("foto.jpg"), jpeg);
+    add_markups(*s);
+    return s;
 }
-BENCHMARK(BM_RecoverySaveOnCallingThreadAfterCrop)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// The whole controller path after a crop: the longest the GUI thread's event loop went
-// without running, seen by a 1 ms timer, while the worker encodes and writes the PNG member
-// and the document.
-void BM_RecoveryControllerLongestGuiStallAfterCrop(benchmark::State &bs)
+// The same photo pasted: no file, so the recovery store holds a PNG of it.
+std::unique_ptr<orvane::ProjectState> pasted_photo()
 {
-    orvane::ProjectState &state = document();
-    const QImage loaded = state.original_image;
-    QTemporaryDir dir;
-    std::vector<double> stalls;
+    auto s = std::make_unique<orvane::ProjectState>();
+    s->load_image_from_memory(orvane::bench::photo(Content::Photo, 100));
+    add_markups(*s);
+    return s;
+}
+
+// Runs until the controller has saved once, from the GUI thread's event loop.
+void save_through_controller(orvane::RecoveryController &controller)
+{
+    QEventLoop loop;
+    QObject::connect(&controller, &orvane::RecoveryController::saved, &loop, &QEventLoop::quit);
+    controller.on_state_changed();
+    loop.exec();
+}
+
+struct Scenario
+{
+    const char *what;
+    bool pasted;     // a picture without a file
+    bool turn;       // a quarter turn before the save
+    bool fresh_root; // no previous save to share the picture with
+};
+
+void run_scenario(benchmark::State &bs, const Scenario &sc, int rounds)
+{
+    auto state = sc.pasted ? pasted_photo() : opened_photo();
+    std::vector<double> worker, caller;
     for (auto _ : bs) {
-        for (int round = 0; round < 3; ++round) {
-            state.original_image = loaded.copy(0, 0, 12000, 8000);
-            state.image_is_cropped = true;
-            orvane::RecoveryController controller(state, dir.path());
-            controller.settle_ms = 0;
-            QEventLoop loop;
-            QObject::connect(
-              &controller, &orvane::RecoveryController::saved, &loop, &QEventLoop::quit);
-            QElapsedTimer since_tick;
-            qint64 longest = 0;
-            QTimer tick;
-            tick.setInterval(1);
-            QObject::connect(&tick, &QTimer::timeout, [&] {
-                longest = std::max(longest, since_tick.nsecsElapsed());
-                since_tick.restart();
-            });
-            since_tick.start();
-            tick.start();
-            controller.on_state_changed();
-            loop.exec();
-            stalls.push_back(double(longest) / 1e6);
-            controller.finish();
+        for (int round = 0; round < rounds; ++round) {
+            for (int variant = 0; variant < 2; ++variant) {
+                QTemporaryDir root;
+                orvane::RecoveryController controller(*state, root.path());
+                controller.settle_ms = 0;
+                // The save before this one, unless the picture is to be written fresh.
+                if (!sc.fresh_root)
+                    controller.session().write(orvane::capture_recovery(*state));
+                if (sc.turn)
+                    state->rotate_image_90();
+                state->objects.push_back(
+                  orvane::create_object(QStringLiteral("line"), { { "x2", 400 }, { "y2", 300 } }));
+                const orvane::bench::GuiStall stall =
+                  variant == 0
+                    ? orvane::bench::measure_gui_stall([&] { save_through_controller(controller); })
+                    : orvane::bench::measure_gui_stall(
+                        [&] { controller.session().write(orvane::capture_recovery(*state)); });
+                (variant == 0 ? worker : caller).push_back(stall.longest_ms);
+                controller.finish();
+            }
         }
     }
-    state.original_image = loaded;
-    state.image_is_cropped = false;
-    const double median = orvane::bench::median(stalls);
+    const double median = orvane::bench::median(worker);
     bs.counters["longest_gui_stall_ms"] = median;
+    bs.counters["on_gui_thread_ms"] = orvane::bench::median(caller);
     orvane::bench::report_goal("recovery",
-                               "GUI thread held by a recovery save after a crop, 100 MP, "
-                               "300 markups",
+                               std::string("GUI stall of a recovery save, 100 MP, 300 markups, ") +
+                                 sc.what + " (baseline on the GUI thread: " +
+                                 std::to_string(int(orvane::bench::median(caller))) + " ms)",
                                median,
-                               *std::min_element(stalls.begin(), stalls.end()),
-                               50,
+                               *std::min_element(worker.begin(), worker.end()),
+                               16,
                                "ms");
 }
-BENCHMARK(BM_RecoveryControllerLongestGuiStallAfterCrop)
+
+void BM_RecoveryGuiStallAfterMarkupChange(benchmark::State &bs)
+{
+    run_scenario(bs, { "markup change", false, false, false }, 3);
+}
+BENCHMARK(BM_RecoveryGuiStallAfterMarkupChange)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RecoveryGuiStallAfterQuarterTurn(benchmark::State &bs)
+{
+    run_scenario(bs, { "quarter turn", false, true, false }, 3);
+}
+BENCHMARK(BM_RecoveryGuiStallAfterQuarterTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RecoveryGuiStallFirstSaveOfPastedPicture(benchmark::State &bs)
+{
+    run_scenario(bs, { "first save of a pasted picture (PNG)", true, false, true }, 2);
+}
+BENCHMARK(BM_RecoveryGuiStallFirstSaveOfPastedPicture)
   ->Iterations(1)
   ->Unit(benchmark::kMillisecond);
 

@@ -676,6 +676,10 @@ Details: %1</translation>
         <source>Bildschirmfoto fehlgeschlagen</source>
         <translation>Screenshot failed</translation>
     </message>
+    <message>
+        <source>Fehler</source>
+        <translation>Error</translation>
+    </message>
 </context>
 <context>
     <name>orvane::PhotoGraphicsView</name>
@@ -2095,6 +2099,99 @@ Error: %1</translation>
     <message>
         <source>Der Rahmen hat einen ungültigen Wert für „%1“.</source>
         <translation>The frame has an invalid value for “%1”.</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::ResizeDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Bildgröße ändern</source>
+        <translation>Image size</translation>
+    </message>
+    <message>
+        <source> %</source>
+        <translation> %</translation>
+    </message>
+    <message>
+        <source>Prozent</source>
+        <translation>Percent</translation>
+    </message>
+    <message>
+        <source> px</source>
+        <translation> px</translation>
+    </message>
+    <message>
+        <source>Breite</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>Höhe</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>Seitenverhältnis beibehalten</source>
+        <translation>Keep aspect ratio</translation>
+    </message>
+    <message>
+        <source>Bildgröße ändern …</source>
+        <translation>Image size …</translation>
+    </message>
+    <message>
+        <source>Arbeitsfläche erweitern …</source>
+        <translation>Extend canvas …</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::ExtendDialog</name>
+    <message>
+        <source>Arbeitsfläche erweitern</source>
+        <translation>Extend canvas</translation>
+    </message>
+    <message>
+        <source> px</source>
+        <translation> px</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Oben</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>Rechts</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>Unten</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>Farbe</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Farbe wählen</source>
+        <translation>Choose colour</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::ProjectState</name>
+    <message>
+        <source>Für die neue Bildgröße ist nicht genügend Arbeitsspeicher vorhanden.</source>
+        <translation>There is not enough memory for the new image size.</translation>
+    </message>
+    <message>
+        <source>Ein Bild mit %1 × %2 Pixeln wäre zu groß (höchstens %3 Megapixel).</source>
+        <translation>An image of %1 × %2 pixels would be too large (at most %3 megapixels).</translation>
     </message>
 </context>
 <context>

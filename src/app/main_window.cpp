@@ -9,6 +9,7 @@
 #include "model/data_directory.h"
 #include "render/render_engine.h"
 #include "ui/frame_dialog.h"
+#include "ui/picture_size_dialogs.h"
 #include "ui/product.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
@@ -103,6 +104,9 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     top_toolbar = new ToolbarWidget(state, this);
     column->addWidget(top_toolbar);
     install_frame_command(top_toolbar->menu, this, state);
+    install_picture_size_commands(top_toolbar->menu, this, state, [this](const QString &text) {
+        QMessageBox::critical(this, tr("Fehler"), text);
+    });
 
     auto *work_area = new QWidget(central);
     auto *row = new QHBoxLayout(work_area);

@@ -278,16 +278,21 @@ bool write_rows(const PixelRows &rows, QIODevice &device, const PngOptions &opti
         return false;
 
     const int threads = options.threads > 0 ? options.threads : worker_threads();
+    // Bands ahead of the writer: enough to keep every thread busy, few enough to stay small.
+    const int window = std::max(2, threads * 2);
     // Each band starts its compression afresh, which costs a little size: bands are as large
-    // as still keeps every thread busy four times over, between 1 and 4 MB.
+    // as still keeps every thread busy four times over, up to 4 MB, but all bands in flight
+    // (each also held filtered and deflated) together at most IN_FLIGHT_BYTES, so memory does
+    // not grow with the number of cores.
+    constexpr qint64 IN_FLIGHT_BYTES = qint64(16) << 20;
     const qint64 band_bytes =
-      std::clamp(qint64(h) * n / (qint64(threads) * 4), qint64(1) << 20, qint64(4) << 20);
+      std::clamp(std::min(qint64(h) * n / (qint64(threads) * 4), IN_FLIGHT_BYTES / window),
+                 qint64(256) << 10,
+                 qint64(4) << 20);
     const int band_rows = options.band_rows > 0
                             ? options.band_rows
                             : int(std::clamp(band_bytes / std::max(1, n), qint64(8), qint64(h)));
     const int bands = (h + band_rows - 1) / band_rows;
-    // Bands ahead of the writer: enough to keep every thread busy, few enough to stay small.
-    const int window = std::max(2, threads * 2);
 
     // Declared before the pool, so the workers are joined before the bands go away.
     std::vector<std::unique_ptr<Band>> results(static_cast<std::size_t>(bands));

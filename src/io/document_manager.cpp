@@ -275,6 +275,21 @@ void DocumentManager::write_rendered(const QImage &image,
     write_image_file(RenderedRows(engine, image, objects), path);
 }
 
+QImage DocumentManager::render_preview() const
+{
+    if (renderer_ || state.frame.enabled)
+        return project_preview(render_copy());
+    // Averaged down band by band while the renderer makes them: the flattened picture of a
+    // large photo would cost as much memory as the photo again.
+    return run_in_background(
+      main_window.dialog_parent(),
+      QCoreApplication::translate("orvane::DocumentManager", "Bild wird berechnet …"),
+      [this, image = state.original_image, maps = field_maps()] {
+          const RenderEngine engine([this](int size) { return main_window.get_font(size); });
+          return project_preview(RenderedRows(engine, image, maps));
+      });
+}
+
 QImage DocumentManager::render_copy() const
 {
     const QList<QVariantMap> maps = field_maps();
@@ -351,8 +366,7 @@ QString load_error_text(const QString &path, const QString &error)
 bool DocumentManager::save_project(const QString &path)
 {
     const auto error = run_guarded([&] {
-        const QImage rendered = render_copy();
-        save_project_in_background(state, main_window.dialog_parent(), path, rendered);
+        save_project_in_background(state, main_window.dialog_parent(), path, render_preview());
     });
     if (error) {
         show(

@@ -90,6 +90,8 @@ public:
 private:
     QList<QVariantMap> field_maps() const;
     QImage render_copy() const;
+    // The project's preview member of the flattened picture.
+    QImage render_preview() const;
     // Renders the objects onto the image and writes the result to path, on the calling
     // (worker) thread.
     void write_rendered(const QImage &image,

@@ -39,7 +39,7 @@ void load_document_file_in_background(ProjectState &state, QWidget *window, cons
 void save_project_in_background(const ProjectState &state,
                                 QWidget *window,
                                 const QString &path,
-                                const QImage &flattened)
+                                const QImage &preview)
 {
     // Copies: the pixels and bytes are shared, never changed in place; the records are cloned
     // so that nothing the worker reads belongs to the document.
@@ -52,7 +52,7 @@ void save_project_in_background(const ProjectState &state,
       window,
       QCoreApplication::translate("orvane::DocumentManager", "Projekt wird gespeichert …"),
       std::function<void()>([path,
-                             flattened,
+                             preview,
                              objects = std::move(objects),
                              image = state.original_image,
                              file_bytes = state.loaded_file_bytes(),
@@ -63,7 +63,7 @@ void save_project_in_background(const ProjectState &state,
           write_project_file(path,
                              write_project(project_document_json(objects, next_step, member, frame),
                                            member.bytes,
-                                           project_preview(flattened)));
+                                           preview));
       }));
 }
 

@@ -19,11 +19,11 @@ namespace orvane {
 void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path);
 
 // Writes the document as a project file: the document's content is taken now, the image
-// member (PNG of a changed image), the preview of `flattened` and the archive are made and
+// member (PNG of a picture without file bytes) and the archive with `preview` are made and
 // written on a worker. Changes nothing in the state. Raises DocumentError.
 void save_project_in_background(const ProjectState &state,
                                 QWidget *window,
                                 const QString &path,
-                                const QImage &flattened);
+                                const QImage &preview);
 
 } // namespace orvane

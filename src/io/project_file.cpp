@@ -1,5 +1,6 @@
 #include "io/project_file.h"
 
+#include "codec/row_source.h"
 #include "io/image_writer.h"
 #include "io/project_reader.h"
 #include "io/project_zip.h"
@@ -153,7 +154,9 @@ ProjectImage project_image(const QImage &image,
                            const QByteArray &loaded_bytes,
                            const ImageGeometry &geometry)
 {
-    if (!image_member_name(loaded_bytes).isEmpty())
+    // Turns and crops travel as numbers beside the loaded file; a size change or added margins
+    // are kept as the pixels they made.
+    if (geometry.steps.empty() && !image_member_name(loaded_bytes).isEmpty())
         return { loaded_bytes, geometry };
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -185,6 +188,55 @@ QImage project_preview(const QImage &flattened)
         return flattened;
     return flattened.scaled(
       PREVIEW_SIZE, PREVIEW_SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage project_preview(const RowSource &rows)
+{
+    const QSize size = rows.size();
+    if (size.isEmpty())
+        return {};
+    const QSize target =
+      std::max(size.width(), size.height()) <= PREVIEW_SIZE
+        ? size
+        : size.scaled(PREVIEW_SIZE, PREVIEW_SIZE, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const int tw = target.width();
+    // Each preview pixel is the mean of the picture's pixels that fall on it.
+    std::vector<quint64> sums(size_t(tw) * target.height() * 3, 0);
+    std::vector<quint32> counts(size_t(tw) * target.height(), 0);
+    std::vector<int> column(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        column[size_t(x)] = int(qint64(x) * tw / size.width());
+    const bool complete = rows.deliver([&](const RowBand &band) {
+        for (int i = 0; i < band.rows; ++i) {
+            const int row = int(qint64(band.y0 + i) * target.height() / size.height());
+            const uchar *src = band.bits + i * band.stride;
+            quint64 *sum = sums.data() + size_t(row) * tw * 3;
+            quint32 *count = counts.data() + size_t(row) * tw;
+            for (int x = 0; x < size.width(); ++x) {
+                const int t = column[size_t(x)];
+                sum[3 * t] += src[3 * x];
+                sum[3 * t + 1] += src[3 * x + 1];
+                sum[3 * t + 2] += src[3 * x + 2];
+                ++count[t];
+            }
+        }
+        return true;
+    });
+    if (!complete)
+        return {};
+    QImage preview(target, QImage::Format_RGB888);
+    if (preview.isNull())
+        return {};
+    for (int y = 0; y < target.height(); ++y) {
+        uchar *dst = preview.scanLine(y);
+        for (int x = 0; x < tw; ++x) {
+            const size_t i = size_t(y) * tw + size_t(x);
+            const quint64 n = std::max<quint32>(counts[i], 1);
+            for (int c = 0; c < 3; ++c)
+                dst[3 * x + c] = uchar((sums[3 * i + c] + n / 2) / n);
+        }
+    }
+    return preview;
 }
 
 QByteArray write_project(const QByteArray &document,

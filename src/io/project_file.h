@@ -20,6 +20,8 @@
 
 namespace orvane {
 
+class RowSource;
+
 // The content of a project file, as the state needs it.
 using ProjectContent = DocumentContent;
 
@@ -56,6 +58,9 @@ QByteArray write_project(const QByteArray &document,
 
 // The preview member: the flattened picture at most PREVIEW_SIZE on its long side.
 QImage project_preview(const QImage &flattened);
+// The same from rows made band by band, averaged down as they come, so the flattened
+// picture never exists whole. Exceptions of the rows pass through.
+QImage project_preview(const RowSource &rows);
 
 // Writes atomically (QSaveFile); an existing file survives a failure. Raises DocumentError.
 void write_project_file(const QString &path, const QByteArray &archive);

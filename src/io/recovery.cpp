@@ -2,7 +2,6 @@
 
 #include "io/project_file.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -48,36 +47,41 @@ constexpr int RECOVERY_PNG_QUALITY = 90;
 }
 
 // Writes a file of a new generation (not yet visible under its final name) and puts it on
-// the disk before the generation is switched to.
-void write_file(const QString &path, const QByteArray &bytes)
+// the disk before the generation is switched to. `fill` writes the content.
+void write_file(const QString &path, const std::function<bool(QFile &)> &fill)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail_file(path, file.errorString());
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            fail_file(path, file.errorString());
-        done += n;
-    }
+    if (!fill(file))
+        fail_file(path, file.errorString());
     if (!file.flush() || ::fsync(file.handle()) != 0)
         fail_file(path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-QByteArray encode_png(const QImage &image)
+void write_file(const QString &path, const QByteArray &bytes)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(RECOVERY_PNG_QUALITY);
-    if (!writer.write(image))
-        throw DocumentError(
-          QCoreApplication::translate("orvane::Recovery",
-                                      "Das Bild konnte nicht als PNG kodiert werden: %1")
-            .arg(writer.errorString()));
-    return bytes;
+    write_file(path, [&](QFile &file) {
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    });
+}
+
+// Encoded straight into the file: a PNG of a large picture held in memory first would cost
+// its size again and slow every other thread's allocations while it grows.
+void write_png_file(const QString &path, const QImage &image)
+{
+    write_file(path, [&](QFile &file) {
+        QImageWriter writer(&file, "png");
+        writer.setQuality(RECOVERY_PNG_QUALITY);
+        return writer.write(image);
+    });
 }
 
 QString display_title(const QString &image_path, const QString &project_path)
@@ -221,8 +225,6 @@ void RecoverySession::write(const RecoverySnapshot &snapshot)
     const QString key = image_key(snapshot);
     const QJsonObject previous_info = previous.isEmpty() ? QJsonObject() : read_info(previous);
     const QString previous_member = previous_info.value(QStringLiteral("image_member")).toString();
-    ProjectImage member;
-    member.geometry = snapshot.geometry;
     QString member_name;
     bool linked = false;
     if (previous_info.value(QStringLiteral("image_key")).toString() == key &&
@@ -234,12 +236,14 @@ void RecoverySession::write(const RecoverySnapshot &snapshot)
                         QFile::encodeName(part.filePath(member_name)).constData()) == 0;
     }
     if (!linked) {
-        member.bytes = snapshot.source_bytes.isEmpty() ? encode_png(snapshot.source_image)
-                                                       : snapshot.source_bytes;
-        member_name = image_member_name(member.bytes);
         step();
-        write_file(part.filePath(member_name), member.bytes);
-        member.bytes.clear();
+        if (snapshot.source_bytes.isEmpty()) {
+            member_name = QStringLiteral("image.png");
+            write_png_file(part.filePath(member_name), snapshot.source_image);
+        } else {
+            member_name = image_member_name(snapshot.source_bytes);
+            write_file(part.filePath(member_name), snapshot.source_bytes);
+        }
     }
 
     step();

@@ -132,7 +132,10 @@ struct ObjectGeometry
     virtual void turn_quarter(int picture_height) = 0;
     // Positions and extents (radius, picture size) times factor, rounded half to even; stroke
     // widths and text sizes are not geometry and stay.
-    virtual void scale(double factor) = 0;
+    void scale(double factor) { scale_axes(factor, factor); }
+    // The same with a factor across and one down (a picture resized without its aspect); a
+    // radius takes their geometric mean.
+    virtual void scale_axes(double fx, double fy) = 0;
     // The box the positions span (a round kind's circle, a picture's unturned box), not
     // the ink around them.
     virtual CornerRect bounds() const = 0;
@@ -167,12 +170,12 @@ struct TwoPointGeometry : ObjectGeometry
         x2 = b.x();
         y2 = b.y();
     }
-    void scale(double factor) override
+    void scale_axes(double fx, double fy) override
     {
-        x1 = scaled(x1, factor);
-        y1 = scaled(y1, factor);
-        x2 = scaled(x2, factor);
-        y2 = scaled(y2, factor);
+        x1 = scaled(x1, fx);
+        y1 = scaled(y1, fy);
+        x2 = scaled(x2, fx);
+        y2 = scaled(y2, fy);
     }
     CornerRect bounds() const override { return CornerRect::of(x1, y1, x2, y2); }
 };
@@ -206,11 +209,11 @@ struct RoundGeometry : ObjectGeometry
         cx = c.x();
         cy = c.y();
     }
-    void scale(double factor) override
+    void scale_axes(double fx, double fy) override
     {
-        cx = scaled(cx, factor);
-        cy = scaled(cy, factor);
-        r = scaled(r, factor);
+        cx = scaled(cx, fx);
+        cy = scaled(cy, fy);
+        r = scaled(r, std::sqrt(fx * fy));
     }
     CornerRect bounds() const override { return { cx - r, cy - r, cx + r, cy + r }; }
 };
@@ -230,10 +233,10 @@ struct AnchorGeometry : ObjectGeometry
         x = a.x();
         y = a.y();
     }
-    void scale(double factor) override
+    void scale_axes(double fx, double fy) override
     {
-        x = scaled(x, factor);
-        y = scaled(y, factor);
+        x = scaled(x, fx);
+        y = scaled(y, fy);
     }
     CornerRect bounds() const override { return { x, y, x, y }; }
 };
@@ -248,11 +251,11 @@ struct PictureGeometry : AnchorGeometry
         AnchorGeometry::turn_quarter(picture_height);
         rotation = (rotation + 90) % 360;
     }
-    void scale(double factor) override
+    void scale_axes(double fx, double fy) override
     {
-        AnchorGeometry::scale(factor);
-        width = scaled(width, factor);
-        height = scaled(height, factor);
+        AnchorGeometry::scale_axes(fx, fy);
+        width = scaled(width, fx);
+        height = scaled(height, fy);
     }
     CornerRect bounds() const override
     {
@@ -278,11 +281,11 @@ struct AnchorTargetGeometry : AnchorGeometry
         target_x = t.x();
         target_y = t.y();
     }
-    void scale(double factor) override
+    void scale_axes(double fx, double fy) override
     {
-        AnchorGeometry::scale(factor);
-        target_x = scaled(target_x, factor);
-        target_y = scaled(target_y, factor);
+        AnchorGeometry::scale_axes(fx, fy);
+        target_x = scaled(target_x, fx);
+        target_y = scaled(target_y, fy);
     }
     CornerRect bounds() const override { return CornerRect::of(x, y, target_x, target_y); }
     void drag_body(int dx, int dy) override { AnchorGeometry::translate(dx, dy); }
@@ -302,10 +305,10 @@ struct PathGeometry : ObjectGeometry
         for (QPoint &p : points)
             p = turned_quarter(p.x(), p.y(), picture_height);
     }
-    void scale(double factor) override
+    void scale_axes(double fx, double fy) override
     {
         for (QPoint &p : points)
-            p = QPoint(scaled(p.x(), factor), scaled(p.y(), factor));
+            p = QPoint(scaled(p.x(), fx), scaled(p.y(), fy));
     }
     CornerRect bounds() const override
     {

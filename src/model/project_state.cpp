@@ -404,7 +404,8 @@ void ProjectState::load_document(DocumentContent content, const QString &path)
 
 std::pair<QImage, ImageGeometry> ProjectState::image_source() const
 {
-    if (original_image.cacheKey() != m_current_image_key)
+    // Size changes and margins are kept as the pixels they made.
+    if (original_image.cacheKey() != m_current_image_key || !m_image_geometry.steps.empty())
         return { original_image, ImageGeometry::whole(original_image) };
     return { m_loaded_image, m_image_geometry };
 }
@@ -412,7 +413,7 @@ std::pair<QImage, ImageGeometry> ProjectState::image_source() const
 QByteArray ProjectState::loaded_file_bytes() const
 {
     if (original_image.cacheKey() != m_current_image_key ||
-        m_loaded_image.cacheKey() != m_file_bytes_key)
+        m_loaded_image.cacheKey() != m_file_bytes_key || !m_image_geometry.steps.empty())
         return {};
     return image_file_bytes;
 }

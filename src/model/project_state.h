@@ -180,6 +180,14 @@ public:
     void apply_crop(int left, int top, int right, int bottom);
     // Sets the frame as one history step; records nothing when it is the current one.
     bool set_frame(const FrameStyle &style);
+    // Scales the picture to `size` (Lanczos-3 where it shrinks, a smooth cubic where it grows)
+    // and every markup with it: positions, extents, stroke widths and text sizes. One history
+    // step; false, recording nothing, for the current size. Raises DocumentError for a size
+    // above the pixel cap or when the memory runs out.
+    bool resize_image(QSize size);
+    // Adds margins filled with `color`; the markups keep their place on the content. One
+    // history step; raises DocumentError as resize_image does.
+    bool extend_canvas(const QMargins &margins, const QColor &color);
     void rotate_image_90();
 
     // The object in `objects` with the same id, or nullptr.

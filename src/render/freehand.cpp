@@ -62,61 +62,85 @@ QList<QPolygonF> straight_dashes(const QPainterPath &line,
     const QRectF box = clip.isNull() ? QRectF() : clip.adjusted(-width, -width, width, width);
     QList<QPolygonF> dashes;
     double along = 0.0; // distance from the line's start to the segment's start
-    for (const QPolygonF &poly : line.toSubpathPolygons()) {
-        for (qsizetype i = 0; i + 1 < poly.size(); ++i) {
-            const QPointF a = poly[i], b = poly[i + 1];
-            const double d = std::hypot(b.x() - a.x(), b.y() - a.y());
-            if (!(d > 0))
-                continue;
-            const QPointF u = (b - a) / d;
-            const QPointF n(-u.y() * width / 2.0, u.x() * width / 2.0);
-            double t = 0.0, end = d;
-            if (!box.isNull()) {
-                // Clip the segment to the box by its two ends' parameters.
-                const QRectF seg = QRectF(a, b).normalized();
-                if (!seg.adjusted(-1, -1, 1, 1).intersects(box)) {
-                    along += d;
+    // One straight piece of the flattened line.
+    const auto segment = [&](QPointF a, QPointF b) {
+        const double d = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (!(d > 0))
+            return;
+        const QPointF u = (b - a) / d;
+        const QPointF n(-u.y() * width / 2.0, u.x() * width / 2.0);
+        double t = 0.0, end = d;
+        if (!box.isNull()) {
+            // Clip the segment to the box by its two ends' parameters.
+            const QRectF seg = QRectF(a, b).normalized();
+            if (!seg.adjusted(-1, -1, 1, 1).intersects(box)) {
+                along += d;
+                return;
+            }
+            double t0 = 0.0, t1 = d;
+            const double p[4] = { -u.x(), u.x(), -u.y(), u.y() };
+            const double q[4] = {
+                a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()
+            };
+            bool misses = false;
+            for (int k = 0; k < 4 && !misses; ++k) {
+                if (p[k] == 0.0) {
+                    misses = q[k] < 0.0;
                     continue;
                 }
-                double t0 = 0.0, t1 = d;
-                const double p[4] = { -u.x(), u.x(), -u.y(), u.y() };
-                const double q[4] = {
-                    a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()
-                };
-                bool misses = false;
-                for (int k = 0; k < 4 && !misses; ++k) {
-                    if (p[k] == 0.0) {
-                        misses = q[k] < 0.0;
-                        continue;
-                    }
-                    const double c = q[k] / p[k];
-                    if (p[k] < 0.0)
-                        t0 = std::max(t0, c);
-                    else
-                        t1 = std::min(t1, c);
-                }
-                if (misses || t0 > t1) {
-                    along += d;
-                    continue;
-                }
-                t = t0;
-                end = t1;
+                const double c = q[k] / p[k];
+                if (p[k] < 0.0)
+                    t0 = std::max(t0, c);
+                else
+                    t1 = std::min(t1, c);
             }
-            auto [k, into] = pattern_at(pattern, std::fmod(along + t, period));
-            while (t < end) {
-                const double step = std::min(pattern[k] - into, end - t);
-                if (k % 2 == 0) {
-                    const QPointF from = a + u * t, to = a + u * (t + step);
-                    dashes.append(QPolygonF({ from + n, to + n, to - n, from - n }));
-                }
-                t += step;
-                into += step;
-                if (into >= pattern[k]) {
-                    into = 0.0;
-                    k = (k + 1) % pattern.size();
-                }
+            if (misses || t0 > t1) {
+                along += d;
+                return;
             }
-            along += d;
+            t = t0;
+            end = t1;
+        }
+        auto [k, into] = pattern_at(pattern, std::fmod(along + t, period));
+        while (t < end) {
+            const double step = std::min(pattern[k] - into, end - t);
+            if (k % 2 == 0) {
+                const QPointF from = a + u * t, to = a + u * (t + step);
+                dashes.append(QPolygonF({ from + n, to + n, to - n, from - n }));
+            }
+            t += step;
+            into += step;
+            if (into >= pattern[k]) {
+                into = 0.0;
+                k = (k + 1) % pattern.size();
+            }
+        }
+        along += d;
+    };
+    // The line's curves are flattened one at a time, and those far from the box only
+    // measured, so nothing of the whole flattened line is held.
+    QPointF prev;
+    for (int i = 0; i < line.elementCount(); ++i) {
+        const QPainterPath::Element e = line.elementAt(i);
+        if (e.isMoveTo()) {
+            prev = e;
+        } else if (e.isLineTo()) {
+            segment(prev, e);
+            prev = e;
+        } else if (e.isCurveTo() && i + 2 < line.elementCount()) {
+            const QPointF c1 = e, c2 = line.elementAt(i + 1), to = line.elementAt(i + 2);
+            QPainterPath curve(prev);
+            curve.cubicTo(c1, c2, to);
+            const QRectF hull = QRectF(prev, to).normalized().united(QRectF(c1, c2).normalized());
+            if (!box.isNull() && !hull.adjusted(-1, -1, 1, 1).intersects(box)) {
+                along += curve.length();
+            } else {
+                for (const QPolygonF &flat : curve.toSubpathPolygons())
+                    for (qsizetype k = 0; k + 1 < flat.size(); ++k)
+                        segment(flat[k], flat[k + 1]);
+            }
+            prev = to;
+            i += 2;
         }
     }
     return dashes;

@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "ui/frame_dialog.h"
+#include "ui/picture_size_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,19 +16,32 @@ namespace {
 class FrameWindow : public ShownWindow
 {
 protected:
-    // Presses Ctrl+Shift+R on the canvas and hands the dialog that opens to `drive`.
-    void with_dialog(const std::function<void(FrameDialog &)> &drive)
+    // Presses the keys on the canvas and hands the dialog that opens to `drive`.
+    template<typename Dialog>
+    void with_dialog(Qt::Key key,
+                     Qt::KeyboardModifiers modifiers,
+                     const std::function<void(Dialog &)> &drive)
     {
+        // A closed dialog leaves the offscreen window inactive, and shortcuts need it active.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->view->setFocus();
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<FrameDialog *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             seen = true;
             drive(*dialog);
+            // A failed check inside must not leave the dialog waiting for ever.
+            if (dialog->isVisible())
+                dialog->reject();
         });
-        window->view->setFocus();
-        QTest::keyClick(vp(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(vp(), key, modifiers);
         EXPECT_TRUE(seen);
+    }
+    void with_dialog(const std::function<void(FrameDialog &)> &drive)
+    {
+        with_dialog<FrameDialog>(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier, drive);
     }
 };
 
@@ -64,6 +78,36 @@ TEST_F(FrameWindow, CancelGivesBackTheFrameTheDocumentHad)
     EXPECT_FALSE(state.frame.enabled);
     EXPECT_EQ(state.undo_stack.size(), steps);
     EXPECT_EQ(window->view->scene()->sceneRect(), QRectF(0, 0, 80, 60));
+}
+
+TEST_F(FrameWindow, PictureSizeAndMoreCanvasByKeyboard)
+{
+    show_picture(QImage(200, 120, QImage::Format_RGB888));
+    with_dialog<ResizeDialog>(
+      Qt::Key_I, Qt::ControlModifier | Qt::AltModifier, [&](ResizeDialog &d) {
+          d.width_box->setFocus();
+          d.width_box->selectAll();
+          QTest::keyClicks(d.width_box, QStringLiteral("100"));
+          // The aspect is kept: the height follows.
+          EXPECT_EQ(d.height_box->value(), 60);
+          EXPECT_EQ(d.percent_box->value(), 50);
+          QTest::keyClick(&d, Qt::Key_Return);
+      });
+    EXPECT_EQ(state.original_image.size(), QSize(100, 60));
+
+    with_dialog<ExtendDialog>(
+      Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, [&](ExtendDialog &d) {
+          d.left_box->setFocus();
+          d.left_box->selectAll();
+          QTest::keyClicks(d.left_box, QStringLiteral("10"));
+          QTest::keyClick(&d, Qt::Key_Return);
+      });
+    // The right margin's default of 200 and the 10 typed on the left.
+    EXPECT_EQ(state.original_image.size(), QSize(310, 60));
+    EXPECT_EQ(window->view->scene()->sceneRect(), QRectF(0, 0, 310, 60));
+    ASSERT_TRUE(state.undo());
+    ASSERT_TRUE(state.undo());
+    EXPECT_EQ(state.original_image.size(), QSize(200, 120));
 }
 
 } // namespace

@@ -235,6 +235,30 @@ TEST(FrameOutput, ProjectKeepsTheFrameAndUndoGivesItBack)
     EXPECT_EQ(state.frame, style);
 }
 
+TEST(FrameOutput, ProjectOfAResizedAndExtendedPictureOpensWithItsPixels)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ProjectState state;
+    load_marked_up(state);
+    ASSERT_TRUE(state.resize_image(QSize(150, 90)));
+    ASSERT_TRUE(state.extend_canvas(QMargins(0, 0, 40, 10), QColor(Qt::white)));
+    state.rotate_image_90();
+    StubHost host;
+    auto fake = std::make_unique<FakeDialogs>();
+    const QString path = dir.filePath(QStringLiteral("sized.orvane"));
+    fake->save_answer = { path, QStringLiteral("Orvane Projekt (*.orvane)") };
+    DocumentManager manager(state, host, std::move(fake));
+    ASSERT_TRUE(manager.save_image());
+
+    ProjectState opened;
+    load_document_file(opened, path);
+    EXPECT_EQ(opened.original_image, state.original_image);
+    ASSERT_EQ(opened.objects.size(), state.objects.size());
+    for (size_t i = 0; i < state.objects.size(); ++i)
+        EXPECT_EQ(opened.objects[i]->to_field_map(), state.objects[i]->to_field_map());
+}
+
 TEST(FrameOutput, ReaderRefusesFramesNoDialogCanMake)
 {
     const QByteArray base = R"({"format": 1, "app_version": "1.8.0",

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -42,6 +43,7 @@ struct AgreementCase
     // default cannot be reached; each lower value says why where it is set.
     double image_floor = 0.95;
     double poppler_floor = POPPLER_FLOOR;
+    bool photo = false; // on a textured colour picture instead of the grey one
 };
 
 QVariantMap obj(const char *type, std::initializer_list<std::pair<const char *, QVariant>> f)
@@ -256,6 +258,21 @@ const std::vector<AgreementCase> &cases()
                       { "color", "black" } }) } },
         };
         const std::vector<AgreementCase> thin = thin_stroke_cases();
+        // The kinds drawn into the picture itself, and a plain stroke, on a photo as well.
+        std::vector<AgreementCase> on_photo;
+        for (const AgreementCase &c : table)
+            if (c.name == "blur" || c.name == "highlighter" || c.name == "redaction" ||
+                c.name == "line_solid") {
+                on_photo.push_back(c);
+                on_photo.back().name += "_photo";
+                on_photo.back().photo = true;
+                // pdftoppm resamples the photo under the mosaic and beside it alike, but
+                // whether a block's pixel lies 24 levels from the texture there flips with
+                // the resampling's shift (0.57 measured).
+                if (c.name == "blur")
+                    on_photo.back().poppler_floor = 0.5;
+            }
+        table.insert(table.end(), on_photo.begin(), on_photo.end());
         table.insert(table.end(), thin.begin(), thin.end());
         return table;
     }();
@@ -383,9 +400,21 @@ QString run_tool(const QString &program, const QStringList &args)
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
-// The grey picture with dark bars, so that a blur region changes pixels too.
-QImage plain_picture(QSize size)
+// The grey picture with dark bars, so that a blur region changes pixels too; or a photo: smooth
+// colour with fine texture.
+QImage plain_picture(QSize size, bool photo)
 {
+    if (photo) {
+        QImage picture = test_picture(size.width(), size.height());
+        for (int y = 0; y < size.height(); ++y) {
+            uchar *p = picture.scanLine(y);
+            for (int x = 0; x < size.width() * 3; ++x) {
+                const double texture = 30 * std::sin((x / 3) / 2.3) * std::sin(y / 3.1);
+                p[x] = uchar(std::clamp(int(p[x] + texture), 0, 255));
+            }
+        }
+        return picture;
+    }
     QImage plain(size, QImage::Format_RGB888);
     plain.fill(GREY);
     QPainter bars(&plain);
@@ -431,15 +460,15 @@ Drawings render_all_ways(const AgreementCase &c, const QString &dir)
 {
     const int w = c.size.width(), h = c.size.height();
     Drawings out;
-    out.plain = plain_picture(c.size);
+    out.plain = plain_picture(c.size, c.photo);
 
     ProjectState state;
     PhotoGraphicsView view(state);
     state.load_image_from_memory(out.plain, QStringLiteral("grey"));
-    // One unmarked page per picture size.
+    // One unmarked page per picture.
     using Pages = std::array<QImage, RASTERISER_COUNT>;
-    static std::map<std::pair<int, int>, Pages> unmarked;
-    const auto key = std::make_pair(w, h);
+    static std::map<std::tuple<int, int, bool>, Pages> unmarked;
+    const auto key = std::make_tuple(w, h, c.photo);
     if (!unmarked.count(key)) {
         QImage pages[RASTERISER_COUNT];
         rasterise(export_pdf(state, view, dir), pages);

@@ -198,6 +198,22 @@ TEST(RecoverySession, WritesThePictureOncePerImageAndTheTurnsAndCropInTheDocumen
     EXPECT_FALSE(QFileInfo::exists(session.directory()));
 }
 
+TEST(RecoverySession, ResizedAndExtendedPictureComesBackAsItsPixels)
+{
+    QTemporaryDir root;
+    ProjectState state;
+    const QByteArray jpeg = jpeg_of(test_picture(90, 60));
+    state.load_decoded_image(decode_image_data(jpeg), QStringLiteral("foto.jpg"), jpeg);
+    add_markups(state);
+    ASSERT_TRUE(state.resize_image(QSize(60, 40)));
+    ASSERT_TRUE(state.extend_canvas(QMargins(5, 0, 20, 0), QColor(Qt::white)));
+    RecoverySession session(root.filePath(QStringLiteral("recovery")));
+    ASSERT_TRUE(session.is_active());
+    session.write(capture_recovery(state));
+    EXPECT_EQ(restored_from(session.directory()), saved_of(state));
+    session.finish();
+}
+
 TEST(RecoveryController, SavedDocumentLeavesNothingToRecover)
 {
     QTemporaryDir root;
