@@ -474,6 +474,10 @@ Details: %1</translation>
         <source>_markiert</source>
         <translation>_marked</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>orvane::ImageLoad</name>
@@ -1274,6 +1278,14 @@ Details: %1</translation>
     <message>
         <source>Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: die sichere Wahl für Geheimnisse. „Verpixeln“ lässt sich bei kleiner Schrift oft umkehren.</source>
         <translation>Covers an area completely and removes its pixels from every output: the safe choice for secrets. “Pixelate” can often be undone with small text.</translation>
+    </message>
+    <message>
+        <source>Farbe</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Farbe %1</source>
+        <translation>Colour %1</translation>
     </message>
 </context>
 <context>

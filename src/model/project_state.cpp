@@ -159,6 +159,53 @@ void ProjectState::add_objects(const std::vector<ObjectPtr> &added)
     notify_listeners();
 }
 
+namespace {
+
+// The number a step marker shows, or 0 when its text is not a positive whole number.
+int step_number_of(const BaseObject &o)
+{
+    const auto *step = dynamic_cast<const StepObject *>(&o);
+    if (!step)
+        return 0;
+    bool ok = false;
+    const int n = step->text.toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+} // namespace
+
+void ProjectState::close_step_gap(int removed)
+{
+    // The run of markers numbered on from the removed one (removed + 1, + 2, ...) moves down
+    // by one, so the numbers stay without a gap; the next marker follows the run.
+    int last = removed;
+    for (bool found = true; found;) {
+        found = false;
+        for (const ObjectPtr &o : objects)
+            if (step_number_of(*o) == last + 1) {
+                found = true;
+                ++last;
+                break;
+            }
+    }
+    if (last == removed)
+        return;
+    for (const ObjectPtr &o : objects) {
+        const int n = step_number_of(*o);
+        if (n > removed && n <= last)
+            static_cast<StepObject &>(*o).text = QString::number(n - 1);
+    }
+    if (next_step_number == last + 1)
+        next_step_number = last;
+}
+
+void ProjectState::raise_step_counter()
+{
+    // Undo and redo bring markers back but never a number twice.
+    for (const ObjectPtr &o : objects)
+        next_step_number = std::max(next_step_number, step_number_of(*o) + 1);
+}
+
 void ProjectState::delete_selected()
 {
     if (!selected_object)
@@ -166,7 +213,10 @@ void ProjectState::delete_selected()
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         if (same_object(*it, selected_object)) {
             save_to_undo();
+            const int number = step_number_of(**it);
             objects.erase(it);
+            if (number > 0)
+                close_step_gap(number);
             selected_object.reset();
             notify_listeners();
             return;
@@ -302,6 +352,7 @@ bool ProjectState::undo()
     undo_stack.pop_back();
     restore(std::move(s), std::move(image));
     selected_object.reset();
+    raise_step_counter();
     notify_listeners();
     return true;
 }
@@ -318,6 +369,7 @@ bool ProjectState::redo()
     redo_stack.pop_back();
     restore(std::move(s), std::move(image));
     selected_object.reset();
+    raise_step_counter();
     notify_listeners();
     return true;
 }

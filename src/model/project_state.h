@@ -217,6 +217,10 @@ private:
     void set_image(const QImage &loaded, const ImageGeometry &geometry, const QImage &pixels);
     void start_document(const QImage &image, const QString &path, const QByteArray &bytes = {});
     void compute_derived_sizes();
+    // After a step marker numbered `removed` left: the markers numbered on from it close up.
+    void close_step_gap(int removed);
+    // The step counter stays above every marker's number.
+    void raise_step_counter();
     // Where the selected object sits in `objects` and where `step` would take it; -1 when
     // there is nothing to move.
     std::pair<int, int> reorder_target(OrderStep step) const;

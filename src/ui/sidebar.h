@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace orvane {
 
 class ProjectState;
+class ColorSwatches;
 
 // The group of the panel a tool brings up besides the property grid.
 enum class ToolGroup
@@ -96,6 +97,8 @@ public:
     QSpinBox *size_spin = nullptr;
     QSpinBox *width_spin = nullptr;
     QPushButton *btn_color = nullptr;
+    // Eight common colours and the last three chosen, under the colour button.
+    ColorSwatches *color_swatches = nullptr;
     QComboBox *bg_combo = nullptr;
     QComboBox *font_combo = nullptr;
     QCheckBox *bold_check = nullptr;
@@ -138,6 +141,8 @@ public:
     void on_size_changed(int value);
     void on_width_changed(int value);
     void choose_color();
+    // A colour from the dialog or a swatch: the setting, the swatch, the selection.
+    void apply_color(const QString &color);
     void on_bg_changed(int index);
     void on_font_changed(int index);
     void on_bold_changed(int state);

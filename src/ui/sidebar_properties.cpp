@@ -4,6 +4,7 @@
 #include "model/field_rules.h"
 
 #include "model/project_state.h"
+#include "ui/color_swatches.h"
 #include "ui/fonts.h"
 #include "ui/panel_controls.h"
 
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QTextCursor>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -153,14 +155,25 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
             width_spin->setRange(MIN_WIDTH, 2000);
             width_spin->setValue(state.current_width);
             return width_spin;
-        case ControlWidget::ColorButton:
-            btn_color = new QPushButton(group);
+        case ControlWidget::ColorButton: {
+            auto *colors = new QWidget(group);
+            auto *column = new QVBoxLayout(colors);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(4);
+            btn_color = new QPushButton(colors);
             btn_color->setFixedSize(40, 22);
             btn_color->setCursor(Qt::PointingHandCursor);
             btn_color->setToolTip(
               QCoreApplication::translate("orvane::SidebarWidget", "Farbe wählen"));
+            btn_color->setAccessibleName(
+              QCoreApplication::translate("orvane::SidebarWidget", "Farbe"));
             update_color_preview(state.current_color);
-            return btn_color;
+            column->addWidget(btn_color);
+            color_swatches = new ColorSwatches(colors);
+            column->addWidget(color_swatches);
+            connect(color_swatches, &ColorSwatches::chosen, this, &SidebarWidget::apply_color);
+            return colors;
+        }
         case ControlWidget::BackgroundChoice:
             bg_combo = new PanelComboBox(group);
             for (const BackgroundChoice &choice : background_choices())
@@ -336,7 +349,12 @@ void SidebarWidget::choose_color()
                    QCoreApplication::translate("orvane::SidebarWidget", "Farbe wählen"));
     if (!chosen.isValid())
         return;
-    const QString name = chosen.name(QColor::HexRgb);
+    apply_color(chosen.name(QColor::HexRgb));
+}
+
+void SidebarWidget::apply_color(const QString &name)
+{
+    color_swatches->remember(name);
     state.set_current_color_for(kind_at_hand(state), name);
     update_color_preview(name);
     change_selected_in(state, ControlWidget::ColorButton, { name });

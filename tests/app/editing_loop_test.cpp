@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include "model/marker_models.h"
+#include "ui/color_swatches.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"
 
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace orvane;
 using namespace orvane::test;
@@ -335,4 +337,60 @@ TEST(EditingLoopStart, CommandsWaitForAPictureAndTheSurroundIsDark)
     const QImage shown = window.view->viewport()->grab().toImage();
     const QColor corner = shown.pixelColor(2, 2);
     EXPECT_LT(corner.lightness(), 60) << "the surround follows the dark theme";
+}
+
+TEST_F(EditingLoop, DeletingAStepMarkerRenumbersTheLaterOnesInOneStep)
+{
+    choose_tool(QStringLiteral("Schritt-Nummerierung"));
+    for (int i = 0; i < 4; ++i)
+        click_on(60 + 80 * i, 150);
+    const auto numbers = [&] {
+        QStringList texts;
+        for (const ObjectPtr &o : state.objects)
+            texts << o->get(QStringLiteral("text")).toString();
+        return texts.join(QLatin1Char(','));
+    };
+    ASSERT_EQ(numbers(), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(state.next_step_number, 5);
+    key(Qt::Key_Escape);
+    click_on(140, 150); // marker 2
+    ASSERT_TRUE(state.selected_object);
+    const size_t steps = state.undo_stack.size();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(state.undo_stack.size(), steps + 1) << "deletion and renumbering are one step";
+    EXPECT_EQ(state.next_step_number, 4) << "the next number follows";
+    click_on(300, 250);
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3,4"));
+
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(numbers(), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(state.next_step_number, 5) << "after undo no number is given twice";
+}
+
+TEST_F(EditingLoop, ColourSwatchesColourTheSelectionAndKeepTheLastColoursUsed)
+{
+    auto r = add_rect(50, 50, 150, 150);
+    SidebarWidget *panel = window->sidebar;
+    ASSERT_EQ(panel->color_swatches->swatches().size(), 8);
+    const size_t steps = state.undo_stack.size();
+    QTest::mouseClick(panel->color_swatches->swatches()[4], Qt::LeftButton);
+    EXPECT_EQ(r->color, ColorSwatches::common_colors()[4]);
+    EXPECT_EQ(state.current_color, r->color);
+    EXPECT_EQ(state.undo_stack.size(), steps + 1);
+
+    const QStringList picked = { "#123456", "#abcdef", "#0a0b0c", "#123456", "#fedcba" };
+    for (const QString &color : picked) {
+        panel->color_picker = [color](const QColor &, QWidget *, const QString &) {
+            return QColor(color);
+        };
+        QTest::mouseClick(panel->btn_color, Qt::LeftButton);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(panel->color_swatches->recent_colors(),
+              QStringList({ "#fedcba", "#123456", "#0a0b0c" }));
+    ASSERT_EQ(panel->color_swatches->swatches().size(), 11);
+    QTest::mouseClick(panel->color_swatches->swatches()[9], Qt::LeftButton);
+    EXPECT_EQ(r->color, QStringLiteral("#123456"));
 }

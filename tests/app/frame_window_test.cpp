@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -108,6 +109,33 @@ TEST_F(FrameWindow, PictureSizeAndMoreCanvasByKeyboard)
     ASSERT_TRUE(state.undo());
     ASSERT_TRUE(state.undo());
     EXPECT_EQ(state.original_image.size(), QSize(200, 120));
+}
+
+TEST_F(FrameWindow, ExportFromTheCommandLineKeepsTheFrame)
+{
+    QImage grey(120, 80, QImage::Format_RGB888);
+    grey.fill(QColor(128, 128, 128));
+    show_picture(grey);
+    FrameStyle style = FrameStyle::preset(1);
+    style.color = QStringLiteral("#10c020");
+    ASSERT_TRUE(state.set_frame(style));
+    const QString project = dir.filePath(QStringLiteral("framed.orvane"));
+    dialogs->save_path = project;
+    ASSERT_TRUE(window->document_manager->save_image());
+
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ORVANE_BINARY), { QStringLiteral("--export"), out, project });
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QImage file(out);
+    EXPECT_EQ(file.size(), style.framed_size(grey.size()));
+    EXPECT_EQ(file.pixelColor(1, 1), QColor(0x10, 0xc0, 0x20));
+    EXPECT_EQ(file.pixelColor(style.padding + 60, style.padding + 40), QColor(128, 128, 128));
 }
 
 } // namespace

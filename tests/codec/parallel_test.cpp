@@ -90,11 +90,20 @@ TEST(Parallel, ForStopsAtTheFirstFailureAndRethrowsIt)
 {
     for (int threads : { 1, 4 }) {
         std::atomic<int> after{ 0 };
+        std::atomic<bool> thrown{ false };
         EXPECT_THROW(parallel_for(10000,
                                   threads,
                                   [&](int i, int) {
-                                      if (i == 3)
+                                      if (i == 3) {
+                                          thrown = true;
                                           throw std::runtime_error("index");
+                                      }
+                                      // Later indices take a while once the failure is on
+                                      // its way, so a loaded machine that holds the failing
+                                      // thread back cannot let the others run to the end.
+                                      if (thrown)
+                                          std::this_thread::sleep_for(
+                                            std::chrono::microseconds(200));
                                       if (i > 3 + 64)
                                           ++after;
                                   }),
