@@ -105,7 +105,6 @@ public:
 
     // Drag-tool state.
     bool is_drawing() const { return m_drawing; }
-    const ObjectPtr &temp_obj() const { return m_temp_obj; }
     BaseGraphicsItem *temp_item() const { return m_temp_item; }
     // Items waiting to leave the scene on the next event-loop turn.
     int pending_removal_count() const { return int(m_pending_removals.size()); }

@@ -2,7 +2,6 @@
 
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
-#include "render/imaging.h"
 
 #include <QPaintEngine>
 #include <QPainter>

@@ -40,7 +40,6 @@ struct CornerRect
     int left = 0, top = 0, right = 0, bottom = 0;
     int width() const { return right - left; }
     int height() const { return bottom - top; }
-    bool is_empty() const { return width() <= 0 || height() <= 0; }
     static CornerRect of(int x1, int y1, int x2, int y2)
     {
         return { std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2) };

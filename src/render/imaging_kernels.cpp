@@ -4,7 +4,10 @@
 // sum adds the same float products in the same order, only for several pixels at once.
 // This file is compiled with -ffp-contract=off, so no multiply and add fuse into one
 // rounding, not even in the AVX-512 variants (which have fused instructions).
-#include "render/imaging.h"
+
+#include "render/imaging_kernels.h"
+
+#include "model/geometry.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,8 +2,9 @@
 
 #include "model/geometry.h"
 #include "model/marker_models.h"
+#include "render/colors.h"
 #include "render/freehand.h"
-#include "render/imaging.h"
+#include "render/image_memory.h"
 #include "render/map_entries.h"
 #include "render/strokes.h"
 

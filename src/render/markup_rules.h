@@ -3,7 +3,7 @@
 // Both sides call these; neither keeps a copy of its own.
 #pragma once
 
-#include "render/imaging.h"
+#include "render/text_layout.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,6 +2,8 @@
 
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
+#include "render/image_memory.h"
+#include "render/imaging.h"
 
 #include <QPainter>
 

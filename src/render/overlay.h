@@ -6,7 +6,8 @@
 // result equals painting one full-size overlay, reducing it and compositing it.
 #pragma once
 
-#include "render/imaging.h"
+#include "render/imaging_kernels.h"
+#include "render/text_layout.h"
 
 #include <QColor>
 #include <QImage>

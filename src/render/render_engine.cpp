@@ -1,10 +1,14 @@
 #include "render/render_engine.h"
 
+#include "render/colors.h"
 #include "render/heads.h"
+#include "render/image_memory.h"
+#include "render/imaging.h"
 #include "render/map_entries.h"
 #include "render/markup_rules.h"
 #include "render/rendered_rows.h"
 #include "render/strokes.h"
+#include "render/symbol_pictures.h"
 #include "render/symbols.h"
 
 #include <QCoreApplication>

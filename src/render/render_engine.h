@@ -3,6 +3,7 @@
 // overlay for strokes, shapes, symbols and step markers, then text at the image's resolution.
 #pragma once
 
+#include "render/colors.h"
 #include "render/overlay.h"
 
 #include <QFont>
@@ -95,7 +96,6 @@ public:
     // directory.
     explicit RenderEngine(FontProvider get_font, QString symbol_dir = QString());
 
-    void set_symbol_dir(const QString &dir) { symbol_dir_ = dir; }
     QString symbol_dir() const;
 
     // Returns a copy of image (converted to RGB888) with every object drawn on it, in list

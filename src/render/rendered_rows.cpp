@@ -2,6 +2,7 @@
 
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
+#include "render/image_memory.h"
 #include "render/map_entries.h"
 #include "render/marker_raster.h"
 

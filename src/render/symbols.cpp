@@ -1,7 +1,7 @@
 #include "render/symbols.h"
 
 #include "model/data_directory.h"
-#include "render/imaging.h"
+#include "render/symbol_pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>

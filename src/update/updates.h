@@ -100,7 +100,6 @@ public:
 
     // Stops the download promptly; afterwards the thread emits nothing. Safe from any thread.
     void cancel();
-    bool is_cancelled() const { return cancelled_.load(); }
 
     const QUrl download_url;
     const QUrl digest_url;

@@ -1,8 +1,8 @@
 #include "canvas_fixture.h"
 #include "items_support.h"
 
-#include "render/imaging.h"
 #include "render/markup_rules.h"
+#include "render/text_layout.h"
 
 #include <QFontMetrics>
 

@@ -1,6 +1,6 @@
 #include "items_support.h"
 
-#include "render/imaging.h"
+#include "render/text_layout.h"
 
 #include <QFontMetrics>
 

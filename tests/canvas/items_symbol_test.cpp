@@ -1,5 +1,5 @@
 #include "items_support.h"
-#include "render/imaging.h"
+#include "render/symbol_pictures.h"
 
 #include <QFile>
 #include <QSvgRenderer>

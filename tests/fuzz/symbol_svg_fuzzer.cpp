@@ -2,7 +2,7 @@
 // and the icon the panel and the catalog dialog draw from a symbol file.
 #include "fuzz_support.h"
 
-#include "render/imaging.h"
+#include "render/symbol_pictures.h"
 #include "ui/symbol_icon.h"
 
 #include <stdexcept>

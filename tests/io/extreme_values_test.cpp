@@ -7,6 +7,7 @@
 #include "io_fixture.h"
 #include "render/render_engine.h"
 #include "render/strokes.h"
+#include "render/symbol_pictures.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,6 +2,7 @@
 // byte (and every premultiplied float) must be the same, for each vector width the
 // processor offers, on random and edge-case windows.
 #include "render/imaging.h"
+#include "render/imaging_kernels.h"
 
 #include <gtest/gtest.h>
 

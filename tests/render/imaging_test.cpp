@@ -2,6 +2,8 @@
 // formulas, compositing arithmetic, the shapes' pixel coverage and text measurement.
 #include "render/imaging.h"
 #include "render/overlay.h"
+#include "render/symbol_pictures.h"
+#include "render/text_layout.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

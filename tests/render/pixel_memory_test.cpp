@@ -1,5 +1,5 @@
 #include "codec/pixel_memory.h"
-#include "render/imaging.h"
+#include "render/image_memory.h"
 
 #include <gtest/gtest.h>
 

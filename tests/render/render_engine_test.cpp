@@ -2,6 +2,7 @@
 // callouts, step markers and symbols.
 #include "render/render_engine.h"
 
+#include "render/imaging.h"
 #include "render/markup_rules.h"
 
 #include <QDir>

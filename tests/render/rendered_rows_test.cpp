@@ -5,7 +5,9 @@
 #include "model/kinds.h"
 #include "model/marker_models.h"
 #include "records.h"
+#include "render/imaging.h"
 #include "render/marker_raster.h"
+#include "render/symbol_pictures.h"
 
 #include <QDir>
 #include <QFile>

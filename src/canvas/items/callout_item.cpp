@@ -2,8 +2,8 @@
 #include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
-#include "render/imaging.h"
 #include "render/markup_rules.h"
+#include "render/text_layout.h"
 
 #include <QFontMetrics>
 #include <QPainter>

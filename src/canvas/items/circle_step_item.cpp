@@ -2,9 +2,10 @@
 #include "model/field_rules.h"
 
 #include "canvas/items/item_geometry.h"
-#include "render/imaging.h"
+#include "render/colors.h"
 #include "render/markup_rules.h"
 #include "render/strokes.h"
+#include "render/text_layout.h"
 
 #include <QPainter>
 

@@ -1,10 +1,11 @@
 #include "canvas/items/item_geometry.h"
 #include "model/field_rules.h"
 
+#include "render/colors.h"
 #include "render/export_painting.h"
-#include "render/imaging.h"
 #include "render/markup_rules.h"
 #include "render/strokes.h"
+#include "render/text_layout.h"
 
 #include <QFontMetrics>
 #include <QGraphicsItem>

@@ -1,7 +1,6 @@
 #include "canvas/items/symbol_item.h"
 
 #include "canvas/items/item_geometry.h"
-#include "render/imaging.h"
 #include "render/symbols.h"
 
 #include <QPainter>
