@@ -14,6 +14,7 @@ RUN_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools
     libgl-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libxcb1-dev
     fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig
+    libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu
 )
 # Tests, fuzzing (clang's libFuzzer) and the real-window checks.
 TEST_PACKAGES=(
@@ -23,14 +24,16 @@ TEST_PACKAGES=(
     openssl python3
     dbus xdotool
     desktop-file-utils appstream
+    fonts-dejavu-core
 )
 # Benchmarks: Google Benchmark, the photographed wallpapers the benchmark photos are made
 # from, and the peers the whole-process figures are measured against (djpeg and cjpeg of
-# libjpeg-turbo, ImageMagick's convert, gzip); a display server and a session bus for the
-# capture benchmark.
+# libjpeg-turbo, ImageMagick's convert, gzip, the plain `tesseract` command); a display server
+# and a session bus for the capture benchmark.
 BENCH_PACKAGES=(
     libbenchmark-dev plasma-workspace-wallpapers libjpeg-turbo-progs imagemagick gzip
     xvfb dbus
+    tesseract-ocr fonts-dejavu-core
 )
 
 case "${1:-test}" in
