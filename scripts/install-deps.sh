@@ -14,6 +14,7 @@ RUN_PACKAGES=(
     qt6-tools-dev qt6-l10n-tools
     libgl-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libxcb1-dev
     fonts-liberation2 fonts-comic-neue fonts-noto-color-emoji fontconfig
+    libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu
 )
 # Tests, fuzzing (clang's libFuzzer) and the real-window checks.
 TEST_PACKAGES=(
@@ -23,12 +24,15 @@ TEST_PACKAGES=(
     openssl python3
     dbus xdotool
     desktop-file-utils appstream
+    fonts-dejavu-core
 )
-# Benchmarks: Google Benchmark, and the wallpapers (read through Qt's WebP plugin) that the
-# benchmark photos are made from.
+# Benchmarks: Google Benchmark, the wallpapers (read through Qt's WebP plugin) that the
+# benchmark photos are made from, and the plain `tesseract` command the text recognition is
+# measured against.
 BENCH_PACKAGES=(
     libbenchmark-dev gnome-backgrounds qt6-image-formats-plugins
     xvfb dbus
+    tesseract-ocr fonts-dejavu-core
 )
 
 case "${1:-test}" in

@@ -83,6 +83,22 @@ The program goes on without them; please reinstall it.</translation>
 <context>
     <name>orvane::CommandLine</name>
     <message>
+        <source>Sucht in DATEI nach Geheimnissen (E-Mail, Telefon, IBAN, Kartennummer, IP-Adresse, Schlüssel, Links mit Token) und gibt je Fund eine JSON-Zeile mit Kategorie und Rahmen aus, nie den Text.</source>
+        <translation>Looks for secrets in FILE (e-mail, phone, IBAN, card number, IP address, key, links with a token) and prints one JSON line per finding with its category and box, never the text.</translation>
+    </message>
+    <message>
+        <source>Schreibt DATEI nach AUSGABE, mit jedem gefundenen Geheimnis geschwärzt.</source>
+        <translation>Writes FILE to OUTPUT with every secret found blacked out.</translation>
+    </message>
+    <message>
+        <source>--find-secrets und --redact-secrets brauchen die Datei, die durchsucht werden soll: orvane --find-secrets DATEI, orvane --redact-secrets AUSGABE DATEI</source>
+        <translation>--find-secrets and --redact-secrets need the file to search: orvane --find-secrets FILE, orvane --redact-secrets OUTPUT FILE</translation>
+    </message>
+    <message>
+        <source>Die Datei konnte nicht geöffnet werden. Details: %1</source>
+        <translation>The file could not be opened. Details: %1</translation>
+    </message>
+    <message>
         <source>Orvane – Schnelle Bildbeschriftung und Vektor-Markups für Screenshots und Fotos.</source>
         <translation>Orvane – fast image annotation and vector markups for screenshots and photos.</translation>
     </message>
@@ -2184,6 +2200,142 @@ Error: %1</translation>
     <message>
         <source>Für die neue Bildgröße ist nicht genügend Arbeitsspeicher vorhanden.</source>
         <translation>There is not enough memory for the new image size.</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::SecretCategory</name>
+    <message>
+        <source>E-Mail</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>Telefon</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>IBAN</source>
+        <translation>IBAN</translation>
+    </message>
+    <message>
+        <source>Kartennummer</source>
+        <translation>Card number</translation>
+    </message>
+    <message>
+        <source>IP-Adresse</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>Schlüssel/Token</source>
+        <translation>Key/token</translation>
+    </message>
+    <message>
+        <source>Link mit Token</source>
+        <translation>Link with token</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::TextReader</name>
+    <message>
+        <source>Die Texterkennung ist nicht verfügbar: Die Sprachdaten der Texterkennung (Tesseract, Englisch und Deutsch) fehlen. Installieren Sie die Pakete „tesseract-ocr-eng“ und „tesseract-ocr-deu“.</source>
+        <translation>Text recognition is not available: its language data (Tesseract, English and German) are missing. Install the packages “tesseract-ocr-eng” and “tesseract-ocr-deu”.</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::SecretsPanel</name>
+    <message>
+        <source>Geheimnisse</source>
+        <translation>Secrets</translation>
+    </message>
+    <message>
+        <source>Geheimnisse finden</source>
+        <translation>Find secrets</translation>
+    </message>
+    <message>
+        <source>Sucht E-Mail-Adressen, Telefonnummern, IBANs, Kartennummern, IP-Adressen und Schlüssel im Bild und schlägt Schwärzungen vor (Strg+Umschalt+G)</source>
+        <translation>Looks for e-mail addresses, phone numbers, IBANs, card numbers, IP addresses and keys in the picture and proposes redactions (Ctrl+Shift+G)</translation>
+    </message>
+    <message>
+        <source>Vorschläge</source>
+        <translation>Proposals</translation>
+    </message>
+    <message>
+        <source>Schwärzen</source>
+        <translation>Redact</translation>
+    </message>
+    <message>
+        <source>Verwerfen</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>Alle schwärzen</source>
+        <translation>Redact all</translation>
+    </message>
+    <message>
+        <source>%1 bei %2, %3</source>
+        <translation>%1 at %2, %3</translation>
+    </message>
+</context>
+<context>
+    <name>orvane::SecretsController</name>
+    <message>
+        <source>Geheimnisse finden</source>
+        <translation>Find secrets</translation>
+    </message>
+    <message>
+        <source>Text kopieren</source>
+        <translation>Copy text</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Texterkennung</source>
+        <translation>Text recognition</translation>
+    </message>
+    <message>
+        <source>Abgebrochen.</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>Es ist kein Bild geöffnet.</source>
+        <translation>No picture is open.</translation>
+    </message>
+    <message>
+        <source>Geheimnisse werden gesucht …</source>
+        <translation>Looking for secrets …</translation>
+    </message>
+    <message>
+        <source>Das Bild hat sich geändert; bitte erneut suchen.</source>
+        <translation>The picture has changed; please search again.</translation>
+    </message>
+    <message>
+        <source>Keine Geheimnisse gefunden.</source>
+        <translation>No secrets found.</translation>
+    </message>
+    <message>
+        <source>1 Vorschlag: ein Klick auf den Rahmen schwärzt ihn.</source>
+        <translation>1 proposal: a click on its frame redacts it.</translation>
+    </message>
+    <message>
+        <source>%1 Vorschläge: ein Klick auf einen Rahmen schwärzt ihn.</source>
+        <translation>%1 proposals: a click on a frame redacts it.</translation>
+    </message>
+    <message>
+        <source>Wählen Sie zuerst ein Rechteck aus oder ziehen Sie mit dem Zuschneiden-Werkzeug einen Rahmen um den Text.</source>
+        <translation>First select a rectangle, or draw a frame around the text with the crop tool.</translation>
+    </message>
+    <message>
+        <source>Text wird gelesen …</source>
+        <translation>Reading text …</translation>
+    </message>
+    <message>
+        <source>Im Bereich wurde kein Text erkannt.</source>
+        <translation>No text was recognised in the area.</translation>
+    </message>
+    <message>
+        <source>Text in die Zwischenablage kopiert.</source>
+        <translation>Text copied to the clipboard.</translation>
     </message>
 </context>
 </TS>

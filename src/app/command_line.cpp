@@ -5,6 +5,7 @@
 #include "io/document_work.h"
 #include "io/project_file.h"
 #include "model/project_state.h"
+#include "ocr/text_reader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -77,9 +78,17 @@ bool runs_without_window(int argc, char **argv)
                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
-        for (const char *flag :
-             { "-h", "--help", "-?", "--help-all", "-v", "--version", "--export" })
-            if (std::strcmp(a, flag) == 0 || (std::strncmp(a, "--export=", 9) == 0))
+        for (const char *flag : { "-h",
+                                  "--help",
+                                  "-?",
+                                  "--help-all",
+                                  "-v",
+                                  "--version",
+                                  "--export",
+                                  "--find-secrets",
+                                  "--redact-secrets" })
+            if (std::strcmp(a, flag) == 0 || (std::strncmp(a, "--export=", 9) == 0) ||
+                (std::strncmp(a, "--redact-secrets=", 17) == 0))
                 return true;
     }
     return false;
@@ -103,6 +112,21 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, int 
       QCoreApplication::translate("orvane::CommandLine", "AUSGABE"));
     parser.addOption(export_option);
     add_capture_options(parser);
+    const QCommandLineOption find_option(
+      QStringList{ QStringLiteral("find-secrets") },
+      QCoreApplication::translate(
+        "orvane::CommandLine",
+        "Sucht in DATEI nach Geheimnissen (E-Mail, Telefon, IBAN, Kartennummer, IP-Adresse, "
+        "Schlüssel, Links mit Token) und gibt je Fund eine JSON-Zeile mit Kategorie und "
+        "Rahmen aus, nie den Text."));
+    parser.addOption(find_option);
+    const QCommandLineOption redact_option(
+      QStringList{ QStringLiteral("redact-secrets") },
+      QCoreApplication::translate(
+        "orvane::CommandLine",
+        "Schreibt DATEI nach AUSGABE, mit jedem gefundenen Geheimnis geschwärzt."),
+      QCoreApplication::translate("orvane::CommandLine", "AUSGABE"));
+    parser.addOption(redact_option);
     parser.addPositionalArgument(
       QCoreApplication::translate("orvane::CommandLine", "DATEI"),
       QCoreApplication::translate("orvane::CommandLine",
@@ -118,6 +142,9 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, int 
     }
     if (parser.isSet(help)) {
         std::fprintf(stdout, "%s", qPrintable(parser.helpText()));
+        // The search for secrets needs the recognition data; say so where it is explained.
+        if (const QString problem = text_recognition_problem(); !problem.isEmpty())
+            std::fprintf(stdout, "\n%s\n", qPrintable(problem));
         exit_code = 0;
         return std::nullopt;
     }
@@ -154,11 +181,29 @@ std::optional<CommandLine> parse_command_line(const QStringList &arguments, int 
             return std::nullopt;
         }
     }
+    line.find_secrets = parser.isSet(find_option);
+    if (parser.isSet(redact_option))
+        line.redact_path = parser.value(redact_option);
+    if ((line.find_secrets || !line.redact_path.isEmpty()) && line.file.isEmpty()) {
+        print_error(QCoreApplication::translate(
+          "orvane::CommandLine",
+          "--find-secrets und --redact-secrets brauchen die Datei, die durchsucht werden soll: "
+          "orvane --find-secrets DATEI, orvane --redact-secrets AUSGABE DATEI"));
+        exit_code = 2;
+        return std::nullopt;
+    }
     exit_code = 0;
     return line;
 }
 
 int run_export(const QString &file, const QString &out)
+{
+    return run_export(file, out, {});
+}
+
+int run_export(const QString &file,
+               const QString &out,
+               const std::function<void(ProjectState &)> &prepare)
 {
     const QString ending = QFileInfo(out).suffix().toLower();
     const bool pdf = ending == QLatin1String("pdf");
@@ -201,6 +246,14 @@ int run_export(const QString &file, const QString &out)
                                           "Das Bild konnte nicht geladen werden. Details: %1")
                 .arg(details));
         return 1;
+    }
+    if (prepare) {
+        try {
+            prepare(state);
+        } catch (const std::exception &e) {
+            print_error(QString::fromUtf8(e.what()));
+            return 1;
+        }
     }
     if (pdf)
         window.document_manager->save_pdf();

@@ -68,6 +68,10 @@ int main(int argc, char *argv[])
     orvane::configure_image_limits();
     if (line->capture && !line->export_path.isEmpty())
         return orvane::run_capture_export(*line->capture, line->export_path);
+    if (line->find_secrets)
+        return orvane::run_find_secrets(line->file);
+    if (!line->redact_path.isEmpty())
+        return orvane::run_redact_secrets(line->file, line->redact_path);
     if (!line->export_path.isEmpty())
         return orvane::run_export(line->file, line->export_path);
 

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/secrets_controller.h"
 
 #include "app/translations.h"
 #include "canvas/graphics_view.h"
@@ -151,6 +152,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     set_up_document_files(options);
     install_desktop_commands();
     set_up_capture(options);
+    secrets = new SecretsController(*this);
 
     state.register_listener([this] { on_state_changed(); });
     on_state_changed();

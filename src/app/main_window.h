@@ -25,6 +25,7 @@ class ToolbarWidget;
 class UpdateController;
 class RecoveryController;
 class RecentFiles;
+class SecretsController;
 
 class MainWindow
   : public QMainWindow
@@ -64,6 +65,8 @@ public:
     RecoveryController *recovery = nullptr;
     RecentFiles *recent_files = nullptr;
     ScreenCapture *screen_capture = nullptr;
+    // "Geheimnisse finden" and "Text kopieren".
+    SecretsController *secrets = nullptr;
 
     // Seams for the modal boxes of this window (tests replace them).
     std::function<CloseAnswer()> ask_close_question;

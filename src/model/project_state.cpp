@@ -148,6 +148,17 @@ void ProjectState::add_object(const ObjectPtr &object)
     notify_listeners();
 }
 
+void ProjectState::add_objects(const std::vector<ObjectPtr> &added)
+{
+    if (added.empty())
+        return;
+    drop_emptied_selection();
+    save_to_undo();
+    objects.insert(objects.end(), added.begin(), added.end());
+    selected_object.reset();
+    notify_listeners();
+}
+
 namespace {
 
 // The number a step marker shows, or 0 when its text is not a positive whole number.

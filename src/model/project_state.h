@@ -148,6 +148,8 @@ public:
     void mark_saved();
 
     void add_object(const ObjectPtr &object);
+    // Appends several objects in one history step; selects none.
+    void add_objects(const std::vector<ObjectPtr> &added);
     void delete_selected();
     void update_selected_properties(const PropertyChanges &changes);
     void select_object(const ObjectPtr &object);

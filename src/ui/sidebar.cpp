@@ -142,6 +142,7 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     content->setAutoFillBackground(false);
     content->setStyleSheet(QStringLiteral("#SidebarContent { background: transparent; }"));
     auto *layout = new QVBoxLayout(content);
+    groups_layout_ = layout;
     layout->setContentsMargins(6, 0, 6, 0);
     layout->setSpacing(15);
     layout->addWidget(build_tool_group());
@@ -288,6 +289,12 @@ void SidebarWidget::on_state_changed()
         text_entry->hasFocus())
         emit canvas_focus_requested();
     _last_selected_object = selected;
+}
+
+void SidebarWidget::add_group(QWidget *group)
+{
+    // Above the property grid, which is the last group before the stretch.
+    groups_layout_->insertWidget(groups_layout_->count() - 2, group);
 }
 
 } // namespace orvane

@@ -26,6 +26,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace orvane {
 
@@ -132,6 +133,9 @@ public:
     // After a click tool placed the selected object: a text goes straight into editing.
     void on_object_placed();
 
+    // Adds a group of another part of the window below the tool groups.
+    void add_group(QWidget *group);
+
     void on_tool_changed();
     void on_text_changed();
     void on_size_changed(int value);
@@ -176,6 +180,7 @@ private:
     void apply_controls_for(const QString &kind);
 
     ObjectPtr _last_selected_object;
+    QVBoxLayout *groups_layout_ = nullptr;
 };
 
 } // namespace orvane

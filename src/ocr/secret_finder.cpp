@@ -1,0 +1,110 @@
+#include "ocr/secret_finder.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace {
+
+// A line's text and, per character, the word it comes from.
+struct LineText
+{
+    QString text;
+    std::vector<int> word_of_char;
+};
+
+// A word of letters only, as the words around a secret are: not part of a key.
+bool plain_word(const QString &w)
+{
+    if (w.size() < 2)
+        return false;
+    bool lower = true;
+    for (QChar c : w) {
+        if (!c.isLetter())
+            return false;
+        lower = lower && c.isLower();
+    }
+    return lower || w.size() >= 4;
+}
+
+// The engine splits long keys, links and addresses where two glyphs leave a wide gap. With
+// `join`, words closer than a space of the line's font that are not both plain words are
+// joined again.
+LineText line_text(const ReadLine &line, bool join)
+{
+    LineText out;
+    for (size_t i = 0; i < line.words.size(); ++i) {
+        if (i > 0) {
+            const ReadWord &a = line.words[i - 1], &b = line.words[i];
+            const int gap = b.box.left() - a.box.right() - 1;
+            const int height = line.line_boxes[i].height();
+            // Beside punctuation a monospaced font leaves almost a whole cell empty.
+            const QStringView joints = u".:/=&?@_-";
+            const bool punctuation =
+              joints.contains(a.text.back()) || joints.contains(b.text.front());
+            const bool plain_a = plain_word(a.text), plain_b = plain_word(b.text);
+            const bool fragment = std::min(a.text.size(), b.text.size()) <= 3;
+            const bool joined = (gap < 0.25 * height && fragment && !(plain_a && plain_b)) ||
+                                (gap < 0.6 * height && !plain_a && !plain_b) ||
+                                (gap < 1.0 * height && punctuation);
+            if (!(join && joined)) {
+                out.text += QLatin1Char(' ');
+                out.word_of_char.push_back(int(i));
+            }
+        }
+        out.text += line.words[i].text;
+        out.word_of_char.insert(out.word_of_char.end(), size_t(line.words[i].text.size()), int(i));
+    }
+    return out;
+}
+
+struct WordSpan
+{
+    SecretCategory category;
+    int first, last;  // words
+    qsizetype length; // characters matched
+};
+
+} // namespace
+
+std::vector<SecretFinding> locate_secrets(const ReadResult &read)
+{
+    std::vector<SecretFinding> findings;
+    for (const ReadLine &line : read.lines) {
+        std::vector<WordSpan> spans;
+        for (const bool join : { false, true }) {
+            const LineText t = line_text(line, join);
+            for (const SecretMatch &m : find_secrets(t.text))
+                spans.push_back({ m.category,
+                                  t.word_of_char[size_t(m.start)],
+                                  t.word_of_char[size_t(m.start + m.length - 1)],
+                                  m.length });
+        }
+        // The same secret from both texts, or overlapping ones: the longest stays.
+        std::sort(spans.begin(), spans.end(), [](const WordSpan &a, const WordSpan &b) {
+            return a.length != b.length ? a.length > b.length : int(a.category) > int(b.category);
+        });
+        std::vector<WordSpan> kept;
+        for (const WordSpan &s : spans) {
+            if (std::none_of(kept.begin(), kept.end(), [&](const WordSpan &k) {
+                    return s.first <= k.last && k.first <= s.last;
+                }))
+                kept.push_back(s);
+        }
+        for (const WordSpan &s : kept) {
+            QRect box;
+            for (int i = s.first; i <= s.last; ++i)
+                box |= read.cover(line.line_boxes[size_t(i)], line.words[size_t(i)].box);
+            if (!box.isEmpty())
+                findings.push_back({ s.category, box });
+        }
+    }
+    return findings;
+}
+
+std::vector<SecretFinding> find_secrets_in_image(const QImage &image, const ReadOptions &options)
+{
+    return locate_secrets(read_text(image, {}, options));
+}
+
+} // namespace orvane
