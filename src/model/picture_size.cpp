@@ -6,7 +6,6 @@
 #include "model/image_load.h"
 #include "model/resample.h"
 
-
 #include <cmath>
 
 namespace orvane {
