@@ -2201,10 +2201,6 @@ Error: %1</translation>
         <source>Für die neue Bildgröße ist nicht genügend Arbeitsspeicher vorhanden.</source>
         <translation>There is not enough memory for the new image size.</translation>
     </message>
-    <message>
-        <source>Ein Bild mit %1 × %2 Pixeln wäre zu groß (höchstens %3 Megapixel).</source>
-        <translation>An image of %1 × %2 pixels would be too large (at most %3 megapixels).</translation>
-    </message>
 </context>
 <context>
     <name>orvane::SecretCategory</name>

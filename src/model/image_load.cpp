@@ -298,6 +298,8 @@ PngExtras scan_png_chunks(QIODevice &device)
     return extras;
 }
 
+} // namespace
+
 void check_pixel_cap(QSize size)
 {
     if (size.isValid() && qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS)
@@ -308,6 +310,8 @@ void check_pixel_cap(QSize size)
                               .arg(size.height())
                               .arg(MAX_IMAGE_PIXELS / 1'000'000));
 }
+
+namespace {
 
 QString reader_error_text(const QImageReader &reader)
 {

@@ -12,6 +12,8 @@ namespace orvane {
 
 // Largest image that loading accepts; bigger files are refused with the normal load error.
 inline constexpr qint64 MAX_IMAGE_PIXELS = 250'000'000;
+// Raises DocumentError for a picture of more than MAX_IMAGE_PIXELS.
+void check_pixel_cap(QSize size);
 
 // Decoding used by every load path: upright by EXIF, 8-bit RGB, alpha dropped keeping the
 // stored colours. Raises DocumentError with a German description.

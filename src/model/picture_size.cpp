@@ -3,9 +3,8 @@
 
 #include "codec/document_error.h"
 #include "model/field_rules.h"
+#include "model/image_load.h"
 #include "model/resample.h"
-
-#include <QCoreApplication>
 
 #include <cmath>
 
@@ -31,24 +30,13 @@ void scale_sizes(BaseObject &object, double factor)
     }
 }
 
-DocumentError too_large(QSize size)
-{
-    return DocumentError(QCoreApplication::translate("orvane::ProjectState",
-                                                     "Ein Bild mit %1 × %2 Pixeln wäre zu groß "
-                                                     "(höchstens %3 Megapixel).")
-                           .arg(size.width())
-                           .arg(size.height())
-                           .arg(MAX_IMAGE_PIXELS / 1'000'000));
-}
-
 } // namespace
 
 bool ProjectState::resize_image(QSize size)
 {
     if (!has_image() || size.isEmpty() || size == original_image.size())
         return false;
-    if (qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS)
-        throw too_large(size);
+    check_pixel_cap(size);
     adopt_current_image();
     const QImage pixels = resample_image(original_image, size);
     const double fx = double(size.width()) / original_image.width();
@@ -71,9 +59,7 @@ bool ProjectState::extend_canvas(const QMargins &margins, const QColor &color)
     if (!has_image() || margins.isNull() || margins.left() < 0 || margins.top() < 0 ||
         margins.right() < 0 || margins.bottom() < 0)
         return false;
-    const QSize size = original_image.size().grownBy(margins);
-    if (qint64(size.width()) * size.height() > MAX_IMAGE_PIXELS)
-        throw too_large(size);
+    check_pixel_cap(original_image.size().grownBy(margins));
     adopt_current_image();
     const QRgb fill = color.rgb();
     const QImage pixels = extend_image(original_image, margins, fill);
