@@ -53,6 +53,19 @@ void skip_input_data(j_decompress_ptr info, long count)
 
 void term_source(j_decompress_ptr) {}
 
+// Reads the decompressor's input from `data`, all of it given at once.
+void attach_source(jpeg_decompress_struct &info, Source &src, const uchar *data, std::size_t size)
+{
+    src.base.init_source = init_source;
+    src.base.fill_input_buffer = fill_input_buffer;
+    src.base.skip_input_data = skip_input_data;
+    src.base.resync_to_restart = jpeg_resync_to_restart;
+    src.base.term_source = term_source;
+    src.base.next_input_byte = data;
+    src.base.bytes_in_buffer = size;
+    info.src = &src.base;
+}
+
 QString damaged(const char *detail)
 {
     return QCoreApplication::translate("orvane::ImageLoad",
@@ -80,14 +93,7 @@ int run(const uchar *data,
         return 2;
     }
     jpeg_create_decompress(&info);
-    src.base.init_source = init_source;
-    src.base.fill_input_buffer = fill_input_buffer;
-    src.base.skip_input_data = skip_input_data;
-    src.base.resync_to_restart = jpeg_resync_to_restart;
-    src.base.term_source = term_source;
-    src.base.next_input_byte = data;
-    src.base.bytes_in_buffer = size;
-    info.src = &src.base;
+    attach_source(info, src, data, size);
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&info, TRUE);
     if (src.ran_out) {
@@ -149,14 +155,7 @@ bool read_header(const uchar *data, std::size_t size, JpegHeader &header, JpegEr
         return false;
     }
     jpeg_create_decompress(&info);
-    src.base.init_source = init_source;
-    src.base.fill_input_buffer = fill_input_buffer;
-    src.base.skip_input_data = skip_input_data;
-    src.base.resync_to_restart = jpeg_resync_to_restart;
-    src.base.term_source = term_source;
-    src.base.next_input_byte = data;
-    src.base.bytes_in_buffer = size;
-    info.src = &src.base;
+    attach_source(info, src, data, size);
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&info, TRUE);
     const bool plain = !src.ran_out && info.data_precision == 8 && !info.arith_code &&
