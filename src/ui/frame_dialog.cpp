@@ -1,6 +1,7 @@
 #include "ui/frame_dialog.h"
 
 #include "model/project_state.h"
+#include "ui/dialog_fields.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,19 +31,7 @@ QString color_of(const QPushButton *button)
 void show_color(QPushButton *button, const QString &color)
 {
     button->setProperty(COLOR_PROPERTY, color);
-    button->setText(color);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; }")
-                            .arg(color,
-                                 QColor(color).lightness() > 128 ? QStringLiteral("#000000")
-                                                                 : QStringLiteral("#ffffff")));
-}
-
-QSpinBox *spin(QWidget *parent, int low, int high, const QString &suffix)
-{
-    auto *box = new QSpinBox(parent);
-    box->setRange(low, high);
-    box->setSuffix(suffix);
-    return box;
+    show_button_color(button, QColor(color));
 }
 
 } // namespace
@@ -63,7 +52,7 @@ FrameDialog::FrameDialog(ProjectState &state, QWidget *parent)
 
     enabled_box = new QCheckBox(tr("Rahmen anzeigen"), this);
     form->addRow(QString(), enabled_box);
-    padding_box = spin(this, 0, FrameStyle::MAX_PADDING, tr(" px"));
+    padding_box = number_box(this, 0, FrameStyle::MAX_PADDING, 0, tr(" px"));
     form->addRow(tr("Abstand"), padding_box);
     background_box = new QComboBox(this);
     background_box->addItems({ tr("Farbe"), tr("Verlauf"), tr("Transparent") });
@@ -72,18 +61,18 @@ FrameDialog::FrameDialog(ProjectState &state, QWidget *parent)
     form->addRow(tr("Farbe"), color_button);
     color2_button = new QPushButton(this);
     form->addRow(tr("Zweite Farbe"), color2_button);
-    angle_box = spin(this, 0, 359, tr(" °"));
+    angle_box = number_box(this, 0, 359, 0, tr(" °"));
     angle_box->setWrapping(true);
     form->addRow(tr("Winkel"), angle_box);
-    radius_box = spin(this, 0, FrameStyle::MAX_RADIUS, tr(" px"));
+    radius_box = number_box(this, 0, FrameStyle::MAX_RADIUS, 0, tr(" px"));
     form->addRow(tr("Eckenradius"), radius_box);
-    blur_box = spin(this, 0, FrameStyle::MAX_BLUR, tr(" px"));
+    blur_box = number_box(this, 0, FrameStyle::MAX_BLUR, 0, tr(" px"));
     form->addRow(tr("Schatten: Unschärfe"), blur_box);
-    dx_box = spin(this, -FrameStyle::MAX_OFFSET, FrameStyle::MAX_OFFSET, tr(" px"));
+    dx_box = number_box(this, -FrameStyle::MAX_OFFSET, FrameStyle::MAX_OFFSET, 0, tr(" px"));
     form->addRow(tr("Schatten: Versatz X"), dx_box);
-    dy_box = spin(this, -FrameStyle::MAX_OFFSET, FrameStyle::MAX_OFFSET, tr(" px"));
+    dy_box = number_box(this, -FrameStyle::MAX_OFFSET, FrameStyle::MAX_OFFSET, 0, tr(" px"));
     form->addRow(tr("Schatten: Versatz Y"), dy_box);
-    opacity_box = spin(this, 0, 100, tr(" %"));
+    opacity_box = number_box(this, 0, 100, 0, tr(" %"));
     form->addRow(tr("Schatten: Deckkraft"), opacity_box);
     shadow_color_button = new QPushButton(this);
     form->addRow(tr("Schattenfarbe"), shadow_color_button);

@@ -2,6 +2,7 @@
 
 #include "model/image_load.h"
 #include "model/project_state.h"
+#include "ui/dialog_fields.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,15 +34,6 @@ QDialogButtonBox *ok_cancel(QDialog *dialog)
     return buttons;
 }
 
-QSpinBox *spin(QWidget *parent, int low, int high, int value, const QString &suffix)
-{
-    auto *box = new QSpinBox(parent);
-    box->setRange(low, high);
-    box->setValue(value);
-    box->setSuffix(suffix);
-    return box;
-}
-
 } // namespace
 
 ResizeDialog::ResizeDialog(QSize current, QWidget *parent)
@@ -50,11 +42,11 @@ ResizeDialog::ResizeDialog(QSize current, QWidget *parent)
 {
     setWindowTitle(tr("Bildgröße ändern"));
     auto *form = new QFormLayout(this);
-    percent_box = spin(this, 1, 1000, 100, tr(" %"));
+    percent_box = number_box(this, 1, 1000, 100, tr(" %"));
     form->addRow(tr("Prozent"), percent_box);
-    width_box = spin(this, 1, MAX_SIDE, current.width(), tr(" px"));
+    width_box = number_box(this, 1, MAX_SIDE, current.width(), tr(" px"));
     form->addRow(tr("Breite"), width_box);
-    height_box = spin(this, 1, MAX_SIDE, current.height(), tr(" px"));
+    height_box = number_box(this, 1, MAX_SIDE, current.height(), tr(" px"));
     form->addRow(tr("Höhe"), height_box);
     keep_aspect_box = new QCheckBox(tr("Seitenverhältnis beibehalten"), this);
     keep_aspect_box->setChecked(true);
@@ -96,13 +88,13 @@ ExtendDialog::ExtendDialog(QWidget *parent)
 {
     setWindowTitle(tr("Arbeitsfläche erweitern"));
     auto *form = new QFormLayout(this);
-    left_box = spin(this, 0, MAX_MARGIN, 0, tr(" px"));
+    left_box = number_box(this, 0, MAX_MARGIN, 0, tr(" px"));
     form->addRow(tr("Links"), left_box);
-    top_box = spin(this, 0, MAX_MARGIN, 0, tr(" px"));
+    top_box = number_box(this, 0, MAX_MARGIN, 0, tr(" px"));
     form->addRow(tr("Oben"), top_box);
-    right_box = spin(this, 0, MAX_MARGIN, 200, tr(" px"));
+    right_box = number_box(this, 0, MAX_MARGIN, 200, tr(" px"));
     form->addRow(tr("Rechts"), right_box);
-    bottom_box = spin(this, 0, MAX_MARGIN, 0, tr(" px"));
+    bottom_box = number_box(this, 0, MAX_MARGIN, 0, tr(" px"));
     form->addRow(tr("Unten"), bottom_box);
     color_button = new QPushButton(this);
     form->addRow(tr("Farbe"), color_button);
@@ -119,11 +111,7 @@ ExtendDialog::ExtendDialog(QWidget *parent)
 
 void ExtendDialog::show_color()
 {
-    color_button->setText(m_color.name());
-    color_button->setStyleSheet(
-      QStringLiteral("QPushButton { background-color: %1; color: %2; }")
-        .arg(m_color.name(),
-             m_color.lightness() > 128 ? QStringLiteral("#000000") : QStringLiteral("#ffffff")));
+    show_button_color(color_button, m_color);
 }
 
 QMargins ExtendDialog::chosen_margins() const

@@ -104,9 +104,11 @@ TEST_F(DesktopTest, WindowFitsSmallAndHighDensityScreens)
     window->resize(1260, 660);
     QCoreApplication::processEvents();
     const ToolbarWidget *bar = window->top_toolbar;
-    for (QPushButton *button : bar->command_buttons())
-        if (button != bar->btn_rotate && button != bar->btn_save_pdf)
+    for (QPushButton *button : bar->command_buttons()) {
+        if (button != bar->btn_rotate && button != bar->btn_save_pdf) {
             EXPECT_FALSE(button->isHidden()) << qPrintable(button->text());
+        }
+    }
 }
 
 TEST_F(DesktopTest, GeometryIsKeptBetweenRuns)
