@@ -478,6 +478,28 @@ Details: %1</translation>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>Bild einfügen</source>
+        <translation>Insert picture</translation>
+    </message>
+    <message>
+        <source>Es ist bereits ein Bild geöffnet. Soll das neue Bild als eigenes Dokument geöffnet oder in das Bild eingefügt werden?</source>
+        <translation>A picture is open already. Should the new picture open as a document of its own or be inserted into the picture?</translation>
+    </message>
+    <message>
+        <source>Als neues Dokument öffnen</source>
+        <translation>Open as new document</translation>
+    </message>
+    <message>
+        <source>In das Bild einfügen</source>
+        <translation>Insert into the picture</translation>
+    </message>
+    <message>
+        <source>Das Bild konnte nicht eingefügt werden:
+%1</source>
+        <translation>The picture could not be inserted:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>orvane::ImageLoad</name>
@@ -552,6 +574,10 @@ Details: %1</translation>
     <message>
         <source>Es sind keine Bilddaten vorhanden.</source>
         <translation>There are no image data.</translation>
+    </message>
+    <message>
+        <source>Nur JPEG- und PNG-Bilder lassen sich einfügen.</source>
+        <translation>Only JPEG and PNG pictures can be inserted.</translation>
     </message>
 </context>
 <context>
@@ -973,6 +999,34 @@ Details: %1</translation>
         <source>Ein Objekt der Art „%1“ hat im Feld „%2“ einen unzulässigen Wert und kann nicht gespeichert werden.</source>
         <translation>An object of the kind “%1” has a value not allowed in the field “%2” and cannot be saved.</translation>
     </message>
+    <message>
+        <source>Das Projekt würde zu groß (höchstens %1 MB).</source>
+        <translation>The project would be too large (at most %1 MB).</translation>
+    </message>
+    <message>
+        <source>Das Dokument enthält zu viele eingefügte Bilder (%1, höchstens %2).</source>
+        <translation>The document holds too many inserted pictures (%1, at most %2).</translation>
+    </message>
+    <message>
+        <source>Objekt %1 nennt kein eingefügtes Bild.</source>
+        <translation>Object %1 names no inserted picture.</translation>
+    </message>
+    <message>
+        <source>Das Projekt enthält zu viele eingefügte Bilder (höchstens %1).</source>
+        <translation>The project holds too many inserted pictures (at most %1).</translation>
+    </message>
+    <message>
+        <source>Der Bildeintrag „%1“ passt nicht zu seinem Namen.</source>
+        <translation>The picture entry “%1” does not match its name.</translation>
+    </message>
+    <message>
+        <source>Die eingefügten Bilder des Projekts sind zu groß oder unlesbar (höchstens %1 Megapixel zusammen).</source>
+        <translation>The project&apos;s inserted pictures are too large or unreadable (at most %1 megapixels together).</translation>
+    </message>
+    <message>
+        <source>Das eingefügte Bild „%1“ ist unbrauchbar: %2</source>
+        <translation>The inserted picture “%1” is unusable: %2</translation>
+    </message>
 </context>
 <context>
     <name>orvane::RecentFiles</name>
@@ -1286,6 +1340,22 @@ Details: %1</translation>
     <message>
         <source>Farbe %1</source>
         <translation>Colour %1</translation>
+    </message>
+    <message>
+        <source>Bild einfügen</source>
+        <translation>Insert picture</translation>
+    </message>
+    <message>
+        <source>Setzt das zuletzt eingefügte Bild an die angeklickte Stelle. Ein Bild kommt mit Strg+V oder durch Hineinziehen in das Dokument.</source>
+        <translation>Places the picture inserted last where you click. A picture comes into the document with Ctrl+V or by dragging it in.</translation>
+    </message>
+    <message>
+        <source>Rahmen:</source>
+        <translation>Border:</translation>
+    </message>
+    <message>
+        <source>Rahmen zeigen</source>
+        <translation>Show border</translation>
     </message>
 </context>
 <context>

@@ -113,6 +113,22 @@ bool MainWindow::may_replace_by_drop()
     return document_manager->ask_to_save_changes();
 }
 
+std::optional<DropResult> MainWindow::drop_picture(const QString &path)
+{
+    if (background_work_running())
+        return DropResult::Kept;
+    switch (document_manager->ask_picture_question()) {
+        case PictureAnswer::Insert:
+            return document_manager->insert_picture_file(path) ? DropResult::Loaded
+                                                               : DropResult::Failed;
+        case PictureAnswer::Cancel:
+            return DropResult::Kept;
+        case PictureAnswer::NewDocument:
+            break;
+    }
+    return std::nullopt;
+}
+
 bool MainWindow::open_path(const QString &path)
 {
     if (!document_manager->ask_to_save_changes())

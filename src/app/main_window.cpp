@@ -168,6 +168,8 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
         QCoreApplication::quit();
     });
     view->set_replace_guard([this] { return may_replace_by_drop(); });
+    view->set_picture_drop([this](const QString &path) { return drop_picture(path); });
+    document_manager->visible_image_area = [this] { return view->visible_scene_rect(); };
     if (options.start_update_timer && ORVANE_UPDATE_CHECK && update_check_at_start())
         QTimer::singleShot(1000, this, [this] { start_update_check(false); });
 }
@@ -420,7 +422,8 @@ void MainWindow::dropEvent(QDropEvent *event)
       show_critical,
       [this] { return may_replace_by_drop(); },
       [this](const QString &path) { open_dropped_file(path); },
-      [this, event] { QMainWindow::dropEvent(event); });
+      [this, event] { QMainWindow::dropEvent(event); },
+      [this](const QString &path) { return drop_picture(path); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

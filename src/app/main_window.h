@@ -5,6 +5,7 @@
 
 #include "capture/screen_capture.h"
 #include "io/document_host.h"
+#include "canvas/graphics_view.h"
 #include "io/document_manager.h"
 #include "model/project_state.h"
 
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -159,6 +161,8 @@ private:
     // Asked before a drop replaces the document: never while long work runs (a drop is not
     // held back like clicks and keys), else the unsaved-changes question.
     bool may_replace_by_drop();
+    // A picture file dropped on an open document: the question, then placed or left to open.
+    std::optional<DropResult> drop_picture(const QString &path);
     // A clean end of this window's session: its recovery goes away.
     void end_session();
     void install_desktop_commands();

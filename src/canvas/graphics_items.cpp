@@ -49,6 +49,18 @@ void place_symbol(ProjectState &state, int x, int y)
     state.add_object(s);
 }
 
+// The picture inserted last, again, centred on the click and at most the image's size.
+void place_picture(ProjectState &state, int x, int y)
+{
+    if (!state.current_picture || !state.has_image())
+        return;
+    const QSizeF most(state.original_image.size());
+    auto p = picture_object_in(state.current_picture,
+                               QRectF(QPointF(x - most.width() / 2, y - most.height() / 2), most));
+    p->color = state.current_color;
+    state.add_object(p);
+}
+
 void place_step(ProjectState &state, int x, int y)
 {
     const int number = state.next_step_number;
@@ -165,6 +177,7 @@ QHash<QString, CanvasKind> build_table()
         { PenObject::TYPE, { item<PenGraphicsItem>(), {}, pen_drag() } },
         { HighlighterObject::TYPE, { item<HighlighterGraphicsItem>(), {}, highlighter_drag() } },
         { RedactionObject::TYPE, { item<RedactionGraphicsItem>(), {}, redaction_drag() } },
+        { PictureObject::TYPE, { item<PictureGraphicsItem>(), place_picture, {} } },
     };
 }
 

@@ -9,6 +9,7 @@
 #include "canvas/items/crop_item.h"
 #include "canvas/items/dimension_item.h"
 #include "canvas/items/marker_items.h"
+#include "canvas/items/placed_picture_item.h"
 #include "canvas/items/rectangle_item.h"
 #include "canvas/items/symbol_item.h"
 #include "canvas/items/text_item.h"

@@ -76,11 +76,15 @@ DropResult load_dropped_image(
   const QMimeData *mime,
   const std::function<void(const QString &title, const QString &text)> &show_critical,
   const std::function<bool()> &may_replace,
-  const std::function<void(const QString &path)> &open)
+  const std::function<void(const QString &path)> &open,
+  const PictureDropHook &insert)
 {
     const std::optional<QString> path = first_image_path(mime);
     if (!path)
         return DropResult::NoImage;
+    if (insert && state.has_image() && !path->endsWith(QLatin1String(".orvane"), Qt::CaseInsensitive))
+        if (const std::optional<DropResult> placed = insert(*path))
+            return *placed;
     if (may_replace && !may_replace())
         return DropResult::Kept;
     try {
@@ -123,9 +127,10 @@ void drop_image_file(
   const std::function<void(const QString &title, const QString &text)> &show_critical,
   const std::function<bool()> &may_replace,
   const std::function<void(const QString &path)> &open,
-  const std::function<void()> &pass_on)
+  const std::function<void()> &pass_on,
+  const PictureDropHook &insert)
 {
-    switch (load_dropped_image(state, event->mimeData(), show_critical, may_replace, open)) {
+    switch (load_dropped_image(state, event->mimeData(), show_critical, may_replace, open, insert)) {
         case DropResult::NoImage:
             if (pass_on)
                 pass_on();
@@ -552,9 +557,19 @@ void PhotoGraphicsView::dropEvent(QDropEvent *event)
     const auto box = [this](const QString &title, const QString &text) {
         show_critical(title, text);
     };
-    drop_image_file(event, state, box, m_replace_guard, m_file_opener, [this, event] {
-        QGraphicsView::dropEvent(event);
-    });
+    drop_image_file(
+      event,
+      state,
+      box,
+      m_replace_guard,
+      m_file_opener,
+      [this, event] { QGraphicsView::dropEvent(event); },
+      m_picture_drop);
+}
+
+QRectF PhotoGraphicsView::visible_scene_rect() const
+{
+    return mapToScene(viewport()->rect()).boundingRect();
 }
 
 } // namespace orvane

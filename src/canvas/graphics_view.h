@@ -39,6 +39,10 @@ enum class DropResult
     Kept
 };
 
+// Offered a dropped picture file first while a document is open: places it into the document
+// (Loaded), keeps everything (Kept, Failed), or leaves it to open as a new document (absent).
+using PictureDropHook = std::function<std::optional<DropResult>(const QString &path)>;
+
 // Loads the first image file of a drop on the window or the canvas. A load error is shown
 // through `show_critical` with the drop's error box; later files are not tried. `may_replace`
 // (when set) is asked before the document is replaced and keeps it on false. `open` (when
@@ -48,7 +52,8 @@ DropResult load_dropped_image(
   const QMimeData *mime,
   const std::function<void(const QString &title, const QString &text)> &show_critical,
   const std::function<bool()> &may_replace = {},
-  const std::function<void(const QString &path)> &open = {});
+  const std::function<void(const QString &path)> &open = {},
+  const PictureDropHook &insert = {});
 
 // Accepts a drag or drop of files as a copy, never as a move; refuses sources that offer no
 // copy.
@@ -63,7 +68,8 @@ void drop_image_file(
   const std::function<void(const QString &title, const QString &text)> &show_critical,
   const std::function<bool()> &may_replace,
   const std::function<void(const QString &path)> &open,
-  const std::function<void()> &pass_on);
+  const std::function<void()> &pass_on,
+  const PictureDropHook &insert = {});
 
 class PhotoGraphicsView : public QGraphicsView
 {
@@ -112,6 +118,9 @@ public:
     void set_critical_box(CriticalBox box) { m_critical_box = std::move(box); }
     // Asked before a drop replaces the document; false keeps it.
     void set_replace_guard(std::function<bool()> guard) { m_replace_guard = std::move(guard); }
+    void set_picture_drop(PictureDropHook insert) { m_picture_drop = std::move(insert); }
+    // The part of the scene the viewport shows.
+    QRectF visible_scene_rect() const;
     // Opens a dropped file (images and projects); raises on failure.
     void set_file_opener(std::function<void(const QString &path)> open)
     {
@@ -214,6 +223,7 @@ private:
 
     CriticalBox m_critical_box;
     std::function<bool()> m_replace_guard;
+    PictureDropHook m_picture_drop;
     QPointer<QMenu> m_open_menu;
     // The last right press picked an object for the menu.
     bool m_menu_pick = false;

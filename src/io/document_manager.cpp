@@ -180,6 +180,7 @@ DocumentManager::DocumentManager(ProjectState &state,
             return SaveAnswer::Discard;
         return SaveAnswer::Cancel;
     };
+    ask_picture_question = [this] { return ask_picture_use(this->main_window.dialog_parent()); };
 }
 
 DocumentManager::~DocumentManager() = default;
@@ -536,6 +537,17 @@ void DocumentManager::paste_image_from_clipboard()
              QCoreApplication::translate("orvane::DocumentManager",
                                          "Kein Bild in der Zwischenablage vorhanden."));
         return;
+    }
+    if (state.has_image()) {
+        switch (ask_picture_question()) {
+            case PictureAnswer::Insert:
+                insert_picture(clipboard_picture_bytes(*data));
+                return;
+            case PictureAnswer::Cancel:
+                return;
+            case PictureAnswer::NewDocument:
+                break;
+        }
     }
     const QImage image = clipboard->image();
     if (image.isNull())

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QMimeData;
 class QPainter;
 
 namespace orvane {
@@ -27,6 +28,14 @@ enum class SaveAnswer
 {
     Save,
     Discard,
+    Cancel
+};
+
+// The answers of the question asked when a picture comes in while a document is open.
+enum class PictureAnswer
+{
+    NewDocument,
+    Insert,
     Cancel
 };
 
@@ -61,6 +70,19 @@ public:
 
     // Shows the question with "Ja", "Nein" and "Abbrechen"; replaceable (tests).
     std::function<SaveAnswer(const QString &text)> ask_save_question;
+
+    // Shows the question with "Als neues Dokument öffnen", "In das Bild einfügen" and
+    // "Abbrechen"; replaceable (tests).
+    std::function<PictureAnswer()> ask_picture_question;
+    // The part of the image the canvas shows, in image pixels; where an inserted picture is
+    // placed. Unset: the whole image.
+    std::function<QRectF()> visible_image_area;
+
+    // Places a JPEG or PNG (by its bytes) into the document as a picture object, centred in
+    // the visible area and at most its size, selected, as one step. A refused picture is
+    // shown in an error box; true when placed.
+    bool insert_picture(const QByteArray &bytes);
+    bool insert_picture_file(const QString &path);
 
     void open_image();
     // Opens an image or a project; a failure is shown in the load error box.
@@ -105,6 +127,13 @@ private:
     std::unique_ptr<DocumentDialogs> dialogs_;
     Renderer renderer_;
 };
+
+// The clipboard's picture as file bytes: a JPEG or PNG it holds as such, else its image as
+// PNG (empty when it has none).
+QByteArray clipboard_picture_bytes(const QMimeData &data);
+
+// The picture question in a message box.
+PictureAnswer ask_picture_use(QWidget *parent);
 
 // The ending of a dialog filter's first pattern: "PNG Bild (*.png)" gives ".png"; empty when
 // the filter names none.

@@ -63,7 +63,8 @@ void save_project_in_background(const ProjectState &state,
           write_project_file(path,
                              write_project(project_document_json(objects, next_step, member, frame),
                                            member.bytes,
-                                           preview));
+                                           preview,
+                                           objects));
       }));
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QSet>
 
 #include <functional>
 
@@ -43,6 +44,58 @@ QString image_member_name(const QByteArray &image_bytes)
 namespace {
 
 using MemberReader = std::function<QByteArray(const char *name, qint64 cap)>;
+
+// The placed pictures' members, checked as the main picture is: the bytes must be the JPEG or
+// PNG their name says, with the content hash it names; all of them together stay within the
+// pixel cap of one picture, measured from their headers before any is decoded.
+void attach_pictures(const std::vector<ObjectPtr> &objects, const MemberReader &read)
+{
+    QHash<QString, QByteArray> members;
+    qint64 pixels = 0;
+    for (qsizetype i = 0; i < qsizetype(objects.size()); ++i) {
+        const auto *p = dynamic_cast<const PictureObject *>(objects[size_t(i)].get());
+        if (!p)
+            continue;
+        if (!is_picture_key(p->picture))
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Objekt %1 nennt kein eingefügtes Bild.")
+                   .arg(i + 1));
+        if (members.contains(p->picture))
+            continue;
+        if (members.size() >= MAX_PICTURE_MEMBERS)
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Das Projekt enthält zu viele eingefügte Bilder "
+                                             "(höchstens %1).")
+                   .arg(MAX_PICTURE_MEMBERS));
+        const QByteArray name = p->picture.toLatin1();
+        const QByteArray bytes = read(name.constData(), MAX_IMAGE_MEMBER_BYTES);
+        if (picture_key_for(bytes) != p->picture)
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Der Bildeintrag „%1“ passt nicht zu seinem Namen.")
+                   .arg(p->picture));
+        const QSize size = encoded_picture_size(bytes);
+        pixels += qint64(size.width()) * size.height();
+        if (size.isEmpty() || pixels > MAX_IMAGE_PIXELS)
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Die eingefügten Bilder des Projekts sind zu groß "
+                                             "oder unlesbar (höchstens %1 Megapixel zusammen).")
+                   .arg(MAX_IMAGE_PIXELS / 1'000'000));
+        members.insert(p->picture, bytes);
+    }
+    QHash<QString, PicturePtr> pictures;
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        try {
+            pictures.insert(it.key(), picture_from_bytes(it.value()));
+        } catch (const DocumentError &e) {
+            fail(QCoreApplication::translate("orvane::ProjectFile",
+                                             "Das eingefügte Bild „%1“ ist unbrauchbar: %2")
+                   .arg(it.key(), e.message()));
+        }
+    }
+    for (const ObjectPtr &o : objects)
+        if (auto *p = dynamic_cast<PictureObject *>(o.get()))
+            p->attach(pictures.value(p->picture));
+}
 
 ProjectContent read_members(const MemberReader &read)
 {
@@ -85,6 +138,7 @@ ProjectContent read_members(const MemberReader &read)
     } catch (const DocumentError &e) {
         fail(e.message());
     }
+    attach_pictures(doc.objects, read);
     content.objects = std::move(doc.objects);
     content.next_step_number = doc.next_step_number;
     content.frame = doc.frame;
@@ -239,9 +293,31 @@ QImage project_preview(const RowSource &rows)
     return preview;
 }
 
+std::vector<PicturePtr> placed_pictures(const std::vector<ObjectPtr> &objects)
+{
+    std::vector<PicturePtr> pictures;
+    QSet<QString> seen;
+    for (const ObjectPtr &o : objects) {
+        const auto *p = dynamic_cast<const PictureObject *>(o.get());
+        if (!p || !p->data || seen.contains(p->data->key))
+            continue;
+        seen.insert(p->data->key);
+        pictures.push_back(p->data);
+    }
+    if (pictures.size() > std::size_t(MAX_PICTURE_MEMBERS))
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ProjectFile",
+                                      "Das Dokument enthält zu viele eingefügte Bilder (%1, "
+                                      "höchstens %2).")
+            .arg(pictures.size())
+            .arg(MAX_PICTURE_MEMBERS));
+    return pictures;
+}
+
 QByteArray write_project(const QByteArray &document,
                          const QByteArray &image_bytes,
-                         const QImage &preview)
+                         const QImage &preview,
+                         const std::vector<ObjectPtr> &objects)
 {
     const QString image_name = image_member_name(image_bytes);
     if (image_name.isEmpty())
@@ -260,6 +336,16 @@ QByteArray write_project(const QByteArray &document,
                                     { image_name.toLatin1(), image_bytes, false } };
     if (!preview_bytes.isEmpty())
         members.push_back({ PREVIEW_MEMBER, preview_bytes, false });
+    qint64 total = document.size() + image_bytes.size() + preview_bytes.size();
+    for (const PicturePtr &picture : placed_pictures(objects)) {
+        members.push_back({ picture->key.toLatin1(), picture->bytes, false });
+        total += picture->bytes.size();
+    }
+    // The reader refuses larger files; the writer says so before anything is written.
+    if (total > MAX_PROJECT_FILE_BYTES)
+        throw DocumentError(QCoreApplication::translate(
+          "orvane::ProjectFile", "Das Projekt würde zu groß (höchstens %1 MB).")
+                              .arg(MAX_PROJECT_FILE_BYTES / (1024 * 1024)));
     return pack_zip(members);
 }
 

@@ -51,10 +51,17 @@ QByteArray project_document_json(const std::vector<ObjectPtr> &objects,
                                  const ProjectImage &image,
                                  const FrameStyle &frame = {});
 
-// The whole archive. `preview` may be null (recovery saves go without one).
+// The whole archive, with a member for each picture the objects place (their original
+// bytes). `preview` may be null (recovery saves go without one). Raises DocumentError, also
+// for more than MAX_PICTURE_MEMBERS pictures.
 QByteArray write_project(const QByteArray &document,
                          const QByteArray &image_bytes,
-                         const QImage &preview);
+                         const QImage &preview,
+                         const std::vector<ObjectPtr> &objects = {});
+
+// The distinct pictures the objects place, in list order. Raises DocumentError for more than
+// MAX_PICTURE_MEMBERS of them.
+std::vector<PicturePtr> placed_pictures(const std::vector<ObjectPtr> &objects);
 
 // The preview member: the flattened picture at most PREVIEW_SIZE on its long side.
 QImage project_preview(const QImage &flattened);

@@ -23,6 +23,8 @@ inline constexpr qint64 MAX_IMAGE_MEMBER_BYTES = 1024LL * 1024 * 1024;
 inline constexpr qint64 MAX_PROJECT_FILE_BYTES = MAX_IMAGE_MEMBER_BYTES + 2 * MAX_DOCUMENT_BYTES;
 inline constexpr qint64 MAX_COMPRESSION_RATIO = 200;
 inline constexpr int MAX_ARCHIVE_MEMBERS = 64;
+// Placed pictures, each a member of its own beside document.json, the image and the preview.
+inline constexpr int MAX_PICTURE_MEMBERS = MAX_ARCHIVE_MEMBERS - 4;
 inline constexpr int MAX_OBJECTS = 100'000;
 
 // A project that cannot be read (or written); message() is the reason, in German.

@@ -246,6 +246,20 @@ void RecoverySession::write(const RecoverySnapshot &snapshot)
         }
     }
 
+    // Placed pictures are named by their content: the previous generation's file of the same
+    // name holds the same bytes.
+    for (const PicturePtr &picture : placed_pictures(snapshot.objects)) {
+        const QString previous_file =
+          previous.isEmpty() ? QString() : QDir(previous).filePath(picture->key);
+        step();
+        if (!previous_file.isEmpty() && QFileInfo(previous_file).isFile() &&
+            ::link(QFile::encodeName(previous_file).constData(),
+                   QFile::encodeName(part.filePath(picture->key)).constData()) == 0)
+            continue;
+        step();
+        write_file(part.filePath(picture->key), picture->bytes);
+    }
+
     step();
     write_file(part.filePath(DOCUMENT_NAME),
                document_json(snapshot.objects,

@@ -1,5 +1,7 @@
 #include "model/field_rules.h"
 
+#include "model/picture_store.h"
+
 #include <QPolygon>
 #include <QSet>
 #include <QUuid>
@@ -39,6 +41,8 @@ FieldVerdict check_text(const QString &field, const QString &text)
         return verdict(!text.isEmpty() && text.size() <= MAX_NAME_LENGTH);
     if (field == QLatin1String("symbol_name"))
         return is_symbol_name(text) ? FieldVerdict::Accepted : FieldVerdict::NotASymbolName;
+    if (field == QLatin1String("picture"))
+        return verdict(is_picture_key(text));
     if (field == QLatin1String("id"))
         return verdict(text.size() == 36 && !QUuid::fromString(text).isNull());
     return verdict(text.size() <= MAX_TEXT_LENGTH);
@@ -53,6 +57,8 @@ IntegerRange integer_range(const QString &field)
     if (field == QLatin1String("width") || field == QLatin1String("height") ||
         field == QLatin1String("size"))
         return { MIN_WIDTH, MAX_EXTENT };
+    if (field == QLatin1String("turns"))
+        return { 0, 3 };
     if (field == QLatin1String("r"))
         return { 0, MAX_EXTENT };
     return { -MAX_COORDINATE, MAX_COORDINATE };

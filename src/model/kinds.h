@@ -14,13 +14,15 @@
 namespace orvane {
 
 // Stacking bands, lowest first (stacking_band in object_motion.h): boxes that cover the
-// picture (redaction), blur regions, tints (highlighter), then every other markup.
+// picture (redaction), blur regions, placed pictures, tints (highlighter), then every other
+// markup: the order of the raster renderer's passes.
 enum StackingBand : int
 {
     COVER_BAND = 0,
     BLUR_BAND = 1,
-    TINT_BAND = 2,
-    MARKUP_BAND = 3,
+    PICTURE_BAND = 2,
+    TINT_BAND = 3,
+    MARKUP_BAND = 4,
 };
 
 struct KindInfo

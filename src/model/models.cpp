@@ -5,7 +5,10 @@
 #include "model/marker_models.h"
 
 #include <QPolygon>
+#include <QRectF>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace orvane {
 
@@ -199,6 +202,60 @@ FieldTable CalloutObject::make_field_table()
                        member<O>("size", &O::size),
                        member<O>("bg_color", &O::bg_color),
                        member<O>("bg_border", &O::bg_border) });
+}
+
+} // namespace orvane
+
+namespace orvane {
+
+QSize PictureObject::shown_size() const
+{
+    if (!data)
+        return {};
+    const QSize size = data->image.size();
+    return turns % 2 ? size.transposed() : size;
+}
+
+void PictureObject::attach(PicturePtr picture_data)
+{
+    data = std::move(picture_data);
+    picture = data ? data->key : QString();
+}
+
+std::shared_ptr<PictureObject> picture_object_in(const PicturePtr &picture, const QRectF &area)
+{
+    auto o = std::make_shared<PictureObject>();
+    o->attach(picture);
+    const QSize own = o->shown_size();
+    if (own.isEmpty())
+        return o;
+    const double factor =
+      std::min({ 1.0, area.width() / own.width(), area.height() / own.height() });
+    const int w = std::max(1, round_half_even(own.width() * factor));
+    const int h = std::max(1, round_half_even(own.height() * factor));
+    const int left = round_half_even(area.center().x() - w / 2.0);
+    const int top = round_half_even(area.center().y() - h / 2.0);
+    o->set_box({ left, top, left + w, top + h });
+    return o;
+}
+
+FieldTable PictureObject::make_field_table()
+{
+    using O = PictureObject;
+    // Setting the key takes the pixels held for it; a key nothing holds leaves none.
+    FieldDef picture;
+    picture.name = QStringLiteral("picture");
+    picture.get = [](const BaseObject &o) { return QVariant(static_cast<const O &>(o).picture); };
+    picture.set = [](BaseObject &o, const QVariant &v) {
+        auto &p = static_cast<O &>(o);
+        p.picture = v.toString();
+        p.data = find_picture(p.picture);
+    };
+    return two_point_kind<O>({ picture,
+                               member<O>("turns", &O::turns),
+                               member<O>("width", &O::width),
+                               member<O>("border", &O::border),
+                               member<O>("shadow", &O::shadow) });
 }
 
 } // namespace orvane

@@ -2,8 +2,10 @@
 // Annotation records: one plain struct per markup kind, identity by id, fields by name.
 
 #include "model/geometry.h"
+#include "model/picture_store.h"
 
 #include <QHash>
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -211,6 +213,36 @@ struct CalloutObject
     bool bg_border = true;
     static FieldTable make_field_table();
 };
+
+// A picture placed over the document: its pixels (shared, see picture_store.h) stretched over
+// the box, turned clockwise by `turns` quarter turns, with an optional border of `width` in
+// the object's colour and an optional soft shadow.
+struct PictureObject
+  : ObjectKind<PictureObject>
+  , BoxGeometry
+{
+    static constexpr const char *TYPE = "picture";
+    QString picture; // the key of `data`
+    int turns = 0;
+    int width = 3;
+    bool border = false;
+    bool shadow = false;
+    PicturePtr data;
+    // The box stays over the same content; the pixels turn with the document.
+    void turn_quarter(int picture_height) override
+    {
+        BoxGeometry::turn_quarter(picture_height);
+        turns = (turns + 1) % 4;
+    }
+    // The pixels' size as they show: turned by `turns`.
+    QSize shown_size() const;
+    void attach(PicturePtr picture_data);
+    static FieldTable make_field_table();
+};
+
+// A record showing the picture centred on `area`, at its own size but at most the area's
+// (aspect kept, at least one pixel each way).
+std::shared_ptr<PictureObject> picture_object_in(const PicturePtr &picture, const QRectF &area);
 
 // The registered kinds' TYPEs, in the order of the kind list (model/kinds.cpp).
 const QStringList &object_kinds();

@@ -99,6 +99,8 @@ public:
     FrameStyle frame;
     int current_step_size = 20;
     int current_symbol_size = 60;
+    // The picture the picture tool places: the one inserted last.
+    PicturePtr current_picture;
     bool image_is_cropped = false;
     // The encoded bytes `original_image` was decoded from (the loaded file, or a project's
     // image member); they stand for the pixels only while `image_is_cropped` is false. Empty

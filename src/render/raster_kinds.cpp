@@ -3,6 +3,7 @@
 #include "model/marker_models.h"
 #include "model/models.h"
 #include "render/marker_raster.h"
+#include "render/picture_raster.h"
 #include "render/render_engine.h"
 
 namespace orvane {
@@ -70,6 +71,12 @@ const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
                 draw_redaction_part(*p.image, p.origin, p.picture_size(), o);
             },
             [](const E &, const M &o, QSize size) { return redaction_area(o, size); } } },
+        { PictureObject::TYPE,
+          { RenderGroup::Picture,
+            [](const E &, P &p, const M &o) {
+                draw_picture_part(*p.image, p.origin, p.picture_size(), o);
+            },
+            [](const E &, const M &o, QSize size) { return picture_reach(o, size); } } },
     };
     return table;
 }

@@ -27,18 +27,19 @@ class RenderEngine;
 QString out_of_memory_for_markups(QSize image_size);
 
 // The pass a kind is drawn in, in this order: redaction boxes into the image, blur regions,
-// the multiplying overlay of highlighters, the supersampled overlay, then text at the
-// image's resolution.
+// placed pictures into the image, the multiplying overlay of highlighters, the supersampled
+// overlay, then text at the image's resolution.
 enum class RenderGroup
 {
     Redaction,
     Blur,
+    Picture,
     Highlight,
     Supersampled,
     Text,
 };
 
-// What a routine draws on in its pass: the image (redaction, blur and text passes) or the
+// What a routine draws on in its pass: the image (redaction, blur, picture and text passes) or the
 // overlay and its drawing context at `scale` (supersampled pass). In the image passes, `image`
 // may hold only a band of the picture: its top-left pixel lies at `origin` of a picture of
 // `image_size` (empty: the image is the whole picture).

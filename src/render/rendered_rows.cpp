@@ -83,6 +83,7 @@ private:
     const QList<QVariantMap> &objects_;
     QSize size_;
     std::vector<ImageObject> redactions_;
+    std::vector<ImageObject> pictures_;
     std::vector<std::unique_ptr<TextObjectState>> texts_;
     std::vector<std::unique_ptr<BlurRegion>> blurs_;
     std::optional<Overlay> marker_, overlay_;
@@ -117,6 +118,8 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
             continue;
         if (kind->group == RenderGroup::Redaction)
             redactions_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
+        else if (kind->group == RenderGroup::Picture)
+            pictures_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
         else if (kind->group == RenderGroup::Text) {
             texts_.push_back(std::make_unique<TextObjectState>());
             texts_.back()->object = { kind, &objects[i], kind->reach(engine, objects[i], size_) };
@@ -162,6 +165,8 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
         bool any = (marker_bands_ && marker_bands_->inked(b)) ||
                    (overlay_bands_ && overlay_bands_->inked(b));
         for (const ImageObject &o : redactions_)
+            any |= rows_meet(o.reach, y0, rows);
+        for (const ImageObject &o : pictures_)
             any |= rows_meet(o.reach, y0, rows);
         for (const auto &text : texts_)
             if (rows_meet(text->object.reach, y0, rows)) {
@@ -242,6 +247,9 @@ void RenderedRows::Plan::make_band(int band,
                         std::size_t(area.width()) * 3);
         release(int(k));
     }
+    for (const ImageObject &o : pictures_)
+        if (rows_meet(o.reach, y0, n))
+            o.kind->draw(engine_, pass, *o.obj);
     if (marker_bands_)
         marker_bands_->composite(band, scratch, rows, stride);
     if (overlay_bands_)

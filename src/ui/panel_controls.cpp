@@ -22,6 +22,9 @@ const std::vector<PanelControl> &panel_controls()
 {
     // Kinds with a text face, and the outlined kinds whose stroke can be dashed.
     static const QStringList text_kinds = { t(TextObject::TYPE), t(CalloutObject::TYPE) };
+    static const QStringList shadowed_kinds = { t(TextObject::TYPE),
+                                                t(CalloutObject::TYPE),
+                                                t(PictureObject::TYPE) };
     static const QStringList stroked_kinds = { t(LineObject::TYPE),      t(ArrowObject::TYPE),
                                                t(RectangleObject::TYPE), t(CircleObject::TYPE),
                                                t(DimensionObject::TYPE), t(PenObject::TYPE) };
@@ -51,7 +54,12 @@ const std::vector<PanelControl> &panel_controls()
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Effekt:"),
           { "shadow" },
           W::ShadowCheck,
-          text_kinds },
+          shadowed_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rahmen:"),
+          { "border" },
+          W::BorderCheck,
+          { t(PictureObject::TYPE) },
+          OtherKinds::Hidden },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Linienstil:"),
           { "line_style" },
           W::LineStyleChoice,

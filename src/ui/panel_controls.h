@@ -21,6 +21,7 @@ enum class ControlWidget
     FontChoice,
     StyleChecks,
     ShadowCheck,
+    BorderCheck,
     LineStyleChoice,
     RotationDial,
 };

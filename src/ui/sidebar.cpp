@@ -84,6 +84,14 @@ const std::vector<ToolEntry> &tool_entries()
             "Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: "
             "die sichere Wahl für Geheimnisse. „Verpixeln“ lässt sich bei kleiner Schrift "
             "oft umkehren.") },
+        { 14,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Bild einfügen"),
+          PictureObject::TYPE,
+          Qt::Key_I,
+          ToolGroup::None,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget",
+                            "Setzt das zuletzt eingefügte Bild an die angeklickte Stelle. Ein "
+                            "Bild kommt mit Strg+V oder durch Hineinziehen in das Dokument.") },
     };
     return entries;
 }

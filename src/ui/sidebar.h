@@ -104,6 +104,7 @@ public:
     QCheckBox *bold_check = nullptr;
     QCheckBox *underline_check = nullptr;
     QCheckBox *shadow_check = nullptr;
+    QCheckBox *border_check = nullptr;
     QLabel *line_style_label = nullptr;
     QComboBox *line_style_combo = nullptr;
     QLabel *rotation_label = nullptr;
@@ -148,6 +149,7 @@ public:
     void on_bold_changed(int state);
     void on_underline_changed(int state);
     void on_shadow_changed(int state);
+    void on_border_changed(int state);
     void on_line_style_changed(int index);
     void on_rotation_changed(int value);
     void on_rotation_slider_changed(int value);

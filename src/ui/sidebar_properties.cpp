@@ -202,6 +202,10 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
             shadow_check = new QCheckBox(
               QCoreApplication::translate("orvane::SidebarWidget", "Schatten"), group);
             return shadow_check;
+        case ControlWidget::BorderCheck:
+            border_check = new QCheckBox(
+              QCoreApplication::translate("orvane::SidebarWidget", "Rahmen zeigen"), group);
+            return border_check;
         case ControlWidget::LineStyleChoice:
             line_style_combo = new PanelComboBox(group);
             for (const LineStyle &style : line_styles())
@@ -280,6 +284,7 @@ QWidget *SidebarWidget::build_properties_group()
     connect(bold_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_bold_changed);
     connect(underline_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_underline_changed);
     connect(shadow_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_shadow_changed);
+    connect(border_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_border_changed);
     connect(line_style_combo,
             &QComboBox::currentIndexChanged,
             this,
@@ -397,6 +402,11 @@ void SidebarWidget::on_shadow_changed(int check_state)
     change_selected_in(state, ControlWidget::ShadowCheck, { state.current_shadow });
 }
 
+void SidebarWidget::on_border_changed(int check_state)
+{
+    change_selected_in(state, ControlWidget::BorderCheck, { is_checked(check_state) });
+}
+
 void SidebarWidget::on_line_style_changed(int index)
 {
     if (index < 0)
@@ -441,7 +451,7 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
       b5(rotation_spin), b6(rotation_slider), b7(font_combo), b8(bold_check), b9(underline_check),
-      b10(shadow_check);
+      b10(shadow_check), b11(border_check);
 
     if (object.has_field(QStringLiteral("text"))) {
         const QString text = object.get(QStringLiteral("text")).toString();
@@ -476,6 +486,8 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
         underline_check->setChecked(object.get(QStringLiteral("underline")).toBool());
     if (object.has_field(QStringLiteral("shadow")))
         shadow_check->setChecked(object.get(QStringLiteral("shadow")).toBool());
+    if (object.has_field(QStringLiteral("border")))
+        border_check->setChecked(object.get(QStringLiteral("border")).toBool());
     update_color_preview(object.color);
 }
 

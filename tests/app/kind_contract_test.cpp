@@ -10,6 +10,7 @@
 #include "ui/sidebar.h"
 #include "ui/tool_keys.h"
 
+#include <QBuffer>
 #include <QGraphicsScene>
 #include <QLinearGradient>
 #include <QPainter>
@@ -58,6 +59,17 @@ QImage pdf_page(QGraphicsScene &scene)
     paint_scene_page(painter, scene, QRectF(0, 0, W, H));
     painter.end();
     return page;
+}
+
+PicturePtr contract_picture()
+{
+    QImage image(60, 40, QImage::Format_RGB888);
+    image.fill(QColor(250, 20, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return picture_from_bytes(bytes);
 }
 
 bool listed(const QString &type)
@@ -117,6 +129,8 @@ TEST_F(KindContract, EveryLayerKnowsEveryKindAndAgreesOnIt)
         ProjectState state;
         state.load_image_from_memory(busy_picture());
         state.current_tool = kind.type;
+        // The picture a picture tool places; the other tools ignore it.
+        state.current_picture = contract_picture();
         if (canvas->place) {
             canvas->place(state, 150, 140);
         } else {

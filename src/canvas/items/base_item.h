@@ -54,6 +54,7 @@ enum ItemTypeId : int
     PenItemType,
     HighlighterItemType,
     RedactionItemType,
+    PictureItemType,
 };
 
 using HandleId = std::optional<QString>;
