@@ -3,9 +3,9 @@
 // manager and the update service, and handles what is window-wide (shortcuts, Delete,
 // drops, about box, contact, the close question).
 
+#include "canvas/graphics_view.h"
 #include "capture/screen_capture.h"
 #include "io/document_host.h"
-#include "canvas/graphics_view.h"
 #include "io/document_manager.h"
 #include "model/project_state.h"
 

@@ -82,7 +82,8 @@ DropResult load_dropped_image(
     const std::optional<QString> path = first_image_path(mime);
     if (!path)
         return DropResult::NoImage;
-    if (insert && state.has_image() && !path->endsWith(QLatin1String(".orvane"), Qt::CaseInsensitive))
+    if (insert && state.has_image() &&
+        !path->endsWith(QLatin1String(".orvane"), Qt::CaseInsensitive))
         if (const std::optional<DropResult> placed = insert(*path))
             return *placed;
     if (may_replace && !may_replace())
@@ -130,7 +131,8 @@ void drop_image_file(
   const std::function<void()> &pass_on,
   const PictureDropHook &insert)
 {
-    switch (load_dropped_image(state, event->mimeData(), show_critical, may_replace, open, insert)) {
+    switch (
+      load_dropped_image(state, event->mimeData(), show_critical, may_replace, open, insert)) {
         case DropResult::NoImage:
             if (pass_on)
                 pass_on();

@@ -30,9 +30,9 @@ PictureAnswer ask_picture_use(QWidget *parent)
     QPushButton *open = box.addButton(
       QCoreApplication::translate("orvane::DocumentManager", "Als neues Dokument öffnen"),
       QMessageBox::AcceptRole);
-    QPushButton *insert = box.addButton(
-      QCoreApplication::translate("orvane::DocumentManager", "In das Bild einfügen"),
-      QMessageBox::AcceptRole);
+    QPushButton *insert =
+      box.addButton(QCoreApplication::translate("orvane::DocumentManager", "In das Bild einfügen"),
+                    QMessageBox::AcceptRole);
     box.addButton(QCoreApplication::translate("orvane::DocumentManager", "Abbrechen"),
                   QMessageBox::RejectRole);
     box.setDefaultButton(insert);

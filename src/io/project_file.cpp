@@ -344,7 +344,7 @@ QByteArray write_project(const QByteArray &document,
     // The reader refuses larger files; the writer says so before anything is written.
     if (total > MAX_PROJECT_FILE_BYTES)
         throw DocumentError(QCoreApplication::translate(
-          "orvane::ProjectFile", "Das Projekt würde zu groß (höchstens %1 MB).")
+                              "orvane::ProjectFile", "Das Projekt würde zu groß (höchstens %1 MB).")
                               .arg(MAX_PROJECT_FILE_BYTES / (1024 * 1024)));
     return pack_zip(members);
 }

@@ -5,9 +5,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QImageReader>
 
 #include <mutex>
 

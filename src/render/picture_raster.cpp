@@ -126,8 +126,8 @@ PictureShadow picture_shadow(const CornerRect &box)
     s.blur = offset;
     s.core = QRectF(box.left + offset, box.top + offset, box.width(), box.height());
     const int b = int(std::ceil(s.blur));
-    s.area = QRect(box.left + offset - b, box.top + offset - b, box.width() + 2 * b,
-                   box.height() + 2 * b);
+    s.area =
+      QRect(box.left + offset - b, box.top + offset - b, box.width() + 2 * b, box.height() + 2 * b);
     return s;
 }
 
@@ -189,7 +189,8 @@ void draw_picture_part(QImage &part, QPoint origin, QSize image_size, const QVar
         if (!pixels.isNull()) {
             const std::size_t bytes = std::size_t(shown.width()) * 3;
             for (int y = shown.top(); y <= shown.bottom(); ++y)
-                std::memcpy(part.scanLine(y - origin.y()) + std::size_t(shown.left() - origin.x()) * 3,
+                std::memcpy(part.scanLine(y - origin.y()) +
+                              std::size_t(shown.left() - origin.x()) * 3,
                             pixels.constScanLine(y - whole.top()) +
                               std::size_t(shown.left() - whole.left()) * 3,
                             bytes);
@@ -200,10 +201,11 @@ void draw_picture_part(QImage &part, QPoint origin, QSize image_size, const QVar
             painter.setClipRect(shown.translated(-origin));
             painter.translate(QRectF(whole).center() - QPointF(origin));
             painter.rotate(90.0 * turns);
-            const QSizeF unturned = turns % 2 ? QSizeF(whole.height(), whole.width())
-                                              : QSizeF(whole.size());
-            painter.drawImage(QRectF(QPointF(-unturned.width() / 2, -unturned.height() / 2), unturned),
-                              picture->image);
+            const QSizeF unturned =
+              turns % 2 ? QSizeF(whole.height(), whole.width()) : QSizeF(whole.size());
+            painter.drawImage(
+              QRectF(QPointF(-unturned.width() / 2, -unturned.height() / 2), unturned),
+              picture->image);
         }
     }
 

@@ -3,6 +3,7 @@
 // never receives the press.
 #include "canvas_fixture.h"
 #include "items_support.h"
+#include "pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,15 @@ const std::vector<KindCase> &cases()
         { "redaction",
           "redaction",
           { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 } } },
+        { "picture",
+          "picture with shadow and border",
+          { { "x1", 300 },
+            { "y1", 300 },
+            { "x2", 600 },
+            { "y2", 450 },
+            { "picture", placed_test_picture()->key },
+            { "shadow", true },
+            { "border", true } } },
     };
     return list;
 }

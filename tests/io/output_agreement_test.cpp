@@ -8,6 +8,7 @@
 #include "canvas/picture_item.h"
 #include "io/pdf_export.h"
 #include "model/models.h"
+#include "pictures.h"
 #include "render/render_engine.h"
 
 #include <QProcess>
@@ -44,12 +45,34 @@ struct AgreementCase
     double image_floor = 0.95;
     double poppler_floor = POPPLER_FLOOR;
     bool photo = false; // on a textured colour picture instead of the grey one
+    // Placed pictures: beyond the ink, the colours must agree (share of pixels within 24
+    // levels over the whole picture).
+    bool colours = false;
 };
 
 QVariantMap obj(const char *type, std::initializer_list<std::pair<const char *, QVariant>> f)
 {
     QVariantMap m{ { QStringLiteral("type"), QString::fromLatin1(type) } };
     for (const auto &[k, v] : f)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+// A placed picture of the pattern, w × h as stored, in the box.
+QVariantMap placed(int w,
+                   int h,
+                   QRect box,
+                   std::initializer_list<std::pair<const char *, QVariant>> extra = {},
+                   const char *format = "PNG")
+{
+    QVariantMap m = obj("picture",
+                        { { "x1", box.left() },
+                          { "y1", box.top() },
+                          { "x2", box.left() + box.width() },
+                          { "y2", box.top() + box.height() },
+                          { "picture", test::placed_test_picture(w, h, format)->key },
+                          { "color", "#ff8000" } });
+    for (const auto &[k, v] : extra)
         m.insert(QString::fromLatin1(k), v);
     return m;
 }
@@ -257,6 +280,26 @@ const std::vector<AgreementCase> &cases()
                       { "y2", 250 },
                       { "color", "black" } }) } },
         };
+        // Placed pictures: reduced (Lanczos in the file, the viewer's filter in the PDF),
+        // enlarged and turned, from a JPEG, with border and shadow, over a line.
+        const AgreementCase pictures[] = {
+            { "picture_reduced", { placed(300, 200, QRect(60, 50, 240, 160)) } },
+            { "picture_enlarged_turned",
+              { placed(50, 80, QRect(100, 40, 200, 125), { { "turns", 1 } }) } },
+            { "picture_jpeg", { placed(160, 120, QRect(80, 60, 160, 120), {}, "JPEG") } },
+            { "picture_border_shadow",
+              { placed(120,
+                       90,
+                       QRect(70, 50, 240, 180),
+                       { { "border", true }, { "width", 6 }, { "shadow", true } }) } },
+            { "picture_over_line",
+              { two_point("line", 40, 150, 360, 150, 8),
+                placed(100, 100, QRect(150, 100, 100, 100)) } },
+        };
+        for (AgreementCase c : pictures) {
+            c.colours = true;
+            table.push_back(c);
+        }
         const std::vector<AgreementCase> thin = thin_stroke_cases();
         // The kinds drawn into the picture itself, and a plain stroke, on a photo as well.
         std::vector<AgreementCase> on_photo;
@@ -333,6 +376,24 @@ int differing_bytes(const QImage &picture, const QImage &plain)
         for (int i = 0; i < a.width() * 3; ++i)
             n += a.constScanLine(y)[i] != b.constScanLine(y)[i];
     return n;
+}
+
+// Share of pixels whose every channel lies within 24 levels in both pictures.
+double share_within(const QImage &picture, const QImage &other)
+{
+    const QImage a = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage b = other.convertToFormat(QImage::Format_RGB888);
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    qint64 close = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const uchar *pa = a.constScanLine(y) + 3 * x;
+            const uchar *pb = b.constScanLine(y) + 3 * x;
+            close += std::abs(pa[0] - pb[0]) <= 24 && std::abs(pa[1] - pb[1]) <= 24 &&
+                     std::abs(pa[2] - pb[2]) <= 24;
+        }
+    return double(close) / (qint64(a.width()) * a.height());
 }
 
 std::size_t ink_count(const QImage &picture, const QImage &plain)
@@ -547,6 +608,16 @@ TEST(OutputAgreement, CanvasPdfAndImageFileShowTheSameInk)
                     ink_count(r.raster, r.plain),
                     ink_count(r.pdf[0], r.pdf_plain[0]));
         EXPECT_GE(image_iou, c.image_floor);
+        if (c.colours) {
+            const double image_share = share_within(r.canvas, r.raster);
+            const double pdf_share = share_within(r.canvas, r.pdf[0]);
+            std::printf("%-30s colours: image %.3f  pdftocairo %.3f\n",
+                        c.name.c_str(),
+                        image_share,
+                        pdf_share);
+            EXPECT_GE(image_share, 0.95);
+            EXPECT_GE(pdf_share, 0.95);
+        }
         for (std::size_t i = 0; i < RASTERISER_COUNT; ++i) {
             EXPECT_GE(pdf_iou[i], RASTERISERS[i].poppler ? c.poppler_floor : 0.95)
               << RASTERISERS[i].program;

@@ -3,6 +3,7 @@
 // with the project error box while the current document stays as it was.
 #include "io/project_file.h"
 #include "io_fixture.h"
+#include "pictures.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -46,6 +47,10 @@ QVariant changed_value(const QString &field, const QVariant &def, int salt)
         return QStringLiteral("star");
     if (field == QLatin1String("rotation"))
         return 45 + salt;
+    if (field == QLatin1String("turns"))
+        return 1 + salt % 3;
+    if (field == QLatin1String("picture"))
+        return test::placed_test_picture(30 + salt, 20)->key;
     switch (def.metaType().id()) {
         case QMetaType::Bool:
             return !def.toBool();
@@ -298,6 +303,40 @@ TEST_F(ProjectFileTest, UnknownFieldsAreIgnoredAndMissingOnesTakeDefaults)
     EXPECT_EQ(arrow->color, QStringLiteral("red"));
 }
 
+// Two copies of a placed picture and the undo steps between them share one set of pixels,
+// the project holds the picture once as its own bytes, and what opens shares them again.
+TEST_F(ProjectFileTest, PlacedPicturesAreOneMemberOfTheirOwnBytes)
+{
+    load_jpeg_document(320, 200);
+    const QByteArray bytes = encode(test_picture(64, 40), "png");
+    const PicturePtr picture = picture_from_bytes(bytes);
+    state.add_object(picture_object_in(picture, QRectF(0, 0, 320, 200)));
+    ASSERT_TRUE(state.duplicate_selected());
+    state.update_selected_properties({ { "turns", 2 } });
+    state.add_object(
+      picture_object_in(test::placed_test_picture(10, 10, "JPEG"), QRectF(0, 0, 10, 10)));
+    const QString project = save_project(QStringLiteral("pictures.orvane"));
+    EXPECT_EQ(member(project, picture->key.toLatin1().constData()), bytes) << "the original bytes";
+
+    zip_t *archive = zip_open(project.toLocal8Bit().constData(), ZIP_RDONLY, nullptr);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(zip_get_num_entries(archive, 0), 5) << "document, image, preview, two pictures";
+    zip_discard(archive);
+
+    ProjectState opened;
+    load_document_file(opened, project);
+    ASSERT_EQ(opened.objects.size(), 3u);
+    const auto a = object_cast<PictureObject>(opened.objects[0]);
+    const auto b = object_cast<PictureObject>(opened.objects[1]);
+    ASSERT_TRUE(a && b && a->data && b->data);
+    EXPECT_EQ(a->data.get(), b->data.get()) << "the copies share the pixels after opening";
+    EXPECT_EQ(a->data->bytes, bytes);
+    EXPECT_EQ(b->turns, 2);
+    EXPECT_EQ(a->data->image, picture->image);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(opened.objects[i]->to_field_map(), state.objects[i]->to_field_map());
+}
+
 struct BrokenCase
 {
     const char *name;
@@ -320,6 +359,12 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
     const auto project = [&](const QByteArray &objects) {
         return make_zip(
           { { "document.json", doc("image.jpg", objects) }, { "image.jpg", jpeg, false } });
+    };
+    const QByteArray png = encode(test_picture(20, 10), "png");
+    const auto picture_object = [](const QString &key) {
+        return R"({"type": "picture", "id": "0b6f3f7e-3c55-4c36-9a57-0a8a7b1f2c12", "x2": 20, )"
+               R"("y2": 10, "picture": ")" +
+               key.toUtf8() + "\"}";
     };
     const std::vector<BrokenCase> cases = {
         { "not a zip", [] { return QByteArray("Das ist kein Archiv, nur Text."); }, "kein ZIP" },
@@ -456,6 +501,52 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
                   { "image.png", png_claiming(30000, 30000) } });
           },
           "zu groß" },
+        { "placed picture member missing",
+          [&] { return project(picture_object(picture_key_for(png))); },
+          "fehlt" },
+        { "placed picture under another content's name",
+          [&] {
+              return make_zip(
+                { { "document.json", doc("image.jpg", picture_object(picture_key_for(png))) },
+                  { "image.jpg", jpeg },
+                  { picture_key_for(png).toLatin1(), encode(test_picture(41, 30), "png") } });
+          },
+          "passt nicht zu seinem Namen" },
+        { "placed picture of another kind than named",
+          [&] {
+              const QString as_png = picture_key_for(jpeg).replace(".jpg", ".png");
+              return make_zip({ { "document.json", doc("image.jpg", picture_object(as_png)) },
+                                { "image.jpg", jpeg },
+                                { as_png.toLatin1(), jpeg } });
+          },
+          "passt nicht zu seinem Namen" },
+        { "placed pictures over the pixel cap",
+          [&] {
+              const QByteArray huge = png_claiming(20000, 20000);
+              return make_zip(
+                { { "document.json", doc("image.jpg", picture_object(picture_key_for(huge))) },
+                  { "image.jpg", jpeg },
+                  { picture_key_for(huge).toLatin1(), huge } });
+          },
+          "zu groß" },
+        { "placed picture that does not decode",
+          [&] {
+              const QByteArray cut = png.left(png.size() / 2);
+              return make_zip(
+                { { "document.json", doc("image.jpg", picture_object(picture_key_for(cut))) },
+                  { "image.jpg", jpeg },
+                  { picture_key_for(cut).toLatin1(), cut } });
+          },
+          "unbrauchbar" },
+        { "placed picture named outside the store",
+          [&] { return project(picture_object("../image.jpg")); },
+          "außerhalb" },
+        { "placed picture without one",
+          [&] {
+              return project(
+                R"({"type": "picture", "id": "0b6f3f7e-3c55-4c36-9a57-0a8a7b1f2c12", "x2": 10, "y2": 10})");
+          },
+          "nennt kein eingefügtes Bild" },
         { "stated size over the pixel cap",
           [&] {
               return make_zip(

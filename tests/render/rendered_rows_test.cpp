@@ -4,6 +4,7 @@
 
 #include "model/kinds.h"
 #include "model/marker_models.h"
+#include "pictures.h"
 #include "records.h"
 #include "render/imaging.h"
 #include "render/marker_raster.h"
@@ -131,6 +132,18 @@ std::map<QString, QVariantMap> one_of_each_kind()
           of("highlighter", { { "points", wave(20, 280, 120, 40) }, { "width", 30 } }) },
         { "redaction",
           of("redaction", { { "x1", 80 }, { "y1", 40 }, { "x2", 200 }, { "y2", 150 } }) },
+        // Enlarged, turned, with shadow and border, across a band edge.
+        { "picture",
+          of("picture",
+             { { "x1", 150 },
+               { "y1", 30 },
+               { "x2", 255 },
+               { "y2", 170 },
+               { "picture", test::placed_test_picture(90, 70)->key },
+               { "turns", 1 },
+               { "shadow", true },
+               { "border", true },
+               { "width", 4 } }) },
     };
 }
 
@@ -228,6 +241,7 @@ QImage whole_image_reference(const RenderEngine &engine,
     image_pass.image = &out;
     run(RenderGroup::Redaction, image_pass);
     run(RenderGroup::Blur, image_pass);
+    run(RenderGroup::Picture, image_pass);
     for (const auto compositing : { OverlayCompositing::Multiply, OverlayCompositing::Over }) {
         Overlay overlay(W * 2, H * 2, compositing);
         OverlayDraw draw(overlay);

@@ -79,7 +79,8 @@ QRectF PictureGraphicsItem::compute_bounding_rect() const
     QRectF r(box.left, box.top, box.width(), box.height());
     if (p->shadow)
         r = r.united(QRectF(picture_shadow(box).area));
-    const double pad = std::max(2.0, get_handle_padding());
+    // The handle marks and the shape's corner discs, which are sized on the screen.
+    const double pad = std::max({ 2.0, get_handle_padding(), 14.0 / get_view_scale_factor() });
     return r.adjusted(-pad, -pad, pad, pad);
 }
 
@@ -95,7 +96,9 @@ QPainterPath PictureGraphicsItem::compute_shape() const
     return path;
 }
 
-void PictureGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+void PictureGraphicsItem::paint_object(QPainter *painter,
+                                       const QStyleOptionGraphicsItem *,
+                                       QWidget *)
 {
     const auto p = obj_as<PictureObject>();
     if (!p)
@@ -117,7 +120,8 @@ void PictureGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGrap
     }
     if (p->data) {
         const bool exporting = is_export_painting(scene());
-        const QImage pixels = exporting ? QImage() : placed_picture_pixels(p->data, p->turns, whole.size());
+        const QImage pixels =
+          exporting ? QImage() : placed_picture_pixels(p->data, p->turns, whole.size());
         if (!pixels.isNull()) {
             painter->drawImage(QRectF(whole), pixels);
         } else {
