@@ -2,7 +2,7 @@
 
 #include "model/field_defs.h"
 #include "model/field_rules.h"
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 
 #include <QPolygon>
 #include <QUuid>

@@ -1,8 +1,8 @@
 // The renderer's table of kinds: for each record TYPE its pass and routine. A new kind adds
 // its routine to RenderEngine and one row here.
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "model/models.h"
-#include "render/marker_raster.h"
+#include "render/freehand_raster.h"
 #include "render/render_engine.h"
 
 namespace orvane {

@@ -1,7 +1,7 @@
-#include "render/marker_raster.h"
+#include "render/freehand_raster.h"
 
+#include "model/freehand_models.h"
 #include "model/geometry.h"
-#include "model/marker_models.h"
 #include "render/colors.h"
 #include "render/freehand.h"
 #include "render/image_memory.h"

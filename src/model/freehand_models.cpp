@@ -1,4 +1,4 @@
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 
 #include "model/field_defs.h"
 

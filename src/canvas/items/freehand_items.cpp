@@ -1,10 +1,10 @@
-#include "canvas/items/marker_items.h"
+#include "canvas/items/freehand_items.h"
 #include "model/field_rules.h"
 
 #include "canvas/graphics_items.h"
 #include "canvas/items/item_geometry.h"
 #include "canvas/picture_item.h"
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "render/freehand.h"
 
 #include <QPaintEngine>
