@@ -79,11 +79,6 @@ FieldTable HighlighterObject::make_field_table()
     return freehand_fields<HighlighterObject>();
 }
 
-FieldTable RedactionObject::make_field_table()
-{
-    return two_point_kind<RedactionObject>({});
-}
-
 int highlighter_width_for(int image_width, int image_height)
 {
     const int short_side = std::min(image_width, image_height);

@@ -146,6 +146,11 @@ FieldTable BlurObject::make_field_table()
     return two_point_kind<BlurObject>({});
 }
 
+FieldTable RedactionObject::make_field_table()
+{
+    return two_point_kind<RedactionObject>({});
+}
+
 FieldTable DimensionObject::make_field_table()
 {
     using O = DimensionObject;

@@ -2,9 +2,9 @@
 
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
-#include "render/freehand_raster.h"
 #include "render/image_memory.h"
 #include "render/map_entries.h"
+#include "render/redaction_raster.h"
 
 #include <QCoreApplication>
 

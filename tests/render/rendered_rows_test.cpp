@@ -5,7 +5,6 @@
 #include "model/freehand_models.h"
 #include "model/kinds.h"
 #include "records.h"
-#include "render/freehand_raster.h"
 #include "render/imaging.h"
 #include "render/symbol_pictures.h"
 
