@@ -208,6 +208,19 @@ QString text_recognition_problem(const QString &data_dir)
               "„tesseract-ocr-eng“ und „tesseract-ocr-deu“.");
 }
 
+QString text_languages(const QString &data_dir)
+{
+    ReadOptions options;
+    options.data_dir = data_dir;
+    const auto api = make_engine(options);
+    std::vector<std::string> installed;
+    if (api)
+        api->GetAvailableLanguagesAsVector(&installed);
+    if (std::find(installed.begin(), installed.end(), "deu") != installed.end())
+        return QStringLiteral("deu+eng");
+    return QStringLiteral("eng");
+}
+
 ReadResult read_text(const QImage &image, QRect area, const ReadOptions &options)
 {
     if (area.isNull())

@@ -55,6 +55,10 @@ public:
 // `data_dir` empty: the engine's standard place.
 QString text_recognition_problem(const QString &data_dir = {});
 
+// The languages to read ordinary text with: German and English where the German data are
+// installed, else English alone.
+QString text_languages(const QString &data_dir = {});
+
 struct ReadOptions
 {
     QString data_dir; // empty: the engine's standard place
