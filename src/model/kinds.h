@@ -13,7 +13,7 @@
 
 namespace orvane {
 
-// Stacking bands, lowest first (stacking_band in object_motion.h): boxes that cover the
+// Stacking bands, lowest first (stacking_band in stacking.h): boxes that cover the
 // picture (redaction), blur regions, placed pictures, tints (highlighter), then every other
 // markup: the order of the raster renderer's passes.
 enum StackingBand : int
