@@ -83,6 +83,11 @@ bool DocumentManager::insert_picture(const QByteArray &bytes)
 {
     if (!state.has_image())
         return false;
+    // Where the user looks now, before any progress box can change the view.
+    const QRectF whole(QPointF(0, 0), QSizeF(state.original_image.size()));
+    QRectF area = visible_image_area ? visible_image_area().intersected(whole) : whole;
+    if (area.isEmpty())
+        area = whole;
     QString error;
     PicturePtr picture;
     try {
@@ -107,10 +112,6 @@ bool DocumentManager::insert_picture(const QByteArray &bytes)
                .arg(error));
         return false;
     }
-    const QRectF whole(QPointF(0, 0), QSizeF(state.original_image.size()));
-    QRectF area = visible_image_area ? visible_image_area().intersected(whole) : whole;
-    if (area.isEmpty())
-        area = whole;
     auto object = picture_object_in(picture, area);
     object->color = state.current_color;
     state.current_picture = picture;
