@@ -1008,10 +1008,6 @@ Details: %1</translation>
         <translation>The document holds too many inserted pictures (%1, at most %2).</translation>
     </message>
     <message>
-        <source>Objekt %1 nennt kein eingefügtes Bild.</source>
-        <translation>Object %1 names no inserted picture.</translation>
-    </message>
-    <message>
         <source>Das Projekt enthält zu viele eingefügte Bilder (höchstens %1).</source>
         <translation>The project holds too many inserted pictures (at most %1).</translation>
     </message>

@@ -52,15 +52,9 @@ void attach_pictures(const std::vector<ObjectPtr> &objects, const MemberReader &
 {
     QHash<QString, QByteArray> members;
     qint64 pixels = 0;
-    for (qsizetype i = 0; i < qsizetype(objects.size()); ++i) {
-        const auto *p = dynamic_cast<const PictureObject *>(objects[size_t(i)].get());
-        if (!p)
-            continue;
-        if (!is_picture_key(p->picture))
-            fail(QCoreApplication::translate("orvane::ProjectFile",
-                                             "Objekt %1 nennt kein eingefügtes Bild.")
-                   .arg(i + 1));
-        if (members.contains(p->picture))
+    for (const ObjectPtr &o : objects) {
+        const auto *p = dynamic_cast<const PictureObject *>(o.get());
+        if (!p || p->picture.isEmpty() || members.contains(p->picture))
             continue;
         if (members.size() >= MAX_PICTURE_MEMBERS)
             fail(QCoreApplication::translate("orvane::ProjectFile",
@@ -94,7 +88,8 @@ void attach_pictures(const std::vector<ObjectPtr> &objects, const MemberReader &
     }
     for (const ObjectPtr &o : objects)
         if (auto *p = dynamic_cast<PictureObject *>(o.get()))
-            p->attach(pictures.value(p->picture));
+            if (!p->picture.isEmpty())
+                p->attach(pictures.value(p->picture));
 }
 
 ProjectContent read_members(const MemberReader &read)

@@ -42,7 +42,7 @@ FieldVerdict check_text(const QString &field, const QString &text)
     if (field == QLatin1String("symbol_name"))
         return is_symbol_name(text) ? FieldVerdict::Accepted : FieldVerdict::NotASymbolName;
     if (field == QLatin1String("picture"))
-        return verdict(is_picture_key(text));
+        return verdict(text.isEmpty() || is_picture_key(text));
     if (field == QLatin1String("id"))
         return verdict(text.size() == 36 && !QUuid::fromString(text).isNull());
     return verdict(text.size() <= MAX_TEXT_LENGTH);

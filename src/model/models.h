@@ -232,7 +232,7 @@ struct PictureObject
   , BoxGeometry
 {
     static constexpr const char *TYPE = "picture";
-    QString picture; // the key of `data`
+    QString picture; // the key of `data`; empty: none, the record shows its frame only
     int turns = 0;
     int width = 3;
     bool border = false;

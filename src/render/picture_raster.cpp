@@ -131,16 +131,19 @@ PictureShadow picture_shadow(const CornerRect &box)
     return s;
 }
 
-QImage picture_shadow_image(const PictureShadow &shadow)
+QImage picture_shadow_image(const PictureShadow &shadow, const QRect &clip)
 {
-    QImage image(shadow.area.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRect part = shadow.area.intersected(clip);
+    if (part.isEmpty())
+        return {};
+    QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return image;
     for (int y = 0; y < image.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int a = round_half_even(
-              255.0 * shadow.opacity_at(shadow.area.left() + x, shadow.area.top() + y));
+            const int a =
+              round_half_even(255.0 * shadow.opacity_at(part.left() + x, part.top() + y));
             row[x] = qRgba(0, 0, 0, a);
         }
     }

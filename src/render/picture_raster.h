@@ -33,8 +33,9 @@ struct PictureShadow
     double opacity_at(int x, int y) const;
 };
 PictureShadow picture_shadow(const CornerRect &box);
-// The shadow as black with its opacity, premultiplied, covering `area`.
-QImage picture_shadow_image(const PictureShadow &shadow);
+// The shadow as black with its opacity, premultiplied, over the part of `area` inside `clip`
+// (the picture: a box may reach far beyond it); its top-left pixel is that part's.
+QImage picture_shadow_image(const PictureShadow &shadow, const QRect &clip);
 
 // The strips of a border of `width` inside the box (the whole box when they meet).
 QList<QRect> picture_border_strips(const QRect &box, int width);

@@ -61,6 +61,8 @@ struct WindowTest : ::testing::Test
         dialogs = scripted.get();
         options.document_dialogs = std::move(scripted);
         window = std::make_unique<MainWindow>(state, std::move(options));
+        // Dropped pictures open as new documents here; inserting them is tested on its own.
+        window->document_manager->ask_picture_question = [] { return PictureAnswer::NewDocument; };
         window->show_critical = [this](const QString &title, const QString &text) {
             critical_titles << title;
             critical_texts << text;

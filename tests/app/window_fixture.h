@@ -45,6 +45,8 @@ protected:
         dialogs = scripted.get();
         options.document_dialogs = std::move(scripted);
         window = std::make_unique<MainWindow>(state, std::move(options));
+        // A picture coming into an open document opens as a new one unless a test says.
+        window->document_manager->ask_picture_question = [] { return PictureAnswer::NewDocument; };
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

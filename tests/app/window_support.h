@@ -46,6 +46,10 @@ struct ShownWindowTest : ::testing::Test
     QStringList questions;
     QStringList critical_texts;
     SaveAnswer answer = SaveAnswer::Cancel;
+    // What a picture coming into an open document is used for: a new document, as before
+    // pictures could be inserted.
+    PictureAnswer picture_answer = PictureAnswer::NewDocument;
+    int picture_questions = 0;
 
     void SetUp() override
     {
@@ -58,6 +62,10 @@ struct ShownWindowTest : ::testing::Test
         window->document_manager->ask_save_question = [this](const QString &text) {
             questions << text;
             return answer;
+        };
+        window->document_manager->ask_picture_question = [this] {
+            ++picture_questions;
+            return picture_answer;
         };
         window->ask_close_question = [this] {
             questions << QStringLiteral("close");

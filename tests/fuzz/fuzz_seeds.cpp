@@ -160,14 +160,23 @@ void project_seeds()
         orvane::ProjectState state;
         state.load_image_from_memory(encode(busy(30, 20, QImage::Format_RGB888), format),
                                      QStringLiteral("Seed"));
+        // Every kind with its defaults; a placed picture needs its pixels, added below.
         for (const orvane::KindInfo &kind : orvane::kind_list())
-            state.add_object(kind.make());
+            if (kind.type != QLatin1String(orvane::PictureObject::TYPE))
+                state.add_object(kind.make());
+        // A placed picture with its member, and a copy of it sharing the member.
+        const orvane::PicturePtr placed =
+          orvane::picture_from_bytes(encode(busy(8, 6, QImage::Format_RGB888), format));
+        state.add_object(orvane::picture_object_in(placed, QRectF(2, 2, 20, 12)));
+        state.add_object(orvane::picture_object_in(placed, QRectF(5, 4, 8, 8)));
         const QByteArray image = orvane::project_image(state).bytes;
         const QByteArray doc =
           orvane::project_document_json(state.objects, 3, orvane::project_image(state));
         // Mode byte: odd for a whole archive, even for document.json alone.
-        seed(h, "\x01" + orvane::write_project(doc, image, QImage()));
-        seed(h, "\x01" + orvane::write_project(doc, image, state.original_image.scaled(16, 11)));
+        seed(h, "\x01" + orvane::write_project(doc, image, QImage(), state.objects));
+        seed(h,
+             "\x01" + orvane::write_project(
+                        doc, image, state.original_image.scaled(16, 11), state.objects));
         seed(h, QByteArray(1, '\0') + doc);
     }
     const QByteArray png = encode(busy(12, 12, QImage::Format_RGB888), "png");

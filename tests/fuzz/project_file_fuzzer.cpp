@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                          content.geometry,
                                                          content.frame),
                                            content.image_bytes,
-                                           QImage());
+                                           QImage(),
+                                           content.objects);
     const ProjectContent reread = read_project(again);
     if (field_maps(reread.objects) != field_maps(content.objects) ||
         reread.image != content.image || reread.next_step_number != content.next_step_number)

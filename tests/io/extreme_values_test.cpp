@@ -60,8 +60,8 @@ TEST(ExtremeValues, EachRowIsReadBackAndDrawnOnASmallPicture)
     for (const ExtremeObject &row : extreme_objects()) {
         SCOPED_TRACE(row.name);
         const ObjectPtr o = record_of(row);
-        const ProjectContent read =
-          read_project(write_project(document_json({ o }, 1, "image.png", PICTURE), png, {}));
+        const ProjectContent read = read_project(
+          write_project(document_json({ o }, 1, "image.png", PICTURE), png, {}, { o }));
         ASSERT_EQ(read.objects.size(), 1u);
         EXPECT_EQ(read.objects[0]->to_field_map(), o->to_field_map());
         const QImage out = engine.draw_all_objects(picture, { o->to_field_map() });

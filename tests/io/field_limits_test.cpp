@@ -5,6 +5,7 @@
 #include "io/project_file.h"
 #include "model/field_rules.h"
 #include "model/kinds.h"
+#include "pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,17 @@ std::vector<Limit> limits_of(const QString &field, const QVariant &def)
         return { { QString(MAX_NAME_LENGTH, QLatin1Char('F')), true, "longest" },
                  { QString(MAX_NAME_LENGTH + 1, QLatin1Char('F')), false, "too long" },
                  { QString(), false, "empty" } };
+    if (field == QLatin1String("picture"))
+        return {
+            { test::placed_test_picture(8, 8)->key, true, "held picture" },
+            { QString(), true, "none" },
+            { QStringLiteral("picture-") + QString(64, QLatin1Char('0')) + ".gif", false, "gif" },
+            { QStringLiteral("../image.png"), false, "path" }
+        };
+    if (field == QLatin1String("turns"))
+        return {
+            { 0, true, "none" }, { 3, true, "three" }, { -1, false, "below" }, { 4, false, "four" }
+        };
     if (field == QLatin1String("symbol_name"))
         return { { QString(MAX_SYMBOL_NAME_LENGTH, QLatin1Char('z')), true, "longest" },
                  { "arrow_up-2", true, "catalog form" },
@@ -107,7 +119,7 @@ QByteArray project_of(const std::vector<ObjectPtr> &objects)
 {
     const QByteArray image = tiny_png();
     return write_project(
-      document_json(objects, 1, image_member_name(image), QSize(8, 6)), image, {});
+      document_json(objects, 1, image_member_name(image), QSize(8, 6)), image, {}, objects);
 }
 
 // The JSON form the writer gives a field value, for planting refused values in a document.

@@ -175,6 +175,9 @@ protected:
     // The "Änderungen speichern?" question: its texts so far and the answer it gets.
     QStringList save_questions;
     SaveAnswer save_answer = SaveAnswer::Discard;
+    // The question for a picture that comes into an open document, and its answer.
+    int picture_questions = 0;
+    PictureAnswer picture_answer = PictureAnswer::NewDocument;
 
     void SetUp() override
     {
@@ -191,6 +194,10 @@ protected:
         manager->ask_save_question = [this](const QString &text) {
             save_questions << text;
             return save_answer;
+        };
+        manager->ask_picture_question = [this] {
+            ++picture_questions;
+            return picture_answer;
         };
     }
 

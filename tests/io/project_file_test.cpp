@@ -541,12 +541,6 @@ TEST_F(ProjectFileTest, BrokenFilesAreRefusedAndLeaveTheDocumentUntouched)
         { "placed picture named outside the store",
           [&] { return project(picture_object("../image.jpg")); },
           "außerhalb" },
-        { "placed picture without one",
-          [&] {
-              return project(
-                R"({"type": "picture", "id": "0b6f3f7e-3c55-4c36-9a57-0a8a7b1f2c12", "x2": 10, "y2": 10})");
-          },
-          "nennt kein eingefügtes Bild" },
         { "stated size over the pixel cap",
           [&] {
               return make_zip(

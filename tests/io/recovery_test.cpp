@@ -4,6 +4,7 @@
 #include "io/project_file.h"
 #include "io/recovery.h"
 #include "io_fixture.h"
+#include "pictures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 
 using namespace orvane;
 using namespace orvane::testing;
+using orvane::test::encoded;
 
 namespace {
 
@@ -196,6 +198,43 @@ TEST(RecoverySession, WritesThePictureOncePerImageAndTheTurnsAndCropInTheDocumen
 
     session.finish();
     EXPECT_FALSE(QFileInfo::exists(session.directory()));
+}
+
+// A placed picture is one file of its own bytes, linked into each later generation, and
+// comes back with its copies sharing the pixels.
+TEST(RecoverySession, PlacedPicturesAreWrittenOnceAndComeBack)
+{
+    QTemporaryDir root;
+    ProjectState state;
+    state.load_image_from_memory(test_picture(200, 120));
+    const QByteArray png = encoded(test::picture_pattern(30, 20), "PNG");
+    const PicturePtr picture = picture_from_bytes(png);
+    state.add_object(picture_object_in(picture, QRectF(10, 10, 60, 40)));
+    ASSERT_TRUE(state.duplicate_selected());
+
+    RecoverySession session(root.filePath(QStringLiteral("recovery")));
+    ASSERT_TRUE(session.is_active());
+    session.write(capture_recovery(state));
+    const QString member = QDir(recovery_generation(session.directory())).filePath(picture->key);
+    EXPECT_EQ(read_file(member), png) << "the picture's own bytes";
+    const ino_t written = inode(member);
+
+    state.rotate_image_90();
+    session.write(capture_recovery(state));
+    EXPECT_EQ(inode(QDir(recovery_generation(session.directory())).filePath(picture->key)), written)
+      << "linked, not written again";
+    EXPECT_EQ(restored_from(session.directory()), saved_of(state));
+
+    OrphanedRecovery found;
+    found.directory = session.directory();
+    ProjectState back;
+    restore_recovery(back, found);
+    ASSERT_EQ(back.objects.size(), 2u);
+    const auto a = object_cast<PictureObject>(back.objects[0]);
+    const auto b = object_cast<PictureObject>(back.objects[1]);
+    ASSERT_TRUE(a && b && a->data);
+    EXPECT_EQ(a->data.get(), b->data.get());
+    EXPECT_EQ(a->turns, 1);
 }
 
 TEST(RecoverySession, ResizedAndExtendedPictureComesBackAsItsPixels)

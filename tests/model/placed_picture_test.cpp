@@ -79,9 +79,9 @@ TEST(PlacedPicture, OnlyJpegAndPngContentIsTaken)
 TEST(PlacedPicture, KeyFieldTakesOnlyPictureKeys)
 {
     PictureObject p;
+    EXPECT_TRUE(p.set("picture", QString())) << "none";
     for (const char *bad :
-         { "",
-           "picture-abc.png",
+         { "picture-abc.png",
            "../image.png",
            "picture-0000000000000000000000000000000000000000000000000000000000000000.gif",
            "picture-000000000000000000000000000000000000000000000000000000000000000G.png" })

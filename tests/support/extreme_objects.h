@@ -7,6 +7,7 @@
 
 #include "model/field_rules.h"
 #include "model/kinds.h"
+#include "pictures.h"
 
 #include <QPolygon>
 #include <QString>
@@ -136,6 +137,25 @@ inline std::vector<ExtremeObject> extreme_objects()
         { "redaction far corners",
           "redaction",
           { { "x1", -far }, { "y1", -far }, { "x2", far }, { "y2", far } } },
+        { "picture far corners with shadow and widest border",
+          "picture",
+          { { "x1", -far },
+            { "y1", -far },
+            { "x2", far },
+            { "y2", far },
+            { "picture", test::placed_test_picture(16, 12)->key },
+            { "turns", 3 },
+            { "shadow", true },
+            { "border", true },
+            { "width", big } } },
+        { "picture largest box enlarged",
+          "picture",
+          { { "x1", 3 },
+            { "y1", 2 },
+            { "x2", big },
+            { "y2", big },
+            { "picture", test::placed_test_picture(16, 12)->key },
+            { "shadow", true } } },
     };
 }
 

@@ -115,7 +115,10 @@ void PictureGraphicsItem::paint_object(QPainter *painter,
         around.addRect(QRectF(shadow.area));
         around.addRect(QRectF(whole));
         painter->setClipPath(around, Qt::IntersectClip);
-        painter->drawImage(QPointF(shadow.area.topLeft()), picture_shadow_image(shadow));
+        const QRect picture(QPoint(0, 0), state.original_image.size());
+        const QRect part = shadow.area.intersected(picture);
+        if (!part.isEmpty())
+            painter->drawImage(QPointF(part.topLeft()), picture_shadow_image(shadow, picture));
         painter->restore();
     }
     if (p->data) {
