@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -157,6 +158,23 @@ TEST_F(PictureWindow, DroppedFileIsInsertedAndTheSavedFileShowsIt)
     ASSERT_TRUE(p);
     EXPECT_EQ(state.original_image.size(), QSize(800, 600));
     EXPECT_EQ(p->box().width(), 120);
+
+    // Only JPEG and PNG content is taken, whatever the name says.
+    const QString gif = dir.filePath(QStringLiteral("getarnt.png"));
+    {
+        QFile f(gif);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13));
+    }
+    QMimeData gif_mime;
+    gif_mime.setUrls({ QUrl::fromLocalFile(gif) });
+    QDragEnterEvent gif_enter(where, Qt::CopyAction, &gif_mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp(), &gif_enter);
+    QDropEvent gif_drop(QPointF(where), Qt::CopyAction, &gif_mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp(), &gif_drop);
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(state.objects.size(), 1u) << "refused";
+    EXPECT_EQ(state.original_image.size(), QSize(800, 600));
 
     // The turn turns the picture with the document; the saved file shows it in its place.
     window->view->setFocus();
