@@ -1,5 +1,6 @@
 #include "ui/panel_controls.h"
 
+#include "model/emphasis_models.h"
 #include "model/marker_models.h"
 #include "model/models.h"
 
@@ -61,6 +62,31 @@ const std::vector<PanelControl> &panel_controls()
           { "rotation" },
           W::RotationDial,
           { t(SymbolObject::TYPE) },
+          OtherKinds::Hidden },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Vergrößerung:"),
+          { "zoom" },
+          W::FieldChoice,
+          { t(MagnifierObject::TYPE) },
+          OtherKinds::Hidden },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Lupenform:"),
+          { "lens" },
+          W::FieldChoice,
+          { t(MagnifierObject::TYPE) },
+          OtherKinds::Hidden },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Verbindung:"),
+          { "leader" },
+          W::FieldChoice,
+          { t(MagnifierObject::TYPE) },
+          OtherKinds::Hidden },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Form:"),
+          { "shape" },
+          W::FieldChoice,
+          { t(SpotlightObject::TYPE) },
+          OtherKinds::Hidden },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Abdunkeln:"),
+          { "opacity" },
+          W::FieldChoice,
+          { t(SpotlightObject::TYPE) },
           OtherKinds::Hidden },
     };
     return controls;
