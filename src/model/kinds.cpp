@@ -1,7 +1,7 @@
 #include "model/kinds.h"
 
 #include "model/emphasis_models.h"
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 
 namespace orvane {
 

@@ -14,7 +14,7 @@
 
 namespace orvane {
 
-// Stacking bands, lowest first (stacking_band in object_motion.h): boxes that cover the
+// Stacking bands, lowest first (stacking_band in stacking.h): boxes that cover the
 // picture (redaction), blur regions, the dimmed layer around spotlights, lenses (which show
 // the picture with what lies below them), tints (highlighter), then every other markup.
 enum StackingBand : int

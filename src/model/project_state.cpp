@@ -1,7 +1,7 @@
 #include "model/project_state.h"
 
 #include "model/kinds.h"
-#include "model/object_motion.h"
+#include "model/stacking.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -4,9 +4,9 @@
 
 #include "model/emphasis_models.h"
 #include "model/frame_style.h"
+#include "model/freehand_models.h"
 #include "model/image_history.h"
 #include "model/image_load.h"
-#include "model/marker_models.h"
 #include "model/models.h"
 
 #include <QImage>

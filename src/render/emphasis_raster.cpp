@@ -1,11 +1,11 @@
 #include "render/emphasis_raster.h"
 
 #include "model/emphasis_models.h"
-#include "model/marker_models.h"
+#include "model/models.h"
 #include "render/colors.h"
 #include "render/image_memory.h"
 #include "render/map_entries.h"
-#include "render/marker_raster.h"
+#include "render/redaction_raster.h"
 #include "render/render_engine.h"
 
 #include <QLineF>

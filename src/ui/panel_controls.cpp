@@ -1,7 +1,7 @@
 #include "ui/panel_controls.h"
 
 #include "model/emphasis_models.h"
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "model/models.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "ui/sidebar.h"
 
 #include "model/emphasis_models.h"
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "model/project_state.h"
 #include "ui/symbol_catalog.h"
 

@@ -1,6 +1,6 @@
 #include "model/emphasis_models.h"
+#include "model/freehand_models.h"
 #include "model/kinds.h"
-#include "model/marker_models.h"
 
 #include <gtest/gtest.h>
 
