@@ -59,9 +59,8 @@ bool near(const QColor &a, const QColor &b, int tolerance)
 // lens point (240 + 2 d) shows the picture point (80 + d).
 QVariantMap lens(Fields more = {})
 {
-    Fields f = { { "x", 240 }, { "y", 120 }, { "target_x", 80 },
-                 { "target_y", 80 }, { "r", 40 },  { "zoom", 2 },
-                 { "width", 3 },  { "leader", false } };
+    Fields f = { { "x", 240 }, { "y", 120 },  { "target_x", 80 }, { "target_y", 80 },
+                 { "r", 40 },  { "zoom", 2 }, { "width", 3 },     { "leader", false } };
     f.insert(f.end(), more.begin(), more.end());
     return of("magnifier", f);
 }
@@ -70,11 +69,18 @@ TEST(MagnifierOutput, ShowsThePictureEnlargedWithItsRedactionsAndBlursButNoOther
 {
     const QImage picture = ramp();
     const QVariantMap redaction =
-      of("redaction", { { "x1", 80 }, { "y1", 60 }, { "x2", 120 }, { "y2", 100 }, { "color", "#00ff00" } });
-    const QVariantMap blur = of("blur", { { "x1", 40 }, { "y1", 82 }, { "x2", 80 }, { "y2", 120 } });
+      of("redaction",
+         { { "x1", 80 }, { "y1", 60 }, { "x2", 120 }, { "y2", 100 }, { "color", "#00ff00" } });
+    const QVariantMap blur =
+      of("blur", { { "x1", 40 }, { "y1", 82 }, { "x2", 80 }, { "y2", 120 } });
     // A markup over the region stays out of the lens.
-    const QVariantMap arrow = of(
-      "arrow", { { "x1", 60 }, { "y1", 70 }, { "x2", 79 }, { "y2", 70 }, { "color", "blue" }, { "width", 6 } });
+    const QVariantMap arrow = of("arrow",
+                                 { { "x1", 60 },
+                                   { "y1", 70 },
+                                   { "x2", 79 },
+                                   { "y2", 70 },
+                                   { "color", "blue" },
+                                   { "width", 6 } });
     const QImage out = render(picture, { redaction, blur, arrow, lens() });
     ASSERT_EQ(out.size(), picture.size());
 
@@ -117,8 +123,10 @@ TEST(SpotlightOutput, OverlappingSpotlightsDimTheRestOnceAndKeepTheirAreas)
 {
     QImage grey(W, H, QImage::Format_RGB888);
     grey.fill(QColor(200, 200, 200));
-    const QVariantMap a = of("spotlight", { { "x1", 20 }, { "y1", 20 }, { "x2", 120 }, { "y2", 120 } });
-    const QVariantMap b = of("spotlight", { { "x1", 80 }, { "y1", 80 }, { "x2", 200 }, { "y2", 200 } });
+    const QVariantMap a =
+      of("spotlight", { { "x1", 20 }, { "y1", 20 }, { "x2", 120 }, { "y2", 120 } });
+    const QVariantMap b =
+      of("spotlight", { { "x1", 80 }, { "y1", 80 }, { "x2", 200 }, { "y2", 200 } });
     const QImage out = render(grey, { a, b });
     for (const QPoint p : { QPoint(30, 30), QPoint(100, 100), QPoint(150, 150) })
         EXPECT_EQ(out.pixelColor(p), QColor(200, 200, 200)) << p.x() << "," << p.y();

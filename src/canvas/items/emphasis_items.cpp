@@ -62,6 +62,13 @@ void MagnifierGraphicsItem::move_handle(const QString &handle, double x, double 
     update();
 }
 
+void MagnifierGraphicsItem::update_from_model()
+{
+    BaseGraphicsItem::update_from_model();
+    if (!m_content.pixels.isNull() && m_content.covers != covering_key(state))
+        update();
+}
+
 QRectF MagnifierGraphicsItem::compute_bounding_rect() const
 {
     const auto m = obj_as<MagnifierObject>();

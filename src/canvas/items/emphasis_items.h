@@ -21,6 +21,8 @@ public:
     int type() const override { return Type; }
 
     bool picks_by_area() const override { return true; }
+    // Also repaints when a redaction box or blur region changed what the lens shows.
+    void update_from_model() override;
     HandleId get_handle_at(const QPointF &pos) const override;
     void move_handle(const QString &handle, double x, double y) override;
 
