@@ -229,21 +229,22 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
 
 void SidebarWidget::apply_controls_for(const QString &kind)
 {
+    // Only what applies is shown, so the panel fits without scrolling for every tool.
+    bool any = false;
     for (const PanelRow &row : panel_rows) {
-        const bool offered = row.control->offered_for(kind);
-        if (row.control->others == OtherKinds::Hidden) {
-            row.label->setVisible(offered);
-            row.widget->setVisible(offered);
-        } else {
-            row.widget->setEnabled(offered);
-        }
+        const bool applies = row.control->applies_to(kind);
+        row.label->setVisible(applies);
+        row.widget->setVisible(applies);
+        any = any || applies;
     }
+    properties_group->setVisible(any);
 }
 
 QWidget *SidebarWidget::build_properties_group()
 {
     auto *group =
       new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Eigenschaften"));
+    properties_group = group;
     // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column. The
     // lists drop down below their box, as on the desktop the panel was made for; the other
     // popup form keeps a frame that no style sheet colours, white on the dark theme.
@@ -432,8 +433,7 @@ void SidebarWidget::edit_selected_text()
 
 void SidebarWidget::on_object_placed()
 {
-    const QStringList &focus = panel_control(ControlWidget::TextEditor).focus_kinds;
-    if (state.selected_object && focus.contains(state.selected_object->type()))
+    if (state.selected_object && state.selected_object->type() == QLatin1String(TextObject::TYPE))
         edit_selected_text();
 }
 
