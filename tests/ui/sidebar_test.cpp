@@ -148,7 +148,8 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         EXPECT_EQ(shown(panel->step_group, panel.get()), c.step_group) << c.label;
         EXPECT_EQ(shown(panel->crop_group, panel.get()), c.crop_group) << c.label;
         EXPECT_EQ(shown(panel->font_combo, panel.get()), c.text_only) << c.label;
-        EXPECT_EQ(shown(panel->bg_combo, panel.get()), c.text_only || std::string(c.tool) == "callout")
+        EXPECT_EQ(shown(panel->bg_combo, panel.get()),
+                  c.text_only || std::string(c.tool) == "callout")
           << c.label;
         EXPECT_EQ(shown(panel->shadow_check, panel.get()), c.text_only) << c.label;
         EXPECT_EQ(shown(panel->line_style_combo, panel.get()), c.line_style) << c.label;
