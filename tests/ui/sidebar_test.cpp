@@ -121,13 +121,13 @@ TEST_F(PanelTest, RowsFollowTheKindWhileThePanelIsDisabled)
     panel->setEnabled(false);
     state.select_object(arrow);
     panel->setEnabled(true);
-    EXPECT_FALSE(panel->font_combo->isEnabled()) << "no font for an arrow";
+    EXPECT_FALSE(panel->font_combo->isVisible()) << "no font for an arrow";
     EXPECT_TRUE(panel->line_style_combo->isVisible());
 
     panel->setEnabled(false);
     state.select_object(nullptr);
     panel->setEnabled(true);
-    EXPECT_TRUE(panel->font_combo->isEnabled()) << "the text tool's font again";
+    EXPECT_TRUE(panel->font_combo->isVisible()) << "the text tool's font again";
     EXPECT_FALSE(panel->line_style_combo->isVisible());
     EXPECT_FALSE(panel->line_style_label->isVisible());
 }
