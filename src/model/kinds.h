@@ -7,6 +7,7 @@
 #include "model/models.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -14,15 +15,18 @@
 namespace orvane {
 
 // Stacking bands, lowest first (stacking_band in stacking.h): boxes that cover the
-// picture (redaction), blur regions, placed pictures, tints (highlighter), then every other
-// markup: the order of the raster renderer's passes.
+// picture (redaction), blur regions, the dimmed layer around spotlights, lenses (which show
+// the picture with what lies below them), placed pictures, tints (highlighter), then every
+// other markup: the order of the raster renderer's passes.
 enum StackingBand : int
 {
     COVER_BAND = 0,
     BLUR_BAND = 1,
-    PICTURE_BAND = 2,
-    TINT_BAND = 3,
-    MARKUP_BAND = 4,
+    DIM_BAND = 2,
+    LENS_BAND = 3,
+    PICTURE_BAND = 4,
+    TINT_BAND = 5,
+    MARKUP_BAND = 6,
 };
 
 struct KindInfo
@@ -33,6 +37,9 @@ struct KindInfo
     // The kind's field table, the same one its records answer through fields().
     std::function<const FieldTable &()> fields;
     int stacking_band = MARKUP_BAND;
+    // Fields that every record of the kind in a document shares (the spotlights' one dimmed
+    // layer): a change of one record's value changes them all.
+    QStringList layer_fields = {};
 };
 
 // Every kind in document-model order.

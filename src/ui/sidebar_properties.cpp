@@ -202,10 +202,6 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
             shadow_check = new QCheckBox(
               QCoreApplication::translate("orvane::SidebarWidget", "Schatten"), group);
             return shadow_check;
-        case ControlWidget::BorderCheck:
-            border_check = new QCheckBox(
-              QCoreApplication::translate("orvane::SidebarWidget", "Rahmen zeigen"), group);
-            return border_check;
         case ControlWidget::LineStyleChoice:
             line_style_combo = new PanelComboBox(group);
             for (const LineStyle &style : line_styles())
@@ -213,6 +209,8 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
                   QCoreApplication::translate("orvane::SidebarWidget", style.label),
                   QString::fromLatin1(style.value));
             return line_style_combo;
+        case ControlWidget::FieldChoice:
+            break; // build_choice makes these rows
         case ControlWidget::RotationDial: {
             rotation_container = new QWidget(group);
             auto *rotation_layout = new QHBoxLayout(rotation_container);
@@ -233,38 +231,39 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
 
 void SidebarWidget::apply_controls_for(const QString &kind)
 {
-    // Only the rows whose state changes are touched. Each row shown in a visible group lays
-    // the whole group out again at once; with the layout off they are laid out together.
+    // Only what applies is shown, so the panel fits without scrolling for every tool. Only
+    // the rows whose state changes are touched: each row shown in a visible group lays the
+    // whole group out again at once; with the layout off they are laid out together.
     QLayout *grid =
       panel_rows.empty() ? nullptr : panel_rows.front().label->parentWidget()->layout();
     bool relayout = false;
+    bool any = false;
     for (const PanelRow &row : panel_rows) {
-        const bool offered = row.control->offered_for(kind);
-        if (row.control->others == OtherKinds::Hidden) {
-            // A widget not yet shown or hidden counts as hidden but follows its parent.
-            if (row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
-                row.widget->isHidden() != offered)
-                continue;
-            if (grid && !relayout)
-                grid->setEnabled(false);
-            relayout = true;
-            row.label->setVisible(offered);
-            row.widget->setVisible(offered);
-        } else if (row.widget->testAttribute(Qt::WA_ForceDisabled) == offered) {
-            // Only its own state counts: the panel as a whole may be disabled.
-            row.widget->setEnabled(offered);
-        }
+        const bool applies = row.control->applies_to(kind);
+        any = any || applies;
+        // A widget not yet shown or hidden counts as hidden but follows its parent.
+        if (row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+            row.widget->isHidden() != applies)
+            continue;
+        if (grid && !relayout)
+            grid->setEnabled(false);
+        relayout = true;
+        row.label->setVisible(applies);
+        row.widget->setVisible(applies);
     }
     if (grid && relayout) {
         grid->setEnabled(true);
         grid->activate();
     }
+    if (properties_group->isHidden() == any)
+        properties_group->setVisible(any);
 }
 
 QWidget *SidebarWidget::build_properties_group()
 {
     auto *group =
       new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Eigenschaften"));
+    properties_group = group;
     // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column. The
     // lists drop down below their box, as on the desktop the panel was made for; the other
     // popup form keeps a frame that no style sheet colours, white on the dark theme.
@@ -274,11 +273,14 @@ QWidget *SidebarWidget::build_properties_group()
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setSpacing(8);
     panel_rows.clear();
+    choice_combos.clear();
     for (const PanelControl &control : panel_controls()) {
         const int row = int(panel_rows.size());
         auto *label =
           new QLabel(QCoreApplication::translate("orvane::SidebarWidget", control.label), group);
-        QWidget *widget = build_control(control.widget, group);
+        QWidget *widget = control.widget == ControlWidget::FieldChoice
+                            ? build_choice(control, group)
+                            : build_control(control.widget, group);
         // Alt+letter and screen readers reach the field through its label.
         label->setBuddy(widget);
         if (widget->accessibleName().isEmpty())
@@ -301,7 +303,6 @@ QWidget *SidebarWidget::build_properties_group()
     connect(bold_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_bold_changed);
     connect(underline_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_underline_changed);
     connect(shadow_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_shadow_changed);
-    connect(border_check, &QCheckBox::stateChanged, this, &SidebarWidget::on_border_changed);
     connect(line_style_combo,
             &QComboBox::currentIndexChanged,
             this,
@@ -423,11 +424,6 @@ void SidebarWidget::on_shadow_changed(int check_state)
     change_selected_in(state, ControlWidget::ShadowCheck, { state.current_shadow });
 }
 
-void SidebarWidget::on_border_changed(int check_state)
-{
-    change_selected_in(state, ControlWidget::BorderCheck, { is_checked(check_state) });
-}
-
 void SidebarWidget::on_line_style_changed(int index)
 {
     if (index < 0)
@@ -463,8 +459,7 @@ void SidebarWidget::edit_selected_text()
 
 void SidebarWidget::on_object_placed()
 {
-    const QStringList &focus = panel_control(ControlWidget::TextEditor).focus_kinds;
-    if (state.selected_object && focus.contains(state.selected_object->type()))
+    if (state.selected_object && state.selected_object->type() == QLatin1String(TextObject::TYPE))
         edit_selected_text();
 }
 
@@ -472,7 +467,7 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
       b5(rotation_spin), b6(rotation_slider), b7(font_combo), b8(bold_check), b9(underline_check),
-      b10(shadow_check), b11(border_check);
+      b10(shadow_check);
 
     if (object.has_field(QStringLiteral("text"))) {
         const QString text = object.get(QStringLiteral("text")).toString();
@@ -507,8 +502,7 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
         underline_check->setChecked(object.get(QStringLiteral("underline")).toBool());
     if (object.has_field(QStringLiteral("shadow")))
         shadow_check->setChecked(object.get(QStringLiteral("shadow")).toBool());
-    if (object.has_field(QStringLiteral("border")))
-        border_check->setChecked(object.get(QStringLiteral("border")).toBool());
+    fill_choices_from_object(object);
     update_color_preview(object.color);
 }
 
@@ -533,6 +527,7 @@ void SidebarWidget::fill_from_settings()
     bold_check->setChecked(state.current_bold);
     underline_check->setChecked(state.current_underline);
     shadow_check->setChecked(state.current_shadow);
+    fill_choices_from_settings();
     update_color_preview(state.current_color_for(state.current_tool));
 }
 

@@ -6,9 +6,11 @@
 #include "window_fixture.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 
@@ -73,6 +75,18 @@ TEST_F(PictureWindow, PasteAsksAndPlacesThePictureCentredInTheView)
     EXPECT_NEAR((box.left + box.right) / 2.0, visible.center().x(), 1.0);
     EXPECT_NEAR((box.top + box.bottom) / 2.0, visible.center().y(), 1.0);
     EXPECT_EQ(state.original_image.size(), QSize(1600, 1200)) << "the document stays";
+
+    // The panel's "Rahmen" row edits the selected picture.
+    QComboBox *border = nullptr;
+    for (const SidebarWidget::PanelRow &row : window->sidebar->panel_rows)
+        if (row.label->text() == QStringLiteral("Rahmen:"))
+            border = qobject_cast<QComboBox *>(row.widget);
+    ASSERT_TRUE(border);
+    ASSERT_TRUE(border->isVisibleTo(window->sidebar));
+    border->setCurrentIndex(border->findText(QStringLiteral("Mit Rahmen")));
+    EXPECT_TRUE(object_cast<PictureObject>(state.find_object(p->id))->border);
+    ASSERT_TRUE(state.undo());
+    EXPECT_FALSE(object_cast<PictureObject>(state.find_object(p->id))->border);
 
     ASSERT_TRUE(state.undo());
     EXPECT_FALSE(placed());
