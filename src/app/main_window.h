@@ -110,6 +110,13 @@ public:
     void redo();
     void delete_selected();
     void deselect_all();
+    // Esc: ends the selection; with nothing selected it returns from a drawing tool to the
+    // select tool.
+    void escape();
+    // Ctrl+A: every object of the picture.
+    void select_all();
+    // Checks the palette's entry of the tool value, which runs the tool change.
+    void choose_tool(const QString &tool);
     void rotate_image();
     void show_about();
     void open_contact();

@@ -54,6 +54,8 @@ struct ToolEntry
     ToolGroup group = ToolGroup::None;
     const char *tooltip = nullptr;
 };
+// The id of the select tool's entry, which is first in the list.
+inline constexpr int SELECT_TOOL_ID = 14;
 // The entry of a tool value, or nullptr.
 const ToolEntry *find_tool_entry(const QString &tool);
 const std::vector<ToolEntry> &tool_entries();

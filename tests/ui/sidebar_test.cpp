@@ -90,10 +90,11 @@ TEST_F(PanelTest, BuildsFromCurrentSettingsWithoutNotifying)
     EXPECT_EQ(panel->rotation_spin->suffix(), "°");
 }
 
-TEST_F(PanelTest, AtStartOnlyTheTextControlsAreOffered)
+TEST_F(PanelTest, AtStartTheSelectToolIsCheckedAndNoToolGroupShows)
 {
     build_panel();
-    EXPECT_TRUE(tool(0)->isChecked());
+    EXPECT_TRUE(tool(SELECT_TOOL_ID)->isChecked());
+    EXPECT_EQ(panel->tool_button_group->buttons().first(), tool(SELECT_TOOL_ID)) << "first";
     for (QWidget *hidden : { static_cast<QWidget *>(panel->symbol_group),
                              static_cast<QWidget *>(panel->step_group),
                              static_cast<QWidget *>(panel->crop_group),
@@ -102,12 +103,6 @@ TEST_F(PanelTest, AtStartOnlyTheTextControlsAreOffered)
                              static_cast<QWidget *>(panel->rotation_label),
                              panel->rotation_container })
         EXPECT_FALSE(shown(hidden, panel.get())) << hidden->metaObject()->className();
-    for (QWidget *enabled : { static_cast<QWidget *>(panel->bg_combo),
-                              static_cast<QWidget *>(panel->font_combo),
-                              static_cast<QWidget *>(panel->bold_check),
-                              static_cast<QWidget *>(panel->underline_check),
-                              static_cast<QWidget *>(panel->shadow_check) })
-        EXPECT_TRUE(enabled->isEnabled());
 }
 
 TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
@@ -133,8 +128,10 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         { "Stift", "pen", false, false, false, false, true, false },
         { "Textmarker", "highlighter", false, false, false, false, false, false },
         { "Schwärzen", "redaction", false, false, false, false, false, false },
+        { "Auswählen", "select", false, false, false, false, false, false },
     };
     ASSERT_EQ(panel->tool_button_group->buttons().size(), qsizetype(std::size(cases)));
+    ASSERT_EQ(SELECT_TOOL_ID, int(std::size(cases)) - 1);
     // Reverse order so that every click is a real change, "Text" last.
     for (int id = int(std::size(cases)) - 1; id >= 0; --id) {
         const auto &c = cases[id];
