@@ -246,9 +246,12 @@ private:
     void set_single_selection(const ObjectPtr &object);
     // The ids of the selection: the group's members, or the selected object alone.
     std::vector<QString> selection_ids() const;
-    // Ids of a group's members, the primary among them; ignored unless it holds the
-    // selected object's id (which a direct assignment of `selected_object` may change).
+    // Makes `lead` the primary of a group of these members (lead among them).
+    void set_group(const ObjectPtr &lead, const std::vector<ObjectPtr> &members);
+    // Ids of a group's members and of its primary; the group holds only while the selected
+    // object is that primary (a direct assignment of `selected_object` ends it).
     std::vector<QString> m_group_ids;
+    QString m_group_primary;
 
     // Counts snapshots, undos and redos, so a nudge can tell that nothing came in between.
     quint64 m_history_serial = 0;

@@ -120,11 +120,7 @@ bool ProjectState::duplicate_selected()
     }
     save_to_undo();
     objects.insert(objects.end(), copies.begin(), copies.end());
-    // Selected without a notification of its own: the one below shows the copies selected.
-    selected_object = primary ? primary : copies.back();
-    m_group_ids.clear();
-    for (const ObjectPtr &copy : copies)
-        m_group_ids.push_back(copy->id);
+    set_group(primary ? primary : copies.back(), copies);
     notify_listeners();
     return true;
 }

@@ -12,7 +12,7 @@ std::vector<QString> ProjectState::selection_ids() const
 {
     if (!selected_object)
         return {};
-    if (std::find(m_group_ids.begin(), m_group_ids.end(), selected_object->id) == m_group_ids.end())
+    if (selected_object->id != m_group_primary)
         return { selected_object->id };
     return m_group_ids;
 }
@@ -46,16 +46,23 @@ bool ProjectState::has_group_selection() const
 
 void ProjectState::clear_selection()
 {
-    selected_object.reset();
-    m_group_ids.clear();
+    set_single_selection(nullptr);
 }
 
 void ProjectState::set_single_selection(const ObjectPtr &object)
 {
     selected_object = object;
     m_group_ids.clear();
-    if (object)
-        m_group_ids.push_back(object->id);
+    m_group_primary.clear();
+}
+
+void ProjectState::set_group(const ObjectPtr &lead, const std::vector<ObjectPtr> &members)
+{
+    selected_object = lead;
+    m_group_primary = lead->id;
+    m_group_ids.clear();
+    for (const ObjectPtr &o : members)
+        m_group_ids.push_back(o->id);
 }
 
 void ProjectState::select_objects(const std::vector<ObjectPtr> &group, const ObjectPtr &primary)
@@ -97,10 +104,7 @@ void ProjectState::select_objects(const std::vector<ObjectPtr> &group, const Obj
     }
     // A new selection ends any run of edits.
     ++m_history_serial;
-    selected_object = lead;
-    m_group_ids.clear();
-    for (const ObjectPtr &o : members)
-        m_group_ids.push_back(o->id);
+    set_group(lead, members);
     notify_listeners();
 }
 
