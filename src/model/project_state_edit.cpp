@@ -1,7 +1,7 @@
 // Order, copies and nudges of the selected objects.
 
-#include "model/object_motion.h"
 #include "model/project_state.h"
+#include "model/stacking.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "ui/panel_controls.h"
 
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "model/models.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "ui/sidebar.h"
 
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "model/project_state.h"
 #include "ui/symbol_catalog.h"
 

@@ -182,6 +182,8 @@ private:
     void apply_controls_for(const QString &kind);
 
     ObjectPtr _last_selected_object;
+    // The recent symbols, the current one and the program directory the grid was built for.
+    QStringList shown_symbol_grid_;
     QVBoxLayout *groups_layout_ = nullptr;
 };
 

@@ -229,14 +229,31 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
 
 void SidebarWidget::apply_controls_for(const QString &kind)
 {
+    // Only the rows whose state changes are touched. Each row shown in a visible group lays
+    // the whole group out again at once; with the layout off they are laid out together.
+    QLayout *grid =
+      panel_rows.empty() ? nullptr : panel_rows.front().label->parentWidget()->layout();
+    bool relayout = false;
     for (const PanelRow &row : panel_rows) {
         const bool offered = row.control->offered_for(kind);
         if (row.control->others == OtherKinds::Hidden) {
+            // A widget not yet shown or hidden counts as hidden but follows its parent.
+            if (row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                row.widget->isHidden() != offered)
+                continue;
+            if (grid && !relayout)
+                grid->setEnabled(false);
+            relayout = true;
             row.label->setVisible(offered);
             row.widget->setVisible(offered);
-        } else {
+        } else if (row.widget->testAttribute(Qt::WA_ForceDisabled) == offered) {
+            // Only its own state counts: the panel as a whole may be disabled.
             row.widget->setEnabled(offered);
         }
+    }
+    if (grid && relayout) {
+        grid->setEnabled(true);
+        grid->activate();
     }
 }
 
@@ -292,6 +309,10 @@ QWidget *SidebarWidget::build_properties_group()
 
 void SidebarWidget::update_color_preview(const QString &color)
 {
+    // A style sheet is parsed and the button polished again on every set.
+    if (btn_color->property("preview_color").toString() == color)
+        return;
+    btn_color->setProperty("preview_color", color);
     btn_color->setStyleSheet(
       QStringLiteral("background-color: %1; border: 1px solid #3d3d4a; border-radius: 4px;")
         .arg(color));

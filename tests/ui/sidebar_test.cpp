@@ -105,6 +105,28 @@ TEST_F(PanelTest, AtStartTheSelectToolIsCheckedAndNoToolGroupShows)
         EXPECT_FALSE(shown(hidden, panel.get())) << hidden->metaObject()->className();
 }
 
+// The rows are switched only where their state changes; a panel disabled as a whole (a
+// modal task) must not hide that from them.
+TEST_F(PanelTest, RowsFollowTheKindWhileThePanelIsDisabled)
+{
+    build_panel();
+    panel->show();
+    auto arrow = std::make_shared<ArrowObject>();
+    state.objects.push_back(arrow);
+    panel->setEnabled(false);
+    state.select_object(arrow);
+    panel->setEnabled(true);
+    EXPECT_FALSE(panel->font_combo->isEnabled()) << "no font for an arrow";
+    EXPECT_TRUE(panel->line_style_combo->isVisible());
+
+    panel->setEnabled(false);
+    state.select_object(nullptr);
+    panel->setEnabled(true);
+    EXPECT_TRUE(panel->font_combo->isEnabled()) << "the text tool's font again";
+    EXPECT_FALSE(panel->line_style_combo->isVisible());
+    EXPECT_FALSE(panel->line_style_label->isVisible());
+}
+
 TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
 {
     build_panel();
