@@ -109,6 +109,7 @@ TEST_F(PanelTest, AtStartTheSelectToolIsCheckedAndNoToolGroupShows)
 // modal task) must not hide that from them.
 TEST_F(PanelTest, RowsFollowTheKindWhileThePanelIsDisabled)
 {
+    state.current_tool = QStringLiteral("text");
     build_panel();
     panel->show();
     auto arrow = std::make_shared<ArrowObject>();
