@@ -283,11 +283,14 @@ void MainWindow::deselect_all()
 }
 void MainWindow::escape()
 {
-    // The crop tool's own Esc belongs to its frame; other tools stay until nothing is left
-    // to deselect, so one Esc after a placement keeps the tool for the next one.
-    const bool leaves_tool = !state.selected_object &&
-                             state.current_tool != QLatin1String(SELECT_TOOL) &&
-                             state.current_tool != QLatin1String(CROP_TOOL);
+    // While cropping Esc gives up the crop, frame and all. Other tools stay until nothing is
+    // left to deselect, so one Esc after a placement keeps the tool for the next one.
+    if (state.current_tool == QLatin1String(CROP_TOOL)) {
+        leave_crop_tool();
+        return;
+    }
+    const bool leaves_tool =
+      !state.selected_object && state.current_tool != QLatin1String(SELECT_TOOL);
     deselect_all();
     if (leaves_tool)
         choose_tool(QString::fromLatin1(SELECT_TOOL));
@@ -327,6 +330,11 @@ void MainWindow::apply_crop()
     });
     if (!done)
         return; // the frame stays for another try
+    leave_crop_tool();
+}
+
+void MainWindow::leave_crop_tool()
+{
     // Back to the tool at start: a click on the cropped picture then makes nothing.
     choose_tool(QString::fromLatin1(SELECT_TOOL));
 }
@@ -424,6 +432,13 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     }
     if (nudge_by_key(event))
         return;
+    // Enter applies the crop frame, wherever the keyboard is that leaves Enter unused.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && view->crop_item()) {
+        apply_crop();
+        event->accept();
+        return;
+    }
     QMainWindow::keyPressEvent(event);
 }
 

@@ -106,12 +106,14 @@ public:
     void copy_image_to_clipboard_from_shortcut();
     void copy_image_to_clipboard();
     void apply_crop();
+    // Back from the crop tool to the select tool; the frame goes with it.
+    void leave_crop_tool();
     void undo();
     void redo();
     void delete_selected();
     void deselect_all();
-    // Esc: ends the selection; with nothing selected it returns from a drawing tool to the
-    // select tool.
+    // Esc: gives up cropping while the crop tool is on; else ends the selection, and with
+    // nothing selected returns from a drawing tool to the select tool.
     void escape();
     // Ctrl+A: every object of the picture.
     void select_all();
