@@ -279,9 +279,10 @@ TEST_F(MultiSelect, EscEndsTheSelectionThenReturnsToTheSelectTool)
     key(Qt::Key_Escape);
     EXPECT_EQ(state.current_tool, "select");
 
-    // The crop tool keeps its Esc for its frame.
+    // Esc gives up cropping at once, back to selecting.
     choose_tool("Zuschneiden");
     window->view->setFocus();
     key(Qt::Key_Escape);
-    EXPECT_EQ(state.current_tool, "crop");
+    EXPECT_EQ(state.current_tool, "select");
+    EXPECT_FALSE(window->view->crop_item());
 }
