@@ -54,8 +54,9 @@ struct ToolEntry
     ToolGroup group = ToolGroup::None;
     const char *tooltip = nullptr;
 };
-// The id of the select tool's entry, which is first in the list.
-inline constexpr int SELECT_TOOL_ID = 14;
+// The id of the select tool's entry, which is first in the list; the other tools' ids are
+// their places after it.
+inline constexpr int SELECT_TOOL_ID = 99;
 // The entry of a tool value, or nullptr.
 const ToolEntry *find_tool_entry(const QString &tool);
 const std::vector<ToolEntry> &tool_entries();
@@ -113,6 +114,8 @@ public:
     QComboBox *line_style_combo = nullptr;
     QLabel *rotation_label = nullptr;
     QWidget *rotation_container = nullptr;
+    // The rows of fields with a set of choices (zoom, lens, shape, …): field and list.
+    std::vector<std::pair<QString, QComboBox *>> choice_combos;
     QSpinBox *rotation_spin = nullptr;
     QSlider *rotation_slider = nullptr;
 
@@ -178,6 +181,11 @@ private:
     QWidget *build_step_group();
     QWidget *build_crop_group();
     QWidget *build_properties_group();
+    // A row's list of its field's choices (sidebar_choices.cpp), and filling the lists from
+    // the object or from the next object's settings.
+    QWidget *build_choice(const PanelControl &control, QWidget *group);
+    void fill_choices_from_object(const BaseObject &object);
+    void fill_choices_from_settings();
     void fill_from_object(const BaseObject &object);
     void fill_from_settings();
 

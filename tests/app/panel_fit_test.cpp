@@ -58,6 +58,8 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "pen", stroke },
         { "highlighter", "Stärke,Farbe" },
         { "redaction", "Farbe" },
+        { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
+        { "spotlight", "Farbe,Form,Abdunkeln" },
         // Nothing to edit until something is selected.
         { "select", "" },
     };

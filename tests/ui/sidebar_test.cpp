@@ -152,13 +152,16 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         { "Stift", "pen", false, false, false, false, true, false },
         { "Textmarker", "highlighter", false, false, false, false, false, false },
         { "Schwärzen", "redaction", false, false, false, false, false, false },
+        { "Lupe", "magnifier", false, false, false, false, false, false },
+        { "Hervorheben", "spotlight", false, false, false, false, false, false },
+        // The select tool keeps an id of its own; the others' ids are their places after it.
         { "Auswählen", "select", false, false, false, false, false, false },
     };
     ASSERT_EQ(panel->tool_button_group->buttons().size(), qsizetype(std::size(cases)));
-    ASSERT_EQ(SELECT_TOOL_ID, int(std::size(cases)) - 1);
     // Reverse order so that every click is a real change, "Text" last.
-    for (int id = int(std::size(cases)) - 1; id >= 0; --id) {
-        const auto &c = cases[id];
+    for (int i = int(std::size(cases)) - 1; i >= 0; --i) {
+        const auto &c = cases[i];
+        const int id = std::string(c.tool) == "select" ? SELECT_TOOL_ID : i;
         QAbstractButton *b = tool(id);
         ASSERT_TRUE(qobject_cast<QRadioButton *>(b)) << id;
         EXPECT_EQ(b->text(), QString::fromUtf8(c.label));
