@@ -110,6 +110,8 @@ public:
     void leave_crop_tool();
     void undo();
     void redo();
+    // Undo or redo; a text being edited on the canvas stays in editing.
+    void step_history(const QString &title, const std::function<void()> &step);
     void delete_selected();
     void deselect_all();
     // Esc: gives up cropping while the crop tool is on; else ends the selection, and with
