@@ -128,13 +128,23 @@ TEST_F(PictureWindow, CornerDragKeepsTheAspectAndShiftFreesIt)
     now = object_cast<PictureObject>(state.find_object(p->id))->box();
     EXPECT_EQ(now.width(), 200);
 
-    // With Shift the corner follows the pointer.
+    // Shift held while dragging: the corner follows the pointer. (Shift on the press itself
+    // adds to or takes from the selection.)
     const auto again = object_cast<PictureObject>(state.find_object(p->id));
     state.select_object(again);
-    drag_through({ QPointF(start.right, start.bottom),
-                   QPointF(start.right + 30, start.bottom + 10),
-                   QPointF(start.right + 60, start.bottom + 20) },
-                 Qt::ShiftModifier);
+    QTest::mousePress(vp(), Qt::LeftButton, Qt::NoModifier, at(start.right, start.bottom));
+    for (const QPointF &to : { QPointF(start.right + 30, start.bottom + 10),
+                               QPointF(start.right + 60, start.bottom + 20) }) {
+        QMouseEvent move(QEvent::MouseMove,
+                         QPointF(at(to.x(), to.y())),
+                         vp()->mapToGlobal(QPointF(at(to.x(), to.y()))),
+                         Qt::NoButton,
+                         Qt::LeftButton,
+                         Qt::ShiftModifier);
+        QApplication::sendEvent(vp(), &move);
+    }
+    QTest::mouseRelease(
+      vp(), Qt::LeftButton, Qt::ShiftModifier, at(start.right + 60, start.bottom + 20));
     now = object_cast<PictureObject>(state.find_object(p->id))->box();
     EXPECT_EQ(now.width(), 260);
     EXPECT_EQ(now.height(), 120);
