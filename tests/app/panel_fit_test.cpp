@@ -59,7 +59,7 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "highlighter", "Stärke,Farbe" },
         { "redaction", "Farbe" },
         { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
-        { "spotlight", "Farbe,Form,Abdunkeln" },
+        { "spotlight", "Farbe,Form,Wirkung,Deckkraft" },
     };
     ASSERT_EQ(std::size(cases), tool_entries().size()) << "a case for every tool";
     // Backwards, so that every click is a change of tool.
