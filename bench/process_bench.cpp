@@ -394,8 +394,8 @@ void BM_OpenToFirstPicture(benchmark::State &bs)
     const QString probe = QCoreApplication::applicationDirPath() + "/orvane_open_probe";
     bench::Alternation ab;
     for (auto _ : bs) {
-        ab = alternate(
-          { probe, path }, { QCoreApplication::applicationDirPath() + "/jpeg_decode_probe", path });
+        ab = alternate({ probe, path },
+                       { QCoreApplication::applicationDirPath() + "/jpeg_decode_probe", path });
         bs.SetIterationTime(ab.median_a());
     }
     bs.counters["decode_ms"] = ab.median_b() * 1e3;
