@@ -59,7 +59,7 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "highlighter", "Stärke,Farbe" },
         { "redaction", "Farbe" },
         { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
-        { "spotlight", "Farbe,Form,Abdunkeln" },
+        { "spotlight", "Farbe,Form,Wirkung,Deckkraft" },
         { "picture", "Stärke,Farbe,Effekt,Rahmen" },
         // Nothing to edit until something is selected.
         { "select", "" },
