@@ -181,8 +181,8 @@ void check_reach(QGraphicsItem &item, double scale, bool selected)
 
 TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
 {
-    SymbolGraphicsItem::set_symbol_directory(QString::fromUtf8(ORVANE_TEST_RESOURCES) +
-                                             QStringLiteral("/icons/symbols"));
+    const QString symbols =
+      QString::fromUtf8(ORVANE_TEST_RESOURCES) + QStringLiteral("/icons/symbols");
     for (const KindInfo &kind : kind_list()) {
         const bool covered = std::any_of(cases().begin(), cases().end(), [&](const KindCase &c) {
             return kind.type == QLatin1String(c.type);
@@ -205,6 +205,7 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
                                  << kind.name << " width " << width << " at scale " << scale
                                  << (selected ? " selected" : ""));
                     ProjectState state;
+                    state.symbol_folder = symbols;
                     QGraphicsScene scene;
                     QGraphicsView view(&scene);
                     view.setTransform(QTransform::fromScale(scale, scale));
@@ -220,7 +221,6 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
             }
         }
     }
-    SymbolGraphicsItem::set_symbol_directory(QString());
 }
 
 class ZoomedOutText : public CanvasFixture

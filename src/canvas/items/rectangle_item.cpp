@@ -205,7 +205,7 @@ void BlurGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphic
                    m_painted.image_key != state.original_image.cacheKey() ||
                    m_painted.redactions != redactions) {
             QImage pixels = preview();
-            ++m_previews_made;
+            ++m_cache_counts.previews;
             if (band > 0)
                 pixels = pixels.scaled(std::max(1, part.width() >> band),
                                        std::max(1, part.height() >> band),

@@ -58,9 +58,6 @@ public:
     // a null image when nothing is to be pixelated.
     QImage preview(QPoint *origin = nullptr) const;
 
-    // Pixelations made for painting so far (for the tests of the cache).
-    int previews_made() const { return m_previews_made; }
-
 private:
     // The preview as painted last: for this part of the image, of this picture, reduced
     // 2^band times for the zoom. Pixelating on every paint cost a third of each repaint.
@@ -77,7 +74,6 @@ private:
     // Draws the kept preview over its part of the image.
     void paint_preview(QPainter *painter, bool raster);
     PaintedPreview m_painted;
-    int m_previews_made = 0;
 };
 
 } // namespace orvane
