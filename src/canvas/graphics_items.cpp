@@ -1,6 +1,8 @@
 #include "canvas/graphics_items.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace orvane {
 
@@ -66,7 +68,8 @@ void place_step(ProjectState &state, int x, int y)
 
 // ---- Drag tools ----
 
-// A stroked two-point record in the current colour, width and line style.
+// A stroked two-point record in the current colour, width and line style (and fill, for the
+// kinds that have one).
 template<class Record>
 ObjectPtr stroke_at(const ProjectState &state, int x, int y, QVariantMap extra = {})
 {
@@ -76,7 +79,8 @@ ObjectPtr stroke_at(const ProjectState &state, int x, int y, QVariantMap extra =
                         { QStringLiteral("y2"), y },
                         { QStringLiteral("color"), state.current_color },
                         { QStringLiteral("width"), state.current_width },
-                        { QStringLiteral("line_style"), state.current_line_style } };
+                        { QStringLiteral("line_style"), state.current_line_style },
+                        { QStringLiteral("fill"), state.current_fill } };
     fields.insert(extra);
     return create_object(QString::fromLatin1(Record::TYPE), fields);
 }
@@ -86,6 +90,26 @@ DragRules stroke_drag()
 {
     return two_point_drag(
       [](const ProjectState &s, int x, int y) { return stroke_at<Record>(s, x, y); });
+}
+
+// Corner to corner; while Shift is held the box is the square on the drag's longer side, so
+// the ellipse is a circle.
+DragRules ellipse_drag()
+{
+    DragRules rules = stroke_drag<EllipseObject>();
+    rules.grow = [](const ProjectState &, BaseObject &o, int x, int y) {
+        auto *p = geometry_of<TwoPointGeometry>(&o);
+        if (!p)
+            return;
+        if (drag_modifiers() & Qt::ShiftModifier) {
+            const int side = std::max(std::abs(x - p->x1), std::abs(y - p->y1));
+            x = p->x1 + (x < p->x1 ? -side : side);
+            y = p->y1 + (y < p->y1 ? -side : side);
+        }
+        p->x2 = x;
+        p->y2 = y;
+    };
+    return rules;
 }
 
 DragRules dimension_drag()
@@ -122,6 +146,7 @@ DragRules circle_drag()
                 c->color = s.current_color;
                 c->width = s.current_width;
                 c->line_style = s.current_line_style;
+                c->fill = s.current_fill;
                 return c;
             },
              [](const ProjectState &, BaseObject &o, int x, int y) {
@@ -165,6 +190,7 @@ QHash<QString, CanvasKind> build_table()
         { PenObject::TYPE, { item<PenGraphicsItem>(), {}, pen_drag() } },
         { HighlighterObject::TYPE, { item<HighlighterGraphicsItem>(), {}, highlighter_drag() } },
         { RedactionObject::TYPE, { item<RedactionGraphicsItem>(), {}, redaction_drag() } },
+        { EllipseObject::TYPE, { item<EllipseGraphicsItem>(), {}, ellipse_drag() } },
     };
 }
 

@@ -33,6 +33,8 @@ FieldVerdict check_text(const QString &field, const QString &text)
         return verdict(parse_color_text(text).has_value());
     if (field == QLatin1String("line_style"))
         return verdict(find_line_style(text) != nullptr);
+    if (field == QLatin1String("fill"))
+        return verdict(find_fill(text) != nullptr);
     if (field == QLatin1String("bg_color"))
         return verdict(find_background(text) != nullptr);
     if (field == QLatin1String("font_family"))
@@ -126,6 +128,33 @@ const LineStyle *find_line_style(const QString &value)
         if (v == QLatin1String(s.value))
             return &s;
     return nullptr;
+}
+
+const std::vector<Fill> &fills()
+{
+    // 30 % of full opacity, rounded.
+    static const std::vector<Fill> list = {
+        { "none", QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Keine"), 0 },
+        { "color", QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe"), 255 },
+        { "tint", QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe 30 %"), 77 },
+    };
+    return list;
+}
+
+const Fill *find_fill(const QString &value)
+{
+    for (const Fill &f : fills())
+        if (value == QLatin1String(f.value))
+            return &f;
+    return nullptr;
+}
+
+QColor fill_color(const QColor &ink, const QString &fill)
+{
+    const Fill *f = find_fill(fill);
+    QColor c = ink;
+    c.setAlpha(f ? (ink.alpha() * f->alpha + 127) / 255 : 0);
+    return c;
 }
 
 const std::vector<Background> &backgrounds()

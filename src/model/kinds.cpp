@@ -36,6 +36,7 @@ const std::vector<KindInfo> &kind_list()
         kind<PenObject>(),
         kind<HighlighterObject>(TINT_BAND),
         kind<RedactionObject>(COVER_BAND),
+        kind<EllipseObject>(),
     };
     return kinds;
 }

@@ -89,6 +89,8 @@ public:
     QString current_bg_color = QStringLiteral("none");
     bool current_bg_border = false;
     QString current_line_style = QStringLiteral("solid");
+    // `fill` of new rectangles, circles and ellipses.
+    QString current_fill = QStringLiteral("none");
     QString current_font_family = QStringLiteral("Arial");
     bool current_bold = false;
     bool current_underline = false;

@@ -22,9 +22,15 @@ const std::vector<PanelControl> &panel_controls()
 {
     // Kinds with a text face, and the outlined kinds whose stroke can be dashed.
     static const QStringList text_kinds = { t(TextObject::TYPE), t(CalloutObject::TYPE) };
-    static const QStringList stroked_kinds = { t(LineObject::TYPE),      t(ArrowObject::TYPE),
-                                               t(RectangleObject::TYPE), t(CircleObject::TYPE),
-                                               t(DimensionObject::TYPE), t(PenObject::TYPE) };
+    static const QStringList stroked_kinds = {
+        t(LineObject::TYPE),   t(ArrowObject::TYPE),   t(RectangleObject::TYPE),
+        t(CircleObject::TYPE), t(EllipseObject::TYPE), t(DimensionObject::TYPE),
+        t(PenObject::TYPE),
+    };
+    // The outlined shapes that can be filled.
+    static const QStringList filled_kinds = { t(RectangleObject::TYPE),
+                                              t(CircleObject::TYPE),
+                                              t(EllipseObject::TYPE) };
     using W = ControlWidget;
     static const std::vector<PanelControl> controls = {
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Texteingabe:"),
@@ -56,6 +62,11 @@ const std::vector<PanelControl> &panel_controls()
           { "line_style" },
           W::LineStyleChoice,
           stroked_kinds,
+          OtherKinds::Hidden },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Füllung:"),
+          { "fill" },
+          W::FillChoice,
+          filled_kinds,
           OtherKinds::Hidden },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rotation:"),
           { "rotation" },

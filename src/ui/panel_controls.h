@@ -22,6 +22,7 @@ enum class ControlWidget
     StyleChecks,
     ShadowCheck,
     LineStyleChoice,
+    FillChoice,
     RotationDial,
 };
 

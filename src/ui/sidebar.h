@@ -106,6 +106,7 @@ public:
     QCheckBox *shadow_check = nullptr;
     QLabel *line_style_label = nullptr;
     QComboBox *line_style_combo = nullptr;
+    QComboBox *fill_combo = nullptr;
     QLabel *rotation_label = nullptr;
     QWidget *rotation_container = nullptr;
     QSpinBox *rotation_spin = nullptr;
@@ -149,6 +150,7 @@ public:
     void on_underline_changed(int state);
     void on_shadow_changed(int state);
     void on_line_style_changed(int index);
+    void on_fill_changed(int index);
     void on_rotation_changed(int value);
     void on_rotation_slider_changed(int value);
     void on_next_step_num_changed(int value);

@@ -209,6 +209,13 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
                   QCoreApplication::translate("orvane::SidebarWidget", style.label),
                   QString::fromLatin1(style.value));
             return line_style_combo;
+        case ControlWidget::FillChoice:
+            fill_combo = new PanelComboBox(group);
+            for (const Fill &fill : fills())
+                fill_combo->addItem(
+                  QCoreApplication::translate("orvane::SidebarWidget", fill.label),
+                  QString::fromLatin1(fill.value));
+            return fill_combo;
         case ControlWidget::RotationDial: {
             rotation_container = new QWidget(group);
             auto *rotation_layout = new QHBoxLayout(rotation_container);
@@ -284,6 +291,7 @@ QWidget *SidebarWidget::build_properties_group()
             &QComboBox::currentIndexChanged,
             this,
             &SidebarWidget::on_line_style_changed);
+    connect(fill_combo, &QComboBox::currentIndexChanged, this, &SidebarWidget::on_fill_changed);
     connect(rotation_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_rotation_changed);
     connect(
       rotation_slider, &QSlider::valueChanged, this, &SidebarWidget::on_rotation_slider_changed);
@@ -408,6 +416,15 @@ void SidebarWidget::on_line_style_changed(int index)
     change_selected_in(state, ControlWidget::LineStyleChoice, { state.current_line_style });
 }
 
+void SidebarWidget::on_fill_changed(int index)
+{
+    const QVariant value = fill_combo->itemData(index);
+    if (!value.isValid())
+        return;
+    state.current_fill = value.toString();
+    change_selected_in(state, ControlWidget::FillChoice, { state.current_fill });
+}
+
 void SidebarWidget::on_rotation_changed(int value)
 {
     change_selected_in(state, ControlWidget::RotationDial, { value });
@@ -441,7 +458,7 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
       b5(rotation_spin), b6(rotation_slider), b7(font_combo), b8(bold_check), b9(underline_check),
-      b10(shadow_check);
+      b10(shadow_check), b11(fill_combo);
 
     if (object.has_field(QStringLiteral("text"))) {
         const QString text = object.get(QStringLiteral("text")).toString();
@@ -458,6 +475,11 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
         const int index = line_style_combo->findData(object.get(QStringLiteral("line_style")));
         if (index >= 0)
             line_style_combo->setCurrentIndex(index);
+    }
+    if (object.has_field(QStringLiteral("fill"))) {
+        const int index = fill_combo->findData(object.get(QStringLiteral("fill")));
+        if (index >= 0)
+            fill_combo->setCurrentIndex(index);
     }
     if (object.has_field(QStringLiteral("rotation"))) {
         const int rotation = object.get(QStringLiteral("rotation")).toInt();
@@ -482,7 +504,7 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
 void SidebarWidget::fill_from_settings()
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
-      b7(font_combo), b8(bold_check), b9(underline_check), b10(shadow_check);
+      b7(font_combo), b8(bold_check), b9(underline_check), b10(shadow_check), b11(fill_combo);
 
     const FamilySetting &family = family_of(state.current_tool);
     if (text_entry->toPlainText() != state.*family.text)
@@ -494,6 +516,9 @@ void SidebarWidget::fill_from_settings()
     const int style_index = line_style_combo->findData(state.current_line_style);
     if (style_index >= 0)
         line_style_combo->setCurrentIndex(style_index);
+    const int fill_index = fill_combo->findData(state.current_fill);
+    if (fill_index >= 0)
+        fill_combo->setCurrentIndex(fill_index);
     const int font_index = font_combo->findText(state.current_font_family);
     if (font_index >= 0)
         font_combo->setCurrentIndex(font_index);

@@ -55,6 +55,7 @@ enum ItemTypeId : int
     PenItemType,
     HighlighterItemType,
     RedactionItemType,
+    EllipseItemType,
 };
 
 using HandleId = std::optional<QString>;
