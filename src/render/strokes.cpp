@@ -225,30 +225,59 @@ std::vector<QPolygonF> ellipse_outline_areas(const QRectF &box,
     const std::vector<double> lengths = arc_lengths(mx, my, steps);
     const double around = lengths.back();
     const double step = TWO_PI / steps;
-    std::vector<QPolygonF> pieces;
-    double p = 0.0;
-    std::size_t k = 0;
-    bool drawing = true;
-    while (p < around) {
-        const double q = std::min(p + pattern[k], around);
-        if (drawing) {
-            const double t0 = angle_at(lengths, p), t1 = angle_at(lengths, q);
-            const int n = std::max(1, int(std::ceil((t1 - t0) / step)));
-            QPolygonF area;
-            for (int i = 0; i <= n; ++i) {
-                const double t = t0 + (t1 - t0) * i / n;
-                area << c + QPointF(rx * std::cos(t), ry * std::sin(t));
-            }
-            for (int i = n; i >= 0; --i) {
-                const double t = t0 + (t1 - t0) * i / n;
-                area << c + QPointF(ix * std::cos(t), iy * std::sin(t));
-            }
-            if (clip.isNull() || area.boundingRect().intersects(clip))
-                pieces.push_back(std::move(area));
+    const auto outer_at = [&](double t) { return c + QPointF(rx * std::cos(t), ry * std::sin(t)); };
+    const auto inner_at = [&](double t) { return c + QPointF(ix * std::cos(t), iy * std::sin(t)); };
+
+    // The runs of steps whose part of the ring meets the clip: only their pieces are laid
+    // out, so a huge ellipse costs what falls on the output.
+    std::vector<std::pair<int, int>> runs;
+    if (clip.isNull()) {
+        runs.emplace_back(0, steps);
+    } else {
+        const double slack = std::max(rx, ry) * step * step / 8.0 + width + 2.0;
+        for (int i = 0; i < steps; ++i) {
+            const double t0 = step * i, t1 = step * (i + 1);
+            const QRectF part = QRectF(outer_at(t0), outer_at(t1))
+                                  .normalized()
+                                  .united(QRectF(inner_at(t0), inner_at(t1)).normalized())
+                                  .adjusted(-slack, -slack, slack, slack);
+            if (!part.intersects(clip))
+                continue;
+            if (!runs.empty() && runs.back().second == i)
+                runs.back().second = i + 1;
+            else
+                runs.emplace_back(i, i + 1);
         }
-        p = q;
-        k = (k + 1) % pattern.size();
-        drawing = !drawing;
+    }
+
+    double period = 0.0;
+    for (double v : pattern)
+        period += v;
+    std::vector<QPolygonF> pieces;
+    double laid_until = -1.0;
+    for (const auto &[first, last] : runs) {
+        // The walk starts at the pattern period before the run, in phase with a walk from 0.
+        double p = std::floor(lengths[std::size_t(first)] / period) * period;
+        std::size_t k = 0;
+        bool drawing = true;
+        while (p < lengths[std::size_t(last)] && p < around) {
+            const double q = std::min(p + pattern[k], around);
+            // A piece reaching over two runs is laid out once.
+            if (drawing && p > laid_until) {
+                const double t0 = angle_at(lengths, p), t1 = angle_at(lengths, q);
+                const int n = std::max(1, int(std::ceil((t1 - t0) / step)));
+                QPolygonF area;
+                for (int i = 0; i <= n; ++i)
+                    area << outer_at(t0 + (t1 - t0) * i / n);
+                for (int i = n; i >= 0; --i)
+                    area << inner_at(t0 + (t1 - t0) * i / n);
+                pieces.push_back(std::move(area));
+                laid_until = p;
+            }
+            p = q;
+            k = (k + 1) % pattern.size();
+            drawing = !drawing;
+        }
     }
     return pieces;
 }

@@ -50,6 +50,14 @@ std::vector<Limit> limits_of(const QString &field, const QVariant &def)
         l.push_back({ "wavy", false, "unknown" });
         return l;
     }
+    if (field == QLatin1String("fill")) {
+        std::vector<Limit> l;
+        for (const Fill &f : fills())
+            l.push_back({ QString::fromLatin1(f.value), true, f.value });
+        l.push_back({ "half", false, "unknown" });
+        l.push_back({ QString(), false, "empty" });
+        return l;
+    }
     if (field == QLatin1String("bg_color")) {
         std::vector<Limit> l;
         for (const Background &b : backgrounds())

@@ -91,6 +91,13 @@ QVariantMap circle(int r, int width, const char *style = "solid", QPoint centre 
                  { "line_style", style } });
 }
 
+// A shape with a fill (rectangle and ellipse by their box, circle around the picture's centre).
+QVariantMap filled(QVariantMap shape, const char *fill)
+{
+    shape.insert(QStringLiteral("fill"), QString::fromLatin1(fill));
+    return shape;
+}
+
 QVariantMap dimension(int x1, int y1, int x2, int y2, int size)
 {
     QVariantMap m = two_point("dimension", x1, y1, x2, y2, 4);
@@ -154,6 +161,9 @@ std::vector<AgreementCase> thin_stroke_cases()
             // (below the ink threshold on the canvas) become ink in the file.
             const bool dotted = std::string(style) == "dot";
             add("circle", circle(48, width, style, { 100, 62 }), dotted && width < 3 ? 0.9 : 0.95);
+            add("ellipse",
+                two_point("ellipse", 20, 15, 180, 110, width, style),
+                dotted && width < 3 ? 0.9 : 0.95);
             QVariantMap dim = two_point("dimension", 20, 100, 180, 25, width, style);
             dim.insert(QStringLiteral("text"), QString());
             add("dimension", dim);
@@ -201,6 +211,24 @@ const std::vector<AgreementCase> &cases()
             { "circle_dashed", { circle(110, 6, "dash") } },
             { "circle_dotted", { circle(110, 5, "dot") } },
             { "circle_dashdot_thick", { circle(100, 14, "dashdot") } },
+            { "ellipse_solid", { two_point("ellipse", 40, 60, 360, 240, 5) } },
+            { "ellipse_dashed", { two_point("ellipse", 40, 60, 360, 240, 6, "dash") } },
+            { "ellipse_dotted", { two_point("ellipse", 40, 60, 360, 240, 5, "dot") } },
+            { "ellipse_dashdot_thick", { two_point("ellipse", 60, 40, 340, 260, 14, "dashdot") } },
+            { "ellipse_tall_thin", { two_point("ellipse", 180, 20, 220, 280, 3) } },
+            { "ellipse_filled", { filled(two_point("ellipse", 40, 60, 360, 240, 5), "color") } },
+            { "ellipse_tinted", { filled(two_point("ellipse", 40, 60, 360, 240, 5), "tint") } },
+            { "ellipse_tinted_dashed",
+              { filled(two_point("ellipse", 40, 60, 360, 240, 6, "dash"), "tint") } },
+            { "ellipse_tinted_over_line",
+              { two_point("line", 20, 150, 380, 150, 12),
+                filled(two_point("ellipse", 40, 60, 360, 240, 5), "tint") } },
+            { "rectangle_filled",
+              { filled(two_point("rectangle", 60, 50, 340, 250, 5), "color") } },
+            { "rectangle_tinted",
+              { filled(two_point("rectangle", 60, 50, 340, 250, 5, "dot"), "tint") } },
+            { "circle_filled", { filled(circle(110, 5), "color") } },
+            { "circle_tinted", { filled(circle(110, 6, "dash"), "tint") } },
             { "dimension_level", { dimension(60, 200, 340, 200, 36) } },
             // The turned label's glyph edges: drawn at twice the size and brought down in the
             // file, drawn at its own size on the canvas; faint edge pixels fall either side of

@@ -130,6 +130,15 @@ std::map<QString, QVariantMap> one_of_each_kind()
           of("highlighter", { { "points", wave(20, 280, 120, 40) }, { "width", 30 } }) },
         { "redaction",
           of("redaction", { { "x1", 80 }, { "y1", 40 }, { "x2", 200 }, { "y2", 150 } }) },
+        // Tinted, so the band edges also see a fill laid over what lies below.
+        { "ellipse",
+          of("ellipse",
+             { { "x1", 20 },
+               { "y1", 30 },
+               { "x2", 280 },
+               { "y2", 170 },
+               { "line_style", "dash" },
+               { "fill", "tint" } }) },
     };
 }
 

@@ -117,22 +117,23 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
     {
         const char *label;
         const char *tool;
-        bool symbol_group, step_group, crop_group, text_only, line_style, rotation;
+        bool symbol_group, step_group, crop_group, text_only, line_style, rotation, fill;
     } cases[] = {
-        { "Text", "text", false, false, false, true, false, false },
-        { "Pfeil", "arrow", false, false, false, false, true, false },
-        { "Linie", "line", false, false, false, false, true, false },
-        { "Rechteck", "rectangle", false, false, false, false, true, false },
-        { "Kreis", "circle", false, false, false, false, true, false },
-        { "Maßpfeil", "dimension", false, false, false, false, true, false },
-        { "Symbole", "symbol", true, false, false, false, false, true },
-        { "Schritt-Nummerierung", "step", false, true, false, false, false, false },
-        { "Zuschneiden", "crop", false, false, true, false, false, false },
-        { "Legende", "callout", false, false, false, true, false, false },
-        { "Verpixeln", "blur", false, false, false, false, false, false },
-        { "Stift", "pen", false, false, false, false, true, false },
-        { "Textmarker", "highlighter", false, false, false, false, false, false },
-        { "Schwärzen", "redaction", false, false, false, false, false, false },
+        { "Text", "text", false, false, false, true, false, false, false },
+        { "Pfeil", "arrow", false, false, false, false, true, false, false },
+        { "Linie", "line", false, false, false, false, true, false, false },
+        { "Rechteck", "rectangle", false, false, false, false, true, false, true },
+        { "Kreis", "circle", false, false, false, false, true, false, true },
+        { "Maßpfeil", "dimension", false, false, false, false, true, false, false },
+        { "Symbole", "symbol", true, false, false, false, false, true, false },
+        { "Schritt-Nummerierung", "step", false, true, false, false, false, false, false },
+        { "Zuschneiden", "crop", false, false, true, false, false, false, false },
+        { "Legende", "callout", false, false, false, true, false, false, false },
+        { "Verpixeln", "blur", false, false, false, false, false, false, false },
+        { "Stift", "pen", false, false, false, false, true, false, false },
+        { "Textmarker", "highlighter", false, false, false, false, false, false, false },
+        { "Schwärzen", "redaction", false, false, false, false, false, false, false },
+        { "Ellipse", "ellipse", false, false, false, false, true, false, true },
     };
     ASSERT_EQ(panel->tool_button_group->buttons().size(), qsizetype(std::size(cases)));
     // Reverse order so that every click is a real change, "Text" last.
@@ -151,6 +152,7 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         EXPECT_EQ(panel->shadow_check->isEnabled(), c.text_only) << c.label;
         EXPECT_EQ(shown(panel->line_style_combo, panel.get()), c.line_style) << c.label;
         EXPECT_EQ(shown(panel->rotation_container, panel.get()), c.rotation) << c.label;
+        EXPECT_EQ(shown(panel->fill_combo, panel.get()), c.fill) << c.label;
     }
 }
 
