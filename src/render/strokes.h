@@ -77,9 +77,9 @@ QPainterPath arc_piece_area(QPointF centre, double r, double width, const ArcPie
 // The drawn pieces of a patterned ellipse inscribed in `box` whose ring, `width` wide, lies
 // inside the box (between the ellipse and the one inscribed in the box inset by `width`),
 // as polygons. The pattern runs along the ring's middle line from the rightmost point
-// clockwise, as on a circle, and each piece ends on the same angle of both edges. A ring
-// that fills the ellipse comes as the whole ellipse. With a `clip` box, pieces that miss it
-// are left out.
+// clockwise, as on a circle, and each piece ends on the same angle of both edges. A ring at
+// least as wide as the box's shorter side comes as the whole ellipse. With a `clip` box, pieces
+// that miss it are left out.
 std::vector<QPolygonF> ellipse_outline_areas(const QRectF &box,
                                              double width,
                                              const QString &style,

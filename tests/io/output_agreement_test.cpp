@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -96,6 +97,12 @@ QVariantMap filled(QVariantMap shape, const char *fill)
 {
     shape.insert(QStringLiteral("fill"), QString::fromLatin1(fill));
     return shape;
+}
+
+QVariantMap recoloured(QVariantMap m, const char *color)
+{
+    m.insert(QStringLiteral("color"), QString::fromLatin1(color));
+    return m;
 }
 
 QVariantMap dimension(int x1, int y1, int x2, int y2, int size)
@@ -221,7 +228,7 @@ const std::vector<AgreementCase> &cases()
             { "ellipse_tinted_dashed",
               { filled(two_point("ellipse", 40, 60, 360, 240, 6, "dash"), "tint") } },
             { "ellipse_tinted_over_line",
-              { two_point("line", 20, 150, 380, 150, 12),
+              { recoloured(two_point("line", 20, 150, 380, 150, 12), "#2060ff"),
                 filled(two_point("ellipse", 40, 60, 360, 240, 5), "tint") } },
             { "rectangle_filled",
               { filled(two_point("rectangle", 60, 50, 340, 250, 5), "color") } },
@@ -598,6 +605,34 @@ TEST(OutputAgreement, CanvasPdfAndImageFileShowTheSameInk)
                               QString::fromLatin1(RASTERISERS[i].program) + QStringLiteral(".png"));
         }
     }
+}
+
+// Ink masks cannot tell a tint from a full fill: the colours of a tinted ellipse over the
+// picture and over a line drawn before it must agree as well.
+TEST(OutputAgreement, TintedFillMixesTheSameColoursEverywhere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto it = std::find_if(cases().begin(), cases().end(), [](const AgreementCase &c) {
+        return c.name == "ellipse_tinted_over_line";
+    });
+    ASSERT_NE(it, cases().end());
+    const Drawings r = render_all_ways(*it, dir.path());
+    const auto distance = [](QColor a, QColor b) {
+        return std::max({ std::abs(a.red() - b.red()),
+                          std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue()) });
+    };
+    // Inside the ellipse over the grey picture, and over the red line.
+    for (const QPoint p : { QPoint(200, 100), QPoint(120, 150) }) {
+        SCOPED_TRACE(::testing::Message() << p.x() << "," << p.y());
+        const QColor canvas = r.canvas.pixelColor(p);
+        EXPECT_NE(canvas, r.plain.pixelColor(p)) << "the tint shows";
+        EXPECT_LE(distance(r.raster.pixelColor(p), canvas), 3);
+        EXPECT_LE(distance(r.pdf[0].pixelColor(p), canvas), 3) << "pdftocairo";
+    }
+    EXPECT_NE(r.canvas.pixelColor(200, 100), r.canvas.pixelColor(120, 150))
+      << "the line shows through";
 }
 
 } // namespace
