@@ -68,19 +68,19 @@ void place_step(ProjectState &state, int x, int y)
 
 // ---- Drag tools ----
 
-// A stroked two-point record in the current colour, width and line style (and fill, for the
-// kinds that have one).
+// A stroked two-point record in the current colour, width and line style, and the current
+// choices of the fields it has (a shape's fill).
 template<class Record>
 ObjectPtr stroke_at(const ProjectState &state, int x, int y, QVariantMap extra = {})
 {
-    QVariantMap fields{ { QStringLiteral("x1"), x },
-                        { QStringLiteral("y1"), y },
-                        { QStringLiteral("x2"), x },
-                        { QStringLiteral("y2"), y },
-                        { QStringLiteral("color"), state.current_color },
-                        { QStringLiteral("width"), state.current_width },
-                        { QStringLiteral("line_style"), state.current_line_style },
-                        { QStringLiteral("fill"), state.current_fill } };
+    QVariantMap fields = state.current_choices;
+    fields.insert({ { QStringLiteral("x1"), x },
+                    { QStringLiteral("y1"), y },
+                    { QStringLiteral("x2"), x },
+                    { QStringLiteral("y2"), y },
+                    { QStringLiteral("color"), state.current_color },
+                    { QStringLiteral("width"), state.current_width },
+                    { QStringLiteral("line_style"), state.current_line_style } });
     fields.insert(extra);
     return create_object(QString::fromLatin1(Record::TYPE), fields);
 }
@@ -146,7 +146,8 @@ DragRules circle_drag()
                 c->color = s.current_color;
                 c->width = s.current_width;
                 c->line_style = s.current_line_style;
-                c->fill = s.current_fill;
+                for (auto it = s.current_choices.cbegin(); it != s.current_choices.cend(); ++it)
+                    c->set(it.key(), it.value());
                 return c;
             },
              [](const ProjectState &, BaseObject &o, int x, int y) {
@@ -190,6 +191,8 @@ QHash<QString, CanvasKind> build_table()
         { PenObject::TYPE, { item<PenGraphicsItem>(), {}, pen_drag() } },
         { HighlighterObject::TYPE, { item<HighlighterGraphicsItem>(), {}, highlighter_drag() } },
         { RedactionObject::TYPE, { item<RedactionGraphicsItem>(), {}, redaction_drag() } },
+        { MagnifierObject::TYPE, { item<MagnifierGraphicsItem>(), {}, magnifier_drag() } },
+        { SpotlightObject::TYPE, { item<SpotlightGraphicsItem>(), {}, spotlight_drag() } },
         { EllipseObject::TYPE, { item<EllipseGraphicsItem>(), {}, ellipse_drag() } },
     };
 }

@@ -79,6 +79,7 @@ public:
     // Replaceable so that tests need no modal dialog; defaults to QColorDialog::getColor.
     ColorPicker color_picker;
 
+    QGroupBox *tool_group = nullptr;
     QButtonGroup *tool_button_group = nullptr;
 
     QGroupBox *symbol_group = nullptr;
@@ -93,6 +94,8 @@ public:
     QGroupBox *crop_group = nullptr;
     QPushButton *btn_apply_crop = nullptr;
 
+    // "Eigenschaften": hidden when nothing of it applies (cropping, pixelation).
+    QGroupBox *properties_group = nullptr;
     QPlainTextEdit *text_entry = nullptr;
     QSpinBox *size_spin = nullptr;
     QSpinBox *width_spin = nullptr;
@@ -106,9 +109,10 @@ public:
     QCheckBox *shadow_check = nullptr;
     QLabel *line_style_label = nullptr;
     QComboBox *line_style_combo = nullptr;
-    QComboBox *fill_combo = nullptr;
     QLabel *rotation_label = nullptr;
     QWidget *rotation_container = nullptr;
+    // The rows of fields with a set of choices (zoom, lens, shape, …): field and list.
+    std::vector<std::pair<QString, QComboBox *>> choice_combos;
     QSpinBox *rotation_spin = nullptr;
     QSlider *rotation_slider = nullptr;
 
@@ -150,7 +154,6 @@ public:
     void on_underline_changed(int state);
     void on_shadow_changed(int state);
     void on_line_style_changed(int index);
-    void on_fill_changed(int index);
     void on_rotation_changed(int value);
     void on_rotation_slider_changed(int value);
     void on_next_step_num_changed(int value);
@@ -170,18 +173,26 @@ signals:
 
 private:
     QWidget *build_tool_group();
+    void arrange_tool_palette();
     QWidget *build_symbol_group();
     QWidget *build_step_group();
     QWidget *build_crop_group();
     QWidget *build_properties_group();
+    // A row's list of its field's choices (sidebar_choices.cpp), and filling the lists from
+    // the object or from the next object's settings.
+    QWidget *build_choice(const PanelControl &control, QWidget *group);
+    void fill_choices_from_object(const BaseObject &object);
+    void fill_choices_from_settings();
     void fill_from_object(const BaseObject &object);
     void fill_from_settings();
 
     QWidget *build_control(ControlWidget widget, QWidget *group);
-    // Shows, hides, enables or disables each row of the grid for the kind (or tool).
+    // Shows the rows of the grid that apply to the kind (or tool), hides the others.
     void apply_controls_for(const QString &kind);
 
     ObjectPtr _last_selected_object;
+    // The recent symbols, the current one and the program directory the grid was built for.
+    QStringList shown_symbol_grid_;
     QVBoxLayout *groups_layout_ = nullptr;
 };
 

@@ -209,13 +209,8 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
                   QCoreApplication::translate("orvane::SidebarWidget", style.label),
                   QString::fromLatin1(style.value));
             return line_style_combo;
-        case ControlWidget::FillChoice:
-            fill_combo = new PanelComboBox(group);
-            for (const Fill &fill : fills())
-                fill_combo->addItem(
-                  QCoreApplication::translate("orvane::SidebarWidget", fill.label),
-                  QString::fromLatin1(fill.value));
-            return fill_combo;
+        case ControlWidget::FieldChoice:
+            break; // build_choice makes these rows
         case ControlWidget::RotationDial: {
             rotation_container = new QWidget(group);
             auto *rotation_layout = new QHBoxLayout(rotation_container);
@@ -236,21 +231,39 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
 
 void SidebarWidget::apply_controls_for(const QString &kind)
 {
+    // Only what applies is shown, so the panel fits without scrolling for every tool. Only
+    // the rows whose state changes are touched: each row shown in a visible group lays the
+    // whole group out again at once; with the layout off they are laid out together.
+    QLayout *grid =
+      panel_rows.empty() ? nullptr : panel_rows.front().label->parentWidget()->layout();
+    bool relayout = false;
+    bool any = false;
     for (const PanelRow &row : panel_rows) {
-        const bool offered = row.control->offered_for(kind);
-        if (row.control->others == OtherKinds::Hidden) {
-            row.label->setVisible(offered);
-            row.widget->setVisible(offered);
-        } else {
-            row.widget->setEnabled(offered);
-        }
+        const bool applies = row.control->applies_to(kind);
+        any = any || applies;
+        // A widget not yet shown or hidden counts as hidden but follows its parent.
+        if (row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+            row.widget->isHidden() != applies)
+            continue;
+        if (grid && !relayout)
+            grid->setEnabled(false);
+        relayout = true;
+        row.label->setVisible(applies);
+        row.widget->setVisible(applies);
     }
+    if (grid && relayout) {
+        grid->setEnabled(true);
+        grid->activate();
+    }
+    if (properties_group->isHidden() == any)
+        properties_group->setVisible(any);
 }
 
 QWidget *SidebarWidget::build_properties_group()
 {
     auto *group =
       new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Eigenschaften"));
+    properties_group = group;
     // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column. The
     // lists drop down below their box, as on the desktop the panel was made for; the other
     // popup form keeps a frame that no style sheet colours, white on the dark theme.
@@ -260,11 +273,14 @@ QWidget *SidebarWidget::build_properties_group()
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setSpacing(8);
     panel_rows.clear();
+    choice_combos.clear();
     for (const PanelControl &control : panel_controls()) {
         const int row = int(panel_rows.size());
         auto *label =
           new QLabel(QCoreApplication::translate("orvane::SidebarWidget", control.label), group);
-        QWidget *widget = build_control(control.widget, group);
+        QWidget *widget = control.widget == ControlWidget::FieldChoice
+                            ? build_choice(control, group)
+                            : build_control(control.widget, group);
         // Alt+letter and screen readers reach the field through its label.
         label->setBuddy(widget);
         if (widget->accessibleName().isEmpty())
@@ -291,7 +307,6 @@ QWidget *SidebarWidget::build_properties_group()
             &QComboBox::currentIndexChanged,
             this,
             &SidebarWidget::on_line_style_changed);
-    connect(fill_combo, &QComboBox::currentIndexChanged, this, &SidebarWidget::on_fill_changed);
     connect(rotation_spin, &QSpinBox::valueChanged, this, &SidebarWidget::on_rotation_changed);
     connect(
       rotation_slider, &QSlider::valueChanged, this, &SidebarWidget::on_rotation_slider_changed);
@@ -300,6 +315,10 @@ QWidget *SidebarWidget::build_properties_group()
 
 void SidebarWidget::update_color_preview(const QString &color)
 {
+    // A style sheet is parsed and the button polished again on every set.
+    if (btn_color->property("preview_color").toString() == color)
+        return;
+    btn_color->setProperty("preview_color", color);
     btn_color->setStyleSheet(
       QStringLiteral("background-color: %1; border: 1px solid #3d3d4a; border-radius: 4px;")
         .arg(color));
@@ -416,15 +435,6 @@ void SidebarWidget::on_line_style_changed(int index)
     change_selected_in(state, ControlWidget::LineStyleChoice, { state.current_line_style });
 }
 
-void SidebarWidget::on_fill_changed(int index)
-{
-    const QVariant value = fill_combo->itemData(index);
-    if (!value.isValid())
-        return;
-    state.current_fill = value.toString();
-    change_selected_in(state, ControlWidget::FillChoice, { state.current_fill });
-}
-
 void SidebarWidget::on_rotation_changed(int value)
 {
     change_selected_in(state, ControlWidget::RotationDial, { value });
@@ -449,8 +459,7 @@ void SidebarWidget::edit_selected_text()
 
 void SidebarWidget::on_object_placed()
 {
-    const QStringList &focus = panel_control(ControlWidget::TextEditor).focus_kinds;
-    if (state.selected_object && focus.contains(state.selected_object->type()))
+    if (state.selected_object && state.selected_object->type() == QLatin1String(TextObject::TYPE))
         edit_selected_text();
 }
 
@@ -458,7 +467,7 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
       b5(rotation_spin), b6(rotation_slider), b7(font_combo), b8(bold_check), b9(underline_check),
-      b10(shadow_check), b11(fill_combo);
+      b10(shadow_check);
 
     if (object.has_field(QStringLiteral("text"))) {
         const QString text = object.get(QStringLiteral("text")).toString();
@@ -475,11 +484,6 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
         const int index = line_style_combo->findData(object.get(QStringLiteral("line_style")));
         if (index >= 0)
             line_style_combo->setCurrentIndex(index);
-    }
-    if (object.has_field(QStringLiteral("fill"))) {
-        const int index = fill_combo->findData(object.get(QStringLiteral("fill")));
-        if (index >= 0)
-            fill_combo->setCurrentIndex(index);
     }
     if (object.has_field(QStringLiteral("rotation"))) {
         const int rotation = object.get(QStringLiteral("rotation")).toInt();
@@ -498,13 +502,14 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
         underline_check->setChecked(object.get(QStringLiteral("underline")).toBool());
     if (object.has_field(QStringLiteral("shadow")))
         shadow_check->setChecked(object.get(QStringLiteral("shadow")).toBool());
+    fill_choices_from_object(object);
     update_color_preview(object.color);
 }
 
 void SidebarWidget::fill_from_settings()
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),
-      b7(font_combo), b8(bold_check), b9(underline_check), b10(shadow_check), b11(fill_combo);
+      b7(font_combo), b8(bold_check), b9(underline_check), b10(shadow_check);
 
     const FamilySetting &family = family_of(state.current_tool);
     if (text_entry->toPlainText() != state.*family.text)
@@ -516,15 +521,13 @@ void SidebarWidget::fill_from_settings()
     const int style_index = line_style_combo->findData(state.current_line_style);
     if (style_index >= 0)
         line_style_combo->setCurrentIndex(style_index);
-    const int fill_index = fill_combo->findData(state.current_fill);
-    if (fill_index >= 0)
-        fill_combo->setCurrentIndex(fill_index);
     const int font_index = font_combo->findText(state.current_font_family);
     if (font_index >= 0)
         font_combo->setCurrentIndex(font_index);
     bold_check->setChecked(state.current_bold);
     underline_check->setChecked(state.current_underline);
     shadow_check->setChecked(state.current_shadow);
+    fill_choices_from_settings();
     update_color_preview(state.current_color_for(state.current_tool));
 }
 

@@ -55,6 +55,8 @@ enum ItemTypeId : int
     PenItemType,
     HighlighterItemType,
     RedactionItemType,
+    MagnifierItemType,
+    SpotlightItemType,
     EllipseItemType,
 };
 
