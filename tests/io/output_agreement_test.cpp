@@ -185,9 +185,13 @@ std::vector<AgreementCase> thin_stroke_cases()
             // (below the ink threshold on the canvas) become ink in the file.
             const bool dotted = std::string(style) == "dot";
             add("circle", circle(48, width, style, { 100, 62 }), dotted && width < 3 ? 0.9 : 0.95);
+            // A thin patterned ellipse's pieces are polygons with many short curved edges,
+            // which the overlay's hard-edged fill rounds alike (as the pen's outline): a
+            // little heavy in the file, most for the smallest dots.
+            const bool solid = std::string(style) == "solid";
             add("ellipse",
                 two_point("ellipse", 20, 15, 180, 110, width, style),
-                dotted && width < 3 ? 0.9 : 0.95);
+                solid ? 0.95 : (dotted && width == 1 ? 0.88 : 0.92));
             QVariantMap dim = two_point("dimension", 20, 100, 180, 25, width, style);
             dim.insert(QStringLiteral("text"), QString());
             add("dimension", dim);
