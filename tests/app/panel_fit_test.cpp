@@ -62,6 +62,8 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
         { "spotlight", "Farbe,Form,Abdunkeln" },
         { "ellipse", shape },
+        // Nothing to edit until something is selected.
+        { "select", "" },
     };
     ASSERT_EQ(std::size(cases), tool_entries().size()) << "a case for every tool";
     // Backwards, so that every click is a change of tool.
