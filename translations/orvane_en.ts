@@ -1324,8 +1324,20 @@ Details: %1</translation>
         <translation>Shape:</translation>
     </message>
     <message>
-        <source>Abdunkeln:</source>
-        <translation>Dimming:</translation>
+        <source>Wirkung:</source>
+        <translation>Effect:</translation>
+    </message>
+    <message>
+        <source>Deckkraft:</source>
+        <translation>Opacity:</translation>
+    </message>
+    <message>
+        <source>Abdunkeln</source>
+        <translation>Dim</translation>
+    </message>
+    <message>
+        <source>Weichzeichnen</source>
+        <translation>Blur</translation>
     </message>
     <message>
         <source>2-fach</source>

@@ -213,6 +213,10 @@ const std::vector<FieldChoice> &field_choices(const QString &field)
           { { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rechteck"), QStringLiteral("rectangle") },
             { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Ellipse"),
               QStringLiteral("ellipse") } } },
+        { QStringLiteral("effect"),
+          { { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Abdunkeln"), QStringLiteral("dim") },
+            { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Weichzeichnen"),
+              QStringLiteral("blur") } } },
         { QStringLiteral("opacity"),
           { { "25 %", 25 }, { "50 %", 50 }, { "70 %", 70 }, { "85 %", 85 } } },
     };

@@ -122,8 +122,8 @@ public:
                                                     { RedactionObject::TYPE, "black" },
                                                     { SpotlightObject::TYPE, "black" } };
     // The next object's value of each field with a set of choices (field_choices), by field
-    // name: a magnifier's zoom, lens and leader, a spotlight's shape and opacity. A field not
-    // held here takes the kind's default.
+    // name: a magnifier's zoom, lens and leader, a spotlight's shape, effect and opacity. A field
+    // not held here takes the kind's default.
     QVariantMap current_choices;
     QHash<QString, int> current_kind_widths = { { HighlighterObject::TYPE, 24 } };
     QString current_color_for(const QString &kind) const

@@ -60,7 +60,7 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "highlighter", "Stärke,Farbe" },
         { "redaction", "Farbe" },
         { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
-        { "spotlight", "Farbe,Form,Abdunkeln" },
+        { "spotlight", "Farbe,Form,Wirkung,Deckkraft" },
         { "ellipse", shape },
         // Nothing to edit until something is selected.
         { "select", "" },

@@ -328,6 +328,21 @@ const std::vector<AgreementCase> &cases()
                 magnifier({}) } },
             { "spotlight_rectangle",
               { obj("spotlight", { { "x1", 80 }, { "y1", 60 }, { "x2", 240 }, { "y2", 180 } }) } },
+            // Softening shows only on a textured picture. The softened texture lies little more
+            // than the ink threshold from the photo, so pdftoppm's shift of the photo by a pixel
+            // flips much of its mask (0.28 measured), as for the blur region on the photo.
+            { "spotlight_blurring_photo",
+              { obj("spotlight",
+                    { { "x1", 80 },
+                      { "y1", 60 },
+                      { "x2", 240 },
+                      { "y2", 180 },
+                      { "effect", "blur" } }) },
+              false,
+              { W, H },
+              0.95,
+              0.25,
+              true },
             { "spotlights_overlapping_ellipse",
               { obj("spotlight", { { "x1", 60 }, { "y1", 50 }, { "x2", 200 }, { "y2", 170 } }),
                 obj("spotlight",
