@@ -104,6 +104,10 @@ public:
     FrameStyle frame;
     int current_step_size = 20;
     int current_symbol_size = 60;
+    // Folder the canvas reads the symbol pictures from; empty: icons/symbols in the program
+    // directory. Set by those who bring their own pictures (tests, as the render engine's
+    // constructor takes its folder).
+    QString symbol_folder;
     // The picture the picture tool places: the one inserted last.
     PicturePtr current_picture;
     bool image_is_cropped = false;

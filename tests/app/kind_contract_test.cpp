@@ -84,10 +84,8 @@ protected:
     QTranslator english;
     void SetUp() override
     {
-        SymbolGraphicsItem::set_symbol_directory(symbols);
         ASSERT_TRUE(english.load(QStringLiteral("orvane_en"), QStringLiteral(":/i18n")));
     }
-    void TearDown() override { SymbolGraphicsItem::set_symbol_directory(QString()); }
 };
 
 TEST_F(KindContract, EveryLayerKnowsEveryKindAndAgreesOnIt)
@@ -129,6 +127,7 @@ TEST_F(KindContract, EveryLayerKnowsEveryKindAndAgreesOnIt)
         ASSERT_NE(bool(canvas->place), bool(canvas->drag.start)) << "a click or a drag tool";
         ProjectState state;
         state.load_image_from_memory(busy_picture());
+        state.symbol_folder = symbols;
         state.current_tool = kind.type;
         // The picture a picture tool places; the other tools ignore it.
         state.current_picture = contract_picture();
