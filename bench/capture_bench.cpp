@@ -33,8 +33,9 @@ namespace {
 
 constexpr int ROUNDS = 15;
 
-// Waits for the first paint of the viewport once the state holds a picture, then for the
-// event loop to come round (the paint has been drawn and flushed by then).
+// Waits for the first paint of the viewport once the state holds a new picture (the window
+// may come back before it, still showing the last one), then for the event loop to come
+// round (the paint has been drawn and flushed by then).
 class FirstPaint : public QObject
 {
 public:
@@ -43,7 +44,11 @@ public:
     {
         window.view->viewport()->installEventFilter(this);
     }
-    void arm() { m_armed = true, m_done = false; }
+    void arm()
+    {
+        m_armed = true, m_done = false;
+        m_last = m_window.state.original_image.cacheKey();
+    }
     void wait()
     {
         while (!m_done)
@@ -53,7 +58,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (m_armed && event->type() == QEvent::Paint && m_window.state.has_image()) {
+        if (m_armed && event->type() == QEvent::Paint && m_window.state.has_image() &&
+            m_window.state.original_image.cacheKey() != m_last) {
             m_armed = false;
             QTimer::singleShot(0, this, [this] { m_done = true; });
         }
@@ -64,6 +70,7 @@ private:
     orvane::MainWindow &m_window;
     bool m_armed = false;
     bool m_done = true;
+    qint64 m_last = 0;
 };
 
 void BM_CaptureToFirstPaint(benchmark::State &bs)

@@ -164,6 +164,9 @@ public:
     void load_decoded_image(const QImage &image, const QString &path, const QByteArray &bytes);
     void load_image_from_memory(const QImage &image,
                                 const QString &name = QStringLiteral("Zwischenablage"));
+    // A picture that exists nowhere else (a screen shot): loaded as from memory and unsaved
+    // from the start, so that closing asks; one notification.
+    void load_unsaved_image(const QImage &image, const QString &name);
     // Encoded bytes (e.g. PNG from the clipboard); EXIF orientation is applied.
     void load_image_from_memory(const QByteArray &encoded,
                                 const QString &name = QStringLiteral("Zwischenablage"));
@@ -215,7 +218,10 @@ private:
     // Adopts an image that was put into `original_image` directly as a new loaded image.
     void adopt_current_image();
     void set_image(const QImage &loaded, const ImageGeometry &geometry, const QImage &pixels);
-    void start_document(const QImage &image, const QString &path, const QByteArray &bytes = {});
+    void start_document(const QImage &image,
+                        const QString &path,
+                        const QByteArray &bytes = {},
+                        bool unsaved = false);
     void compute_derived_sizes();
     // After a step marker numbered `removed` left: the markers numbered on from it close up.
     void close_step_gap(int removed);
