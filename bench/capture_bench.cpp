@@ -126,11 +126,18 @@ void BM_PortalToFirstPaint(benchmark::State &bs)
     served.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
     served.registerObject(
       QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots);
-    // What a desktop hands over: a PNG of the screen as it is.
+    // What a desktop hands over: a PNG of the screen as it is. Two of them, taken in turn,
+    // so that every round brings a picture other than the one on the canvas (the canvas
+    // keeps its tiles for a picture with the same pixels).
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Bildschirmfoto.png"));
-    screen->grabWindow(0).toImage().save(file, "PNG");
-    portal.uri = QUrl::fromLocalFile(file).toString();
+    QImage grabbed = screen->grabWindow(0).toImage();
+    std::vector<QString> files;
+    for (const char *name : { "Bildschirmfoto 1.png", "Bildschirmfoto 2.png" }) {
+        files.push_back(dir.filePath(QString::fromLatin1(name)));
+        grabbed.save(files.back(), "PNG");
+        grabbed.invertPixels();
+    }
+    size_t turn = 0;
 
     orvane::ProjectState state;
     orvane::MainWindow::Options options;
@@ -154,11 +161,12 @@ void BM_PortalToFirstPaint(benchmark::State &bs)
         ab = orvane::bench::alternate(
           ROUNDS,
           [&] {
+              portal.uri = QUrl::fromLocalFile(files[++turn % 2]).toString(QUrl::FullyEncoded);
               painted.arm();
               window.capture_at_start(orvane::CaptureMode::Screen, 0);
               painted.wait();
           },
-          [&] { benchmark::DoNotOptimize(orvane::decode_image_file(file)); },
+          [&] { benchmark::DoNotOptimize(orvane::decode_image_file(files[turn % 2])); },
           reset);
         bs.SetIterationTime(ab.median_a());
     }
