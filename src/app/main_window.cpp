@@ -141,7 +141,6 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     connect(sidebar, &SidebarWidget::canvas_focus_requested, this, [this] {
         view->setFocus(Qt::OtherFocusReason);
     });
-    connect(view, &PhotoGraphicsView::object_placed, sidebar, &SidebarWidget::on_object_placed);
     connect(
       view, &PhotoGraphicsView::text_edit_requested, sidebar, &SidebarWidget::edit_selected_text);
 
@@ -156,6 +155,8 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
 
     state.register_listener([this] { on_state_changed(); });
     on_state_changed();
+    // Tool keys work from the start, before the first click on the canvas.
+    view->setFocus(Qt::OtherFocusReason);
 
     update_controller =
       new UpdateController(this, QString::fromLatin1(APP_VERSION), UpdateSettings{}, this);
@@ -219,6 +220,7 @@ void MainWindow::install_shortcuts()
         { QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save },
         { QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf },
         { QKeySequence(Qt::Key_Escape), &MainWindow::escape },
+        { QKeySequence(QKeySequence::SelectAll), &MainWindow::select_all },
         { QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard },
         { QKeySequence(QStringLiteral("Ctrl+Shift+A")), &MainWindow::show_capture_menu },
         { QKeySequence(QStringLiteral("Ctrl+C")),
@@ -261,11 +263,19 @@ void MainWindow::copy_image_to_clipboard_from_shortcut()
 }
 void MainWindow::undo()
 {
-    run_command(tr("Rückgängig fehlgeschlagen"), [this] { state.undo(); });
+    step_history(tr("Rückgängig fehlgeschlagen"), [this] { state.undo(); });
 }
 void MainWindow::redo()
 {
-    run_command(tr("Wiederholen fehlgeschlagen"), [this] { state.redo(); });
+    step_history(tr("Wiederholen fehlgeschlagen"), [this] { state.redo(); });
+}
+void MainWindow::step_history(const QString &title, const std::function<void()> &step)
+{
+    // Taken while a text is typed on the canvas, the step gives back the text as it was and
+    // editing goes on, all of it selected; when the step takes the object away, it ends.
+    const QString editing = view->text_edit_id();
+    if (run_command(title, step) && !editing.isEmpty())
+        view->resume_text_edit(editing);
 }
 void MainWindow::delete_selected()
 {
@@ -277,6 +287,31 @@ void MainWindow::deselect_all()
     // Esc also ends typing in a field: letters are tool keys again.
     if (is_text_entry_widget(QApplication::focusWidget()))
         view->setFocus(Qt::ShortcutFocusReason);
+}
+void MainWindow::escape()
+{
+    // While cropping Esc gives up the crop, frame and all. Other tools stay until nothing is
+    // left to deselect, so one Esc after a placement keeps the tool for the next one.
+    if (state.current_tool == QLatin1String(CROP_TOOL)) {
+        leave_crop_tool();
+        return;
+    }
+    const bool leaves_tool =
+      !state.selected_object && state.current_tool != QLatin1String(SELECT_TOOL);
+    deselect_all();
+    if (leaves_tool)
+        choose_tool(QString::fromLatin1(SELECT_TOOL));
+}
+void MainWindow::select_all()
+{
+    if (state.has_image())
+        state.select_all();
+}
+void MainWindow::choose_tool(const QString &tool)
+{
+    if (const ToolEntry *entry = find_tool_entry(tool))
+        if (QAbstractButton *button = sidebar->tool_button_group->button(entry->id))
+            button->setChecked(true);
 }
 void MainWindow::rotate_image()
 {
@@ -307,18 +342,8 @@ void MainWindow::apply_crop()
 
 void MainWindow::leave_crop_tool()
 {
-    if (const ToolEntry *text_tool = find_tool_entry(QStringLiteral("text")))
-        if (QAbstractButton *button = sidebar->tool_button_group->button(text_tool->id))
-            button->setChecked(true);
-}
-
-void MainWindow::escape()
-{
-    // While cropping Esc gives up the crop, frame and all; otherwise it ends the selection.
-    if (state.current_tool == QLatin1String(CROP_TOOL))
-        leave_crop_tool();
-    else
-        deselect_all();
+    // Back to the tool at start: a click on the cropped picture then makes nothing.
+    choose_tool(QString::fromLatin1(SELECT_TOOL));
 }
 
 void MainWindow::on_state_changed()

@@ -2,6 +2,7 @@
 // provisional object while the button is held, everything else goes to the scene.
 
 #include "canvas/graphics_view.h"
+#include "canvas/group_box_item.h"
 #include "canvas/object_commands.h"
 
 #include <QKeyEvent>
@@ -13,10 +14,12 @@ namespace orvane {
 void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
 {
     // A second button pressed during a drag changes nothing; the drag ends on its release.
-    if (m_drawing) {
+    if (m_drawing || m_banding) {
         event->accept();
         return;
     }
+    if (m_text_editor && text_edit_press(event))
+        return;
     if (dragMode() == ScrollHandDrag) {
         // Panning: the press must not reach the item under the pointer, which would move it.
         m_hand_press = true;
@@ -43,8 +46,14 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         return;
     }
 
-    // A handle of the selected object wins over everything under the pick square.
-    if (BaseGraphicsItem *selected = item_for(state.selected_object)) {
+    // Shift or Ctrl adds an object to the selection or takes it out.
+    const bool adding = event->button() == Qt::LeftButton &&
+                        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+
+    // A handle of the selected object wins over everything under the pick square; a group
+    // has no handles.
+    if (BaseGraphicsItem *selected = item_for(state.selected_object);
+        selected && !adding && !state.has_group_selection()) {
         if (selected->get_handle_at(selected->mapFromScene(sp))) {
             QGraphicsView::mousePressEvent(event);
             return;
@@ -59,7 +68,14 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
             continue;
         if (item->picks_by_area() && !item->shape().contains(item->mapFromScene(sp)))
             continue;
-        state.select_object(item->obj);
+        if (adding) {
+            state.toggle_selected(item->obj);
+            event->accept();
+            return;
+        }
+        // A press on a member of the selection keeps the group: a drag moves all of it.
+        if (!state.is_selected(item->obj))
+            state.select_object(item->obj);
         // The scene may miss the item's exact shape and clear the selection; keep the pick.
         m_pick_press = true;
         QGraphicsView::mousePressEvent(event);
@@ -71,6 +87,15 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         return;
     }
 
+    const QString tool = state.current_tool;
+    if (tool == QLatin1String(SELECT_TOOL)) {
+        if (!adding)
+            state.select_object(nullptr);
+        if (event->button() == Qt::LeftButton)
+            start_rubber_band(vp, adding);
+        event->accept();
+        return;
+    }
     state.select_object(nullptr);
     // New objects start on the picture only: outside it nothing of them would be seen in
     // any output.
@@ -80,11 +105,12 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
     }
     const int x = round_half_even(sp.x());
     const int y = round_half_even(sp.y());
-    const QString tool = state.current_tool;
     const CanvasKind *kind = find_canvas_kind(tool);
     if (kind && (kind->place || kind->drag.start)) {
         if (kind->place) {
             place_click_object(tool, x, y);
+            // A new text shows its caret at once: typing replaces its placeholder.
+            begin_text_edit(TextEditStart::SelectAll);
             emit object_placed();
         } else if (kind->drag.start)
             start_drag_object(tool, x, y);
@@ -102,7 +128,12 @@ void PhotoGraphicsView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && selected &&
         state.selected_object->has_field(QStringLiteral("text")) &&
         selected->shape().contains(selected->mapFromScene(sp))) {
-        emit text_edit_requested();
+        // Texts and callouts are edited where they stand, the others in the panel's field.
+        if (m_text_editor) {
+            m_text_editor->select_word_at(m_text_editor->caret());
+            show_caret();
+        } else if (!begin_text_edit(TextEditStart::WordAt, sp))
+            emit text_edit_requested();
         event->accept();
         return;
     }
@@ -132,8 +163,18 @@ void PhotoGraphicsView::start_drag_object(const QString &tool, int x, int y)
 
 void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (text_edit_drag(event))
+        return;
+    if (m_banding) {
+        drag_rubber_band(event->position().toPoint());
+        event->accept();
+        return;
+    }
     if (!m_drawing) {
         QGraphicsView::mouseMoveEvent(event);
+        // A group dragged by one of its members: the box goes with it.
+        if (m_group_box && m_group_box->isVisible())
+            m_group_box->refresh();
         return;
     }
     const QPointF sp = mapToScene(event->position().toPoint());
@@ -152,6 +193,11 @@ void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
 
 void PhotoGraphicsView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_text_drag) {
+        m_text_drag = false;
+        event->accept();
+        return;
+    }
     if (m_hand_press) {
         // A short pan would otherwise count as a click on empty canvas and drop the selection.
         m_hand_press = false;
@@ -159,6 +205,12 @@ void PhotoGraphicsView::mouseReleaseEvent(QMouseEvent *event)
         setInteractive(false);
         QGraphicsView::mouseReleaseEvent(event);
         setInteractive(interactive);
+        return;
+    }
+    if (m_banding) {
+        if (event->button() == Qt::LeftButton)
+            finish_rubber_band();
+        event->accept();
         return;
     }
     if (!m_drawing) {
@@ -185,12 +237,17 @@ void PhotoGraphicsView::finish_drag()
 
     const CanvasKind *kind = find_canvas_kind(o->type());
     const bool accepted = kind && kind->drag.keep && kind->drag.keep(*o);
-    if (accepted)
+    if (accepted) {
         state.add_object(o);
+        // A new callout is typed into at once, as a new text is.
+        begin_text_edit(TextEditStart::SelectAll);
+    }
 }
 
 void PhotoGraphicsView::keyPressEvent(QKeyEvent *event)
 {
+    if (m_text_editor && text_edit_key(event))
+        return;
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
         setDragMode(ScrollHandDrag);
         event->accept();

@@ -6,6 +6,7 @@
 
 #include "canvas/graphics_items.h"
 #include "canvas/photo_item.h"
+#include "canvas/text_editor.h"
 #include "model/project_state.h"
 
 #include <QGraphicsView>
@@ -20,12 +21,15 @@
 #include <vector>
 
 class QGraphicsRectItem;
+class QTimer;
 class QDropEvent;
+class QRubberBand;
 class QMimeData;
 
 namespace orvane {
 
 class StartOffer;
+class GroupBoxItem;
 
 // The local path of the first dropped URL that names a PNG or JPEG file or a project, if any.
 std::optional<QString> first_image_path(const QMimeData *mime);
@@ -65,6 +69,14 @@ void drop_image_file(
   const std::function<void(const QString &path)> &open,
   const std::function<void()> &pass_on);
 
+// How editing a text on the canvas starts: all of it selected (a new text, so typing replaces
+// it), or the word under the pointer (a double-click).
+enum class TextEditStart
+{
+    SelectAll,
+    WordAt,
+};
+
 class PhotoGraphicsView : public QGraphicsView
 {
     Q_OBJECT
@@ -103,11 +115,28 @@ public:
     const QHash<QString, BaseGraphicsItem *> &item_map() const { return m_item_map; }
     BaseGraphicsItem *item_for(const ObjectPtr &object) const;
 
+    // The dashed box of a group of several selected objects (hidden otherwise), and the
+    // rubber band of the select tool while it is drawn (else nullptr).
+    GroupBoxItem *group_box() const { return m_group_box; }
+    QRubberBand *rubber_band() const;
+
     // Drag-tool state.
     bool is_drawing() const { return m_drawing; }
     BaseGraphicsItem *temp_item() const { return m_temp_item; }
     // Items waiting to leave the scene on the next event-loop turn.
     int pending_removal_count() const { return int(m_pending_removals.size()); }
+
+    // Editing the selected text or callout where it stands (view_text_editing.cpp). Starts
+    // only for an object whose item has a text face; false otherwise.
+    bool begin_text_edit(TextEditStart start, QPointF scene_pos = QPointF());
+    void end_text_edit();
+    bool is_editing_text() const;
+    // The object being edited, or empty.
+    QString text_edit_id() const;
+    // Selects the object again and edits it with all its text selected, when it still
+    // exists (after an undo taken while editing).
+    bool resume_text_edit(const QString &id);
+    const CanvasTextEditor *text_editor() const { return m_text_editor.get(); }
 
     void set_critical_box(CriticalBox box) { m_critical_box = std::move(box); }
     // Asked before a drop replaces the document; false keeps it.
@@ -131,11 +160,17 @@ public:
 signals:
     // A click tool has just placed an object, which is now selected.
     void object_placed();
-    // A double-click on the selected object asks to edit its text in the panel.
+    // A double-click on the selected object asks to edit its text in the panel (kinds whose
+    // text is not edited on the canvas).
     void text_edit_requested();
     void zoom_changed();
 
 protected:
+    bool event(QEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -164,6 +199,14 @@ private:
     void schedule_pending_removals();
     void process_pending_removals();
     void sync_item_selection();
+    // The group box follows the selection and the members' places (selection_tool.cpp).
+    void sync_group_box();
+    // The select tool's rubber band: started by a press on empty canvas, it selects what it
+    // touches (added to the selection at the press when Shift or Ctrl was held).
+    void start_rubber_band(const QPoint &viewport_pos, bool adding);
+    void drag_rubber_band(const QPoint &viewport_pos);
+    void finish_rubber_band();
+    std::vector<ObjectPtr> objects_touching(const QRect &viewport_rect) const;
     void sync_crop_frame();
     // Brings the frame items and the scene's extent in line with the document's frame.
     void sync_frame();
@@ -173,6 +216,18 @@ private:
     void announce_zoom_change();
     // Scales by `factor` keeping the scene point under `anchor` (viewport pixels) in place.
     void zoom_about(double factor, QPoint anchor);
+
+    // Text editing on the canvas.
+    std::optional<TextFace> edited_face() const;
+    void sync_text_edit();
+    void apply_edited_text();
+    void show_caret();
+    void update_text_edit_area();
+    bool text_edit_key(QKeyEvent *event);
+    // A press while editing: on the text it places the caret (true); elsewhere it ends
+    // editing and goes on as usual (false).
+    bool text_edit_press(QMouseEvent *event);
+    bool text_edit_drag(QMouseEvent *event);
 
     // Drawing tools.
     void place_click_object(const QString &tool, int x, int y);
@@ -208,6 +263,12 @@ private:
     // The press under way began in hand-drag mode and went past the scene.
     bool m_hand_press = false;
 
+    GroupBoxItem *m_group_box = nullptr;
+    QRubberBand *m_band = nullptr;
+    bool m_banding = false;
+    QPoint m_band_origin;
+    std::vector<ObjectPtr> m_band_base;
+
     bool m_drawing = false;
     ObjectPtr m_temp_obj;
     BaseGraphicsItem *m_temp_item = nullptr;
@@ -219,6 +280,12 @@ private:
     bool m_menu_pick = false;
     std::function<void(const QString &path)> m_file_opener;
     bool m_fitted = false;
+
+    std::unique_ptr<CanvasTextEditor> m_text_editor;
+    QTimer *m_caret_timer = nullptr;
+    bool m_caret_shown = false;
+    // The press under way selects text.
+    bool m_text_drag = false;
 };
 
 // The pick square of the drawing tools, in viewport pixels: half its side.

@@ -54,6 +54,9 @@ struct ToolEntry
     ToolGroup group = ToolGroup::None;
     const char *tooltip = nullptr;
 };
+// The id of the select tool's entry, which is first in the list; the other tools' ids are
+// their places after it.
+inline constexpr int SELECT_TOOL_ID = 99;
 // The entry of a tool value, or nullptr.
 const ToolEntry *find_tool_entry(const QString &tool);
 const std::vector<ToolEntry> &tool_entries();
@@ -135,8 +138,6 @@ public:
 
     // Puts the keyboard focus into the text editor with the selected object's text selected.
     void edit_selected_text();
-    // After a click tool placed the selected object: a text goes straight into editing.
-    void on_object_placed();
 
     // Adds a group of another part of the window below the tool groups.
     void add_group(QWidget *group);

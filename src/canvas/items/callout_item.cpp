@@ -168,10 +168,20 @@ void CalloutGraphicsItem::paint_object(QPainter *painter,
     painter->setPen(markup_color(callout->color));
     paint_item_text(
       painter, this, callout_font(*callout), callout->text, QPointF(callout->x, callout->y));
-    if (isSelected())
+    if (shows_selection())
         paint_selection_frame(painter, b);
     painter->restore();
     draw_handles(painter, { b.center(), target() });
+}
+
+std::optional<TextFace> CalloutGraphicsItem::text_face() const
+{
+    const auto callout = obj_as<CalloutObject>();
+    if (!callout)
+        return std::nullopt;
+    return TextFace{
+        callout_font(*callout), QPointF(callout->x, callout->y), callout->text, box()
+    };
 }
 
 HandleId CalloutGraphicsItem::get_handle_at(const QPointF &pos) const

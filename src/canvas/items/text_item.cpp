@@ -19,6 +19,7 @@ constexpr int TEXT_LAYOUT_WIDTH = 4000;
 constexpr int TEXT_LAYOUT_HEIGHT = 2000;
 constexpr int TEXT_MIN_SIZE = 8;
 constexpr int TEXT_MAX_SIZE = 300;
+constexpr double TEXT_PRESS_MARGIN = 4.0;
 
 } // namespace
 
@@ -67,7 +68,7 @@ QRectF TextGraphicsItem::compute_bounding_rect() const
     // (zoomed out they reach further than 10 scene units). A large shadow reaches beyond the
     // right and bottom margin.
     double p = std::max(10.0, get_handle_padding());
-    if (isSelected())
+    if (shows_selection())
         p = std::max(p, HANDLE_DISC_PIXELS / get_view_scale_factor());
     const double far = text->shadow ? std::max(p, text_shadow_offset(text->size) + 2.0) : p;
     const QRectF frame(b.x() - p,
@@ -97,7 +98,7 @@ QPainterPath TextGraphicsItem::compute_shape() const
     // rule the overlaps would turn into holes right where a handle is grabbed.
     path.setFillRule(Qt::WindingFill);
     path.addRect(text_block());
-    if (isSelected())
+    if (shows_selection())
         add_handle_discs(path, block_corners());
     return path;
 }
@@ -125,11 +126,26 @@ void TextGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphic
     }
     painter->setPen(markup_color(text->color));
     paint_item_text(painter, this, font, text->text, anchor);
-    if (isSelected()) {
+    if (shows_selection()) {
         paint_selection_frame(painter, block.adjusted(-2, -2, 2, 2));
         draw_handles(painter, block_corners());
     }
     painter->restore();
+}
+
+std::optional<TextFace> TextGraphicsItem::text_face() const
+{
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return std::nullopt;
+    const QFont font = get_font_from_object();
+    const QPointF anchor(text->x, text->y);
+    // An empty text still has the caret's line; a press just beside the ink counts as on it.
+    const QRectF area =
+      text_block()
+        .united(text_caret_rect(font, text->text, anchor, 0))
+        .adjusted(-TEXT_PRESS_MARGIN, -TEXT_PRESS_MARGIN, TEXT_PRESS_MARGIN, TEXT_PRESS_MARGIN);
+    return TextFace{ font, anchor, text->text, area };
 }
 
 HandleId TextGraphicsItem::get_handle_at(const QPointF &pos) const
