@@ -5,6 +5,7 @@
 #include "spawned_service.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -206,7 +207,10 @@ TEST_F(PortalTest, FileNamesArriveDecodedAndOnlyJpegOrPngIsLoaded)
 
 TEST_F(PortalTest, NoPortalOrNoScreenshotInterfaceIsUnavailable)
 {
-    // Nobody owns the portal's name.
+    // Nobody owns the portal's name, and the bus cannot start one.
+    const QDBusReply<QStringList> activatable = client_->interface()->activatableServiceNames();
+    ASSERT_TRUE(activatable.isValid());
+    ASSERT_FALSE(activatable.value().contains(PortalScreenshot::SERVICE));
     PortalResult result = run(false, 2000);
     EXPECT_EQ(result.kind, Kind::Unavailable);
     EXPECT_TRUE(result.error.contains(QStringLiteral("keinen Bildschirmfoto-Dienst")))
