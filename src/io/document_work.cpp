@@ -6,9 +6,46 @@
 
 #include <QCoreApplication>
 
+#include <future>
 #include <vector>
 
 namespace orvane {
+
+namespace {
+
+struct Decoded
+{
+    QByteArray bytes;
+    QImage image;
+};
+
+Decoded read_and_decode(const QString &path)
+{
+    const QByteArray bytes = read_image_file(path);
+    return Decoded{ bytes, decode_image_data(bytes) };
+}
+
+// The one read-ahead of the program start; GUI thread only.
+struct ReadAhead
+{
+    QString path;
+    std::future<Decoded> result;
+};
+ReadAhead &read_ahead()
+{
+    static ReadAhead ahead;
+    return ahead;
+}
+
+} // namespace
+
+void read_image_ahead(const QString &path)
+{
+    if (path.isEmpty() || is_project_path(path))
+        return;
+    read_ahead().path = path;
+    read_ahead().result = std::async(std::launch::async, read_and_decode, path);
+}
 
 void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path)
 {
@@ -21,17 +58,20 @@ void load_document_file_in_background(ProjectState &state, QWidget *window, cons
           path);
         return;
     }
-    struct Decoded
-    {
-        QByteArray bytes;
-        QImage image;
-    };
+    // Taken once: a second load of the same path reads the file again. The read-ahead of
+    // another path is waited for on the worker, never on this thread, and dropped.
+    std::future<Decoded> ahead = std::move(read_ahead().result);
+    const bool same = read_ahead().path == path;
+    read_ahead().path.clear();
     const Decoded decoded = run_in_background(
       window,
       QCoreApplication::translate("orvane::DocumentManager", "Bild wird geöffnet …"),
-      [path] {
-          const QByteArray bytes = read_image_file(path);
-          return Decoded{ bytes, decode_image_data(bytes) };
+      [path, same, &ahead] {
+          if (ahead.valid() && same)
+              return ahead.get();
+          if (ahead.valid())
+              ahead.wait();
+          return read_and_decode(path);
       });
     state.load_decoded_image(decoded.image, path, decoded.bytes);
 }
