@@ -96,7 +96,7 @@ void PhotoItem::draw_screen_tiles(QPainter *painter, std::vector<ScreenTileDraw>
     });
     for (size_t i : missing) {
         const ScreenTileDraw &d = draws[i];
-        ++m_screen_tiles_made;
+        ++m_cache_counts.screen_tiles;
         const int cost = int(std::max<qsizetype>(1, d.screen.sizeInBytes() >> 10));
         m_screen_tiles.insert(d.key, new QImage(d.screen), cost);
     }
@@ -231,7 +231,7 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                 made[i] = reduced_tile(level, missing[i].first, missing[i].second);
         });
         for (std::size_t i = 0; i < missing.size(); ++i) {
-            ++m_tiles_made;
+            ++m_cache_counts.tiles;
             const int cost = int(std::max<qsizetype>(1, made[i].sizeInBytes() >> 10));
             m_tiles.insert(
               tile_key(level, missing[i].first, missing[i].second), new QImage(made[i]), cost);
