@@ -46,7 +46,9 @@ std::unique_ptr<orvane::ProjectState> opened_photo()
 {
     static const QByteArray jpeg = photo_jpeg();
     auto s = std::make_unique<orvane::ProjectState>();
-    s->load_decoded_image(orvane::decode_image_data(jpeg), QStringLiteral("foto.jpg"), jpeg);
+    s->load_decoded_image(orvane::decode_image_data(jpeg),
+                          QStringLiteral("foto.jpg"),
+                          orvane::ImageFileSource::held(jpeg));
     add_markups(*s);
     return s;
 }

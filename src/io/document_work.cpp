@@ -2,7 +2,7 @@
 
 #include "io/background_task.h"
 #include "io/project_file.h"
-#include "model/image_load.h"
+#include "model/image_file.h"
 
 #include <QCoreApplication>
 
@@ -21,19 +21,11 @@ void load_document_file_in_background(ProjectState &state, QWidget *window, cons
           path);
         return;
     }
-    struct Decoded
-    {
-        QByteArray bytes;
-        QImage image;
-    };
-    const Decoded decoded = run_in_background(
+    const OpenedImage opened = run_in_background(
       window,
       QCoreApplication::translate("orvane::DocumentManager", "Bild wird geöffnet …"),
-      [path] {
-          const QByteArray bytes = read_image_file(path);
-          return Decoded{ bytes, decode_image_data(bytes) };
-      });
-    state.load_decoded_image(decoded.image, path, decoded.bytes);
+      [path] { return open_image(path); });
+    state.load_decoded_image(opened.image, path, opened.file);
 }
 
 void save_project_in_background(const ProjectState &state,
@@ -43,28 +35,19 @@ void save_project_in_background(const ProjectState &state,
 {
     // Copies: the pixels and bytes are shared, never changed in place; the records are cloned
     // so that nothing the worker reads belongs to the document.
-    std::vector<ObjectPtr> objects;
-    objects.reserve(state.objects.size());
+    ProjectParts parts;
+    parts.objects.reserve(state.objects.size());
     for (const ObjectPtr &o : state.objects)
         if (o)
-            objects.push_back(o->clone());
+            parts.objects.push_back(o->clone());
+    parts.next_step_number = state.next_step_number;
+    parts.frame = state.frame;
+    parts.image = project_image(state);
+    parts.preview = preview;
     run_in_background(
       window,
       QCoreApplication::translate("orvane::DocumentManager", "Projekt wird gespeichert …"),
-      std::function<void()>([path,
-                             preview,
-                             objects = std::move(objects),
-                             image = state.original_image,
-                             file_bytes = state.loaded_file_bytes(),
-                             geometry = state.image_geometry(),
-                             next_step = state.next_step_number,
-                             frame = state.frame] {
-          const ProjectImage member = project_image(image, file_bytes, geometry);
-          write_project_file(path,
-                             write_project(project_document_json(objects, next_step, member, frame),
-                                           member.bytes,
-                                           preview));
-      }));
+      std::function<void()>([path, parts = std::move(parts)] { write_project_file(path, parts); }));
 }
 
 } // namespace orvane
