@@ -19,6 +19,7 @@
 #include <exception>
 #include <tuple>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -82,6 +83,16 @@ void write_png_file(const QString &path, const QImage &image)
         options.level = RECOVERY_PNG_LEVEL;
         return write_png(image, file, options);
     });
+}
+
+// The saves run beside the user's work: at a lower priority (which the encoder's threads
+// inherit), so a large picture's first save never keeps the GUI thread from a core.
+void lower_this_threads_priority()
+{
+    constexpr int RECOVERY_NICE = 10;
+    const int now = ::getpriority(PRIO_PROCESS, 0);
+    if (now < RECOVERY_NICE)
+        ::setpriority(PRIO_PROCESS, 0, RECOVERY_NICE);
 }
 
 QString display_title(const QString &image_path, const QString &project_path)
@@ -441,6 +452,7 @@ void RecoveryController::start_save()
     auto snapshot = std::make_shared<RecoverySnapshot>(capture_recovery(state_));
     RecoverySession *session = session_.get();
     pool_.start([this, snapshot, session] {
+        lower_this_threads_priority();
         QString error;
         try {
             session->write(*snapshot);
