@@ -2,8 +2,8 @@
 // waits for with a 100-megapixel photo and 301 markups (20 of them blur regions). Each frame
 // is timed from the event sent to the canvas to the end of every repaint it causes in the
 // window (the panel's included). Goals: a press, a drag step, a release and a property edit
-// each <= 16 ms at fit zoom and at 100 %; from a JPEG file to the first painted picture
-// <= 1.1 x one libjpeg decode of the file into an RGB buffer.
+// each <= 16 ms at fit zoom and at 100 %. Opening a file is timed as a fresh process in
+// process_bench.
 #include "app/main_window.h"
 #include "bench_support.h"
 #include "canvas/graphics_view.h"
@@ -11,16 +11,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
-#include <QFile>
-#include <QImageWriter>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
-#include <jpeglib.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,94 +177,5 @@ void BM_InteractionFullSize(benchmark::State &bs)
     interaction(bs, true);
 }
 BENCHMARK(BM_InteractionFullSize)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The baseline decode: libjpeg into one RGB buffer, nothing else.
-QImage libjpeg_decode(const QString &path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    jpeg_decompress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info,
-                 reinterpret_cast<const unsigned char *>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    QImage out(int(info.output_width), int(info.output_height), QImage::Format_RGB888);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.scanLine(int(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return out;
-}
-
-void BM_OpenToFirstPicture(benchmark::State &bs)
-{
-    const int megapixels = int(bs.range(0));
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("foto.jpg"));
-    {
-        QImageWriter writer(path, "jpeg");
-        writer.setQuality(92);
-        writer.write(bench::photo(Content::Photo, megapixels));
-    }
-    // A fresh shown window per round, made outside the timing.
-    struct Window
-    {
-        ProjectState state;
-        PhotoGraphicsView view{ state };
-        PaintCounter counter;
-    };
-    std::unique_ptr<Window> window;
-    const auto make_window = [&] {
-        window.reset();
-        window = std::make_unique<Window>();
-        window->view.resize(1600, 1000);
-        window->view.show();
-        if (!QTest::qWaitForWindowExposed(&window->view))
-            std::fprintf(stderr, "view not exposed\n");
-        window->view.viewport()->installEventFilter(&window->counter);
-        settle();
-    };
-    make_window();
-    bench::Alternation ab;
-    for (auto _ : bs) {
-        ab = bench::alternate(
-          5,
-          [&] {
-              window->state.load_image(path);
-              // The first paint after the load shows the picture.
-              window->view.viewport()->repaint();
-              if (window->counter.paints == 0)
-                  std::fprintf(stderr, "no picture painted\n");
-          },
-          [&] {
-              const QImage decoded = libjpeg_decode(path);
-              benchmark::DoNotOptimize(decoded.constBits());
-          },
-          make_window);
-        bs.SetIterationTime(ab.median_a());
-    }
-    bs.counters["open_ms"] = ab.median_a() * 1e3;
-    bs.counters["libjpeg_ms"] = ab.median_b() * 1e3;
-    bench::report_goal("2 open",
-                       "file to first picture, " + std::to_string(megapixels) + " MP",
-                       ab.ratio_median(),
-                       ab.ratio_min(),
-                       1.1,
-                       "x decode");
-}
-BENCHMARK(BM_OpenToFirstPicture)
-  ->Arg(24)
-  ->Arg(100)
-  ->Iterations(1)
-  ->UseManualTime()
-  ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,7 +7,9 @@
 //   most 1.3 x the RGB picture of memory added by the export (in process);
 // - JPEG: a project with 1, 30 or 300 markups exported in at most 1.0, 1.0, 1.3 x the floor
 //   `djpeg IN | cjpeg -quality 95 -optimize > OUT` of its photo;
-// - the fixed cost of exporting a 16 x 16 PNG.
+// - the fixed cost of exporting a 16 x 16 PNG;
+// - opening a JPEG: a fresh program start with the file up to the first painted picture in
+//   at most 1.15 x a fresh `djpeg` decoding the same file (24 and 100 MP).
 #include "bench_support.h"
 #include "canvas/graphics_view.h"
 #include "io/document_manager.h"
@@ -373,5 +375,39 @@ void BM_TinyExport(benchmark::State &bs)
     bs.counters["convert_ms"] = ab.median_b() * 1e3;
 }
 BENCHMARK(BM_TinyExport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A fresh start of the window with the photo, up to its first painted picture (the probe
+// next to this program), against a fresh libjpeg-turbo decode of the file.
+void BM_OpenToFirstPicture(benchmark::State &bs)
+{
+    const int megapixels = int(bs.range(0));
+    Files files;
+    const QString path = files.path(QStringLiteral("foto.jpg"));
+    {
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(92);
+        writer.write(bench::photo(Content::Photo, megapixels));
+    }
+    const QString probe = QCoreApplication::applicationDirPath() + "/orvane_open_probe";
+    bench::Alternation ab;
+    for (auto _ : bs) {
+        ab = alternate({ probe, path },
+                       { QStringLiteral("djpeg"), QStringLiteral("-outfile"), "/dev/null", path });
+        bs.SetIterationTime(ab.median_a());
+    }
+    bs.counters["djpeg_ms"] = ab.median_b() * 1e3;
+    bench::report_goal("2 open",
+                       "fresh start to first picture, " + std::to_string(megapixels) + " MP",
+                       ab.ratio_median(),
+                       ab.ratio_min(),
+                       1.15,
+                       "x djpeg");
+}
+BENCHMARK(BM_OpenToFirstPicture)
+  ->Arg(24)
+  ->Arg(100)
+  ->Iterations(1)
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2255,6 +2255,14 @@ Error: %1</translation>
         <translation>Looks for e-mail addresses, phone numbers, IBANs, card numbers, IP addresses and keys in the picture and proposes redactions (Ctrl+Shift+G)</translation>
     </message>
     <message>
+        <source>Text kopieren</source>
+        <translation>Copy text</translation>
+    </message>
+    <message>
+        <source>Kopiert den Text im ausgewählten Rechteck oder im Zuschneide-Rahmen in die Zwischenablage (Strg+Umschalt+C)</source>
+        <translation>Copies the text inside the selected rectangle or the crop frame to the clipboard (Ctrl+Shift+C)</translation>
+    </message>
+    <message>
         <source>Vorschläge</source>
         <translation>Proposals</translation>
     </message>

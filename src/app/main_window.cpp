@@ -218,7 +218,7 @@ void MainWindow::install_shortcuts()
         { QKeySequence(QStringLiteral("Ctrl+O")), &MainWindow::open_image },
         { QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save },
         { QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf },
-        { QKeySequence(Qt::Key_Escape), &MainWindow::deselect_all },
+        { QKeySequence(Qt::Key_Escape), &MainWindow::escape },
         { QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard },
         { QKeySequence(QStringLiteral("Ctrl+Shift+A")), &MainWindow::show_capture_menu },
         { QKeySequence(QStringLiteral("Ctrl+C")),
@@ -302,9 +302,23 @@ void MainWindow::apply_crop()
     });
     if (!done)
         return; // the frame stays for another try
+    leave_crop_tool();
+}
+
+void MainWindow::leave_crop_tool()
+{
     if (const ToolEntry *text_tool = find_tool_entry(QStringLiteral("text")))
         if (QAbstractButton *button = sidebar->tool_button_group->button(text_tool->id))
             button->setChecked(true);
+}
+
+void MainWindow::escape()
+{
+    // While cropping Esc gives up the crop, frame and all; otherwise it ends the selection.
+    if (state.current_tool == QLatin1String(CROP_TOOL))
+        leave_crop_tool();
+    else
+        deselect_all();
 }
 
 void MainWindow::on_state_changed()
@@ -400,6 +414,13 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     }
     if (nudge_by_key(event))
         return;
+    // Enter applies the crop frame, wherever the keyboard is that leaves Enter unused.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && view->crop_item()) {
+        apply_crop();
+        event->accept();
+        return;
+    }
     QMainWindow::keyPressEvent(event);
 }
 

@@ -106,6 +106,10 @@ public:
     void copy_image_to_clipboard_from_shortcut();
     void copy_image_to_clipboard();
     void apply_crop();
+    // Back from the crop tool to the text tool; the frame goes with it.
+    void leave_crop_tool();
+    // Esc: gives up cropping while the crop tool is on, else ends the selection.
+    void escape();
     void undo();
     void redo();
     void delete_selected();

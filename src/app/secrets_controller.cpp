@@ -46,6 +46,7 @@ SecretsController::SecretsController(MainWindow &window)
     panel = new SecretsPanel;
     window_.sidebar->add_group(panel);
     connect(panel, &SecretsPanel::find_requested, this, &SecretsController::find_secrets);
+    connect(panel, &SecretsPanel::copy_text_requested, this, &SecretsController::copy_text);
     connect(panel, &SecretsPanel::accept_requested, this, &SecretsController::accept);
     connect(panel, &SecretsPanel::reject_requested, this, &SecretsController::reject);
     connect(panel, &SecretsPanel::accept_all_requested, this, &SecretsController::accept_all);
@@ -57,8 +58,11 @@ SecretsController::SecretsController(MainWindow &window)
     find->setShortcutContext(Qt::WindowShortcut);
     connect(find, &QAction::triggered, this, &SecretsController::find_secrets);
     auto *copy = new QAction(tr("Text kopieren"), &window_);
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copy->setShortcutContext(Qt::WindowShortcut);
     connect(copy, &QAction::triggered, this, &SecretsController::copy_text);
     window_.addAction(find);
+    window_.addAction(copy);
     menu->addSeparator();
     menu->addAction(find);
     menu->addAction(copy);
@@ -114,6 +118,7 @@ void SecretsController::start(const QString &label,
     progress_->setAutoReset(false);
     connect(progress_, &QProgressDialog::canceled, this, [this] { cancel_ = true; });
     panel->btn_find->setEnabled(false);
+    panel->btn_copy_text->setEnabled(false);
     worker_ = std::make_unique<std::thread>([this, image, work = std::move(work)] {
         try {
             work(image, cancel_, [this](double share) {
@@ -142,6 +147,7 @@ void SecretsController::finish_worker()
         progress_->deleteLater();
     }
     panel->btn_find->setEnabled(true);
+    panel->btn_copy_text->setEnabled(!text_area().isEmpty());
     const auto done = std::move(done_);
     done_ = nullptr;
     if (!failure_.isEmpty())
@@ -240,8 +246,11 @@ void SecretsController::on_state_changed()
     const ProjectState &state = window_.state;
     if (!findings_.empty() && state.original_image.cacheKey() != image_key_)
         show_findings({});
+    // With a frame to read from, the group offers "Text kopieren" too.
+    const bool area = !text_area().isEmpty();
+    panel->btn_copy_text->setEnabled(area && !running());
     panel->setVisible(state.current_tool == QLatin1String(RedactionObject::TYPE) ||
-                      !findings_.empty());
+                      !findings_.empty() || area);
 }
 
 QRect SecretsController::text_area() const
@@ -280,7 +289,7 @@ void SecretsController::copy_text()
       window_.state.original_image,
       [text, area](const QImage &picture, std::atomic<bool> &cancel, const auto &progress) {
           ReadOptions options;
-          options.languages = QStringLiteral("deu+eng");
+          options.languages = text_languages();
           options.progress = [&](double share) {
               progress(share);
               return !cancel;

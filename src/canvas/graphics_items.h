@@ -8,8 +8,9 @@
 #include "canvas/items/circle_step_item.h"
 #include "canvas/items/crop_item.h"
 #include "canvas/items/dimension_item.h"
-#include "canvas/items/marker_items.h"
+#include "canvas/items/freehand_items.h"
 #include "canvas/items/rectangle_item.h"
+#include "canvas/items/redaction_item.h"
 #include "canvas/items/symbol_item.h"
 #include "canvas/items/text_item.h"
 

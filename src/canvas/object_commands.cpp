@@ -1,7 +1,7 @@
 #include "canvas/object_commands.h"
 
 #include "canvas/graphics_view.h"
-#include "model/object_motion.h"
+#include "model/stacking.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "canvas/picture_item.h"
 
 #include "render/export_painting.h"
-#include "render/marker_raster.h"
+#include "render/redaction_raster.h"
 #include "render/render_engine.h"
 
 #include <QGraphicsScene>

@@ -1,8 +1,8 @@
 #include "model/image_history.h"
 
 #include "codec/document_error.h"
+#include "model/freehand_models.h"
 #include "model/image_load.h"
-#include "model/marker_models.h"
 #include "model/resample.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "model/kinds.h"
 
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 
 namespace orvane {
 

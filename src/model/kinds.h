@@ -13,7 +13,7 @@
 
 namespace orvane {
 
-// Stacking bands, lowest first (stacking_band in object_motion.h): boxes that cover the
+// Stacking bands, lowest first (stacking_band in stacking.h): boxes that cover the
 // picture (redaction), blur regions, tints (highlighter), then every other markup.
 enum StackingBand : int
 {

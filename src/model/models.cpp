@@ -2,7 +2,7 @@
 
 #include "model/field_defs.h"
 #include "model/field_rules.h"
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 
 #include <QPolygon>
 #include <QUuid>
@@ -144,6 +144,11 @@ FieldTable LineObject::make_field_table()
 FieldTable BlurObject::make_field_table()
 {
     return two_point_kind<BlurObject>({});
+}
+
+FieldTable RedactionObject::make_field_table()
+{
+    return two_point_kind<RedactionObject>({});
 }
 
 FieldTable DimensionObject::make_field_table()

@@ -180,6 +180,16 @@ struct BlurObject
     static FieldTable make_field_table();
 };
 
+// An opaque box that replaces the picture's pixels under it in every output.
+struct RedactionObject
+  : ObjectKind<RedactionObject>
+  , BoxGeometry
+{
+    static constexpr const char *TYPE = "redaction";
+    RedactionObject() { color = QStringLiteral("black"); }
+    static FieldTable make_field_table();
+};
+
 struct StepObject
   : ObjectKind<StepObject>
   , RoundGeometry

@@ -1,6 +1,6 @@
 #include "model/project_state.h"
 
-#include "model/object_motion.h"
+#include "model/stacking.h"
 
 #include <QCoreApplication>
 #include <cmath>

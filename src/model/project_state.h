@@ -3,10 +3,10 @@
 // Every change goes through it; after each change it calls its listeners.
 
 #include "model/frame_style.h"
+#include "model/freehand_models.h"
 #include "model/image_file.h"
 #include "model/image_history.h"
 #include "model/image_load.h"
-#include "model/marker_models.h"
 #include "model/models.h"
 
 #include <QImage>

@@ -65,46 +65,88 @@ struct WordSpan
     qsizetype length; // characters matched
 };
 
+// The findings of one line: each match becomes one box over the words it spans.
+void line_findings(const ReadResult &read,
+                   const ReadLine &line,
+                   std::vector<SecretFinding> &findings)
+{
+    std::vector<WordSpan> spans;
+    for (const bool join : { false, true }) {
+        const LineText t = line_text(line, join);
+        for (const SecretMatch &m : find_secrets(t.text))
+            spans.push_back({ m.category,
+                              t.word_of_char[size_t(m.start)],
+                              t.word_of_char[size_t(m.start + m.length - 1)],
+                              m.length });
+    }
+    // The same secret from both texts, or overlapping ones: the longest stays.
+    std::sort(spans.begin(), spans.end(), [](const WordSpan &a, const WordSpan &b) {
+        return a.length != b.length ? a.length > b.length : int(a.category) > int(b.category);
+    });
+    std::vector<WordSpan> kept;
+    for (const WordSpan &s : spans) {
+        if (std::none_of(kept.begin(), kept.end(), [&](const WordSpan &k) {
+                return s.first <= k.last && k.first <= s.last;
+            }))
+            kept.push_back(s);
+    }
+    for (const WordSpan &s : kept) {
+        QRect box;
+        for (int i = s.first; i <= s.last; ++i)
+            box |= read.cover(line.line_boxes[size_t(i)], line.words[size_t(i)].box);
+        if (!box.isEmpty())
+            findings.push_back({ s.category, box });
+    }
+}
+
+qint64 area_of(QRect r)
+{
+    return qint64(r.width()) * r.height();
+}
+
+// Findings of two readings over the same secret: the one that covers more stays (a
+// misreading cuts a secret short, it rarely makes one longer).
+std::vector<SecretFinding> merge_readings(std::vector<SecretFinding> all)
+{
+    std::stable_sort(all.begin(), all.end(), [](const SecretFinding &a, const SecretFinding &b) {
+        return area_of(a.box) > area_of(b.box);
+    });
+    std::vector<SecretFinding> kept;
+    for (const SecretFinding &f : all) {
+        if (std::none_of(kept.begin(), kept.end(), [&](const SecretFinding &k) {
+                return 2 * area_of(k.box & f.box) > area_of(f.box);
+            }))
+            kept.push_back(f);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const SecretFinding &a, const SecretFinding &b) {
+        return a.box.top() != b.box.top() ? a.box.top() < b.box.top() : a.box.left() < b.box.left();
+    });
+    return kept;
+}
+
 } // namespace
 
 std::vector<SecretFinding> locate_secrets(const ReadResult &read)
 {
     std::vector<SecretFinding> findings;
-    for (const ReadLine &line : read.lines) {
-        std::vector<WordSpan> spans;
-        for (const bool join : { false, true }) {
-            const LineText t = line_text(line, join);
-            for (const SecretMatch &m : find_secrets(t.text))
-                spans.push_back({ m.category,
-                                  t.word_of_char[size_t(m.start)],
-                                  t.word_of_char[size_t(m.start + m.length - 1)],
-                                  m.length });
-        }
-        // The same secret from both texts, or overlapping ones: the longest stays.
-        std::sort(spans.begin(), spans.end(), [](const WordSpan &a, const WordSpan &b) {
-            return a.length != b.length ? a.length > b.length : int(a.category) > int(b.category);
-        });
-        std::vector<WordSpan> kept;
-        for (const WordSpan &s : spans) {
-            if (std::none_of(kept.begin(), kept.end(), [&](const WordSpan &k) {
-                    return s.first <= k.last && k.first <= s.last;
-                }))
-                kept.push_back(s);
-        }
-        for (const WordSpan &s : kept) {
-            QRect box;
-            for (int i = s.first; i <= s.last; ++i)
-                box |= read.cover(line.line_boxes[size_t(i)], line.words[size_t(i)].box);
-            if (!box.isEmpty())
-                findings.push_back({ s.category, box });
-        }
-    }
-    return findings;
+    for (const ReadLine &line : read.lines)
+        line_findings(read, line, findings);
+    if (read.second_lines.empty())
+        return findings;
+    for (const ReadLine &line : read.second_lines)
+        line_findings(read, line, findings);
+    return merge_readings(std::move(findings));
+}
+
+ReadResult read_for_secrets(const QImage &image, ReadOptions options)
+{
+    options.second_reading = true;
+    return read_text(image, {}, options);
 }
 
 std::vector<SecretFinding> find_secrets_in_image(const QImage &image, const ReadOptions &options)
 {
-    return locate_secrets(read_text(image, {}, options));
+    return locate_secrets(read_for_secrets(image, options));
 }
 
 } // namespace orvane

@@ -19,6 +19,9 @@ struct SecretFinding
 
 std::vector<SecretFinding> locate_secrets(const ReadResult &read);
 
+// Reads the whole picture as the search needs it (dense lines read twice).
+ReadResult read_for_secrets(const QImage &image, ReadOptions options = {});
+
 // Reads the picture and locates its secrets (see read_text for the errors).
 std::vector<SecretFinding> find_secrets_in_image(const QImage &image,
                                                  const ReadOptions &options = {});

@@ -46,11 +46,17 @@ std::unique_ptr<tesseract::TessBaseAPI> make_engine(const ReadOptions &options)
     return api;
 }
 
-std::vector<ReadWord> read_line(tesseract::TessBaseAPI &api, const QImage &grey, QRect line)
+// The second reading enlarges a quarter more than the first.
+constexpr double SECOND_SCALE = 1.25;
+
+std::vector<ReadWord> read_line(tesseract::TessBaseAPI &api,
+                                const QImage &grey,
+                                QRect line,
+                                double factor = 1.0)
 {
     const int pad_y = std::max(2, line.height() / 4);
     const QRect crop = line.adjusted(-6, -pad_y, 6, pad_y) & grey.rect();
-    const double scale = read_scale(line.height());
+    const double scale = read_scale(line.height()) * factor;
     const bool invert = light_on_dark(grey, crop);
     // The line's pixels in place: no copy unless it must be enlarged or inverted.
     const QImage view(grey.constScanLine(crop.top()) + crop.left(),
@@ -93,6 +99,20 @@ std::vector<ReadWord> read_line(tesseract::TessBaseAPI &api, const QImage &grey,
     } while (it->Next(tesseract::RIL_WORD));
     api.Clear();
     return words;
+}
+
+// A word with a digit or the punctuation of addresses, or a long one that is not plain
+// letters: the stuff of secrets, worth a second look.
+bool dense_word(const QString &word)
+{
+    bool digit = false, mark = false, letters = true;
+    for (QChar c : word) {
+        digit = digit || c.isDigit();
+        mark = mark || QStringView(u"@:/_=.+-").contains(c);
+        letters = letters && c.isLetter();
+    }
+    return digit || (mark && word.size() >= 4) || (!letters && word.size() >= 8) ||
+           word.size() >= 16;
 }
 
 // Text lines on one band of rows and close beside each other are one line of words.
@@ -150,6 +170,24 @@ std::vector<ReadLine> group_lines(const std::vector<QRect> &boxes,
     return lines;
 }
 
+// Lines grouped, top to bottom, in the whole picture's pixels.
+std::vector<ReadLine> finish_lines(const std::vector<QRect> &boxes,
+                                   const std::vector<std::vector<ReadWord>> &words,
+                                   QPoint origin)
+{
+    std::vector<ReadLine> lines = group_lines(boxes, words);
+    std::stable_sort(lines.begin(), lines.end(), [](const ReadLine &a, const ReadLine &b) {
+        return a.line_boxes.front().top() < b.line_boxes.front().top();
+    });
+    for (ReadLine &line : lines) {
+        for (ReadWord &w : line.words)
+            w.box.translate(origin);
+        for (QRect &b : line.line_boxes)
+            b.translate(origin);
+    }
+    return lines;
+}
+
 } // namespace
 
 QRect ReadResult::cover(QRect line, QRect box) const
@@ -170,6 +208,19 @@ QString text_recognition_problem(const QString &data_dir)
               "„tesseract-ocr-eng“ und „tesseract-ocr-deu“.");
 }
 
+QString text_languages(const QString &data_dir)
+{
+    ReadOptions options;
+    options.data_dir = data_dir;
+    const auto api = make_engine(options);
+    std::vector<std::string> installed;
+    if (api)
+        api->GetAvailableLanguagesAsVector(&installed);
+    if (std::find(installed.begin(), installed.end(), "deu") != installed.end())
+        return QStringLiteral("deu+eng");
+    return QStringLiteral("eng");
+}
+
 ReadResult read_text(const QImage &image, QRect area, const ReadOptions &options)
 {
     if (area.isNull())
@@ -182,7 +233,8 @@ ReadResult read_text(const QImage &image, QRect area, const ReadOptions &options
     result.ink = ink_mask(grey);
     result.area = area;
     const std::vector<QRect> boxes = find_text_lines(grey, result.ink);
-    std::vector<std::vector<ReadWord>> words(boxes.size());
+    std::vector<std::vector<ReadWord>> words(boxes.size()), second(boxes.size());
+    std::vector<char> reread(boxes.size(), 0);
     std::atomic<size_t> next{ 0 }, done{ 0 };
     std::atomic<bool> cancelled{ false };
     const int threads = std::max(
@@ -195,23 +247,25 @@ ReadResult read_text(const QImage &image, QRect area, const ReadOptions &options
                 throw TextDataMissing(text_recognition_problem(options.data_dir).toStdString());
             for (size_t i; !cancelled && (i = next++) < boxes.size();) {
                 words[i] = read_line(*api, grey, boxes[i]);
+                if (options.second_reading &&
+                    std::any_of(words[i].begin(), words[i].end(), [](const ReadWord &w) {
+                        return dense_word(w.text);
+                    })) {
+                    second[i] = read_line(*api, grey, boxes[i], SECOND_SCALE);
+                    reread[i] = 1;
+                }
                 const size_t finished = ++done;
                 if (options.progress && !options.progress(double(finished) / double(boxes.size())))
                     cancelled = true;
             }
         }
     });
-    result.lines = group_lines(boxes, words);
-    std::stable_sort(
-      result.lines.begin(), result.lines.end(), [](const ReadLine &a, const ReadLine &b) {
-          return a.line_boxes.front().top() < b.line_boxes.front().top();
-      });
-    // Back to the whole picture's pixels.
-    for (ReadLine &line : result.lines) {
-        for (ReadWord &w : line.words)
-            w.box.translate(area.topLeft());
-        for (QRect &b : line.line_boxes)
-            b.translate(area.topLeft());
+    result.lines = finish_lines(boxes, words, area.topLeft());
+    if (std::find(reread.begin(), reread.end(), 1) != reread.end()) {
+        for (size_t i = 0; i < boxes.size(); ++i)
+            if (!reread[i])
+                second[i] = words[i];
+        result.second_lines = finish_lines(boxes, second, area.topLeft());
     }
     return result;
 }

@@ -33,6 +33,9 @@ struct ReadLine
 struct ReadResult
 {
     std::vector<ReadLine> lines;
+    // With ReadOptions::second_reading: the same lines where those that hold dense words
+    // (keys, addresses, numbers) were read once more at another scale; empty otherwise.
+    std::vector<ReadLine> second_lines;
     QRect area;                     // the part of the picture that was read
     std::vector<unsigned char> ink; // its ink mask
 
@@ -52,11 +55,18 @@ public:
 // `data_dir` empty: the engine's standard place.
 QString text_recognition_problem(const QString &data_dir = {});
 
+// The languages to read ordinary text with: German and English where the German data are
+// installed, else English alone.
+QString text_languages(const QString &data_dir = {});
+
 struct ReadOptions
 {
     QString data_dir; // empty: the engine's standard place
     QString languages = QStringLiteral("eng");
     int threads = 0; // 0: every usable CPU
+    // Lines with dense words are read a second time at another scale. The engine misreads
+    // small glyphs inside long keys and addresses, and rarely the same way at two scales.
+    bool second_reading = false;
     // Called from the workers with the share done (0..1); returns false to cancel.
     std::function<bool(double)> progress;
 };

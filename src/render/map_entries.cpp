@@ -9,7 +9,7 @@ namespace orvane::entries {
 
 void fail_entry(const QVariantMap &obj, const char *key, const char *problem)
 {
-    // `problem` is one of the phrases marked below; marker_raster uses "fehlt" as well.
+    // `problem` is one of the phrases marked below; freehand_raster uses "fehlt" as well.
     throw std::runtime_error(
       QCoreApplication::translate("orvane::RenderEngine", "Objekt vom Typ \"%1\": Feld \"%2\" %3")
         .arg(obj.value(QStringLiteral("type")).toString(),

@@ -1,8 +1,9 @@
 // The renderer's table of kinds: for each record TYPE its pass and routine. A new kind adds
 // its routine to RenderEngine and one row here.
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "model/models.h"
-#include "render/marker_raster.h"
+#include "render/freehand_raster.h"
+#include "render/redaction_raster.h"
 #include "render/render_engine.h"
 
 namespace orvane {
@@ -58,11 +59,11 @@ const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
             [](const E &e, P &p, const M &o) { e._draw_step_on_canvas(*p.draw, o, p.scale); } } },
         { PenObject::TYPE,
           { RenderGroup::Supersampled,
-            [](const E &, P &p, const M &o) { draw_pen_on_canvas(*p.draw, o, p.scale); } } },
+            [](const E &, P &p, const M &o) { draw_pen_on_overlay(*p.draw, o, p.scale); } } },
         { HighlighterObject::TYPE,
           { RenderGroup::Highlight,
             [](const E &, P &p, const M &o) {
-                draw_highlighter_on_canvas(*p.draw, o, p.scale);
+                draw_highlighter_on_overlay(*p.draw, o, p.scale);
             } } },
         { RedactionObject::TYPE,
           { RenderGroup::Redaction,

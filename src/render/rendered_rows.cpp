@@ -4,7 +4,7 @@
 #include "codec/pixel_memory.h"
 #include "render/image_memory.h"
 #include "render/map_entries.h"
-#include "render/marker_raster.h"
+#include "render/redaction_raster.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,12 @@
 #include "ui/panel_controls.h"
 
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "model/models.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvane {
@@ -16,12 +18,31 @@ QString t(const char *type)
     return QString::fromLatin1(type);
 }
 
+// A record of each kind with its defaults, to ask which fields the kind has; nullptr for a
+// tool without records.
+const BaseObject *prototype(const QString &kind)
+{
+    static QHash<QString, ObjectPtr> made;
+    auto it = made.find(kind);
+    if (it == made.end())
+        it = made.insert(kind, create_object(kind));
+    return it.value().get();
+}
+
 } // namespace
+
+bool PanelControl::applies_to(const QString &kind) const
+{
+    const BaseObject *record = prototype(kind);
+    if (!record || (!kinds.isEmpty() && !kinds.contains(kind)) || not_for.contains(kind))
+        return false;
+    return std::any_of(
+      fields.cbegin(), fields.cend(), [&](const QString &f) { return record->has_field(f); });
+}
 
 const std::vector<PanelControl> &panel_controls()
 {
-    // Kinds with a text face, and the outlined kinds whose stroke can be dashed.
-    static const QStringList text_kinds = { t(TextObject::TYPE), t(CalloutObject::TYPE) };
+    // The outlined kinds whose stroke can be dashed (every record carries a line style).
     static const QStringList stroked_kinds = { t(LineObject::TYPE),      t(ArrowObject::TYPE),
                                                t(RectangleObject::TYPE), t(CircleObject::TYPE),
                                                t(DimensionObject::TYPE), t(PenObject::TYPE) };
@@ -30,38 +51,35 @@ const std::vector<PanelControl> &panel_controls()
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Texteingabe:"),
           { "text" },
           W::TextEditor,
-          {},
-          OtherKinds::Disabled,
-          { t(TextObject::TYPE) } },
+          {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Textgröße:"), { "size" }, W::SizeSpin, {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stärke:"), { "width" }, W::WidthSpin, {} },
-        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe:"), { "color" }, W::ColorButton, {} },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe:"),
+          { "color" },
+          W::ColorButton,
+          {},
+          { t(BlurObject::TYPE) } },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Hintergrund:"),
           { "bg_color", "bg_border" },
           W::BackgroundChoice,
-          text_kinds },
+          {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Schriftart:"),
           { "font_family" },
           W::FontChoice,
-          text_kinds },
+          {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stil:"),
           { "bold", "underline" },
           W::StyleChecks,
-          text_kinds },
-        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Effekt:"),
-          { "shadow" },
-          W::ShadowCheck,
-          text_kinds },
+          {} },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Effekt:"), { "shadow" }, W::ShadowCheck, {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Linienstil:"),
           { "line_style" },
           W::LineStyleChoice,
-          stroked_kinds,
-          OtherKinds::Hidden },
+          stroked_kinds },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rotation:"),
           { "rotation" },
           W::RotationDial,
-          { t(SymbolObject::TYPE) },
-          OtherKinds::Hidden },
+          {} },
     };
     return controls;
 }

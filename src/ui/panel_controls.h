@@ -1,7 +1,7 @@
 #pragma once
 // The panel's table of controls: each row of the property grid with its label, the record
 // fields it edits, its widget and the kinds it is offered for. The panel builds its grid from
-// this table and shows, hides or disables each row by the kind at hand.
+// this table and shows only the rows that apply to the kind at hand.
 
 #include <QString>
 #include <QStringList>
@@ -25,26 +25,22 @@ enum class ControlWidget
     RotationDial,
 };
 
-// What a row does for a kind outside its list.
-enum class OtherKinds
-{
-    Disabled,
-    Hidden,
-};
-
 struct PanelControl
 {
     const char *label;
     // The record fields the row edits, in the order they are handed to the selection.
     QStringList fields;
     ControlWidget widget;
-    // The kinds (record TYPEs) that are offered the row; empty: every kind and tool.
+    // The kinds (record TYPEs) the row is limited to; empty: every kind with one of the
+    // fields.
     QStringList kinds;
-    OtherKinds others = OtherKinds::Disabled;
-    // Kinds whose selection puts the keyboard focus into the row's widget.
-    QStringList focus_kinds = {};
+    // Kinds that have the fields but make no use of them (a pixelation has no colour).
+    QStringList not_for = {};
 
-    bool offered_for(const QString &kind) const { return kinds.isEmpty() || kinds.contains(kind); }
+    // Whether the row edits something of the kind (or of what its tool makes): the kind's
+    // record has one of the row's fields and the lists allow it. Tools that make no record
+    // (cropping) have no row.
+    bool applies_to(const QString &kind) const;
 };
 
 // The property grid's rows, top to bottom.

@@ -105,6 +105,10 @@ SecretsPanel::SecretsPanel(QWidget *parent)
                             "IP-Adressen und Schlüssel im Bild und schlägt Schwärzungen vor "
                             "(Strg+Umschalt+G)"));
     layout->addWidget(btn_find);
+    btn_copy_text = new QPushButton(tr("Text kopieren"), this);
+    btn_copy_text->setToolTip(tr("Kopiert den Text im ausgewählten Rechteck oder im "
+                                 "Zuschneide-Rahmen in die Zwischenablage (Strg+Umschalt+C)"));
+    layout->addWidget(btn_copy_text);
     status = new QLabel(this);
     status->setWordWrap(true);
     layout->addWidget(status);
@@ -122,6 +126,7 @@ SecretsPanel::SecretsPanel(QWidget *parent)
     layout->addWidget(btn_accept_all);
 
     connect(btn_find, &QPushButton::clicked, this, &SecretsPanel::find_requested);
+    connect(btn_copy_text, &QPushButton::clicked, this, &SecretsPanel::copy_text_requested);
     connect(btn_accept, &QPushButton::clicked, this, [this] {
         if (list->currentRow() >= 0)
             emit accept_requested(list->currentRow());

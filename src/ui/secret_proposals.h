@@ -46,8 +46,8 @@ private:
     QRectF bounds_;
 };
 
-// The panel group: "Geheimnisse finden", the list of proposals, accept or reject the one
-// chosen in the list, and "Alle schwärzen".
+// The panel group: "Geheimnisse finden", "Text kopieren", the list of proposals, accept or reject
+// the one chosen in the list, and "Alle schwärzen".
 class SecretsPanel : public QGroupBox
 {
     Q_OBJECT
@@ -57,6 +57,7 @@ public:
     void set_proposals(const std::vector<SecretProposal> &proposals);
 
     QPushButton *btn_find = nullptr;
+    QPushButton *btn_copy_text = nullptr;
     QListWidget *list = nullptr;
     QPushButton *btn_accept = nullptr;
     QPushButton *btn_reject = nullptr;
@@ -65,6 +66,7 @@ public:
 
 signals:
     void find_requested();
+    void copy_text_requested();
     void accept_requested(int index);
     void reject_requested(int index);
     void accept_all_requested();

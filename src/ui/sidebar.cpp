@@ -1,14 +1,16 @@
 #include "ui/sidebar.h"
 
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "model/project_state.h"
 #include "ui/symbol_catalog.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -98,6 +100,11 @@ const ToolEntry *find_tool_entry(const QString &tool)
 
 namespace {
 
+// The panel's content column and its side margins.
+constexpr int CONTENT_WIDTH = 254;
+constexpr int CONTENT_MARGIN = 6;
+constexpr int TOOL_COLUMN_SPACING = 6;
+
 ToolGroup group_of_tool(const QString &tool)
 {
     const ToolEntry *entry = find_tool_entry(tool);
@@ -138,12 +145,12 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
 
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("SidebarContent"));
-    content->setMaximumWidth(254);
+    content->setMaximumWidth(CONTENT_WIDTH);
     content->setAutoFillBackground(false);
     content->setStyleSheet(QStringLiteral("#SidebarContent { background: transparent; }"));
     auto *layout = new QVBoxLayout(content);
     groups_layout_ = layout;
-    layout->setContentsMargins(6, 0, 6, 0);
+    layout->setContentsMargins(CONTENT_MARGIN, 0, CONTENT_MARGIN, 0);
     layout->setSpacing(15);
     layout->addWidget(build_tool_group());
     layout->addWidget(build_symbol_group());
@@ -152,24 +159,28 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     layout->addWidget(build_properties_group());
     layout->addStretch();
     scroll->setWidget(content);
+    arrange_tool_palette();
 
     on_state_changed();
 }
 
 QWidget *SidebarWidget::build_tool_group()
 {
-    auto *group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Werkzeug"));
-    auto *layout = new QVBoxLayout(group);
+    tool_group = new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Werkzeug"));
+    auto *layout = new QGridLayout(tool_group);
     layout->setContentsMargins(8, 8, 8, 8);
+    layout->setHorizontalSpacing(TOOL_COLUMN_SPACING);
+    layout->setVerticalSpacing(2);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
     tool_button_group = new QButtonGroup(this);
     tool_button_group->setExclusive(true);
     for (const ToolEntry &entry : tool_entries()) {
         auto *radio = new QRadioButton(
-          QCoreApplication::translate("orvane::SidebarWidget", entry.label), group);
+          QCoreApplication::translate("orvane::SidebarWidget", entry.label), tool_group);
         if (entry.tooltip)
             radio->setToolTip(QCoreApplication::translate("orvane::SidebarWidget", entry.tooltip));
         tool_button_group->addButton(radio, entry.id);
-        layout->addWidget(radio);
         // Checked before the handler is connected, so building runs no tool change.
         if (state.current_tool == QLatin1String(entry.tool))
             radio->setChecked(true);
@@ -180,7 +191,35 @@ QWidget *SidebarWidget::build_tool_group()
                 on_tool_changed();
         });
     }
-    return group;
+    return tool_group;
+}
+
+void SidebarWidget::arrange_tool_palette()
+{
+    // Two entries a row, in the table's order, so the whole panel fits beside the canvas; an
+    // entry too wide for half the row gets one of its own. Measured once the window's style
+    // sheet reaches the entries.
+    auto *layout = static_cast<QGridLayout *>(tool_group->layout());
+    const QMargins m = layout->contentsMargins();
+    const int inner = CONTENT_WIDTH - CONTENT_MARGIN * 2 - m.left() - m.right() - 2;
+    const int half = (inner - TOOL_COLUMN_SPACING) / 2;
+    int row = 0;
+    int column = 0;
+    for (const ToolEntry &entry : tool_entries()) {
+        QAbstractButton *radio = tool_button_group->button(entry.id);
+        radio->ensurePolished();
+        const bool wide = radio->sizeHint().width() > half;
+        if (wide && column == 1) {
+            ++row;
+            column = 0;
+        }
+        layout->addWidget(radio, row, column, 1, wide ? 2 : 1);
+        column += wide ? 2 : 1;
+        if (column >= 2) {
+            ++row;
+            column = 0;
+        }
+    }
 }
 
 QWidget *SidebarWidget::build_step_group()

@@ -79,6 +79,7 @@ public:
     // Replaceable so that tests need no modal dialog; defaults to QColorDialog::getColor.
     ColorPicker color_picker;
 
+    QGroupBox *tool_group = nullptr;
     QButtonGroup *tool_button_group = nullptr;
 
     QGroupBox *symbol_group = nullptr;
@@ -93,6 +94,8 @@ public:
     QGroupBox *crop_group = nullptr;
     QPushButton *btn_apply_crop = nullptr;
 
+    // "Eigenschaften": hidden when nothing of it applies (cropping, pixelation).
+    QGroupBox *properties_group = nullptr;
     QPlainTextEdit *text_entry = nullptr;
     QSpinBox *size_spin = nullptr;
     QSpinBox *width_spin = nullptr;
@@ -168,6 +171,7 @@ signals:
 
 private:
     QWidget *build_tool_group();
+    void arrange_tool_palette();
     QWidget *build_symbol_group();
     QWidget *build_step_group();
     QWidget *build_crop_group();
@@ -176,10 +180,12 @@ private:
     void fill_from_settings();
 
     QWidget *build_control(ControlWidget widget, QWidget *group);
-    // Shows, hides, enables or disables each row of the grid for the kind (or tool).
+    // Shows the rows of the grid that apply to the kind (or tool), hides the others.
     void apply_controls_for(const QString &kind);
 
     ObjectPtr _last_selected_object;
+    // The recent symbols, the current one and the program directory the grid was built for.
+    QStringList shown_symbol_grid_;
     QVBoxLayout *groups_layout_ = nullptr;
 };
 

@@ -229,21 +229,39 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
 
 void SidebarWidget::apply_controls_for(const QString &kind)
 {
+    // Only what applies is shown, so the panel fits without scrolling for every tool. Only
+    // the rows whose state changes are touched: each row shown in a visible group lays the
+    // whole group out again at once; with the layout off they are laid out together.
+    QLayout *grid =
+      panel_rows.empty() ? nullptr : panel_rows.front().label->parentWidget()->layout();
+    bool relayout = false;
+    bool any = false;
     for (const PanelRow &row : panel_rows) {
-        const bool offered = row.control->offered_for(kind);
-        if (row.control->others == OtherKinds::Hidden) {
-            row.label->setVisible(offered);
-            row.widget->setVisible(offered);
-        } else {
-            row.widget->setEnabled(offered);
-        }
+        const bool applies = row.control->applies_to(kind);
+        any = any || applies;
+        // A widget not yet shown or hidden counts as hidden but follows its parent.
+        if (row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+            row.widget->isHidden() != applies)
+            continue;
+        if (grid && !relayout)
+            grid->setEnabled(false);
+        relayout = true;
+        row.label->setVisible(applies);
+        row.widget->setVisible(applies);
     }
+    if (grid && relayout) {
+        grid->setEnabled(true);
+        grid->activate();
+    }
+    if (properties_group->isHidden() == any)
+        properties_group->setVisible(any);
 }
 
 QWidget *SidebarWidget::build_properties_group()
 {
     auto *group =
       new QGroupBox(QCoreApplication::translate("orvane::SidebarWidget", "Eigenschaften"));
+    properties_group = group;
     // "Fett" and "Unterstrichen" have to fit side by side in the narrow control column. The
     // lists drop down below their box, as on the desktop the panel was made for; the other
     // popup form keeps a frame that no style sheet colours, white on the dark theme.
@@ -292,6 +310,10 @@ QWidget *SidebarWidget::build_properties_group()
 
 void SidebarWidget::update_color_preview(const QString &color)
 {
+    // A style sheet is parsed and the button polished again on every set.
+    if (btn_color->property("preview_color").toString() == color)
+        return;
+    btn_color->setProperty("preview_color", color);
     btn_color->setStyleSheet(
       QStringLiteral("background-color: %1; border: 1px solid #3d3d4a; border-radius: 4px;")
         .arg(color));
@@ -432,8 +454,7 @@ void SidebarWidget::edit_selected_text()
 
 void SidebarWidget::on_object_placed()
 {
-    const QStringList &focus = panel_control(ControlWidget::TextEditor).focus_kinds;
-    if (state.selected_object && focus.contains(state.selected_object->type()))
+    if (state.selected_object && state.selected_object->type() == QLatin1String(TextObject::TYPE))
         edit_selected_text();
 }
 

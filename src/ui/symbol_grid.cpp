@@ -46,6 +46,12 @@ QWidget *SidebarWidget::build_symbol_group()
 
 void SidebarWidget::update_symbol_buttons_ui()
 {
+    // Runs after every notification: the buttons (icons drawn from SVG files, labels read
+    // from the catalogue) are remade only when what they show has changed.
+    const QStringList shown =
+      recent_symbols + QStringList{ state.current_symbol_name, program_dir };
+    if (shown == shown_symbol_grid_)
+        return;
     rebuild_sidebar_symbol_grid();
 }
 
@@ -62,6 +68,7 @@ void SidebarWidget::rebuild_sidebar_symbol_grid()
         delete item;
     }
 
+    shown_symbol_grid_ = recent_symbols + QStringList{ state.current_symbol_name, program_dir };
     const QHash<QString, QString> labels = read_symbol_labels(program_dir);
     for (int i = 0; i < recent_symbols.size(); ++i) {
         const QString id = recent_symbols.at(i);

@@ -62,7 +62,8 @@ TEST_F(EditWindowTest, HistoryKeysActOnTheDocumentFromEveryFocus)
     };
     for (QWidget *place : places) {
         SCOPED_TRACE(place->metaObject()->className());
-        state.add_object(std::make_shared<ArrowObject>());
+        // A dimension line has a text, a size and a width: every place is shown.
+        state.add_object(std::make_shared<DimensionObject>());
         const size_t count = state.objects.size();
         focus(place);
         QTest::keyClick(place, Qt::Key_Z, Qt::ControlModifier);

@@ -3,7 +3,7 @@
 
 #include "window_fixture.h"
 
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 #include "ui/color_swatches.h"
 #include "ui/sidebar.h"
 #include "ui/toolbar.h"

@@ -99,15 +99,16 @@ TEST_F(KindContract, EveryLayerKnowsEveryKindAndAgreesOnIt)
         EXPECT_FALSE(english.translate("orvane::SidebarWidget", tool->label).isEmpty())
           << "no English label for " << tool->label;
         EXPECT_FALSE(tool_key(kind.type).isEmpty()) << "no key";
-        int rows = 0;
+        // Every row the panel shows for the kind edits fields the kind has (a pixelation
+        // has nothing to edit and shows none).
         for (const PanelControl &control : panel_controls()) {
-            if (!control.offered_for(kind.type))
+            if (!control.applies_to(kind.type))
                 continue;
-            rows += std::all_of(control.fields.cbegin(),
-                                control.fields.cend(),
-                                [&](const QString &f) { return prototype->has_field(f); });
+            EXPECT_TRUE(std::all_of(control.fields.cbegin(),
+                                    control.fields.cend(),
+                                    [&](const QString &f) { return prototype->has_field(f); }))
+              << "panel row " << control.label;
         }
-        EXPECT_GT(rows, 0) << "no panel row";
 
         // Canvas: the tool is a click or a drag tool, and it makes a record of the kind.
         const CanvasKind *canvas = find_canvas_kind(kind.type);
@@ -159,7 +160,7 @@ TEST(KindContractTables, LayerTablesNameOnlyListedKinds)
     for (auto it = canvas_kinds().cbegin(); it != canvas_kinds().cend(); ++it)
         EXPECT_TRUE(listed(it.key())) << "canvas table names " << it.key().toStdString();
     for (const PanelControl &control : panel_controls())
-        for (const QString &kind : control.kinds + control.focus_kinds)
+        for (const QString &kind : control.kinds + control.not_for)
             EXPECT_TRUE(listed(kind))
               << "panel row " << control.label << " names " << kind.toStdString();
     // Tool entries may also name tools that make no record (cropping); those have no item.

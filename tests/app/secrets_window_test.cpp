@@ -136,18 +136,37 @@ TEST_F(SecretsWindow, MenuEntryAndPanelButtonStartTheSearch)
     EXPECT_EQ(secrets().overlay()->proposals().size(), 2u);
 }
 
-TEST_F(SecretsWindow, CopyTextReadsTheSelectedRectangle)
+TEST_F(SecretsWindow, CopyTextByShortcutAndPanelButtonReadsTheSelectedRectangle)
 {
     show_picture(shot.image);
+    QStringList told;
+    secrets().show_information = [&](const QString &, const QString &text) { told << text; };
+    QApplication::setActiveWindow(window.get());
+    // Nothing to read from yet: a hint, no reading.
+    EXPECT_FALSE(secrets().panel->btn_copy_text->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Wählen Sie zuerst ein Rechteck")))
+      << told[0].toStdString();
+    EXPECT_FALSE(secrets().running());
+
     auto frame = std::make_shared<RectangleObject>();
     frame->set_box(CornerRect{ 0, 36, 420, 70 });
     state.add_object(frame);
+    EXPECT_TRUE(secrets().panel->isVisible());
+    EXPECT_TRUE(secrets().panel->btn_copy_text->isEnabled());
     QSignalSpy copied(&secrets(), &SecretsController::text_copied);
-    secrets().copy_text();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(copied.wait(60'000));
     const QString text = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("IBAN"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Mail"))); // outside the rectangle
+
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(secrets().panel->btn_copy_text, Qt::LeftButton);
+    ASSERT_TRUE(copied.wait(60'000));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 }
 
 } // namespace

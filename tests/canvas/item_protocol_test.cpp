@@ -372,16 +372,17 @@ TEST_F(ItemProtocol, CropFrameStaysInsideImage)
     EXPECT_TRUE(state.undo_stack.empty());
 }
 
-TEST_F(ItemProtocol, PressOnDarkenedAreaReachesItemsBelow)
+// A press on the darkened area starts a new frame: the markups below stay untouched.
+TEST_F(ItemProtocol, PressesOnThePictureBelongToTheCropFrame)
 {
     load(400, 300);
     set_zoom(1.0, QPointF(200, 150));
-    auto r = add_rect(5, 5, 30, 25);
+    add_rect(5, 5, 30, 25);
     state.select_object(nullptr);
     set_tool(QStringLiteral("crop"));
     ASSERT_TRUE(view->crop_item());
     click(at(17, 5)); // on the rectangle's top edge, outside the frame
-    EXPECT_TRUE(same_object(state.selected_object, r));
+    EXPECT_FALSE(state.selected_object);
     // Inside the frame a press never goes below.
     auto inside = add_rect(100, 100, 150, 150);
     state.select_object(nullptr);

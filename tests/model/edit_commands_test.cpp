@@ -1,7 +1,7 @@
 // Order, copies and nudges of the selected object through ProjectState.
 
-#include "model/object_motion.h"
 #include "model/project_state.h"
+#include "model/stacking.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "model/freehand_models.h"
 #include "model/kinds.h"
-#include "model/marker_models.h"
 
 #include <gtest/gtest.h>
 

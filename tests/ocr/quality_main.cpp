@@ -1,6 +1,7 @@
 // The quality program: reads generated screenshots at 1920 x 1080 and 2560 x 1440 and prints
-// recall and precision per category. `ocr_quality [COUNT] [--misses]`; --misses also lists
-// what was missed or wrongly found (generated text only).
+// recall and precision per category. `ocr_quality [COUNT] [--misses] [--text] [--languages L]`;
+// --misses also lists what was missed or wrongly found (generated text only), --text what was
+// read, --languages reads with other language data (e.g. deu+eng).
 #include "samples/quality.h"
 
 #include <QGuiApplication>
@@ -15,8 +16,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     int count = 10;
     bool misses = false, text = false;
+    ReadOptions options;
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--misses")
+        if (QByteArray(argv[i]) == "--languages" && i + 1 < argc)
+            options.languages = QString::fromLatin1(argv[++i]);
+        else if (QByteArray(argv[i]) == "--misses")
             misses = true;
         else if (QByteArray(argv[i]) == "--text")
             text = true;
@@ -27,7 +31,7 @@ int main(int argc, char **argv)
     for (const QSize size : { QSize(1920, 1080), QSize(2560, 1440) }) {
         for (int seed = 1; seed <= count; ++seed) {
             const SampleScreenshot shot = make_sample_screenshot(size, unsigned(seed));
-            const ReadResult read = read_text(shot.image);
+            const ReadResult read = read_for_secrets(shot.image, options);
             const auto findings = locate_secrets(read);
             if (text)
                 for (const ReadLine &l : read.lines) {

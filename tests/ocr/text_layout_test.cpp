@@ -57,11 +57,10 @@ TEST(TextLayout, SmallTextIsEnlarged)
 }
 
 // A read line made by hand, with ink under each word's box.
-ReadResult read_by_hand(const std::vector<std::pair<QString, QRect>> &words)
+using HandWords = std::vector<std::pair<QString, QRect>>;
+
+ReadLine line_by_hand(ReadResult &read, const HandWords &words)
 {
-    ReadResult read;
-    read.area = QRect(0, 0, 400, 40);
-    read.ink.assign(400 * 40, 0);
     ReadLine line;
     for (const auto &[text, box] : words) {
         for (int y = box.top(); y <= box.bottom(); ++y)
@@ -71,7 +70,17 @@ ReadResult read_by_hand(const std::vector<std::pair<QString, QRect>> &words)
         line.words.push_back({ text, box });
         line.line_boxes.push_back(QRect(0, 10, 400, 14));
     }
-    read.lines.push_back(line);
+    return line;
+}
+
+ReadResult read_by_hand(const HandWords &words, const HandWords &second = {})
+{
+    ReadResult read;
+    read.area = QRect(0, 0, 400, 40);
+    read.ink.assign(400 * 40, 0);
+    read.lines.push_back(line_by_hand(read, words));
+    if (!second.empty())
+        read.second_lines.push_back(line_by_hand(read, second));
     return read;
 }
 
@@ -103,6 +112,25 @@ TEST(SecretFinder, RejoinsAKeyTheEngineSplitAtANarrowGap)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].category, SecretCategory::Token);
     EXPECT_TRUE(found[0].box.contains(QRect(40, 12, 213, 10)));
+}
+
+TEST(SecretFinder, TwoReadingsGiveOneBoxPerSecretTheFullerOne)
+{
+    // The first reading cuts the key's prefix off, the second misreads the IBAN: both
+    // secrets once each, the key over all its ink.
+    const ReadResult read =
+      read_by_hand({ { "sk.", QRect(40, 12, 15, 10) },
+                     { "_live_4eC39HqLyjWDarjtT1zdp7dc", QRect(62, 12, 150, 10) },
+                     { "DE89370400440532013000", QRect(225, 12, 160, 10) } },
+                   { { "sk_live_4eC39HqLyjWDarjtT1zdp7dc", QRect(40, 12, 172, 10) },
+                     { "DE89370400440S3Z013000", QRect(225, 12, 160, 10) } });
+    const std::vector<SecretFinding> found = locate_secrets(read);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].category, SecretCategory::Token);
+    EXPECT_TRUE(found[0].box.contains(QRect(40, 10, 172, 14)));
+    EXPECT_LT(found[0].box.right(), 225);
+    EXPECT_EQ(found[1].category, SecretCategory::Iban);
+    EXPECT_TRUE(found[1].box.contains(QRect(225, 10, 160, 14)));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace orvane;
@@ -53,6 +54,32 @@ TEST(TextReader, CancelledReadingEndsEarly)
     const ReadResult read = read_text(shot.image, {}, options);
     EXPECT_EQ(calls, 1);
     EXPECT_LE(read.lines.size(), 1u);
+}
+
+TEST(TextReader, ReadsGermanToWhereItsDataAreInstalled)
+{
+    EXPECT_EQ(text_languages(), QStringLiteral("deu+eng")); // tesseract-ocr-deu is in the run set
+    // Data folder with English only (Debian's place of the data).
+    const QString english = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata");
+    if (!QFile::exists(english))
+        GTEST_SKIP() << "no " << english.toStdString();
+    const QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(english, dir.filePath(QStringLiteral("eng.traineddata"))));
+    EXPECT_EQ(text_languages(dir.path()), QStringLiteral("eng"));
+    ReadOptions options;
+    options.data_dir = dir.path();
+    options.languages = text_languages(dir.path());
+    EXPECT_FALSE(
+      read_text(make_small_sample().image, QRect(0, 36, 420, 34), options).lines.empty());
+}
+
+TEST(TextReader, DenseLinesAreReadTwiceOnlyForTheSearch)
+{
+    const SampleScreenshot shot = make_small_sample();
+    EXPECT_TRUE(read_text(shot.image).second_lines.empty());
+    const ReadResult read = read_for_secrets(shot.image);
+    EXPECT_FALSE(read.second_lines.empty());
+    EXPECT_EQ(read.second_lines.size(), read.lines.size());
 }
 
 TEST(TextReader, MissingLanguageDataIsAGermanMessage)

@@ -2,11 +2,10 @@
 // it, for every kind, across band edges and image edges, on one thread and on several.
 #include "render/rendered_rows.h"
 
+#include "model/freehand_models.h"
 #include "model/kinds.h"
-#include "model/marker_models.h"
 #include "records.h"
 #include "render/imaging.h"
-#include "render/marker_raster.h"
 #include "render/symbol_pictures.h"
 
 #include <QDir>

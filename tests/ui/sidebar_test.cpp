@@ -107,7 +107,29 @@ TEST_F(PanelTest, AtStartOnlyTheTextControlsAreOffered)
                               static_cast<QWidget *>(panel->bold_check),
                               static_cast<QWidget *>(panel->underline_check),
                               static_cast<QWidget *>(panel->shadow_check) })
-        EXPECT_TRUE(enabled->isEnabled());
+        EXPECT_TRUE(enabled->isEnabled() && shown(enabled, panel.get()));
+}
+
+// The rows are switched only where their state changes; a panel disabled as a whole (a
+// modal task) must not hide that from them.
+TEST_F(PanelTest, RowsFollowTheKindWhileThePanelIsDisabled)
+{
+    build_panel();
+    panel->show();
+    auto arrow = std::make_shared<ArrowObject>();
+    state.objects.push_back(arrow);
+    panel->setEnabled(false);
+    state.select_object(arrow);
+    panel->setEnabled(true);
+    EXPECT_FALSE(panel->font_combo->isVisible()) << "no font for an arrow";
+    EXPECT_TRUE(panel->line_style_combo->isVisible());
+
+    panel->setEnabled(false);
+    state.select_object(nullptr);
+    panel->setEnabled(true);
+    EXPECT_TRUE(panel->font_combo->isVisible()) << "the text tool's font again";
+    EXPECT_FALSE(panel->line_style_combo->isVisible());
+    EXPECT_FALSE(panel->line_style_label->isVisible());
 }
 
 TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
@@ -128,7 +150,8 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         { "Symbole", "symbol", true, false, false, false, false, true },
         { "Schritt-Nummerierung", "step", false, true, false, false, false, false },
         { "Zuschneiden", "crop", false, false, true, false, false, false },
-        { "Legende", "callout", false, false, false, true, false, false },
+        // A callout has a background but no font, style or shadow.
+        { "Legende", "callout", false, false, false, false, false, false },
         { "Verpixeln", "blur", false, false, false, false, false, false },
         { "Stift", "pen", false, false, false, false, true, false },
         { "Textmarker", "highlighter", false, false, false, false, false, false },
@@ -146,9 +169,11 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         EXPECT_EQ(shown(panel->symbol_group, panel.get()), c.symbol_group) << c.label;
         EXPECT_EQ(shown(panel->step_group, panel.get()), c.step_group) << c.label;
         EXPECT_EQ(shown(panel->crop_group, panel.get()), c.crop_group) << c.label;
-        EXPECT_EQ(panel->font_combo->isEnabled(), c.text_only) << c.label;
-        EXPECT_EQ(panel->bg_combo->isEnabled(), c.text_only) << c.label;
-        EXPECT_EQ(panel->shadow_check->isEnabled(), c.text_only) << c.label;
+        EXPECT_EQ(shown(panel->font_combo, panel.get()), c.text_only) << c.label;
+        EXPECT_EQ(shown(panel->bg_combo, panel.get()),
+                  c.text_only || std::string(c.tool) == "callout")
+          << c.label;
+        EXPECT_EQ(shown(panel->shadow_check, panel.get()), c.text_only) << c.label;
         EXPECT_EQ(shown(panel->line_style_combo, panel.get()), c.line_style) << c.label;
         EXPECT_EQ(shown(panel->rotation_container, panel.get()), c.rotation) << c.label;
     }
@@ -258,7 +283,7 @@ TEST_F(PanelTest, ReReadShowsEachSelectedKind)
           true,
           false,
           false },
-        { make("callout", { { "text", "C" }, { "size", 62 } }), "C", 62, 7, true, false, false },
+        { make("callout", { { "text", "C" }, { "size", 62 } }), "C", 62, 7, false, false, false },
         { make("arrow", { { "width", 11 }, { "line_style", "dash" } }),
           keep_text,
           44,
@@ -309,8 +334,8 @@ TEST_F(PanelTest, ReReadShowsEachSelectedKind)
         EXPECT_EQ(panel->width_spin->value(), c.width) << kind.toStdString();
         EXPECT_EQ(swatch_color(*panel), "#0a0b0c") << kind.toStdString();
         EXPECT_EQ(panel->bg_combo->currentIndex(), 4) << "background shows the settings";
-        EXPECT_EQ(panel->font_combo->isEnabled(), c.text_only) << kind.toStdString();
-        EXPECT_EQ(panel->bold_check->isEnabled(), c.text_only) << kind.toStdString();
+        EXPECT_EQ(shown(panel->font_combo, panel.get()), c.text_only) << kind.toStdString();
+        EXPECT_EQ(shown(panel->bold_check, panel.get()), c.text_only) << kind.toStdString();
         EXPECT_EQ(shown(panel->line_style_label, panel.get()), c.line_style);
         EXPECT_EQ(shown(panel->line_style_combo, panel.get()), c.line_style) << kind.toStdString();
         EXPECT_EQ(shown(panel->rotation_label, panel.get()), c.rotation);
@@ -616,19 +641,16 @@ TEST_F(PanelTest, BackgroundListShowsSettingsWhileTextIsSelected)
     EXPECT_TRUE(state.current_bg_border);
 }
 
-TEST_F(PanelTest, CalloutOffersTextControlsThatOnlyChangeSettings)
+TEST_F(PanelTest, CalloutShowsItsBackgroundButNoFontStyleOrShadow)
 {
     build_panel();
     state.add_object(std::make_shared<CalloutObject>());
-    ASSERT_TRUE(panel->font_combo->isEnabled());
-    const size_t snapshots = state.undo_stack.size();
-    panel->font_combo->setCurrentIndex(1);
-    panel->bold_check->setChecked(true);
-    panel->shadow_check->setChecked(true);
-    EXPECT_EQ(state.undo_stack.size(), snapshots);
-    EXPECT_EQ(state.current_font_family, "Times New Roman");
-    EXPECT_TRUE(state.current_bold);
-    EXPECT_TRUE(state.current_shadow);
+    EXPECT_TRUE(shown(panel->bg_combo, panel.get()));
+    for (QWidget *absent : { static_cast<QWidget *>(panel->font_combo),
+                             static_cast<QWidget *>(panel->bold_check),
+                             static_cast<QWidget *>(panel->underline_check),
+                             static_cast<QWidget *>(panel->shadow_check) })
+        EXPECT_FALSE(shown(absent, panel.get())) << absent->metaObject()->className();
 }
 
 TEST_F(PanelTest, ColorDialogStartsAtSettingAndCancelChangesNothing)

@@ -194,6 +194,37 @@ TEST_F(PanelTest, RecentGridShowsSixSymbolsInThreeColumns)
     }
 }
 
+TEST_F(PanelTest, RecentGridFollowsTheCurrentSymbolAndKeepsItsButtonsOtherwise)
+{
+    build_panel();
+    const auto button = [&](int i) {
+        return qobject_cast<QPushButton *>(panel->fav_grid_layout->itemAt(i)->widget());
+    };
+    QPushButton *const first = button(0);
+    // Notifications that change nothing the grid shows (a selection, a setting) keep it.
+    state.add_object(std::make_shared<ArrowObject>());
+    state.current_width = 23;
+    state.notify_listeners();
+    EXPECT_EQ(button(0), first);
+
+    // The current symbol set outside the panel (a loaded setting) moves the mark.
+    state.current_symbol_name = QStringLiteral("cross");
+    state.notify_listeners();
+    test::flush_deferred_deletes();
+    ASSERT_EQ(panel->fav_grid_layout->count(), 6);
+    EXPECT_FALSE(button(0)->isChecked());
+    EXPECT_TRUE(button(1)->isChecked());
+    EXPECT_TRUE(button(1)->styleSheet().contains("#007acc"));
+
+    // So does a recent list changed outside the panel.
+    panel->recent_symbols = QStringList{ "first_aid", "cross" };
+    state.notify_listeners();
+    test::flush_deferred_deletes();
+    ASSERT_EQ(panel->fav_grid_layout->count(), 2);
+    EXPECT_EQ(button(0)->toolTip(), "Erste Hilfe");
+    EXPECT_TRUE(button(1)->isChecked());
+}
+
 TEST_F(PanelTest, RecentGridWithoutCatalogUsesIdsForTooltips)
 {
     build_panel(nullptr, {});

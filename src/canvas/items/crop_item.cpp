@@ -6,7 +6,18 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvane {
+
+namespace {
+
+// The drag that draws a new frame, and how far (viewport pixels) it must go to begin.
+constexpr const char *NEW_FRAME = "new";
+constexpr double NEW_FRAME_START_PIXELS = 4.0;
+
+} // namespace
 
 CropGraphicsItem::CropGraphicsItem(ProjectState &state)
   : state(state)
@@ -88,8 +99,11 @@ void CropGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
             return;
         }
     }
-    if (QRectF(f.left, f.top, f.width(), f.height()).contains(p)) {
-        drag_handle = QStringLiteral("body");
+    const bool inside = QRectF(f.left, f.top, f.width(), f.height()).contains(p);
+    // Elsewhere on the picture a drag draws a new frame from the press; the old one stays
+    // until the pointer has really moved, so a stray click loses nothing.
+    if (inside || image_rect().contains(p)) {
+        drag_handle = inside ? QStringLiteral("body") : QString::fromLatin1(NEW_FRAME);
         drag_start_pos = p;
         drag_start_coords[0] = x1;
         drag_start_coords[1] = y1;
@@ -115,7 +129,16 @@ void CropGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     const int ix = std::clamp(round_half_even(p.x()), 0, W);
     const int iy = std::clamp(round_half_even(p.y()), 0, H);
     const QString &h = *drag_handle;
-    if (h == QLatin1String("body")) {
+    if (h == QLatin1String(NEW_FRAME)) {
+        const QPointF moved = (p - drag_start_pos) * get_view_scale_factor();
+        if (std::max(std::abs(moved.x()), std::abs(moved.y())) < NEW_FRAME_START_PIXELS)
+            return;
+        // The press point is the fixed corner; the pointer the opposite one.
+        x1 = std::clamp(round_half_even(drag_start_pos.x()), 0, W);
+        y1 = std::clamp(round_half_even(drag_start_pos.y()), 0, H);
+        x2 = ix;
+        y2 = iy;
+    } else if (h == QLatin1String("body")) {
         const int dx = round_half_even(p.x() - drag_start_pos.x());
         const int dy = round_half_even(p.y() - drag_start_pos.y());
         const CornerRect start = CornerRect::of(

@@ -1,7 +1,8 @@
 #pragma once
 // The crop frame: a rectangle over the image that darkens the outside and can be resized by
-// its corners or moved as a whole, always inside the image. It changes nothing in the state;
-// the window reads x1, y1, x2, y2 when the crop is applied.
+// its corners or moved as a whole, always inside the image; a drag elsewhere on the image
+// draws a new one. It changes nothing in the state; the window reads x1, y1, x2, y2 when the
+// crop is applied.
 
 #include "canvas/items/base_item.h"
 

@@ -1,12 +1,10 @@
-#include "render/marker_raster.h"
+#include "render/redaction_raster.h"
 
 #include "model/geometry.h"
-#include "model/marker_models.h"
+#include "model/models.h"
 #include "render/colors.h"
-#include "render/freehand.h"
 #include "render/image_memory.h"
 #include "render/map_entries.h"
-#include "render/strokes.h"
 
 #include <stdexcept>
 
@@ -15,17 +13,6 @@ namespace orvane {
 using namespace entries;
 
 namespace {
-
-// Long strokes reach the overlay in runs of this many points, so each run touches few tiles.
-constexpr int POINTS_PER_RUN = 24;
-
-std::vector<QPointF> stroke_points(const QVariantMap &obj, int scale)
-{
-    const auto it = obj.constFind(QStringLiteral("points"));
-    if (it == obj.constEnd())
-        fail_entry(obj, "points", "fehlt");
-    return scaled_points(points_from_variant(*it), scale);
-}
 
 QRect redaction_box(const QVariantMap &obj, int w, int h)
 {
@@ -50,35 +37,6 @@ void fill_rgb(QImage &image, const QRect &box, const QColor &color)
 }
 
 } // namespace
-
-void draw_pen_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale)
-{
-    const std::vector<QPointF> points = stroke_points(obj, scale);
-    const double width = number(obj, "width") * scale;
-    const QColor color = parse_color(text_entry(obj, "color"));
-    const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
-    const QRectF reach = draw.stroke_reach(0);
-    if (is_solid_style(style) && stroke_covers(points, width, reach)) {
-        draw.filled_rectangle(reach, color);
-        return;
-    }
-    for (const QList<QPolygonF> &run :
-         pen_outline(points, width, style, POINTS_PER_RUN, scale, draw.stroke_reach(width)))
-        draw.polygons(run, color);
-}
-
-void draw_highlighter_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale)
-{
-    const std::vector<QPointF> points = stroke_points(obj, scale);
-    const double width = number(obj, "width") * scale;
-    const QColor color = parse_color(text_entry(obj, "color"));
-    const QRectF reach = draw.stroke_reach(0);
-    if (stroke_covers(points, width, reach)) {
-        draw.filled_rectangle(reach, color);
-        return;
-    }
-    draw.polygons(highlighter_outline(points, width), color);
-}
 
 void draw_redaction(QImage &image, const QVariantMap &obj)
 {

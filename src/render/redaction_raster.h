@@ -1,18 +1,11 @@
-// Raster routines of the pen, the highlighter and the redaction box.
+// Raster routines of the redaction box: it replaces pixels before any other pass.
 #pragma once
 
-#include "render/overlay.h"
-
 #include <QImage>
+#include <QList>
 #include <QVariantMap>
 
 namespace orvane {
-
-// A pen stroke into the supersampled overlay, at `scale`.
-void draw_pen_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale);
-
-// A highlighter stroke into the multiplying overlay, at `scale`.
-void draw_highlighter_on_canvas(DrawContext &draw, const QVariantMap &obj, int scale);
 
 // The redaction box straight into the RGB888 image: every pixel with left <= x < right and
 // top <= y < bottom (normalised, cut to the image) takes the box's colour. Runs before any

@@ -1,4 +1,4 @@
-#include "model/object_motion.h"
+#include "model/stacking.h"
 
 #include "model/kinds.h"
 

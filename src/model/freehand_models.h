@@ -1,5 +1,5 @@
 #pragma once
-// Records of the freehand pen, the highlighter and the redaction box.
+// Records of the freehand pen and the highlighter.
 
 #include "model/models.h"
 
@@ -44,16 +44,6 @@ struct HighlighterObject
         color = QStringLiteral("#ffff00");
         width = 24;
     }
-    static FieldTable make_field_table();
-};
-
-// An opaque box that replaces the picture's pixels under it in every output.
-struct RedactionObject
-  : ObjectKind<RedactionObject>
-  , BoxGeometry
-{
-    static constexpr const char *TYPE = "redaction";
-    RedactionObject() { color = QStringLiteral("black"); }
     static FieldTable make_field_table();
 };
 

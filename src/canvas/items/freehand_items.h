@@ -1,8 +1,7 @@
 #pragma once
-// Items of the freehand pen, the highlighter and the redaction box, and what their tools do
-// with the mouse.
+// Items of the freehand pen and the highlighter, and what their tools do with the mouse.
 
-#include "canvas/items/rectangle_item.h"
+#include "canvas/items/base_item.h"
 
 #include <vector>
 
@@ -57,23 +56,6 @@ public:
                       QWidget *widget) override;
 };
 
-// An opaque box with the four corner handles of the rectangle family, picked anywhere inside.
-class RedactionGraphicsItem : public CornerRegionItem
-{
-public:
-    enum
-    {
-        Type = RedactionItemType
-    };
-    using CornerRegionItem::CornerRegionItem;
-    int type() const override { return Type; }
-    QRectF compute_bounding_rect() const override;
-    QPainterPath compute_shape() const override;
-    void paint_object(QPainter *painter,
-                      const QStyleOptionGraphicsItem *option,
-                      QWidget *widget) override;
-};
-
 // The modifier keys of the press or move under way, for drag rules that depend on them.
 Qt::KeyboardModifiers drag_modifiers();
 void set_drag_modifiers(Qt::KeyboardModifiers modifiers);
@@ -84,7 +66,5 @@ DragRules pen_drag();
 // The same, in the highlighter's colour and width; while Shift is held the stroke is the
 // straight line from its start to the pointer.
 DragRules highlighter_drag();
-// A box from the press to the pointer in the redaction colour; kept beyond 8 pixels.
-DragRules redaction_drag();
 
 } // namespace orvane

@@ -1,4 +1,4 @@
-#include "model/marker_models.h"
+#include "model/freehand_models.h"
 
 #include "model/field_defs.h"
 
@@ -77,11 +77,6 @@ FieldTable PenObject::make_field_table()
 FieldTable HighlighterObject::make_field_table()
 {
     return freehand_fields<HighlighterObject>();
-}
-
-FieldTable RedactionObject::make_field_table()
-{
-    return two_point_kind<RedactionObject>({});
 }
 
 int highlighter_width_for(int image_width, int image_height)
