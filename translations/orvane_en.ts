@@ -1268,6 +1268,70 @@ Details: %1</translation>
         <translation>Redact</translation>
     </message>
     <message>
+        <source>Lupe</source>
+        <translation>Magnifier</translation>
+    </message>
+    <message>
+        <source>Hervorheben</source>
+        <translation>Spotlight</translation>
+    </message>
+    <message>
+        <source>Zeigt einen Bereich vergrößert: auf den Bereich drücken und die Lupe an ihren Platz ziehen.</source>
+        <translation>Shows an area enlarged: press on the area and drag the magnifier to its place.</translation>
+    </message>
+    <message>
+        <source>Lässt einen Bereich, wie er ist, und dunkelt den Rest des Bildes ab.</source>
+        <translation>Keeps an area as it is and dims the rest of the picture.</translation>
+    </message>
+    <message>
+        <source>Vergrößerung:</source>
+        <translation>Magnification:</translation>
+    </message>
+    <message>
+        <source>Lupenform:</source>
+        <translation>Lens shape:</translation>
+    </message>
+    <message>
+        <source>Verbindung:</source>
+        <translation>Connection:</translation>
+    </message>
+    <message>
+        <source>Form:</source>
+        <translation>Shape:</translation>
+    </message>
+    <message>
+        <source>Abdunkeln:</source>
+        <translation>Dimming:</translation>
+    </message>
+    <message>
+        <source>2-fach</source>
+        <translation>2×</translation>
+    </message>
+    <message>
+        <source>3-fach</source>
+        <translation>3×</translation>
+    </message>
+    <message>
+        <source>4-fach</source>
+        <translation>4×</translation>
+    </message>
+    <message>
+        <source>Abgerundetes Rechteck</source>
+        <translation>Rounded rectangle</translation>
+    </message>
+    <message>
+        <source>Mit Linie</source>
+        <translation>With line</translation>
+    </message>
+    <message>
+        <source>Ohne Linie</source>
+        <translation>Without line</translation>
+    </message>
+    <message>
+        <source>Ellipse</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
         <source>Verpixelt einen Bereich. Bei kleiner Schrift lässt sich das Verpixeln oft umkehren; für Geheimnisse ist „Schwärzen“ die sichere Wahl.</source>
         <translation>Pixelates an area. With small text pixelation can often be undone; for secrets “Redact” is the safe choice.</translation>
     </message>

@@ -165,6 +165,8 @@ QHash<QString, CanvasKind> build_table()
         { PenObject::TYPE, { item<PenGraphicsItem>(), {}, pen_drag() } },
         { HighlighterObject::TYPE, { item<HighlighterGraphicsItem>(), {}, highlighter_drag() } },
         { RedactionObject::TYPE, { item<RedactionGraphicsItem>(), {}, redaction_drag() } },
+        { MagnifierObject::TYPE, { item<MagnifierGraphicsItem>(), {}, magnifier_drag() } },
+        { SpotlightObject::TYPE, { item<SpotlightGraphicsItem>(), {}, spotlight_drag() } },
     };
 }
 

@@ -8,6 +8,7 @@
 #include "canvas/items/circle_step_item.h"
 #include "canvas/items/crop_item.h"
 #include "canvas/items/dimension_item.h"
+#include "canvas/items/emphasis_items.h"
 #include "canvas/items/freehand_items.h"
 #include "canvas/items/rectangle_item.h"
 #include "canvas/items/redaction_item.h"

@@ -20,6 +20,7 @@ bool is_picture_markup(const QString &type)
     if (it == table.constEnd())
         return false;
     return it->group == RenderGroup::Redaction || it->group == RenderGroup::Blur ||
+           it->group == RenderGroup::Dim || it->group == RenderGroup::Lens ||
            it->group == RenderGroup::Highlight;
 }
 
@@ -67,6 +68,25 @@ size_t redaction_key(const ProjectState &state)
         if (o->type() == QLatin1String(RedactionObject::TYPE))
             for (const char *f : { "x1", "y1", "x2", "y2", "color" })
                 key = qHash(o->get(QString::fromLatin1(f)).toString(), key * 31 + 7);
+    return key;
+}
+
+QList<QVariantMap> covering_markups(const ProjectState &state)
+{
+    QList<QVariantMap> maps;
+    for (const ObjectPtr &o : state.objects)
+        if (o->type() == QLatin1String(RedactionObject::TYPE) ||
+            o->type() == QLatin1String(BlurObject::TYPE))
+            maps.push_back(o->to_field_map());
+    return maps;
+}
+
+size_t covering_key(const ProjectState &state)
+{
+    size_t key = 0;
+    for (const QVariantMap &m : covering_markups(state))
+        for (const char *f : { "type", "x1", "y1", "x2", "y2", "color" })
+            key = qHash(m.value(QString::fromLatin1(f)).toString(), key * 31 + 7);
     return key;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The picture under the markups. On the screen it shows the image as loaded; painted for
 // export it shows the image with every picture-level markup (redaction boxes, blur regions,
-// highlighters) drawn in by the raster renderer, so that the PDF carries the same pixels as
-// the image files: no pixel a redaction box covers reaches the page, and highlighters
-// multiply exactly, which a PDF page could not do.
+// the spotlights' layer, magnifiers, highlighters) drawn in by the raster renderer, so that the PDF
+// carries the same pixels as the image files: no pixel a redaction box covers reaches the page, and
+// highlighters multiply exactly, which a PDF page could not do.
 
 #include "canvas/photo_item.h"
 #include "model/project_state.h"
@@ -37,7 +37,7 @@ private:
 bool picture_holds_markups(const QGraphicsScene *scene);
 
 // The field maps of the state's objects drawn into the picture itself (redaction boxes,
-// blur regions, highlighters), in list order.
+// blur regions, the spotlights' layer, magnifiers, highlighters), in list order.
 QList<QVariantMap> picture_markups(const ProjectState &state);
 
 // The state's image inside `region` with its redaction boxes drawn in: what blur regions
@@ -45,5 +45,9 @@ QList<QVariantMap> picture_markups(const ProjectState &state);
 QImage redacted_picture(const ProjectState &state, const QRect &region);
 // Changes whenever a redaction box of the state is added, moved, recoloured or removed.
 size_t redaction_key(const ProjectState &state);
+// The field maps of the redaction boxes and blur regions, which cover the picture in every
+// output (what a magnifier shows of it), and a key that changes whenever one of them does.
+QList<QVariantMap> covering_markups(const ProjectState &state);
+size_t covering_key(const ProjectState &state);
 
 } // namespace orvane

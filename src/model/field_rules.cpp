@@ -1,8 +1,11 @@
 #include "model/field_rules.h"
 
+#include <QHash>
 #include <QPolygon>
 #include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace orvane {
 
@@ -41,6 +44,11 @@ FieldVerdict check_text(const QString &field, const QString &text)
         return is_symbol_name(text) ? FieldVerdict::Accepted : FieldVerdict::NotASymbolName;
     if (field == QLatin1String("id"))
         return verdict(text.size() == 36 && !QUuid::fromString(text).isNull());
+    const std::vector<FieldChoice> &choices = field_choices(field);
+    if (!choices.empty())
+        return verdict(std::any_of(choices.begin(), choices.end(), [&](const FieldChoice &c) {
+            return c.value.toString() == text;
+        }));
     return verdict(text.size() <= MAX_TEXT_LENGTH);
 }
 
@@ -55,6 +63,10 @@ IntegerRange integer_range(const QString &field)
         return { MIN_WIDTH, MAX_EXTENT };
     if (field == QLatin1String("r"))
         return { 0, MAX_EXTENT };
+    if (field == QLatin1String("zoom"))
+        return { 2, 4 };
+    if (field == QLatin1String("opacity"))
+        return { 0, 100 };
     return { -MAX_COORDINATE, MAX_COORDINATE };
 }
 
@@ -145,6 +157,33 @@ const Background *find_background(const QString &value)
         if (value == QLatin1String(b.value))
             return &b;
     return nullptr;
+}
+
+const std::vector<FieldChoice> &field_choices(const QString &field)
+{
+    using Choices = std::vector<FieldChoice>;
+    static const QHash<QString, Choices> sets = {
+        { QStringLiteral("zoom"),
+          { { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "2-fach"), 2 },
+            { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "3-fach"), 3 },
+            { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "4-fach"), 4 } } },
+        { QStringLiteral("lens"),
+          { { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Kreis"), QStringLiteral("circle") },
+            { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Abgerundetes Rechteck"),
+              QStringLiteral("rounded") } } },
+        { QStringLiteral("leader"),
+          { { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Mit Linie"), true },
+            { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Ohne Linie"), false } } },
+        { QStringLiteral("shape"),
+          { { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rechteck"), QStringLiteral("rectangle") },
+            { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Ellipse"),
+              QStringLiteral("ellipse") } } },
+        { QStringLiteral("opacity"),
+          { { "25 %", 25 }, { "50 %", 50 }, { "70 %", 70 }, { "85 %", 85 } } },
+    };
+    static const Choices none;
+    const auto it = sets.constFind(field);
+    return it == sets.constEnd() ? none : it.value();
 }
 
 const std::vector<BackgroundChoice> &background_choices()

@@ -98,6 +98,17 @@ struct Background
 const std::vector<Background> &backgrounds();
 const Background *find_background(const QString &value);
 
+// A field whose values form a set (a magnifier's zoom and lens form, a spotlight's shape and
+// opacity, …): its values in the panel's order with their labels (context
+// "orvane::SidebarWidget"). Text fields of such a set take no other value.
+struct FieldChoice
+{
+    const char *label;
+    QVariant value;
+};
+// The field's choices; empty for a field without a set.
+const std::vector<FieldChoice> &field_choices(const QString &field);
+
 // The panel's background choices: label (context "orvane::SidebarWidget"), `bg_color` and
 // `bg_border`.
 struct BackgroundChoice

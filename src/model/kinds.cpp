@@ -1,5 +1,6 @@
 #include "model/kinds.h"
 
+#include "model/emphasis_models.h"
 #include "model/freehand_models.h"
 
 namespace orvane {
@@ -7,7 +8,7 @@ namespace orvane {
 namespace {
 
 template<class Record>
-KindInfo kind(int stacking_band = MARKUP_BAND)
+KindInfo kind(int stacking_band = MARKUP_BAND, QStringList layer_fields = {})
 {
     return { QString::fromLatin1(Record::TYPE),
              [] { return ObjectPtr(std::make_shared<Record>()); },
@@ -15,7 +16,8 @@ KindInfo kind(int stacking_band = MARKUP_BAND)
                  static const Record prototype;
                  return prototype.fields();
              },
-             stacking_band };
+             stacking_band,
+             std::move(layer_fields) };
 }
 
 } // namespace
@@ -36,6 +38,8 @@ const std::vector<KindInfo> &kind_list()
         kind<PenObject>(),
         kind<HighlighterObject>(TINT_BAND),
         kind<RedactionObject>(COVER_BAND),
+        kind<MagnifierObject>(LENS_BAND),
+        kind<SpotlightObject>(DIM_BAND, { QStringLiteral("color"), QStringLiteral("opacity") }),
     };
     return kinds;
 }

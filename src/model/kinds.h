@@ -7,6 +7,7 @@
 #include "model/models.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -14,13 +15,16 @@
 namespace orvane {
 
 // Stacking bands, lowest first (stacking_band in stacking.h): boxes that cover the
-// picture (redaction), blur regions, tints (highlighter), then every other markup.
+// picture (redaction), blur regions, the dimmed layer around spotlights, lenses (which show
+// the picture with what lies below them), tints (highlighter), then every other markup.
 enum StackingBand : int
 {
     COVER_BAND = 0,
     BLUR_BAND = 1,
-    TINT_BAND = 2,
-    MARKUP_BAND = 3,
+    DIM_BAND = 2,
+    LENS_BAND = 3,
+    TINT_BAND = 4,
+    MARKUP_BAND = 5,
 };
 
 struct KindInfo
@@ -31,6 +35,9 @@ struct KindInfo
     // The kind's field table, the same one its records answer through fields().
     std::function<const FieldTable &()> fields;
     int stacking_band = MARKUP_BAND;
+    // Fields that every record of the kind in a document shares (the spotlights' one dimmed
+    // layer): a change of one record's value changes them all.
+    QStringList layer_fields = {};
 };
 
 // Every kind in document-model order.

@@ -1,5 +1,6 @@
 #include "model/project_state.h"
 
+#include "model/kinds.h"
 #include "model/stacking.h"
 
 #include <QCoreApplication>
@@ -139,10 +140,30 @@ void ProjectState::save_to_undo()
     set_revision(++m_revision_counter);
 }
 
+namespace {
+
+// Gives a record the values of the fields its kind shares across the document, from the first
+// other record of the kind (a new spotlight joins the dimmed layer as it is).
+void join_layer(const std::vector<ObjectPtr> &objects, BaseObject &record)
+{
+    const KindInfo *kind = find_kind(record.type());
+    if (!kind || kind->layer_fields.isEmpty())
+        return;
+    for (const ObjectPtr &o : objects)
+        if (o->type() == record.type() && o->id != record.id) {
+            for (const QString &f : kind->layer_fields)
+                record.set(f, o->get(f));
+            return;
+        }
+}
+
+} // namespace
+
 void ProjectState::add_object(const ObjectPtr &object)
 {
     drop_emptied_selection();
     save_to_undo();
+    join_layer(objects, *object);
     objects.push_back(object);
     selected_object = object;
     notify_listeners();
@@ -323,8 +344,13 @@ void ProjectState::update_selected_properties(const PropertyChanges &changes)
         m_run_key = key;
     }
     const QString type = o.type();
+    const KindInfo *kind = find_kind(type);
     for (const PropertyChange &c : changing) {
         o.set(c.field, c.value);
+        if (kind && kind->layer_fields.contains(c.field))
+            for (const ObjectPtr &other : objects)
+                if (other->type() == type)
+                    other->set(c.field, c.value);
         for (const LinkedField &link : LINKED_FIELDS) {
             if (type != QLatin1String(link.type) || c.field != QLatin1String(link.field))
                 continue;

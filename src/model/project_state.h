@@ -2,6 +2,7 @@
 // The one document state: image, objects, selection, current settings and edit history.
 // Every change goes through it; after each change it calls its listeners.
 
+#include "model/emphasis_models.h"
 #include "model/frame_style.h"
 #include "model/freehand_models.h"
 #include "model/image_file.h"
@@ -111,7 +112,12 @@ public:
     // highlighter's yellow and wide stroke (4 % of the short side after each load) and the
     // redaction's black.
     QHash<QString, QString> current_kind_colors = { { HighlighterObject::TYPE, "#ffff00" },
-                                                    { RedactionObject::TYPE, "black" } };
+                                                    { RedactionObject::TYPE, "black" },
+                                                    { SpotlightObject::TYPE, "black" } };
+    // The next object's value of each field with a set of choices (field_choices), by field
+    // name: a magnifier's zoom, lens and leader, a spotlight's shape and opacity. A field not
+    // held here takes the kind's default.
+    QVariantMap current_choices;
     QHash<QString, int> current_kind_widths = { { HighlighterObject::TYPE, 24 } };
     QString current_color_for(const QString &kind) const
     {

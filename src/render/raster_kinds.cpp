@@ -1,7 +1,9 @@
 // The renderer's table of kinds: for each record TYPE its pass and routine. A new kind adds
 // its routine to RenderEngine and one row here.
+#include "model/emphasis_models.h"
 #include "model/freehand_models.h"
 #include "model/models.h"
+#include "render/emphasis_raster.h"
 #include "render/freehand_raster.h"
 #include "render/redaction_raster.h"
 #include "render/render_engine.h"
@@ -71,6 +73,14 @@ const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
                 draw_redaction_part(*p.image, p.origin, p.picture_size(), o);
             },
             [](const E &, const M &o, QSize size) { return redaction_area(o, size); } } },
+        { SpotlightObject::TYPE,
+          { RenderGroup::Dim,
+            [](const E &, P &p, const M &o) { draw_spotlight_layer_part(p, o); },
+            [](const E &, const M &, QSize size) { return QRect(QPoint(0, 0), size); } } },
+        { MagnifierObject::TYPE,
+          { RenderGroup::Lens,
+            [](const E &, P &p, const M &o) { draw_magnifier_part(p, o); },
+            [](const E &, const M &o, QSize size) { return magnifier_reach(o, size); } } },
     };
     return table;
 }

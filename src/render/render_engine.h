@@ -27,12 +27,14 @@ class RenderEngine;
 QString out_of_memory_for_markups(QSize image_size);
 
 // The pass a kind is drawn in, in this order: redaction boxes into the image, blur regions,
-// the multiplying overlay of highlighters, the supersampled overlay, then text at the
-// image's resolution.
+// the dimmed layer of the spotlights, magnifier lenses, the multiplying overlay of
+// highlighters, the supersampled overlay, then text at the image's resolution.
 enum class RenderGroup
 {
     Redaction,
     Blur,
+    Dim,
+    Lens,
     Highlight,
     Supersampled,
     Text,
@@ -50,6 +52,10 @@ struct RenderPass
     int scale = 1;
     QPoint origin;
     QSize image_size;
+    // The dim and lens passes also read the unmarked picture and every object of the
+    // document: the layer joins all spotlights, a lens shows the covered picture.
+    const QImage *source = nullptr;
+    const QList<QVariantMap> *objects = nullptr;
 
     QSize picture_size() const { return image_size.isEmpty() ? image->size() : image_size; }
 };

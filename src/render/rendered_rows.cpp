@@ -83,6 +83,8 @@ private:
     const QList<QVariantMap> &objects_;
     QSize size_;
     std::vector<ImageObject> redactions_;
+    // The spotlights' layer, then the lenses, drawn over the blur regions.
+    std::vector<ImageObject> dims_, lenses_;
     std::vector<std::unique_ptr<TextObjectState>> texts_;
     std::vector<std::unique_ptr<BlurRegion>> blurs_;
     std::optional<Overlay> marker_, overlay_;
@@ -117,6 +119,10 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
             continue;
         if (kind->group == RenderGroup::Redaction)
             redactions_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
+        else if (kind->group == RenderGroup::Dim)
+            dims_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
+        else if (kind->group == RenderGroup::Lens)
+            lenses_.push_back({ kind, &objects[i], kind->reach(engine, objects[i], size_) });
         else if (kind->group == RenderGroup::Text) {
             texts_.push_back(std::make_unique<TextObjectState>());
             texts_.back()->object = { kind, &objects[i], kind->reach(engine, objects[i], size_) };
@@ -161,8 +167,9 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
         const int y0 = b * BAND_ROWS, rows = band_rows(b);
         bool any = (marker_bands_ && marker_bands_->inked(b)) ||
                    (overlay_bands_ && overlay_bands_->inked(b));
-        for (const ImageObject &o : redactions_)
-            any |= rows_meet(o.reach, y0, rows);
+        for (const auto *list : { &redactions_, &dims_, &lenses_ })
+            for (const ImageObject &o : *list)
+                any |= rows_meet(o.reach, y0, rows);
         for (const auto &text : texts_)
             if (rows_meet(text->object.reach, y0, rows)) {
                 any = true;
@@ -242,6 +249,12 @@ void RenderedRows::Plan::make_band(int band,
                         std::size_t(area.width()) * 3);
         release(int(k));
     }
+    pass.source = &source_;
+    pass.objects = &objects_;
+    for (const auto *list : { &dims_, &lenses_ })
+        for (const ImageObject &o : *list)
+            if (rows_meet(o.reach, y0, n))
+                o.kind->draw(engine_, pass, *o.obj);
     if (marker_bands_)
         marker_bands_->composite(band, scratch, rows, stride);
     if (overlay_bands_)

@@ -1,5 +1,6 @@
 #include "ui/panel_controls.h"
 
+#include "model/emphasis_models.h"
 #include "model/freehand_models.h"
 #include "model/models.h"
 
@@ -80,6 +81,26 @@ const std::vector<PanelControl> &panel_controls()
           { "rotation" },
           W::RotationDial,
           {} },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Vergrößerung:"),
+          { "zoom" },
+          W::FieldChoice,
+          { t(MagnifierObject::TYPE) } },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Lupenform:"),
+          { "lens" },
+          W::FieldChoice,
+          { t(MagnifierObject::TYPE) } },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Verbindung:"),
+          { "leader" },
+          W::FieldChoice,
+          { t(MagnifierObject::TYPE) } },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Form:"),
+          { "shape" },
+          W::FieldChoice,
+          { t(SpotlightObject::TYPE) } },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Abdunkeln:"),
+          { "opacity" },
+          W::FieldChoice,
+          { t(SpotlightObject::TYPE) } },
     };
     return controls;
 }

@@ -23,6 +23,9 @@ enum class ControlWidget
     ShadowCheck,
     LineStyleChoice,
     RotationDial,
+    // A list of the choices of the row's one field (field_choices in model/field_rules.h);
+    // several rows use it, one per field.
+    FieldChoice,
 };
 
 struct PanelControl
@@ -46,7 +49,7 @@ struct PanelControl
 // The property grid's rows, top to bottom.
 const std::vector<PanelControl> &panel_controls();
 
-// The row of the given widget (every widget is used by exactly one row).
+// The row of the given widget (every widget but FieldChoice is used by exactly one row).
 const PanelControl &panel_control(ControlWidget widget);
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "ui/sidebar.h"
 
+#include "model/emphasis_models.h"
 #include "model/freehand_models.h"
 #include "model/project_state.h"
 #include "ui/symbol_catalog.h"
@@ -86,6 +87,22 @@ const std::vector<ToolEntry> &tool_entries()
             "Deckt einen Bereich vollständig ab und entfernt seine Pixel aus jeder Ausgabe: "
             "die sichere Wahl für Geheimnisse. „Verpixeln“ lässt sich bei kleiner Schrift "
             "oft umkehren.") },
+        { 14,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Lupe"),
+          MagnifierObject::TYPE,
+          Qt::Key_U,
+          ToolGroup::None,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget",
+                            "Zeigt einen Bereich vergrößert: auf den Bereich drücken und die "
+                            "Lupe an ihren Platz ziehen.") },
+        { 15,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Hervorheben"),
+          SpotlightObject::TYPE,
+          Qt::Key_D,
+          ToolGroup::None,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget",
+                            "Lässt einen Bereich, wie er ist, und dunkelt den Rest des Bildes "
+                            "ab.") },
     };
     return entries;
 }

@@ -111,6 +111,8 @@ public:
     QComboBox *line_style_combo = nullptr;
     QLabel *rotation_label = nullptr;
     QWidget *rotation_container = nullptr;
+    // The rows of fields with a set of choices (zoom, lens, shape, …): field and list.
+    std::vector<std::pair<QString, QComboBox *>> choice_combos;
     QSpinBox *rotation_spin = nullptr;
     QSlider *rotation_slider = nullptr;
 
@@ -176,6 +178,11 @@ private:
     QWidget *build_step_group();
     QWidget *build_crop_group();
     QWidget *build_properties_group();
+    // A row's list of its field's choices (sidebar_choices.cpp), and filling the lists from
+    // the object or from the next object's settings.
+    QWidget *build_choice(const PanelControl &control, QWidget *group);
+    void fill_choices_from_object(const BaseObject &object);
+    void fill_choices_from_settings();
     void fill_from_object(const BaseObject &object);
     void fill_from_settings();
 

@@ -209,6 +209,8 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
                   QCoreApplication::translate("orvane::SidebarWidget", style.label),
                   QString::fromLatin1(style.value));
             return line_style_combo;
+        case ControlWidget::FieldChoice:
+            break; // build_choice makes these rows
         case ControlWidget::RotationDial: {
             rotation_container = new QWidget(group);
             auto *rotation_layout = new QHBoxLayout(rotation_container);
@@ -271,11 +273,14 @@ QWidget *SidebarWidget::build_properties_group()
     grid->setContentsMargins(8, 8, 8, 8);
     grid->setSpacing(8);
     panel_rows.clear();
+    choice_combos.clear();
     for (const PanelControl &control : panel_controls()) {
         const int row = int(panel_rows.size());
         auto *label =
           new QLabel(QCoreApplication::translate("orvane::SidebarWidget", control.label), group);
-        QWidget *widget = build_control(control.widget, group);
+        QWidget *widget = control.widget == ControlWidget::FieldChoice
+                            ? build_choice(control, group)
+                            : build_control(control.widget, group);
         // Alt+letter and screen readers reach the field through its label.
         label->setBuddy(widget);
         if (widget->accessibleName().isEmpty())
@@ -497,6 +502,7 @@ void SidebarWidget::fill_from_object(const BaseObject &object)
         underline_check->setChecked(object.get(QStringLiteral("underline")).toBool());
     if (object.has_field(QStringLiteral("shadow")))
         shadow_check->setChecked(object.get(QStringLiteral("shadow")).toBool());
+    fill_choices_from_object(object);
     update_color_preview(object.color);
 }
 
@@ -521,6 +527,7 @@ void SidebarWidget::fill_from_settings()
     bold_check->setChecked(state.current_bold);
     underline_check->setChecked(state.current_underline);
     shadow_check->setChecked(state.current_shadow);
+    fill_choices_from_settings();
     update_color_preview(state.current_color_for(state.current_tool));
 }
 

@@ -58,6 +58,8 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "pen", stroke },
         { "highlighter", "Stärke,Farbe" },
         { "redaction", "Farbe" },
+        { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
+        { "spotlight", "Farbe,Form,Abdunkeln" },
     };
     ASSERT_EQ(std::size(cases), tool_entries().size()) << "a case for every tool";
     // Backwards, so that every click is a change of tool.

@@ -98,6 +98,20 @@ const std::vector<KindCase> &cases()
         { "redaction",
           "redaction",
           { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 } } },
+        { "magnifier",
+          "magnifier with its line to the region",
+          { { "x", 600 }, { "y", 300 }, { "target_x", 300 }, { "target_y", 450 }, { "r", 90 } } },
+        { "magnifier",
+          "rounded magnifier over its region",
+          { { "x", 450 },
+            { "y", 400 },
+            { "target_x", 460 },
+            { "target_y", 420 },
+            { "lens", "rounded" },
+            { "zoom", 4 } } },
+        { "spotlight",
+          "spotlight",
+          { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 }, { "shape", "ellipse" } } },
     };
     return list;
 }

@@ -69,6 +69,15 @@ std::vector<Limit> limits_of(const QString &field, const QVariant &def)
                  { "sub/star", false, "separator" },
                  { "star.svg", false, "dot" },
                  { QString(), false, "empty" } };
+    const std::vector<FieldChoice> &choices = field_choices(field);
+    if (!choices.empty() && def.metaType().id() == QMetaType::QString) {
+        std::vector<Limit> l;
+        for (const FieldChoice &c : choices)
+            l.push_back({ c.value, true, "a choice" });
+        l.push_back({ "bogus", false, "not a choice" });
+        l.push_back({ QString(), false, "empty" });
+        return l;
+    }
     switch (def.metaType().id()) {
         case QMetaType::Bool:
             return { { true, true, "true" }, { false, true, "false" } };

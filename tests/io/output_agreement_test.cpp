@@ -114,6 +114,23 @@ QVariantMap callout(int x, int y, int tx, int ty, int size)
                  { "bg_border", true } });
 }
 
+// A lens at the top right showing the lower left of the picture, with its line.
+QVariantMap magnifier(std::initializer_list<std::pair<const char *, QVariant>> extra)
+{
+    QVariantMap m = obj("magnifier",
+                        { { "x", 290 },
+                          { "y", 90 },
+                          { "target_x", 110 },
+                          { "target_y", 220 },
+                          { "r", 70 },
+                          { "zoom", 2 },
+                          { "width", 4 },
+                          { "color", "red" } });
+    for (const auto &[k, v] : extra)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
 // A freehand stroke: a wave across the picture, one point every 10 pixels (`k` shrinks it).
 QVariantMap stroke(const char *type,
                    int width,
@@ -256,13 +273,39 @@ const std::vector<AgreementCase> &cases()
                       { "x2", 300 },
                       { "y2", 250 },
                       { "color", "black" } }) } },
+            // The thin frame and line are drawn into the picture, which pdftoppm shifts by a
+            // pixel (0.70 measured).
+            { "magnifier_circle", { magnifier({}) }, false, { W, H }, 0.95, 0.65 },
+            { "magnifier_rounded_4x_no_line",
+              { magnifier({ { "lens", "rounded" }, { "zoom", 4 }, { "leader", false } }) } },
+            { "magnifier_over_redaction_and_blur",
+              { obj("redaction",
+                    { { "x1", 60 },
+                      { "y1", 180 },
+                      { "x2", 110 },
+                      { "y2", 260 },
+                      { "color", "black" } }),
+                obj("blur", { { "x1", 100 }, { "y1", 190 }, { "x2", 160 }, { "y2", 250 } }),
+                magnifier({}) } },
+            { "spotlight_rectangle",
+              { obj("spotlight", { { "x1", 80 }, { "y1", 60 }, { "x2", 240 }, { "y2", 180 } }) } },
+            { "spotlights_overlapping_ellipse",
+              { obj("spotlight", { { "x1", 60 }, { "y1", 50 }, { "x2", 200 }, { "y2", 170 } }),
+                obj("spotlight",
+                    { { "x1", 150 },
+                      { "y1", 110 },
+                      { "x2", 340 },
+                      { "y2", 260 },
+                      { "shape", "ellipse" },
+                      { "opacity", 70 } }) } },
         };
         const std::vector<AgreementCase> thin = thin_stroke_cases();
         // The kinds drawn into the picture itself, and a plain stroke, on a photo as well.
         std::vector<AgreementCase> on_photo;
         for (const AgreementCase &c : table)
             if (c.name == "blur" || c.name == "highlighter" || c.name == "redaction" ||
-                c.name == "line_solid") {
+                c.name == "line_solid" || c.name == "magnifier_circle" ||
+                c.name == "spotlight_rectangle") {
                 on_photo.push_back(c);
                 on_photo.back().name += "_photo";
                 on_photo.back().photo = true;

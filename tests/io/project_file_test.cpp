@@ -3,6 +3,7 @@
 // with the project error box while the current document stays as it was.
 #include "io/project_file.h"
 #include "io_fixture.h"
+#include "model/field_rules.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -33,6 +34,10 @@ QByteArray encode(const QImage &image, const char *format)
 // name and type alone, so kinds added later are covered without a case of their own.
 QVariant changed_value(const QString &field, const QVariant &def, int salt)
 {
+    // A field with a set of choices takes another of them.
+    for (const FieldChoice &c : field_choices(field))
+        if (c.value != def)
+            return c.value;
     if (field == QLatin1String("color"))
         return QStringLiteral("#12ab%1").arg(salt % 100, 2, 10, QLatin1Char('0'));
     if (field == QLatin1String("line_style"))

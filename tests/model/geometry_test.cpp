@@ -1,3 +1,4 @@
+#include "model/emphasis_models.h"
 #include "model/freehand_models.h"
 #include "model/kinds.h"
 
@@ -88,7 +89,7 @@ TEST(ObjectGeometry, BoundsSpanThePositionsOfEachForm)
     }
 }
 
-TEST(ObjectGeometry, BodyDragMovesACalloutsBoxButNotItsTarget)
+TEST(ObjectGeometry, BodyDragMovesACalloutsBoxOrALensButNotItsTarget)
 {
     for (const QString &type : object_kinds()) {
         SCOPED_TRACE(type.toStdString());
@@ -98,7 +99,7 @@ TEST(ObjectGeometry, BodyDragMovesACalloutsBoxButNotItsTarget)
         moved->geometry().translate(4, -2);
         QVariantMap expected = moved->to_field_map();
         expected["id"] = dragged->id;
-        if (type == CalloutObject::TYPE) {
+        if (type == CalloutObject::TYPE || type == MagnifierObject::TYPE) {
             expected["target_x"] = 61;
             expected["target_y"] = 71;
         }

@@ -35,9 +35,11 @@ TEST(AnnotationObjects, DefaultsOfEveryKind)
         ObjectPtr o = create_object(kind);
         ASSERT_TRUE(o) << kind.toStdString();
         EXPECT_EQ(o->type(), kind);
-        // The highlighter starts yellow and the redaction black; every other kind red.
+        // The highlighter starts yellow, the redaction and the spotlight black; every other
+        // kind red.
         static const QHash<QString, QString> own_colors = { { "highlighter", "#ffff00" },
-                                                            { "redaction", "black" } };
+                                                            { "redaction", "black" },
+                                                            { "spotlight", "black" } };
         EXPECT_EQ(o->color, own_colors.value(kind, "red"));
         EXPECT_EQ(o->line_style, "solid");
     }

@@ -130,6 +130,19 @@ std::map<QString, QVariantMap> one_of_each_kind()
           of("highlighter", { { "points", wave(20, 280, 120, 40) }, { "width", 30 } }) },
         { "redaction",
           of("redaction", { { "x1", 80 }, { "y1", 40 }, { "x2", 200 }, { "y2", 150 } }) },
+        { "magnifier",
+          of("magnifier",
+             { { "x", 210 },
+               { "y", 100 },
+               { "target_x", 90 },
+               { "target_y", 60 },
+               { "r", 50 },
+               { "zoom", 3 },
+               { "lens", "rounded" } }) },
+        { "spotlight",
+          of(
+            "spotlight",
+            { { "x1", 30 }, { "y1", 50 }, { "x2", 180 }, { "y2", 140 }, { "shape", "ellipse" } }) },
     };
 }
 
@@ -198,13 +211,29 @@ std::vector<Scene> scenes()
                           { "shadow", true } });
     }
     list.push_back({ "text_boxes_and_shadows_at_a_band_edge", near_edge });
+    list.push_back(
+      { "lens_over_a_redaction_and_a_blur_in_a_spotlight",
+        { of("redaction", { { "x1", 60 }, { "y1", 40 }, { "x2", 110 }, { "y2", 90 } }),
+          of("blur", { { "x1", 90 }, { "y1", 60 }, { "x2", 150 }, { "y2", 130 } }),
+          of("spotlight", { { "x1", 10 }, { "y1", 10 }, { "x2", 160 }, { "y2", 150 } }),
+          of(
+            "spotlight",
+            { { "x1", 120 }, { "y1", 100 }, { "x2", 290 }, { "y2", 190 }, { "shape", "ellipse" } }),
+          of("magnifier",
+             { { "x", 230 },
+               { "y", 60 },
+               { "target_x", 100 },
+               { "target_y", 80 },
+               { "r", 55 },
+               { "zoom", 2 } }) } });
     list.push_back({ "unknown_kind_only", { QVariantMap{ { "type", "nothing" } } } });
     list.push_back({ "no_objects", {} });
     return list;
 }
 
-// Today's passes on the whole image: redaction, blur, the multiplying and the supersampled
-// overlays painted in full, reduced and composited, then text.
+// Today's passes on the whole image: redaction, blur, the spotlights' layer, lenses, the
+// multiplying and the supersampled overlays painted in full, reduced and composited, then
+// text.
 QImage whole_image_reference(const RenderEngine &engine,
                              const QImage &source,
                              const QList<QVariantMap> &objects)
@@ -227,6 +256,11 @@ QImage whole_image_reference(const RenderEngine &engine,
     image_pass.image = &out;
     run(RenderGroup::Redaction, image_pass);
     run(RenderGroup::Blur, image_pass);
+    const QImage unmarked = source.convertToFormat(QImage::Format_RGB888);
+    image_pass.source = &unmarked;
+    image_pass.objects = &objects;
+    run(RenderGroup::Dim, image_pass);
+    run(RenderGroup::Lens, image_pass);
     for (const auto compositing : { OverlayCompositing::Multiply, OverlayCompositing::Over }) {
         Overlay overlay(W * 2, H * 2, compositing);
         OverlayDraw draw(overlay);

@@ -156,6 +156,8 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         { "Stift", "pen", false, false, false, false, true, false },
         { "Textmarker", "highlighter", false, false, false, false, false, false },
         { "Schwärzen", "redaction", false, false, false, false, false, false },
+        { "Lupe", "magnifier", false, false, false, false, false, false },
+        { "Hervorheben", "spotlight", false, false, false, false, false, false },
     };
     ASSERT_EQ(panel->tool_button_group->buttons().size(), qsizetype(std::size(cases)));
     // Reverse order so that every click is a real change, "Text" last.

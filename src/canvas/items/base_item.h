@@ -54,6 +54,8 @@ enum ItemTypeId : int
     PenItemType,
     HighlighterItemType,
     RedactionItemType,
+    MagnifierItemType,
+    SpotlightItemType,
 };
 
 using HandleId = std::optional<QString>;
