@@ -141,7 +141,6 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     connect(sidebar, &SidebarWidget::canvas_focus_requested, this, [this] {
         view->setFocus(Qt::OtherFocusReason);
     });
-    connect(view, &PhotoGraphicsView::object_placed, sidebar, &SidebarWidget::on_object_placed);
     connect(
       view, &PhotoGraphicsView::text_edit_requested, sidebar, &SidebarWidget::edit_selected_text);
 
@@ -261,11 +260,19 @@ void MainWindow::copy_image_to_clipboard_from_shortcut()
 }
 void MainWindow::undo()
 {
-    run_command(tr("Rückgängig fehlgeschlagen"), [this] { state.undo(); });
+    step_history(tr("Rückgängig fehlgeschlagen"), [this] { state.undo(); });
 }
 void MainWindow::redo()
 {
-    run_command(tr("Wiederholen fehlgeschlagen"), [this] { state.redo(); });
+    step_history(tr("Wiederholen fehlgeschlagen"), [this] { state.redo(); });
+}
+void MainWindow::step_history(const QString &title, const std::function<void()> &step)
+{
+    // Taken while a text is typed on the canvas, the step gives back the text as it was and
+    // editing goes on, all of it selected; when the step takes the object away, it ends.
+    const QString editing = view->text_edit_id();
+    if (run_command(title, step) && !editing.isEmpty())
+        view->resume_text_edit(editing);
 }
 void MainWindow::delete_selected()
 {

@@ -112,6 +112,8 @@ public:
     void escape();
     void undo();
     void redo();
+    // Undo or redo; a text being edited on the canvas stays in editing.
+    void step_history(const QString &title, const std::function<void()> &step);
     void delete_selected();
     void deselect_all();
     void rotate_image();

@@ -58,7 +58,7 @@ void MainWindow::install_desktop_commands()
         connect(shortcut, &QShortcut::activated, this, action);
     }
 
-    install_tool_keys(*sidebar, view);
+    install_tool_keys(*sidebar, view, [this] { return !view->is_editing_text(); });
 
     if (QAction *check = top_toolbar->act_check_at_start) {
         check->setChecked(update_check_at_start());

@@ -17,6 +17,8 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (m_text_editor && text_edit_press(event))
+        return;
     if (dragMode() == ScrollHandDrag) {
         // Panning: the press must not reach the item under the pointer, which would move it.
         m_hand_press = true;
@@ -85,6 +87,8 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
     if (kind && (kind->place || kind->drag.start)) {
         if (kind->place) {
             place_click_object(tool, x, y);
+            // A new text shows its caret at once: typing replaces its placeholder.
+            begin_text_edit(TextEditStart::SelectAll);
             emit object_placed();
         } else if (kind->drag.start)
             start_drag_object(tool, x, y);
@@ -102,7 +106,12 @@ void PhotoGraphicsView::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && selected &&
         state.selected_object->has_field(QStringLiteral("text")) &&
         selected->shape().contains(selected->mapFromScene(sp))) {
-        emit text_edit_requested();
+        // Texts and callouts are edited where they stand, the others in the panel's field.
+        if (m_text_editor) {
+            m_text_editor->select_word_at(m_text_editor->caret());
+            show_caret();
+        } else if (!begin_text_edit(TextEditStart::WordAt, sp))
+            emit text_edit_requested();
         event->accept();
         return;
     }
@@ -132,6 +141,8 @@ void PhotoGraphicsView::start_drag_object(const QString &tool, int x, int y)
 
 void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (text_edit_drag(event))
+        return;
     if (!m_drawing) {
         QGraphicsView::mouseMoveEvent(event);
         return;
@@ -152,6 +163,11 @@ void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
 
 void PhotoGraphicsView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_text_drag) {
+        m_text_drag = false;
+        event->accept();
+        return;
+    }
     if (m_hand_press) {
         // A short pan would otherwise count as a click on empty canvas and drop the selection.
         m_hand_press = false;
@@ -185,12 +201,17 @@ void PhotoGraphicsView::finish_drag()
 
     const CanvasKind *kind = find_canvas_kind(o->type());
     const bool accepted = kind && kind->drag.keep && kind->drag.keep(*o);
-    if (accepted)
+    if (accepted) {
         state.add_object(o);
+        // A new callout is typed into at once, as a new text is.
+        begin_text_edit(TextEditStart::SelectAll);
+    }
 }
 
 void PhotoGraphicsView::keyPressEvent(QKeyEvent *event)
 {
+    if (m_text_editor && text_edit_key(event))
+        return;
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
         setDragMode(ScrollHandDrag);
         event->accept();

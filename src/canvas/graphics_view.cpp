@@ -213,8 +213,10 @@ void PhotoGraphicsView::on_state_changed()
 {
     if (needs_rebuild())
         rebuild_scene();
-    if (!state.has_image())
+    if (!state.has_image()) {
+        end_text_edit();
         return;
+    }
     sync_frame();
 
     // Re-key: carry items over to the current records with the same id.
@@ -249,6 +251,7 @@ void PhotoGraphicsView::on_state_changed()
         item->update_from_model();
     sync_item_selection();
     sync_crop_frame();
+    sync_text_edit();
 }
 
 void PhotoGraphicsView::sync_item_selection()

@@ -6,6 +6,7 @@
 
 #include "canvas/graphics_items.h"
 #include "canvas/photo_item.h"
+#include "canvas/text_editor.h"
 #include "model/project_state.h"
 
 #include <QGraphicsView>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class QGraphicsRectItem;
+class QTimer;
 class QDropEvent;
 class QMimeData;
 
@@ -65,6 +67,14 @@ void drop_image_file(
   const std::function<void(const QString &path)> &open,
   const std::function<void()> &pass_on);
 
+// How editing a text on the canvas starts: all of it selected (a new text, so typing replaces
+// it), or the word under the pointer (a double-click).
+enum class TextEditStart
+{
+    SelectAll,
+    WordAt,
+};
+
 class PhotoGraphicsView : public QGraphicsView
 {
     Q_OBJECT
@@ -109,6 +119,18 @@ public:
     // Items waiting to leave the scene on the next event-loop turn.
     int pending_removal_count() const { return int(m_pending_removals.size()); }
 
+    // Editing the selected text or callout where it stands (view_text_editing.cpp). Starts
+    // only for an object whose item has a text face; false otherwise.
+    bool begin_text_edit(TextEditStart start, QPointF scene_pos = QPointF());
+    void end_text_edit();
+    bool is_editing_text() const;
+    // The object being edited, or empty.
+    QString text_edit_id() const;
+    // Selects the object again and edits it with all its text selected, when it still
+    // exists (after an undo taken while editing).
+    bool resume_text_edit(const QString &id);
+    const CanvasTextEditor *text_editor() const { return m_text_editor.get(); }
+
     void set_critical_box(CriticalBox box) { m_critical_box = std::move(box); }
     // Asked before a drop replaces the document; false keeps it.
     void set_replace_guard(std::function<bool()> guard) { m_replace_guard = std::move(guard); }
@@ -131,11 +153,17 @@ public:
 signals:
     // A click tool has just placed an object, which is now selected.
     void object_placed();
-    // A double-click on the selected object asks to edit its text in the panel.
+    // A double-click on the selected object asks to edit its text in the panel (kinds whose
+    // text is not edited on the canvas).
     void text_edit_requested();
     void zoom_changed();
 
 protected:
+    bool event(QEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -173,6 +201,18 @@ private:
     void announce_zoom_change();
     // Scales by `factor` keeping the scene point under `anchor` (viewport pixels) in place.
     void zoom_about(double factor, QPoint anchor);
+
+    // Text editing on the canvas.
+    std::optional<TextFace> edited_face() const;
+    void sync_text_edit();
+    void apply_edited_text();
+    void show_caret();
+    void update_text_edit_area();
+    bool text_edit_key(QKeyEvent *event);
+    // A press while editing: on the text it places the caret (true); elsewhere it ends
+    // editing and goes on as usual (false).
+    bool text_edit_press(QMouseEvent *event);
+    bool text_edit_drag(QMouseEvent *event);
 
     // Drawing tools.
     void place_click_object(const QString &tool, int x, int y);
@@ -219,6 +259,12 @@ private:
     bool m_menu_pick = false;
     std::function<void(const QString &path)> m_file_opener;
     bool m_fitted = false;
+
+    std::unique_ptr<CanvasTextEditor> m_text_editor;
+    QTimer *m_caret_timer = nullptr;
+    bool m_caret_shown = false;
+    // The press under way selects text.
+    bool m_text_drag = false;
 };
 
 // The pick square of the drawing tools, in viewport pixels: half its side.

@@ -98,6 +98,100 @@ QRectF text_ink_rect(const QFont &font, const QString &text, QPointF anchor)
     return ink;
 }
 
+namespace {
+
+// The line of a text position and where that line starts in the text.
+struct LinePlace
+{
+    int line = 0;
+    int start = 0;
+};
+
+LinePlace line_of(const QString &text, int index)
+{
+    LinePlace place;
+    for (int i = 0; i < index && i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n')) {
+            ++place.line;
+            place.start = i + 1;
+        }
+    }
+    return place;
+}
+
+// The top of line `line` and the height of every line, as paint_text_lines places them.
+double line_top(const QFont &font, const QString &text, QPointF anchor, int line)
+{
+    const int pitch = text.contains(QLatin1Char('\n')) ? line_pitch(font) : 0;
+    return anchor.y() + double(line) * pitch;
+}
+
+} // namespace
+
+QRectF text_caret_rect(const QFont &font, const QString &text, QPointF anchor, int index)
+{
+    index = std::clamp(index, 0, int(text.size()));
+    const LinePlace place = line_of(text, index);
+    const QFontMetricsF fm(font);
+    const double x = anchor.x() + fm.horizontalAdvance(text.mid(place.start, index - place.start));
+    return QRectF(x, line_top(font, text, anchor, place.line), 0.0, fm.ascent() + fm.descent());
+}
+
+int text_index_at(const QFont &font, const QString &text, QPointF anchor, QPointF point)
+{
+    const QStringList lines = text_lines(text);
+    const int pitch = lines.size() > 1 ? line_pitch(font) : 0;
+    int line = 0;
+    if (pitch > 0)
+        line =
+          std::clamp(int(std::floor((point.y() - anchor.y()) / pitch)), 0, int(lines.size()) - 1);
+    int start = 0;
+    for (int i = 0; i < line; ++i)
+        start += int(lines[i].size()) + 1;
+    const QString &content = lines[line];
+    const QFontMetricsF fm(font);
+    const double x = point.x() - anchor.x();
+    int best = 0;
+    double best_distance = std::abs(x);
+    for (int i = 1; i <= content.size(); ++i) {
+        // Never between the two halves of a character outside the basic plane.
+        if (i < content.size() && content[i].isLowSurrogate())
+            continue;
+        const double distance = std::abs(fm.horizontalAdvance(content.left(i)) - x);
+        if (distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return start + best;
+}
+
+QList<QRectF> text_range_rects(const QFont &font,
+                               const QString &text,
+                               QPointF anchor,
+                               int from,
+                               int to)
+{
+    QList<QRectF> rects;
+    from = std::clamp(from, 0, int(text.size()));
+    to = std::clamp(to, 0, int(text.size()));
+    if (from > to)
+        std::swap(from, to);
+    while (from < to) {
+        const int end = std::min(to,
+                                 int(text.indexOf(QLatin1Char('\n'), from) < 0
+                                       ? text.size()
+                                       : text.indexOf(QLatin1Char('\n'), from)));
+        const QRectF a = text_caret_rect(font, text, anchor, from);
+        const QRectF b = text_caret_rect(font, text, anchor, end);
+        // A selected line break shows as a little room after its line.
+        const double room = end < to ? QFontMetricsF(font).averageCharWidth() / 2 : 0.0;
+        rects << QRectF(a.topLeft(), QPointF(b.right() + room, a.bottom()));
+        from = end + 1;
+    }
+    return rects;
+}
+
 TextBox text_bbox(const QFont &font, const QString &text, QPointF anchor)
 {
     const QRectF ink = text_ink_rect(font, text, anchor);

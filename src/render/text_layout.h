@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -40,6 +41,21 @@ void paint_text_lines(QPainter &painter, const QFont &font, const QString &text,
 // The same lines as glyph runs with the painter's pen: on a PDF page they stay text that a
 // reader can find and copy. Drawn with a transparent pen over the outlines, they add no ink.
 void paint_text_runs(QPainter &painter, const QFont &font, const QString &text, QPointF anchor);
+
+// Where editing places the caret before character `index` of a text laid out by
+// paint_text_lines: a rectangle of no width spanning the line's ascent and descent.
+QRectF text_caret_rect(const QFont &font, const QString &text, QPointF anchor, int index);
+
+// The caret position (0 ... length) nearest to `point`: its line by height, then the nearest
+// boundary between characters on that line.
+int text_index_at(const QFont &font, const QString &text, QPointF anchor, QPointF point);
+
+// The rectangles, one per line, that cover the characters from `from` to `to`.
+QList<QRectF> text_range_rects(const QFont &font,
+                               const QString &text,
+                               QPointF anchor,
+                               int from,
+                               int to);
 
 // Ink of a (possibly multi-line) text laid out by paint_text_lines, underlines included;
 // a null rectangle when nothing is drawn.

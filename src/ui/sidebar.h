@@ -135,8 +135,6 @@ public:
 
     // Puts the keyboard focus into the text editor with the selected object's text selected.
     void edit_selected_text();
-    // After a click tool placed the selected object: a text goes straight into editing.
-    void on_object_placed();
 
     // Adds a group of another part of the window below the tool groups.
     void add_group(QWidget *group);

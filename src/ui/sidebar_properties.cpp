@@ -457,12 +457,6 @@ void SidebarWidget::edit_selected_text()
     text_entry->selectAll();
 }
 
-void SidebarWidget::on_object_placed()
-{
-    if (state.selected_object && state.selected_object->type() == QLatin1String(TextObject::TYPE))
-        edit_selected_text();
-}
-
 void SidebarWidget::fill_from_object(const BaseObject &object)
 {
     const QSignalBlocker b1(text_entry), b2(size_spin), b3(width_spin), b4(line_style_combo),

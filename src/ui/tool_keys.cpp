@@ -23,9 +23,10 @@ namespace {
 class ToolKeyFilter : public QObject
 {
 public:
-    ToolKeyFilter(SidebarWidget &sidebar, QObject *parent)
+    ToolKeyFilter(SidebarWidget &sidebar, std::function<bool()> keys_free, QObject *parent)
       : QObject(parent)
       , sidebar(sidebar)
+      , keys_free(std::move(keys_free))
     {}
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -33,7 +34,8 @@ public:
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->modifiers() != Qt::NoModifier || key->isAutoRepeat())
+        if (key->modifiers() != Qt::NoModifier || key->isAutoRepeat() ||
+            (keys_free && !keys_free()))
             return false;
         for (const ToolEntry &entry : tool_entries()) {
             if (entry.key != key->key())
@@ -50,11 +52,12 @@ public:
 
 private:
     SidebarWidget &sidebar;
+    std::function<bool()> keys_free;
 };
 
 } // namespace
 
-void install_tool_keys(SidebarWidget &sidebar, QWidget *canvas)
+void install_tool_keys(SidebarWidget &sidebar, QWidget *canvas, std::function<bool()> keys_free)
 {
     for (const ToolEntry &entry : tool_entries()) {
         QAbstractButton *button = sidebar.tool_button_group->button(entry.id);
@@ -68,7 +71,7 @@ void install_tool_keys(SidebarWidget &sidebar, QWidget *canvas)
         const QString own = button->toolTip();
         button->setToolTip(own.isEmpty() ? key_tip : own + QLatin1Char('\n') + key_tip);
     }
-    canvas->installEventFilter(new ToolKeyFilter(sidebar, canvas));
+    canvas->installEventFilter(new ToolKeyFilter(sidebar, std::move(keys_free), canvas));
 }
 
 } // namespace orvane

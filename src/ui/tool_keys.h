@@ -5,6 +5,8 @@
 
 #include <QKeySequence>
 
+#include <functional>
+
 class QWidget;
 
 namespace orvane {
@@ -15,7 +17,8 @@ class SidebarWidget;
 // sequence.
 QKeySequence tool_key(const QString &tool);
 
-// Sets the tooltips of the palette's entries and lets `canvas` switch tools by key.
-void install_tool_keys(SidebarWidget &sidebar, QWidget *canvas);
+// Sets the tooltips of the palette's entries and lets `canvas` switch tools by key while
+// `keys_free` says so (not while a text is typed on the canvas).
+void install_tool_keys(SidebarWidget &sidebar, QWidget *canvas, std::function<bool()> keys_free);
 
 } // namespace orvane

@@ -83,14 +83,17 @@ TEST_F(EditWindowTest, TypingAWordIsOneStepAndUndoGivesBackTheTextBeforeIt)
     QTest::mouseClick(window->view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
     ASSERT_TRUE(same_object(state.selected_object, text));
     QTest::mouseDClick(window->view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-    ASSERT_TRUE(editor()->hasFocus()) << "a double-click on the text starts editing";
-    EXPECT_EQ(editor()->textCursor().selectedText(), "Text");
+    ASSERT_TRUE(window->view->is_editing_text()) << "a double-click on the text edits it there";
+    ASSERT_TRUE(window->view->hasFocus());
+    const CanvasTextEditor *typing = window->view->text_editor();
+    EXPECT_EQ(std::minmax(typing->anchor(), typing->caret()), std::minmax(0, 4)) << "the word";
 
     const size_t before = state.undo_stack.size();
-    QTest::keyClicks(editor(), "Hallo");
+    QTest::keyClicks(window->view, "Hallo");
     EXPECT_EQ(text->text, "Hallo");
+    EXPECT_EQ(editor()->toPlainText(), "Hallo") << "the panel's field follows";
     EXPECT_EQ(state.undo_stack.size(), before + 1);
-    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window->view, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(state.find_object(text->id)->get("text").toString(), "Text");
     EXPECT_EQ(state.undo_stack.size(), before);
 }
@@ -148,15 +151,17 @@ TEST_F(EditWindowTest, ClickingATextKeepsTheFocusOnTheCanvasSoDeleteDeletesIt)
     EXPECT_EQ(editor()->textCursor().selectedText(), "Text");
 }
 
-TEST_F(EditWindowTest, PlacedTextTakesTheFocusAtOnce)
+TEST_F(EditWindowTest, PlacedTextIsEditedOnTheCanvasAtOnce)
 {
     choose_tool(QStringLiteral("Text"));
     focus(window->view);
     QTest::mouseClick(
       window->view->viewport(), Qt::LeftButton, Qt::NoModifier, on_canvas(QPointF(250, 250)));
     ASSERT_EQ(state.objects.size(), 2u);
-    EXPECT_TRUE(editor()->hasFocus());
-    EXPECT_FALSE(editor()->textCursor().selectedText().isEmpty());
+    EXPECT_TRUE(window->view->hasFocus());
+    ASSERT_TRUE(window->view->is_editing_text());
+    EXPECT_EQ(window->view->text_edit_id(), state.objects.back()->id);
+    EXPECT_TRUE(window->view->text_editor()->has_selection()) << "typing replaces the text";
 }
 
 TEST_F(EditWindowTest, EmptiedTextLeavesInTheStepThatEmptiedIt)
@@ -164,9 +169,9 @@ TEST_F(EditWindowTest, EmptiedTextLeavesInTheStepThatEmptiedIt)
     const QPoint p = on_text();
     QTest::mouseClick(window->view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
     QTest::mouseDClick(window->view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-    ASSERT_TRUE(editor()->hasFocus());
+    ASSERT_TRUE(window->view->is_editing_text());
     const size_t before = state.undo_stack.size();
-    QTest::keyClick(editor(), Qt::Key_Backspace); // the selected "Text" goes
+    QTest::keyClick(window->view, Qt::Key_Backspace); // the selected "Text" goes
     ASSERT_EQ(text->text, "");
     ASSERT_TRUE(state.find_object(text->id)) << "still selected, still there";
 
@@ -183,13 +188,13 @@ TEST_F(EditWindowTest, EmptiedTextLeavesInTheStepThatEmptiedIt)
     // Emptied and undone right away: undo gives back the text, redo the state without it.
     state.select_object(state.find_object(text->id));
     QTest::mouseDClick(window->view->viewport(), Qt::LeftButton, Qt::NoModifier, p);
-    ASSERT_TRUE(editor()->hasFocus());
-    QTest::keyClick(editor(), Qt::Key_Backspace);
+    ASSERT_TRUE(window->view->is_editing_text());
+    QTest::keyClick(window->view, Qt::Key_Backspace);
     ASSERT_EQ(state.find_object(text->id)->get("text").toString(), "");
-    QTest::keyClick(editor(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window->view, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(state.find_object(text->id));
     EXPECT_EQ(state.find_object(text->id)->get("text").toString(), "Text");
-    QTest::keyClick(editor(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(window->view, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_FALSE(state.find_object(text->id)) << "no invisible text comes back";
 
     // A callout emptied and deselected with Escape goes the same way.

@@ -164,7 +164,8 @@ TEST_F(EditingLoop, PanelShowsTheNextTextOnceTheSelectionEnds)
       << "the deleted text does not come back";
     type("Neu");
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(editor_text(), QString()) << "after undo the panel is not stale";
+    // Undone while typed on the canvas: the text as it was, still being edited.
+    EXPECT_EQ(editor_text(), QStringLiteral("Text")) << "after undo the panel is not stale";
 }
 
 TEST_F(EditingLoop, NewObjectsStartOnThePictureAndTheCanvasClipsAtItsEdge)

@@ -421,7 +421,8 @@ TEST_F(PanelTest, TheTextEditorStopsAtTheTextLimit)
     EXPECT_TRUE(state.current_text.isEmpty()) << "an object's own text is not the next text";
 }
 
-TEST_F(PanelTest, PlacedTextGetsFocusWithAllTextSelected)
+// Editing in the field (the way kinds not edited on the canvas are edited, and long texts).
+TEST_F(PanelTest, FieldEditingSelectsTheWholeTextAndTypingIsOneStep)
 {
     build_panel();
     panel->show();
@@ -435,7 +436,7 @@ TEST_F(PanelTest, PlacedTextGetsFocusWithAllTextSelected)
     state.notify_listeners();
     state.add_object(text);
     EXPECT_FALSE(panel->text_entry->hasFocus()) << "selecting alone keeps the focus";
-    panel->on_object_placed(); // what the canvas reports after its text tool placed it
+    panel->edit_selected_text(); // what a double-click on a dimension line asks for
     EXPECT_TRUE(panel->text_entry->hasFocus());
     EXPECT_EQ(panel->text_entry->textCursor().selectedText(), "Beschriftung");
 
@@ -452,12 +453,6 @@ TEST_F(PanelTest, PlacedTextGetsFocusWithAllTextSelected)
     panel->size_spin->setValue(70);
     EXPECT_EQ(text->size, 70);
     EXPECT_TRUE(panel->size_spin->hasFocus());
-    EXPECT_FALSE(panel->text_entry->hasFocus());
-
-    // Other kinds with a text do not take the focus.
-    auto dim = std::make_shared<DimensionObject>();
-    state.add_object(dim);
-    panel->on_object_placed();
     EXPECT_FALSE(panel->text_entry->hasFocus());
 }
 

@@ -21,6 +21,7 @@
 #include "model/models.h"
 #include "model/project_state.h"
 
+#include <QFont>
 #include <QGraphicsItem>
 #include <QList>
 #include <QPainterPath>
@@ -70,6 +71,17 @@ void paint_handle_mark(QPainter *painter, const QPointF &center, double scale, d
 // Qt pen style for a record's line_style; unknown and empty values are solid.
 Qt::PenStyle pen_style_for(const QString &line_style);
 
+// A text an item shows that can be edited where it stands: the font and anchor it is laid out
+// from (render/text_layout.h), the text, and the area (item coordinates) where a press places
+// the caret.
+struct TextFace
+{
+    QFont font;
+    QPointF anchor;
+    QString text;
+    QRectF area;
+};
+
 class BaseGraphicsItem : public QGraphicsItem
 {
 public:
@@ -103,6 +115,8 @@ public:
     // True for kinds that are picked only where they are drawn, without the pick square's
     // tolerance, which serves thin strokes.
     virtual bool picks_by_area() const { return false; }
+    // The text edited on the canvas, for kinds whose text is edited there.
+    virtual std::optional<TextFace> text_face() const { return std::nullopt; }
 
     virtual HandleId get_handle_at(const QPointF &pos) const;
     virtual void move_handle(const QString &handle, double x, double y);

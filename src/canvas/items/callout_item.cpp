@@ -174,6 +174,16 @@ void CalloutGraphicsItem::paint_object(QPainter *painter,
     draw_handles(painter, { b.center(), target() });
 }
 
+std::optional<TextFace> CalloutGraphicsItem::text_face() const
+{
+    const auto callout = obj_as<CalloutObject>();
+    if (!callout)
+        return std::nullopt;
+    return TextFace{
+        callout_font(*callout), QPointF(callout->x, callout->y), callout->text, box()
+    };
+}
+
 HandleId CalloutGraphicsItem::get_handle_at(const QPointF &pos) const
 {
     if (!obj_as<CalloutObject>())

@@ -50,6 +50,7 @@ public:
                       QWidget *widget) override;
 
     HandleId get_handle_at(const QPointF &pos) const override;
+    std::optional<TextFace> text_face() const override;
     void move_handle(const QString &handle, double x, double y) override;
 
     QRectF box() const;

@@ -19,6 +19,7 @@ constexpr int TEXT_LAYOUT_WIDTH = 4000;
 constexpr int TEXT_LAYOUT_HEIGHT = 2000;
 constexpr int TEXT_MIN_SIZE = 8;
 constexpr int TEXT_MAX_SIZE = 300;
+constexpr double TEXT_PRESS_MARGIN = 4.0;
 
 } // namespace
 
@@ -130,6 +131,21 @@ void TextGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphic
         draw_handles(painter, block_corners());
     }
     painter->restore();
+}
+
+std::optional<TextFace> TextGraphicsItem::text_face() const
+{
+    const auto text = obj_as<TextObject>();
+    if (!text)
+        return std::nullopt;
+    const QFont font = get_font_from_object();
+    const QPointF anchor(text->x, text->y);
+    // An empty text still has the caret's line; a press just beside the ink counts as on it.
+    const QRectF area =
+      text_block()
+        .united(text_caret_rect(font, text->text, anchor, 0))
+        .adjusted(-TEXT_PRESS_MARGIN, -TEXT_PRESS_MARGIN, TEXT_PRESS_MARGIN, TEXT_PRESS_MARGIN);
+    return TextFace{ font, anchor, text->text, area };
 }
 
 HandleId TextGraphicsItem::get_handle_at(const QPointF &pos) const
