@@ -155,6 +155,8 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
 
     state.register_listener([this] { on_state_changed(); });
     on_state_changed();
+    // Tool keys work from the start, before the first click on the canvas.
+    view->setFocus(Qt::OtherFocusReason);
 
     update_controller =
       new UpdateController(this, QString::fromLatin1(APP_VERSION), UpdateSettings{}, this);
@@ -218,6 +220,7 @@ void MainWindow::install_shortcuts()
         { QKeySequence(QStringLiteral("Ctrl+S")), &MainWindow::save },
         { QKeySequence(QStringLiteral("Ctrl+Shift+S")), &MainWindow::save_pdf },
         { QKeySequence(Qt::Key_Escape), &MainWindow::escape },
+        { QKeySequence(QKeySequence::SelectAll), &MainWindow::select_all },
         { QKeySequence(QStringLiteral("Ctrl+V")), &MainWindow::paste_image_from_clipboard },
         { QKeySequence(QStringLiteral("Ctrl+Shift+A")), &MainWindow::show_capture_menu },
         { QKeySequence(QStringLiteral("Ctrl+C")),
@@ -285,6 +288,31 @@ void MainWindow::deselect_all()
     if (is_text_entry_widget(QApplication::focusWidget()))
         view->setFocus(Qt::ShortcutFocusReason);
 }
+void MainWindow::escape()
+{
+    // While cropping Esc gives up the crop, frame and all. Other tools stay until nothing is
+    // left to deselect, so one Esc after a placement keeps the tool for the next one.
+    if (state.current_tool == QLatin1String(CROP_TOOL)) {
+        leave_crop_tool();
+        return;
+    }
+    const bool leaves_tool =
+      !state.selected_object && state.current_tool != QLatin1String(SELECT_TOOL);
+    deselect_all();
+    if (leaves_tool)
+        choose_tool(QString::fromLatin1(SELECT_TOOL));
+}
+void MainWindow::select_all()
+{
+    if (state.has_image())
+        state.select_all();
+}
+void MainWindow::choose_tool(const QString &tool)
+{
+    if (const ToolEntry *entry = find_tool_entry(tool))
+        if (QAbstractButton *button = sidebar->tool_button_group->button(entry->id))
+            button->setChecked(true);
+}
 void MainWindow::rotate_image()
 {
     run_command(tr("Drehen fehlgeschlagen"), [this] { state.rotate_image_90(); });
@@ -314,18 +342,8 @@ void MainWindow::apply_crop()
 
 void MainWindow::leave_crop_tool()
 {
-    if (const ToolEntry *text_tool = find_tool_entry(QStringLiteral("text")))
-        if (QAbstractButton *button = sidebar->tool_button_group->button(text_tool->id))
-            button->setChecked(true);
-}
-
-void MainWindow::escape()
-{
-    // While cropping Esc gives up the crop, frame and all; otherwise it ends the selection.
-    if (state.current_tool == QLatin1String(CROP_TOOL))
-        leave_crop_tool();
-    else
-        deselect_all();
+    // Back to the tool at start: a click on the cropped picture then makes nothing.
+    choose_tool(QString::fromLatin1(SELECT_TOOL));
 }
 
 void MainWindow::on_state_changed()

@@ -106,16 +106,21 @@ public:
     void copy_image_to_clipboard_from_shortcut();
     void copy_image_to_clipboard();
     void apply_crop();
-    // Back from the crop tool to the text tool; the frame goes with it.
+    // Back from the crop tool to the select tool; the frame goes with it.
     void leave_crop_tool();
-    // Esc: gives up cropping while the crop tool is on, else ends the selection.
-    void escape();
     void undo();
     void redo();
     // Undo or redo; a text being edited on the canvas stays in editing.
     void step_history(const QString &title, const std::function<void()> &step);
     void delete_selected();
     void deselect_all();
+    // Esc: gives up cropping while the crop tool is on; else ends the selection, and with
+    // nothing selected returns from a drawing tool to the select tool.
+    void escape();
+    // Ctrl+A: every object of the picture.
+    void select_all();
+    // Checks the palette's entry of the tool value, which runs the tool change.
+    void choose_tool(const QString &tool);
     void rotate_image();
     void show_about();
     void open_contact();

@@ -2,6 +2,7 @@
 // provisional object while the button is held, everything else goes to the scene.
 
 #include "canvas/graphics_view.h"
+#include "canvas/group_box_item.h"
 #include "canvas/object_commands.h"
 
 #include <QKeyEvent>
@@ -13,7 +14,7 @@ namespace orvane {
 void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
 {
     // A second button pressed during a drag changes nothing; the drag ends on its release.
-    if (m_drawing) {
+    if (m_drawing || m_banding) {
         event->accept();
         return;
     }
@@ -45,8 +46,14 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         return;
     }
 
-    // A handle of the selected object wins over everything under the pick square.
-    if (BaseGraphicsItem *selected = item_for(state.selected_object)) {
+    // Shift or Ctrl adds an object to the selection or takes it out.
+    const bool adding = event->button() == Qt::LeftButton &&
+                        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+
+    // A handle of the selected object wins over everything under the pick square; a group
+    // has no handles.
+    if (BaseGraphicsItem *selected = item_for(state.selected_object);
+        selected && !adding && !state.has_group_selection()) {
         if (selected->get_handle_at(selected->mapFromScene(sp))) {
             QGraphicsView::mousePressEvent(event);
             return;
@@ -61,7 +68,14 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
             continue;
         if (item->picks_by_area() && !item->shape().contains(item->mapFromScene(sp)))
             continue;
-        state.select_object(item->obj);
+        if (adding) {
+            state.toggle_selected(item->obj);
+            event->accept();
+            return;
+        }
+        // A press on a member of the selection keeps the group: a drag moves all of it.
+        if (!state.is_selected(item->obj))
+            state.select_object(item->obj);
         // The scene may miss the item's exact shape and clear the selection; keep the pick.
         m_pick_press = true;
         QGraphicsView::mousePressEvent(event);
@@ -73,6 +87,15 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
         return;
     }
 
+    const QString tool = state.current_tool;
+    if (tool == QLatin1String(SELECT_TOOL)) {
+        if (!adding)
+            state.select_object(nullptr);
+        if (event->button() == Qt::LeftButton)
+            start_rubber_band(vp, adding);
+        event->accept();
+        return;
+    }
     state.select_object(nullptr);
     // New objects start on the picture only: outside it nothing of them would be seen in
     // any output.
@@ -82,7 +105,6 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
     }
     const int x = round_half_even(sp.x());
     const int y = round_half_even(sp.y());
-    const QString tool = state.current_tool;
     const CanvasKind *kind = find_canvas_kind(tool);
     if (kind && (kind->place || kind->drag.start)) {
         if (kind->place) {
@@ -143,8 +165,16 @@ void PhotoGraphicsView::mouseMoveEvent(QMouseEvent *event)
 {
     if (text_edit_drag(event))
         return;
+    if (m_banding) {
+        drag_rubber_band(event->position().toPoint());
+        event->accept();
+        return;
+    }
     if (!m_drawing) {
         QGraphicsView::mouseMoveEvent(event);
+        // A group dragged by one of its members: the box goes with it.
+        if (m_group_box && m_group_box->isVisible())
+            m_group_box->refresh();
         return;
     }
     const QPointF sp = mapToScene(event->position().toPoint());
@@ -175,6 +205,12 @@ void PhotoGraphicsView::mouseReleaseEvent(QMouseEvent *event)
         setInteractive(false);
         QGraphicsView::mouseReleaseEvent(event);
         setInteractive(interactive);
+        return;
+    }
+    if (m_banding) {
+        if (event->button() == Qt::LeftButton)
+            finish_rubber_band();
+        event->accept();
         return;
     }
     if (!m_drawing) {

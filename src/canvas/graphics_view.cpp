@@ -1,6 +1,7 @@
 #include "canvas/graphics_view.h"
 
 #include "canvas/frame_item.h"
+#include "canvas/group_box_item.h"
 
 #include "canvas/object_commands.h"
 #include "canvas/picture_item.h"
@@ -254,17 +255,6 @@ void PhotoGraphicsView::on_state_changed()
     sync_text_edit();
 }
 
-void PhotoGraphicsView::sync_item_selection()
-{
-    // Our own selection changes must not come back to the state as user selections.
-    const QScopedValueRollback syncing(m_syncing_selection, true);
-    for (BaseGraphicsItem *item : std::as_const(m_item_map)) {
-        const bool selected = same_object(item->obj, state.selected_object);
-        if (item->isSelected() != selected)
-            item->setSelected(selected);
-    }
-}
-
 void PhotoGraphicsView::sync_crop_frame()
 {
     const bool cropping = state.current_tool == QLatin1String(CROP_TOOL);
@@ -350,6 +340,8 @@ void PhotoGraphicsView::clear_scene()
     m_frame_corners = nullptr;
     m_frame_built = false;
     m_crop_item = nullptr;
+    m_group_box = nullptr;
+    finish_rubber_band();
     m_temp_item = nullptr;
     m_temp_obj.reset();
     m_drawing = false;
@@ -413,30 +405,14 @@ void PhotoGraphicsView::process_pending_removals()
     }
 }
 
-void PhotoGraphicsView::on_scene_selection_changed()
-{
-    if (m_syncing_selection)
-        return;
-    const QList<QGraphicsItem *> selected = m_scene->selectedItems();
-    if (selected.isEmpty()) {
-        // A press that picked an object by the tolerance square may miss the item's shape;
-        // the scene then drops the selection that the press just made.
-        if (m_pick_press)
-            return;
-        state.select_object(nullptr);
-        return;
-    }
-    BaseGraphicsItem *first = as_annotation_item(selected.first());
-    if (is_regular_item(first))
-        state.select_object(first->obj);
-}
-
 void PhotoGraphicsView::announce_zoom_change()
 {
     for (BaseGraphicsItem *item : std::as_const(m_item_map))
         item->announce_geometry_change();
     if (m_crop_item)
         m_crop_item->announce_geometry_change();
+    if (m_group_box)
+        m_group_box->refresh();
 }
 
 bool PhotoGraphicsView::apply_crop_frame()

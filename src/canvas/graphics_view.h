@@ -23,11 +23,13 @@
 class QGraphicsRectItem;
 class QTimer;
 class QDropEvent;
+class QRubberBand;
 class QMimeData;
 
 namespace orvane {
 
 class StartOffer;
+class GroupBoxItem;
 
 // The local path of the first dropped URL that names a PNG or JPEG file or a project, if any.
 std::optional<QString> first_image_path(const QMimeData *mime);
@@ -113,6 +115,11 @@ public:
     const QHash<QString, BaseGraphicsItem *> &item_map() const { return m_item_map; }
     BaseGraphicsItem *item_for(const ObjectPtr &object) const;
 
+    // The dashed box of a group of several selected objects (hidden otherwise), and the
+    // rubber band of the select tool while it is drawn (else nullptr).
+    GroupBoxItem *group_box() const { return m_group_box; }
+    QRubberBand *rubber_band() const;
+
     // Drag-tool state.
     bool is_drawing() const { return m_drawing; }
     BaseGraphicsItem *temp_item() const { return m_temp_item; }
@@ -192,6 +199,14 @@ private:
     void schedule_pending_removals();
     void process_pending_removals();
     void sync_item_selection();
+    // The group box follows the selection and the members' places (selection_tool.cpp).
+    void sync_group_box();
+    // The select tool's rubber band: started by a press on empty canvas, it selects what it
+    // touches (added to the selection at the press when Shift or Ctrl was held).
+    void start_rubber_band(const QPoint &viewport_pos, bool adding);
+    void drag_rubber_band(const QPoint &viewport_pos);
+    void finish_rubber_band();
+    std::vector<ObjectPtr> objects_touching(const QRect &viewport_rect) const;
     void sync_crop_frame();
     // Brings the frame items and the scene's extent in line with the document's frame.
     void sync_frame();
@@ -247,6 +262,12 @@ private:
     bool m_pick_press = false;
     // The press under way began in hand-drag mode and went past the scene.
     bool m_hand_press = false;
+
+    GroupBoxItem *m_group_box = nullptr;
+    QRubberBand *m_band = nullptr;
+    bool m_banding = false;
+    QPoint m_band_origin;
+    std::vector<ObjectPtr> m_band_base;
 
     bool m_drawing = false;
     ObjectPtr m_temp_obj;

@@ -84,8 +84,10 @@ bool PhotoGraphicsView::pick_for_menu(const QPoint &vp)
     const QRect pick(
       vp.x() - PICK_HALF_SIZE, vp.y() - PICK_HALF_SIZE, 2 * PICK_HALF_SIZE, 2 * PICK_HALF_SIZE);
     const QList<QGraphicsItem *> under = items(pick);
-    if (BaseGraphicsItem *selected = item_for(state.selected_object))
-        if (under.contains(selected))
+    // On a member of the selection the menu is the whole selection's.
+    for (QGraphicsItem *candidate : under)
+        if (BaseGraphicsItem *item = as_annotation_item(candidate);
+            is_regular_item(item) && state.is_selected(item->obj))
             return true;
     for (QGraphicsItem *candidate : under) {
         BaseGraphicsItem *item = as_annotation_item(candidate);

@@ -166,8 +166,10 @@ bool PhotoGraphicsView::text_edit_press(QMouseEvent *event)
     const BaseGraphicsItem *item = m_item_map.value(m_text_editor->object_id(), nullptr);
     const QPointF pos =
       item ? item->mapFromScene(mapToScene(event->position().toPoint())) : QPointF();
-    if (!face || event->button() != Qt::LeftButton || !face->area.contains(pos)) {
-        // A press anywhere else ends editing and then does what it always does.
+    if (!face || event->button() != Qt::LeftButton || !face->area.contains(pos) ||
+        item->get_handle_at(pos)) {
+        // A press anywhere else ends editing and then does what it always does; so does one
+        // on a handle, which scales the text as ever.
         end_text_edit();
         return false;
     }

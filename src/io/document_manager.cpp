@@ -470,6 +470,7 @@ void DocumentManager::save_pdf()
       with_default_ending(choice.path, choice.selected_filter, filter_text(PDF_FILTER));
 
     const ObjectPtr remembered = state.selected_object;
+    const std::vector<ObjectPtr> remembered_group = state.selected_objects();
     bool border_hidden = false;
     bool border_was_visible = false;
     const auto restore_border = [&] {
@@ -505,7 +506,7 @@ void DocumentManager::save_pdf()
                         picture,
                         main_window.dialog_parent());
         restore_border();
-        state.select_object(remembered);
+        state.select_objects(remembered_group, remembered);
     });
 
     if (!error) {
@@ -518,7 +519,7 @@ void DocumentManager::save_pdf()
         return;
     }
     run_guarded(restore_border);
-    run_guarded([&] { state.select_object(remembered); });
+    run_guarded([&] { state.select_objects(remembered_group, remembered); });
     show(MessageKind::Critical,
          QCoreApplication::translate("orvane::DocumentManager", "Fehler"),
          QCoreApplication::translate("orvane::DocumentManager",

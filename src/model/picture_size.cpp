@@ -49,7 +49,7 @@ bool ProjectState::resize_image(QSize size)
         o->geometry().scale_axes(fx, fy);
         scale_sizes(*o, std::sqrt(fx * fy));
     }
-    selected_object.reset();
+    clear_selection();
     notify_listeners();
     return true;
 }
@@ -69,7 +69,7 @@ bool ProjectState::extend_canvas(const QMargins &margins, const QColor &color)
     image_is_cropped = true;
     for (const ObjectPtr &o : objects)
         o->geometry().translate(margins.left(), margins.top());
-    selected_object.reset();
+    clear_selection();
     notify_listeners();
     return true;
 }

@@ -4,6 +4,8 @@
 #include "model/stacking.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -165,7 +167,7 @@ void ProjectState::add_object(const ObjectPtr &object)
     save_to_undo();
     join_layer(objects, *object);
     objects.push_back(object);
-    selected_object = object;
+    set_single_selection(object);
     notify_listeners();
 }
 
@@ -176,7 +178,7 @@ void ProjectState::add_objects(const std::vector<ObjectPtr> &added)
     drop_emptied_selection();
     save_to_undo();
     objects.insert(objects.end(), added.begin(), added.end());
-    selected_object.reset();
+    clear_selection();
     notify_listeners();
 }
 
@@ -229,30 +231,36 @@ void ProjectState::raise_step_counter()
 
 void ProjectState::delete_selected()
 {
-    if (!selected_object)
+    std::vector<ObjectPtr> removed;
+    for (const ObjectPtr &o : selected_objects())
+        if (find_object(o->id))
+            removed.push_back(o);
+    if (removed.empty())
         return;
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        if (same_object(*it, selected_object)) {
-            save_to_undo();
-            const int number = step_number_of(**it);
-            objects.erase(it);
-            if (number > 0)
-                close_step_gap(number);
-            selected_object.reset();
-            notify_listeners();
-            return;
-        }
+    save_to_undo();
+    std::vector<int> numbers;
+    for (const ObjectPtr &o : removed) {
+        objects.erase(std::find_if(
+          objects.begin(), objects.end(), [&](const ObjectPtr &p) { return same_object(p, o); }));
+        if (const int number = step_number_of(*o); number > 0)
+            numbers.push_back(number);
     }
+    // Highest first: each gap closes among markers that keep their numbers below it.
+    std::sort(numbers.rbegin(), numbers.rend());
+    for (const int number : numbers)
+        close_step_gap(number);
+    clear_selection();
+    notify_listeners();
 }
 
 void ProjectState::select_object(const ObjectPtr &object)
 {
-    if (same_object(object, selected_object))
+    if (same_object(object, selected_object) && !has_group_selection())
         return;
     drop_emptied_selection();
     // A new selection ends any run of edits.
     ++m_history_serial;
-    selected_object = object;
+    set_single_selection(object);
     notify_listeners();
 }
 
@@ -278,7 +286,7 @@ bool ProjectState::in_run(const QString &key) const
 
 void ProjectState::drop_emptied_selection(bool may_record)
 {
-    if (!selected_object)
+    if (!selected_object || has_group_selection())
         return;
     const ObjectPtr target = find_object(selected_object->id);
     if (!target)
@@ -298,7 +306,7 @@ void ProjectState::drop_emptied_selection(bool may_record)
         save_to_undo();
     }
     objects.erase(std::find(objects.begin(), objects.end(), target));
-    selected_object.reset();
+    clear_selection();
 }
 
 namespace {
@@ -320,22 +328,33 @@ constexpr LinkedField LINKED_FIELDS[] = {
 
 void ProjectState::update_selected_properties(const PropertyChanges &changes)
 {
-    if (!selected_object)
-        return;
-    BaseObject &o = *selected_object;
-    PropertyChanges changing;
-    for (const PropertyChange &c : changes) {
-        const FieldDef *f = o.field(c.field);
-        // A value the field's rule refuses changes nothing, as if it had not been passed.
-        if (f && o.accepts(c.field, c.value) && f->get(o) != c.value)
-            changing.push_back(c);
+    // Each selected object takes the values of the fields it has.
+    struct Target
+    {
+        BaseObject *object;
+        PropertyChanges changing;
+    };
+    std::vector<Target> targets;
+    QString ids;
+    for (const ObjectPtr &selected : selected_objects()) {
+        BaseObject &o = *selected;
+        ids += o.id + QLatin1Char(' ');
+        PropertyChanges changing;
+        for (const PropertyChange &c : changes) {
+            const FieldDef *f = o.field(c.field);
+            // A value the field's rule refuses changes nothing, as if it had not been passed.
+            if (f && o.accepts(c.field, c.value) && f->get(o) != c.value)
+                changing.push_back(c);
+        }
+        if (!changing.empty())
+            targets.push_back({ &o, std::move(changing) });
     }
-    if (changing.empty())
+    if (targets.empty())
         return;
 
-    // A run of edits of the same fields of the same object, with nothing in between, is one
+    // A run of edits of the same fields of the same objects, with nothing in between, is one
     // step: typing a word, spin-box arrows, dragging the rotation slider.
-    const QString key = run_key(o.id, changes);
+    const QString key = run_key(ids.trimmed(), changes);
     if (in_run(key)) {
         new_revision();
     } else {
@@ -343,20 +362,23 @@ void ProjectState::update_selected_properties(const PropertyChanges &changes)
         m_run_serial = m_history_serial;
         m_run_key = key;
     }
-    const QString type = o.type();
-    const KindInfo *kind = find_kind(type);
-    for (const PropertyChange &c : changing) {
-        o.set(c.field, c.value);
-        if (kind && kind->layer_fields.contains(c.field))
-            for (const ObjectPtr &other : objects)
-                if (other->type() == type)
-                    other->set(c.field, c.value);
-        for (const LinkedField &link : LINKED_FIELDS) {
-            if (type != QLatin1String(link.type) || c.field != QLatin1String(link.field))
-                continue;
-            const int value = o.get(c.field).toInt();
-            o.set(QString::fromLatin1(link.follower), value);
-            this->*link.current = value;
+    for (const Target &t : targets) {
+        BaseObject &o = *t.object;
+        const QString type = o.type();
+        const KindInfo *kind = find_kind(type);
+        for (const PropertyChange &c : t.changing) {
+            o.set(c.field, c.value);
+            if (kind && kind->layer_fields.contains(c.field))
+                for (const ObjectPtr &other : objects)
+                    if (other->type() == type)
+                        other->set(c.field, c.value);
+            for (const LinkedField &link : LINKED_FIELDS) {
+                if (type != QLatin1String(link.type) || c.field != QLatin1String(link.field))
+                    continue;
+                const int value = o.get(c.field).toInt();
+                o.set(QString::fromLatin1(link.follower), value);
+                this->*link.current = value;
+            }
         }
     }
     notify_listeners();
@@ -377,7 +399,7 @@ bool ProjectState::undo()
     HistorySnapshot s = std::move(undo_stack.back());
     undo_stack.pop_back();
     restore(std::move(s), std::move(image));
-    selected_object.reset();
+    clear_selection();
     raise_step_counter();
     notify_listeners();
     return true;
@@ -394,7 +416,7 @@ bool ProjectState::redo()
     HistorySnapshot s = std::move(redo_stack.back());
     redo_stack.pop_back();
     restore(std::move(s), std::move(image));
-    selected_object.reset();
+    clear_selection();
     raise_step_counter();
     notify_listeners();
     return true;
@@ -438,7 +460,7 @@ void ProjectState::start_document(const QImage &image,
     project_path.reset();
     compute_derived_sizes();
     objects.clear();
-    selected_object.reset();
+    clear_selection();
     undo_stack.clear();
     redo_stack.clear();
     start_clean_revision();
@@ -472,7 +494,7 @@ void ProjectState::load_document(DocumentContent content, const QString &path)
     project_path = path;
     compute_derived_sizes();
     objects = std::move(content.objects);
-    selected_object.reset();
+    clear_selection();
     undo_stack.clear();
     redo_stack.clear();
     start_clean_revision();
@@ -532,7 +554,7 @@ void ProjectState::apply_crop(int left, int top, int right, int bottom)
     image_is_cropped = true;
     for (const ObjectPtr &o : objects)
         o->geometry().translate(-left, -top);
-    selected_object.reset();
+    clear_selection();
     notify_listeners();
 }
 
@@ -550,7 +572,7 @@ void ProjectState::rotate_image_90()
     image_is_cropped = true;
     for (const ObjectPtr &o : objects)
         o->geometry().turn_quarter(height);
-    selected_object.reset();
+    clear_selection();
     notify_listeners();
 }
 

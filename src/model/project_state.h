@@ -20,8 +20,10 @@
 
 namespace orvane {
 
-// The tool value of cropping, the one tool that makes no record (the others are the TYPEs).
+// The tool values that make no record (the others are the TYPEs): cropping, and selecting,
+// the tool at start, which picks objects and draws a rubber band on empty picture.
 inline constexpr const char *CROP_TOOL = "crop";
+inline constexpr const char *SELECT_TOOL = "select";
 
 // Set by the build from the project version.
 inline constexpr const char *APP_VERSION = ORVANE_VERSION;
@@ -78,9 +80,11 @@ public:
     std::optional<QString> image_path;
     QImage original_image; // Format_RGB888; null means absent
     std::vector<ObjectPtr> objects;
+    // The selected object; with several selected, the group's primary: the one the panel
+    // shows. Assigned directly, it is a selection of one.
     ObjectPtr selected_object;
 
-    QString current_tool = QString::fromLatin1(TextObject::TYPE);
+    QString current_tool = QString::fromLatin1(SELECT_TOOL);
     QString current_color = QStringLiteral("red");
     int current_width = 5;
     int current_size = 36;
@@ -159,7 +163,20 @@ public:
     void add_objects(const std::vector<ObjectPtr> &added);
     void delete_selected();
     void update_selected_properties(const PropertyChanges &changes);
+    // Selects this one object (or none), ending a group.
     void select_object(const ObjectPtr &object);
+    // The selected objects (project_state_selection.cpp): with a group, its members in list
+    // order; else the selected object alone.
+    std::vector<ObjectPtr> selected_objects() const;
+    bool is_selected(const ObjectPtr &object) const;
+    // More than one object is selected.
+    bool has_group_selection() const;
+    // Selects these objects of the list. The primary is `primary` when it is among them,
+    // else the current one when it is, else the topmost. Notifies when the selection changed.
+    void select_objects(const std::vector<ObjectPtr> &group, const ObjectPtr &primary = {});
+    // Adds the object to the selection, as its primary, or takes it out.
+    void toggle_selected(const ObjectPtr &object);
+    void select_all();
     bool undo();
     bool redo();
     void reset_step_number();
@@ -200,18 +217,19 @@ public:
     // The object in `objects` with the same id, or nullptr.
     ObjectPtr find_object(const QString &id) const;
 
-    // Order, copies and nudges of the selected object (project_state_edit.cpp). Each is one
+    // Order, copies and nudges of the selected objects (project_state_edit.cpp). Each is one
     // history step and returns false, recording nothing, when it changes nothing.
+    // Each selected object moves within its stacking band; a group keeps its inner order.
     bool reorder_selected(OrderStep step);
-    // Whether reorder_selected(step) would move the selected object.
+    // Whether reorder_selected(step) would move a selected object.
     bool can_reorder_selected(OrderStep step) const;
-    // Copies the selected object with a new id, shifted by duplicate_offset() to the right and
-    // down, puts the copy on top of its band and selects it.
+    // Copies the selected objects with new ids, shifted by duplicate_offset() to the right and
+    // down, puts the copies on top of their bands and selects them.
     bool duplicate_selected();
     // 2 % of the image's short side, at least one pixel.
     int duplicate_offset() const;
-    // Moves the selected object by whole image pixels. Nudges of the same object that follow
-    // each other with no other history step in between share one history step.
+    // Moves the selected objects by whole image pixels. Nudges of the same selection that
+    // follow each other with no other history step in between share one history step.
     bool nudge_selected(int dx, int dy);
 
 private:
@@ -228,9 +246,19 @@ private:
     void close_step_gap(int removed);
     // The step counter stays above every marker's number.
     void raise_step_counter();
-    // Where the selected object sits in `objects` and where `step` would take it; -1 when
-    // there is nothing to move.
-    std::pair<int, int> reorder_target(OrderStep step) const;
+    // The object list after `step` moved the selected objects.
+    std::vector<ObjectPtr> reordered(OrderStep step) const;
+    // Ends the selection, a group's too.
+    void clear_selection();
+    void set_single_selection(const ObjectPtr &object);
+    // The ids of the selection: the group's members, or the selected object alone.
+    std::vector<QString> selection_ids() const;
+    // Makes `lead` the primary of a group of these members (lead among them).
+    void set_group(const ObjectPtr &lead, const std::vector<ObjectPtr> &members);
+    // Ids of a group's members and of its primary; the group holds only while the selected
+    // object is that primary (a direct assignment of `selected_object` ends it).
+    std::vector<QString> m_group_ids;
+    QString m_group_primary;
 
     // Counts snapshots, undos and redos, so a nudge can tell that nothing came in between.
     quint64 m_history_serial = 0;
@@ -246,6 +274,8 @@ private:
     void set_revision(quint64 revision);
     void start_clean_revision();
     quint64 m_nudge_serial = 0;
+    // The selection a run of nudges moves, as ids.
+    QString m_nudge_id;
     // The run of property edits under way: its history serial and its object and fields.
     quint64 m_run_serial = 0;
     QString m_run_key;
@@ -253,7 +283,6 @@ private:
     // Removes the selected text or callout when its text is empty, and clears the selection;
     // outside the run of edits that emptied it only when it may record a step of its own.
     void drop_emptied_selection(bool may_record = true);
-    QString m_nudge_id;
 
     QImage m_loaded_image;
     ImageGeometry m_image_geometry;

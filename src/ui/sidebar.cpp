@@ -27,7 +27,16 @@ namespace orvane {
 
 const std::vector<ToolEntry> &tool_entries()
 {
+    // Ids stay with their tools; the select tool, added later, comes first in the list.
     static const std::vector<ToolEntry> entries = {
+        { SELECT_TOOL_ID,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Auswählen"),
+          SELECT_TOOL,
+          Qt::Key_A,
+          ToolGroup::None,
+          QT_TRANSLATE_NOOP("orvane::SidebarWidget",
+                            "Wählt Objekte aus: Klick, Rahmen aufziehen, Umschalt+Klick fügt "
+                            "hinzu oder nimmt heraus, Strg+A wählt alle.") },
         { 0, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Text"), TextObject::TYPE, Qt::Key_T },
         { 1, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Pfeil"), ArrowObject::TYPE, Qt::Key_P },
         { 2, QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Linie"), LineObject::TYPE, Qt::Key_L },

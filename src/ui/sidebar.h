@@ -54,6 +54,9 @@ struct ToolEntry
     ToolGroup group = ToolGroup::None;
     const char *tooltip = nullptr;
 };
+// The id of the select tool's entry, which is first in the list; the other tools' ids are
+// their places after it.
+inline constexpr int SELECT_TOOL_ID = 99;
 // The entry of a tool value, or nullptr.
 const ToolEntry *find_tool_entry(const QString &tool);
 const std::vector<ToolEntry> &tool_entries();

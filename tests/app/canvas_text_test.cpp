@@ -170,6 +170,25 @@ TEST_F(CanvasTextTest, DoubleClickEditsTextsAndCalloutsAndAClickOutsideEnds)
     EXPECT_TRUE(same_object(state.selected_object, callout));
 }
 
+TEST_F(CanvasTextTest, AHandleStillScalesTheTextBeingEdited)
+{
+    choose_tool("text");
+    click(100, 100);
+    const auto text = std::dynamic_pointer_cast<TextObject>(state.objects.front());
+    ASSERT_TRUE(text && view()->is_editing_text());
+    const int size = text->size;
+    const QPointF corner = view()->item_for(text)->text_face()->area.bottomRight();
+    const QPointF handle = corner - QPointF(4, 4); // the block's corner, inside the margin
+    QTest::mousePress(
+      view()->viewport(), Qt::LeftButton, Qt::NoModifier, at(handle.x(), handle.y()));
+    QTest::mouseMove(view()->viewport(), at(handle.x() + 40, handle.y() + 30));
+    QTest::mouseRelease(
+      view()->viewport(), Qt::LeftButton, Qt::NoModifier, at(handle.x() + 40, handle.y() + 30));
+    EXPECT_GT(text->size, size);
+    EXPECT_FALSE(view()->is_editing_text());
+    EXPECT_TRUE(same_object(state.selected_object, text));
+}
+
 TEST_F(CanvasTextTest, UndoWhileTypingGivesBackTheTextAndEditingGoesOn)
 {
     choose_tool("text");

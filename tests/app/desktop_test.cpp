@@ -254,6 +254,10 @@ TEST_F(DesktopTest, FieldLabelsAreLinkedAndTextlessButtonsNamed)
 TEST_F(DesktopTest, PanelListsShowTheirLongestEntryUncut)
 {
     load(QSize(400, 300));
+    // The text tool offers both lists.
+    for (QAbstractButton *b : window->sidebar->tool_button_group->buttons())
+        if (b->text() == "Text")
+            b->click();
     for (QComboBox *combo : { window->sidebar->bg_combo, window->sidebar->font_combo }) {
         ASSERT_TRUE(combo->isEnabled());
         QTest::mouseClick(combo, Qt::LeftButton);

@@ -341,7 +341,7 @@ TEST_F(WindowTest, ShortcutsWorkWhileThePanelTextFieldHasFocus)
     EXPECT_FALSE(state.selected_object);
 }
 
-TEST_F(WindowTest, CropButtonCropsToTheFrameAndReturnsToText)
+TEST_F(WindowTest, CropButtonCropsToTheFrameAndReturnsToTheSelectTool)
 {
     state.load_image_from_memory(QImage(300, 200, QImage::Format_RGB888));
     QAbstractButton *crop_tool = nullptr;
@@ -360,11 +360,11 @@ TEST_F(WindowTest, CropButtonCropsToTheFrameAndReturnsToText)
     frame->y2 = 20;
     window->apply_crop();
     EXPECT_EQ(state.original_image.size(), QSize(200, 130));
-    EXPECT_EQ(state.current_tool, "text");
+    EXPECT_EQ(state.current_tool, "select");
     QApplication::processEvents();
     EXPECT_FALSE(window->view->crop_item());
 
-    // A frame of 10 pixels is refused, but the tool still goes back to text.
+    // A frame of 10 pixels is refused, but the tool still goes back.
     crop_tool->click();
     frame = window->view->crop_item();
     ASSERT_TRUE(frame);
@@ -376,7 +376,7 @@ TEST_F(WindowTest, CropButtonCropsToTheFrameAndReturnsToText)
     window->apply_crop();
     EXPECT_EQ(state.original_image.size(), QSize(200, 130));
     EXPECT_EQ(state.undo_stack.size(), depth);
-    EXPECT_EQ(state.current_tool, "text");
+    EXPECT_EQ(state.current_tool, "select");
 }
 
 TEST(WindowTranslations, QtDialogsSpeakGerman)

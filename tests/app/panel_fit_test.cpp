@@ -60,6 +60,8 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "redaction", "Farbe" },
         { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
         { "spotlight", "Farbe,Form,Abdunkeln" },
+        // Nothing to edit until something is selected.
+        { "select", "" },
     };
     ASSERT_EQ(std::size(cases), tool_entries().size()) << "a case for every tool";
     // Backwards, so that every click is a change of tool.

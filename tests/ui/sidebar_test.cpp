@@ -90,10 +90,11 @@ TEST_F(PanelTest, BuildsFromCurrentSettingsWithoutNotifying)
     EXPECT_EQ(panel->rotation_spin->suffix(), "°");
 }
 
-TEST_F(PanelTest, AtStartOnlyTheTextControlsAreOffered)
+TEST_F(PanelTest, AtStartTheSelectToolIsCheckedAndNoToolGroupShows)
 {
     build_panel();
-    EXPECT_TRUE(tool(0)->isChecked());
+    EXPECT_TRUE(tool(SELECT_TOOL_ID)->isChecked());
+    EXPECT_EQ(panel->tool_button_group->buttons().first(), tool(SELECT_TOOL_ID)) << "first";
     for (QWidget *hidden : { static_cast<QWidget *>(panel->symbol_group),
                              static_cast<QWidget *>(panel->step_group),
                              static_cast<QWidget *>(panel->crop_group),
@@ -102,18 +103,13 @@ TEST_F(PanelTest, AtStartOnlyTheTextControlsAreOffered)
                              static_cast<QWidget *>(panel->rotation_label),
                              panel->rotation_container })
         EXPECT_FALSE(shown(hidden, panel.get())) << hidden->metaObject()->className();
-    for (QWidget *enabled : { static_cast<QWidget *>(panel->bg_combo),
-                              static_cast<QWidget *>(panel->font_combo),
-                              static_cast<QWidget *>(panel->bold_check),
-                              static_cast<QWidget *>(panel->underline_check),
-                              static_cast<QWidget *>(panel->shadow_check) })
-        EXPECT_TRUE(enabled->isEnabled() && shown(enabled, panel.get()));
 }
 
 // The rows are switched only where their state changes; a panel disabled as a whole (a
 // modal task) must not hide that from them.
 TEST_F(PanelTest, RowsFollowTheKindWhileThePanelIsDisabled)
 {
+    state.current_tool = QStringLiteral("text");
     build_panel();
     panel->show();
     auto arrow = std::make_shared<ArrowObject>();
@@ -158,11 +154,14 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         { "Schwärzen", "redaction", false, false, false, false, false, false },
         { "Lupe", "magnifier", false, false, false, false, false, false },
         { "Hervorheben", "spotlight", false, false, false, false, false, false },
+        // The select tool keeps an id of its own; the others' ids are their places after it.
+        { "Auswählen", "select", false, false, false, false, false, false },
     };
     ASSERT_EQ(panel->tool_button_group->buttons().size(), qsizetype(std::size(cases)));
     // Reverse order so that every click is a real change, "Text" last.
-    for (int id = int(std::size(cases)) - 1; id >= 0; --id) {
-        const auto &c = cases[id];
+    for (int i = int(std::size(cases)) - 1; i >= 0; --i) {
+        const auto &c = cases[i];
+        const int id = std::string(c.tool) == "select" ? SELECT_TOOL_ID : i;
         QAbstractButton *b = tool(id);
         ASSERT_TRUE(qobject_cast<QRadioButton *>(b)) << id;
         EXPECT_EQ(b->text(), QString::fromUtf8(c.label));

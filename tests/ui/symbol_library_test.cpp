@@ -543,7 +543,7 @@ TEST_F(PanelTest, CatalogChoiceBecomesCurrentSymbolAndCancelChangesNothing)
     const QStringList before = panel->recent_symbols;
     drive(false);
     QTest::mouseClick(panel->btn_open_catalog, Qt::LeftButton);
-    EXPECT_EQ(state.current_tool, "text");
+    EXPECT_EQ(state.current_tool, "select");
     EXPECT_EQ(state.current_symbol_name, "check");
     EXPECT_EQ(panel->recent_symbols, before);
 

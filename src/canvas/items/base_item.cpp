@@ -73,7 +73,7 @@ BaseGraphicsItem::Geometry &BaseGraphicsItem::current_geometry() const
         m_geometry[0] = {};
         m_geometry[1] = {};
     }
-    return m_geometry[isSelected() ? 1 : 0];
+    return m_geometry[shows_selection() ? 1 : 0];
 }
 
 QRectF BaseGraphicsItem::boundingRect() const
@@ -123,9 +123,21 @@ QPainterPath BaseGraphicsItem::compute_shape() const
 
 QVariant BaseGraphicsItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemSelectedChange && value.toBool() != isSelected())
+    if (change == ItemSelectedChange && value.toBool() != isSelected() && !m_in_group)
         prepareGeometryChange();
     return QGraphicsItem::itemChange(change, value);
+}
+
+void BaseGraphicsItem::set_in_group(bool in_group)
+{
+    if (in_group == m_in_group)
+        return;
+    const bool showed = shows_selection();
+    if (isSelected())
+        prepareGeometryChange();
+    m_in_group = in_group;
+    if (showed != shows_selection())
+        update();
 }
 
 double BaseGraphicsItem::get_view_scale_factor(const QPainter *painter) const
@@ -135,7 +147,7 @@ double BaseGraphicsItem::get_view_scale_factor(const QPainter *painter) const
 
 double BaseGraphicsItem::get_handle_padding() const
 {
-    if (!isSelected())
+    if (!shows_selection())
         return 10.0;
     return std::max(15.0, (handle_radius + 5.0) / get_view_scale_factor());
 }
@@ -155,7 +167,7 @@ void BaseGraphicsItem::apply_translation(double dx, double dy)
 
 void BaseGraphicsItem::draw_handles(QPainter *painter, const QList<QPointF> &points) const
 {
-    if (!isSelected())
+    if (!shows_selection())
         return;
     painter->save();
     // Handles of a markup that reaches past the picture stay grabbable, so they stay seen.
@@ -185,7 +197,8 @@ void BaseGraphicsItem::add_handle_discs(QPainterPath &path, const QList<QPointF>
 
 void BaseGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    const HandleId handle = get_handle_at(event->pos());
+    // A group has no handles: a press anywhere on a member drags the whole group.
+    const HandleId handle = m_in_group ? std::nullopt : get_handle_at(event->pos());
     if (handle) {
         state.select_object(obj);
         // The step is recorded by the first move: a click on a handle only selects.
@@ -195,7 +208,8 @@ void BaseGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     drag_handle = QStringLiteral("body");
-    state.select_object(obj);
+    if (!state.is_selected(obj))
+        state.select_object(obj);
     QGraphicsItem::mousePressEvent(event);
 }
 
@@ -213,6 +227,22 @@ void BaseGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     QGraphicsItem::mouseMoveEvent(event);
 }
 
+namespace {
+
+// This item and every other annotation item the drag moved with it.
+std::vector<BaseGraphicsItem *> dragged_with(BaseGraphicsItem *item)
+{
+    std::vector<BaseGraphicsItem *> moved{ item };
+    if (QGraphicsScene *scene = item->scene())
+        for (QGraphicsItem *other : scene->selectedItems())
+            if (BaseGraphicsItem *annotation = as_annotation_item(other);
+                annotation && annotation != item && !annotation->pos().isNull())
+                moved.push_back(annotation);
+    return moved;
+}
+
+} // namespace
+
 void BaseGraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     const HandleId handle = drag_handle;
@@ -220,15 +250,20 @@ void BaseGraphicsItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     if (handle && *handle == QLatin1String("body")) {
         QGraphicsItem::mouseReleaseEvent(event);
         const QPointF offset = pos();
+        const std::vector<BaseGraphicsItem *> moved = dragged_with(this);
         // Less than half a pixel moves nothing once rounded: no step for it.
-        if (round_half_even(offset.x()) != 0 || round_half_even(offset.y()) != 0) {
+        const bool moves = round_half_even(offset.x()) != 0 || round_half_even(offset.y()) != 0;
+        if (moves)
             state.save_to_undo();
-            apply_translation(offset.x(), offset.y());
-            setPos(0, 0);
-            state.notify_listeners();
-        } else if (!offset.isNull()) {
-            setPos(0, 0);
+        // One step for the whole group: each item folds in its own offset.
+        for (BaseGraphicsItem *item : moved) {
+            if (moves)
+                item->apply_translation(item->pos().x(), item->pos().y());
+            if (!item->pos().isNull())
+                item->setPos(0, 0);
         }
+        if (moves)
+            state.notify_listeners();
         return;
     }
     if (handle) {

@@ -112,6 +112,13 @@ public:
     double get_view_scale_factor(const QPainter *painter = nullptr) const;
     double get_handle_padding() const;
 
+    // Selected on its own: handles, the handle margin and a kind's selection frame. A member
+    // of a group of several is selected without them (the view draws the group's box).
+    bool shows_selection() const { return isSelected() && !m_in_group; }
+    // Set by the view when the item's object joins or leaves a group of several.
+    void set_in_group(bool in_group);
+    bool in_group() const { return m_in_group; }
+
     // True for kinds that are picked only where they are drawn, without the pick square's
     // tolerance, which serves thin strokes.
     virtual bool picks_by_area() const { return false; }
@@ -121,7 +128,8 @@ public:
     virtual HandleId get_handle_at(const QPointF &pos) const;
     virtual void move_handle(const QString &handle, double x, double y);
     // A body drag: the record's geometry moves by (dx, dy), each rounded half to even, in the
-    // way its form moves under a drag (a callout's box without its target).
+    // way its form moves under a drag (a callout's box without its target). The drag moves
+    // every selected item with this one; the release folds in each one's offset.
     void apply_translation(double dx, double dy);
     void draw_handles(QPainter *painter, const QList<QPointF> &points) const;
 
@@ -166,6 +174,7 @@ private:
     mutable int m_geometry_computations = 0;
     // The handle drag under way has moved the handle (and recorded its step).
     bool m_handle_moved = false;
+    bool m_in_group = false;
 
 protected:
     // Computed from the record on each call; boundingRect() and shape() keep the results.

@@ -168,7 +168,7 @@ void CalloutGraphicsItem::paint_object(QPainter *painter,
     painter->setPen(markup_color(callout->color));
     paint_item_text(
       painter, this, callout_font(*callout), callout->text, QPointF(callout->x, callout->y));
-    if (isSelected())
+    if (shows_selection())
         paint_selection_frame(painter, b);
     painter->restore();
     draw_handles(painter, { b.center(), target() });

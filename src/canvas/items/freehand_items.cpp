@@ -123,7 +123,7 @@ QPainterPath FreehandItem::compute_shape() const
 
 void FreehandItem::paint_selection(QPainter *painter) const
 {
-    if (!isSelected())
+    if (!shows_selection())
         return;
     const double half = stroke_width() / 2.0 + 2.0;
     paint_selection_frame(

@@ -131,7 +131,7 @@ QRectF BlurGraphicsItem::compute_bounding_rect() const
     // 30 units around the region; a selected region zoomed far out needs the handle margin,
     // or the outer half of each handle mark would neither paint nor take a press.
     const CornerRect r = corner_rect();
-    const double p = isSelected() ? std::max(30.0, get_handle_padding()) : 30.0;
+    const double p = shows_selection() ? std::max(30.0, get_handle_padding()) : 30.0;
     return QRectF(r.left - p, r.top - p, r.width() + 2 * p, r.height() + 2 * p);
 }
 

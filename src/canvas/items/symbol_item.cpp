@@ -141,7 +141,7 @@ QPainterPath SymbolGraphicsItem::compute_shape() const
     path.setFillRule(Qt::WindingFill);
     // The corner discs belong to the handles, which only a selected symbol shows; otherwise
     // the symbol is picked where it is drawn, so a new one fits close beside it.
-    if (isSelected())
+    if (shows_selection())
         add_handle_discs(path, turned_corners());
     return path;
 }
@@ -162,7 +162,7 @@ void SymbolGraphicsItem::paint_object(QPainter *painter,
     if (symbol->rotation != 0)
         painter->rotate(symbol->rotation);
     renderer->render(painter, local_box());
-    if (isSelected())
+    if (shows_selection())
         paint_selection_frame(painter, local_box());
     painter->restore();
     draw_handles(painter, turned_corners());

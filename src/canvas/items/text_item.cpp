@@ -68,7 +68,7 @@ QRectF TextGraphicsItem::compute_bounding_rect() const
     // (zoomed out they reach further than 10 scene units). A large shadow reaches beyond the
     // right and bottom margin.
     double p = std::max(10.0, get_handle_padding());
-    if (isSelected())
+    if (shows_selection())
         p = std::max(p, HANDLE_DISC_PIXELS / get_view_scale_factor());
     const double far = text->shadow ? std::max(p, text_shadow_offset(text->size) + 2.0) : p;
     const QRectF frame(b.x() - p,
@@ -98,7 +98,7 @@ QPainterPath TextGraphicsItem::compute_shape() const
     // rule the overlaps would turn into holes right where a handle is grabbed.
     path.setFillRule(Qt::WindingFill);
     path.addRect(text_block());
-    if (isSelected())
+    if (shows_selection())
         add_handle_discs(path, block_corners());
     return path;
 }
@@ -126,7 +126,7 @@ void TextGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphic
     }
     painter->setPen(markup_color(text->color));
     paint_item_text(painter, this, font, text->text, anchor);
-    if (isSelected()) {
+    if (shows_selection()) {
         paint_selection_frame(painter, block.adjusted(-2, -2, 2, 2));
         draw_handles(painter, block_corners());
     }
