@@ -4,4 +4,8 @@ if(TARGET orvane_app)
     add_executable(orvane_open_probe open_probe.cpp)
     target_link_libraries(orvane_open_probe PRIVATE orvane_app)
     add_dependencies(orvane_open_probe orvane_resources)
+    # Its baseline: a fresh libjpeg-turbo decode into an RGB buffer.
+    find_package(JPEG REQUIRED)
+    add_executable(jpeg_decode_probe jpeg_decode_probe.cpp)
+    target_link_libraries(jpeg_decode_probe PRIVATE JPEG::JPEG)
 endif()

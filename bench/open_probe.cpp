@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/translations.h"
 #include "canvas/graphics_view.h"
+#include "io/document_work.h"
 #include "model/image_load.h"
 #include "model/project_state.h"
 #include "ui/fonts.h"
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
     orvane::install_font_substitutions();
     orvane::install_application_font();
     orvane::configure_image_limits();
+    orvane::read_image_ahead(QString::fromLocal8Bit(argv[1]));
     orvane::ProjectState state;
     orvane::MainWindow::Options options;
     options.start_update_timer = false;

@@ -30,6 +30,11 @@ if [ ! -f "$symbols" ] || ! readelf -S "$symbols" | grep -q '\.debug_info'; then
     echo "the dbgsym package lacks the program's debug symbols (build id $id)" >&2
     fail=1
 fi
+# Opened at run time, not linked: only the package's own list names it.
+dpkg-deb -f "$deb" Depends | grep -q 'libtesseract5' || {
+    echo "the package does not depend on the text recognition engine" >&2
+    fail=1
+}
 dpkg-deb -f "$ddeb" Depends | grep -q '^orvane (=' || {
     echo "the dbgsym package does not depend on its program's version" >&2
     fail=1

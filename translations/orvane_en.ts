@@ -1268,6 +1268,14 @@ Details: %1</translation>
         <translation>Redact</translation>
     </message>
     <message>
+        <source>Auswählen</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>Wählt Objekte aus: Klick, Rahmen aufziehen, Umschalt+Klick fügt hinzu oder nimmt heraus, Strg+A wählt alle.</source>
+        <translation>Selects objects: click, drag a frame, Shift+click adds or removes, Ctrl+A selects all.</translation>
+    </message>
+    <message>
         <source>Lupe</source>
         <translation>Magnifier</translation>
     </message>

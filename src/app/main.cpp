@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/translations.h"
 #include "app/window_settings.h"
+#include "io/document_work.h"
 #include "io/recovery.h"
 #include "model/data_directory.h"
 #include "model/project_state.h"
@@ -75,6 +76,9 @@ int main(int argc, char *argv[])
     if (!line->export_path.isEmpty())
         return orvane::run_export(line->file, line->export_path);
 
+    // The photo is read and decoded while the window is built.
+    if (!line->capture)
+        orvane::read_image_ahead(line->file);
     warn_when_data_missing();
     orvane::ProjectState state;
     orvane::MainWindow::Options options;

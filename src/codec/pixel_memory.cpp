@@ -8,8 +8,6 @@ namespace orvane {
 
 namespace {
 
-constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
-
 struct Mapping
 {
     void *address;
@@ -36,25 +34,13 @@ QImage large_image(QSize size, QImage::Format format)
     if (bytes < LARGE_IMAGE_BYTES || bpl > INT32_MAX)
         return QImage(size, format);
 
-    // Mapped one huge page longer, then trimmed to a huge-page aligned start.
-    const std::size_t length = (std::size_t(bytes) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    void *raw = mmap(nullptr,
-                     length + HUGE_PAGE,
-                     PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                     -1,
-                     0);
-    if (raw == MAP_FAILED)
+    // Ordinary pages: in fresh processes the kernel's compaction for huge pages made the
+    // first touch of a photo slower (often by a tenth, at times by half), not faster.
+    const std::size_t length = std::size_t(bytes);
+    void *address = mmap(
+      nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (address == MAP_FAILED)
         return QImage(size, format); // QImage reports failure by being null
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + HUGE_PAGE - 1) & ~std::uintptr_t(HUGE_PAGE - 1);
-    if (aligned > start)
-        munmap(raw, aligned - start);
-    const std::uintptr_t tail = aligned + length;
-    if (start + length + HUGE_PAGE > tail)
-        munmap(reinterpret_cast<void *>(tail), start + length + HUGE_PAGE - tail);
-    auto *address = reinterpret_cast<void *>(aligned);
-    madvise(address, length, MADV_HUGEPAGE);
 
     auto *mapping = new Mapping{ address, length };
     QImage image(static_cast<uchar *>(address),

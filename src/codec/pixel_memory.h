@@ -1,8 +1,9 @@
 // Memory for whole-photo pixel buffers.
 //
-// A 100-megapixel RGB image is 300 MB; touching it the first time costs some 75,000 page
-// faults in 4 KB pages, which dominated plain copies. Large buffers are therefore mapped
-// on their own and offered to the kernel for transparent huge pages (2 MB).
+// A 100-megapixel RGB image is 300 MB. Large buffers are mapped on their own, so that they go
+// back to the system as soon as the image is dropped. They are not offered for transparent
+// huge pages: timed as fresh program starts, opening a photo was slower with them (the
+// kernel compacts memory to find 2 MB pages) at 24 and at 100 megapixels.
 #pragma once
 
 #include <QImage>
@@ -10,11 +11,11 @@
 
 namespace orvane {
 
-// Buffers from this size on get their own huge-page mapping.
+// Buffers from this size on get their own mapping.
 inline constexpr qsizetype LARGE_IMAGE_BYTES = qsizetype(8) << 20;
 
 // A new image of the size and format with undefined contents, like QImage(size, format),
-// whose pixels lie in a mapping advised for huge pages when it is large. Null when the
+// whose pixels lie in a mapping of their own when it is large. Null when the
 // memory cannot be had.
 QImage large_image(QSize size, QImage::Format format);
 

@@ -6,9 +6,34 @@
 
 #include <QCoreApplication>
 
+#include <future>
 #include <vector>
 
 namespace orvane {
+
+namespace {
+
+// The one read-ahead of the program start; GUI thread only.
+struct ReadAhead
+{
+    QString path;
+    std::future<OpenedImage> result;
+};
+ReadAhead &read_ahead()
+{
+    static ReadAhead ahead;
+    return ahead;
+}
+
+} // namespace
+
+void read_image_ahead(const QString &path)
+{
+    if (path.isEmpty() || is_project_path(path))
+        return;
+    read_ahead().path = path;
+    read_ahead().result = std::async(std::launch::async, open_image, path);
+}
 
 void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path)
 {
@@ -21,10 +46,21 @@ void load_document_file_in_background(ProjectState &state, QWidget *window, cons
           path);
         return;
     }
+    // Taken once: a second load of the same path reads the file again. The read-ahead of
+    // another path is waited for on the worker, never on this thread, and dropped.
+    std::future<OpenedImage> ahead = std::move(read_ahead().result);
+    const bool same = read_ahead().path == path;
+    read_ahead().path.clear();
     const OpenedImage opened = run_in_background(
       window,
       QCoreApplication::translate("orvane::DocumentManager", "Bild wird geöffnet …"),
-      [path] { return open_image(path); });
+      [path, same, &ahead] {
+          if (ahead.valid() && same)
+              return ahead.get();
+          if (ahead.valid())
+              ahead.wait();
+          return open_image(path);
+      });
     state.load_decoded_image(opened.image, path, opened.file);
 }
 

@@ -18,6 +18,11 @@ namespace orvane {
 // failure.
 void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path);
 
+// Starts reading and decoding the image file a program start was given, on a thread of its
+// own, while the window is being built; the next load of the same path takes the result
+// (errors included), a load of any other path drops it. Projects are left to the load.
+void read_image_ahead(const QString &path);
+
 // Writes the document as a project file: the document's content is taken now, the image
 // member (PNG of a picture without file bytes) and the archive with `preview` are made and
 // written on a worker. Changes nothing in the state. Raises DocumentError.

@@ -1,13 +1,12 @@
 #include "ocr/text_reader.h"
 
 #include "codec/parallel.h"
+#include "ocr/engine_library.h"
 #include "ocr/openmp_limit.h"
 #include "ocr/text_layout.h"
 
 #include <QCoreApplication>
 #include <QDir>
-
-#include <tesseract/baseapi.h>
 
 #include <algorithm>
 #include <memory>
@@ -24,32 +23,15 @@ QString tr(const char *text)
 
 // One engine per worker thread; the engine is not thread-safe, and sharing one would
 // serialise the work anyway.
-std::unique_ptr<tesseract::TessBaseAPI> make_engine(const ReadOptions &options)
+std::unique_ptr<OcrEngine> make_engine(const ReadOptions &options)
 {
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    const QByteArray dir = QDir::toNativeSeparators(options.data_dir).toLocal8Bit();
-    const QByteArray languages = options.languages.toLatin1();
-    // Screenshots hold names, numbers and keys more than dictionary words.
-    std::vector<std::string> names = { "load_system_dawg", "load_freq_dawg" };
-    std::vector<std::string> values = { "0", "0" };
-    if (api->Init(dir.isEmpty() ? nullptr : dir.constData(),
-                  languages.constData(),
-                  tesseract::OEM_LSTM_ONLY,
-                  nullptr,
-                  0,
-                  &names,
-                  &values,
-                  false) != 0)
-        return nullptr;
-    api->SetVariable("debug_file", "/dev/null");
-    api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    return api;
+    return OcrEngine::create(QDir::toNativeSeparators(options.data_dir), options.languages);
 }
 
 // The second reading enlarges a quarter more than the first.
 constexpr double SECOND_SCALE = 1.25;
 
-std::vector<ReadWord> read_line(tesseract::TessBaseAPI &api,
+std::vector<ReadWord> read_line(OcrEngine &engine,
                                 const QImage &grey,
                                 QRect line,
                                 double factor = 1.0)
@@ -75,29 +57,22 @@ std::vector<ReadWord> read_line(tesseract::TessBaseAPI &api,
             prepared = view.copy();
         prepared.invertPixels();
     }
-    api.SetImage(
-      prepared.constBits(), prepared.width(), prepared.height(), 1, int(prepared.bytesPerLine()));
-    api.SetSourceResolution(int(96 * scale));
     std::vector<ReadWord> words;
-    if (api.Recognize(nullptr) != 0)
-        return words;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it)
-        return words;
-    do {
-        const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-        int l = 0, t = 0, r = 0, b = 0;
-        if (!text || !it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b))
-            continue;
-        const QString word = QString::fromUtf8(text.get()).trimmed();
+    for (const OcrEngine::Word &w : engine.read(prepared.constBits(),
+                                                prepared.width(),
+                                                prepared.height(),
+                                                int(prepared.bytesPerLine()),
+                                                int(96 * scale))) {
+        const QString word = w.text.trimmed();
         if (word.isEmpty())
             continue;
-        const QRect box(QPoint(crop.left() + int(l / scale), crop.top() + int(t / scale)),
-                        QPoint(crop.left() + int((r - 1) / scale + 0.999),
-                               crop.top() + int((b - 1) / scale + 0.999)));
+        // The engine's box ends one past its last pixel; right() and bottom() are the last.
+        const QRect box(
+          QPoint(crop.left() + int(w.box.left() / scale), crop.top() + int(w.box.top() / scale)),
+          QPoint(crop.left() + int(w.box.right() / scale + 0.999),
+                 crop.top() + int(w.box.bottom() / scale + 0.999)));
         words.push_back({ word, box & crop });
-    } while (it->Next(tesseract::RIL_WORD));
-    api.Clear();
+    }
     return words;
 }
 
@@ -212,10 +187,10 @@ QString text_languages(const QString &data_dir)
 {
     ReadOptions options;
     options.data_dir = data_dir;
-    const auto api = make_engine(options);
+    const auto engine = make_engine(options);
     std::vector<std::string> installed;
-    if (api)
-        api->GetAvailableLanguagesAsVector(&installed);
+    if (engine)
+        installed = engine->available_languages();
     if (std::find(installed.begin(), installed.end(), "deu") != installed.end())
         return QStringLiteral("deu+eng");
     return QStringLiteral("eng");

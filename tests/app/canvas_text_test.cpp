@@ -127,7 +127,7 @@ TEST_F(CanvasTextTest, DoubleClickEditsTextsAndCalloutsAndAClickOutsideEnds)
     callout->text = QStringLiteral("Hier");
     state.add_object(callout);
     state.select_object(nullptr);
-    choose_tool("arrow");
+    choose_tool(SELECT_TOOL);
 
     // The word under the pointer is selected: typing replaces it.
     double_click(66, 76);
@@ -147,7 +147,7 @@ TEST_F(CanvasTextTest, DoubleClickEditsTextsAndCalloutsAndAClickOutsideEnds)
     click(300, 60);
     EXPECT_FALSE(view()->is_editing_text());
     EXPECT_FALSE(state.selected_object);
-    EXPECT_EQ(state.objects.size(), 2u) << "the arrow tool made nothing of a click";
+    EXPECT_EQ(state.objects.size(), 2u) << "the select tool made nothing of a click";
 
     const QPointF box = QPointF(callout->x + 10, callout->y + 12);
     double_click(box.x(), box.y());

@@ -7,6 +7,7 @@
 #include "ui/color_swatches.h"
 #include "ui/sidebar.h"
 
+#include <QFileInfo>
 #include <QRubberBand>
 #include <QSpinBox>
 #include <QToolButton>
@@ -285,4 +286,20 @@ TEST_F(MultiSelect, EscEndsTheSelectionThenReturnsToTheSelectTool)
     key(Qt::Key_Escape);
     EXPECT_EQ(state.current_tool, "select");
     EXPECT_FALSE(window->view->crop_item());
+}
+
+TEST_F(MultiSelect, PdfExportKeepsTheGroupSelected)
+{
+    open_picture();
+    add_rect(50, 50, 100, 100);
+    add_rect(150, 50, 200, 100);
+    window->view->setFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(state.selected_objects().size(), 2u);
+    dialogs->save_path = dir.filePath(QStringLiteral("gruppe.pdf"));
+    keys("Ctrl+Shift+S");
+    EXPECT_TRUE(QFileInfo::exists(dialogs->save_path));
+    EXPECT_EQ(state.selected_objects().size(), 2u) << "the whole group, not only its primary";
+    ASSERT_TRUE(window->view->group_box());
+    EXPECT_TRUE(window->view->group_box()->isVisible());
 }

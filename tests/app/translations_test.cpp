@@ -148,6 +148,7 @@ TEST_F(EnglishWindow, EveryWindowPartSpeaksEnglish)
     const QStringList tools = texts_of(window.sidebar->tool_button_group->buttons());
     EXPECT_TRUE(tools.contains(QStringLiteral("Arrow"))) << tools.join(u',').toStdString();
     EXPECT_TRUE(tools.contains(QStringLiteral("Pixelate")));
+    EXPECT_EQ(tools.first(), QStringLiteral("Select")) << "the tool at start comes first";
     QStringList labels;
     for (const QLabel *label : window.sidebar->findChildren<QLabel *>())
         labels << label->text();
