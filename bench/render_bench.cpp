@@ -2,7 +2,8 @@
 // detailed 24-megapixel photo), each timed alternately with one JPEG encode of the same
 // image (quality 95, optimised tables). Goals: one arrow <= 0.05 encodes, 30 mixed markups
 // <= 0.3, 300 markups <= 1, and 300 markups with 50 pen strokes of 500 points and 20
-// highlighters among them <= 2, on all cores as on two.
+// highlighters among them <= 2, on all cores as on two. Spotlights (their layer covers the
+// whole picture) and a lens added to 30 markups are held to the 30 markups' 0.3.
 //
 // What is timed: RenderedRows::deliver of the whole picture into a sink that takes each band
 // as a row-pulling encoder does, copying its rows into one reused band buffer (the encoder's
@@ -232,6 +233,54 @@ void BM_RenderBandsMemory(benchmark::State &state)
                        "x RGB");
 }
 BENCHMARK(BM_RenderBandsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 30 mixed markups with two overlapping spotlights and a magnifier over a redaction box, the
+// layer dimming or blurring: the layer covers the whole picture, so every band is made.
+QList<QVariantMap> markups_with_emphasis(QSize size, bool blurring)
+{
+    const double f = size.width() / 6000.0;
+    QList<QVariantMap> list = bench::mixed_markups(size, 30, 11);
+    const auto at = [&](int v) { return int(v * f); };
+    list << QVariantMap{ { "type", "redaction" }, { "color", "black" }, { "line_style", "solid" },
+                         { "x1", at(900) },       { "y1", at(700) },    { "x2", at(1500) },
+                         { "y2", at(1000) } };
+    for (const QRect &r : { QRect(at(600), at(500), at(2000), at(1400)),
+                            QRect(at(2200), at(1500), at(2400), at(1600)) })
+        list << QVariantMap{
+            { "type", "spotlight" },   { "color", "black" },
+            { "line_style", "solid" }, { "x1", r.left() },
+            { "y1", r.top() },         { "x2", r.right() },
+            { "y2", r.bottom() },      { "shape", r.left() > at(1000) ? "ellipse" : "rectangle" },
+            { "opacity", 50 },         { "effect", blurring ? "blur" : "dim" }
+        };
+    list << QVariantMap{ { "type", "magnifier" }, { "color", "red" },  { "line_style", "solid" },
+                         { "x", at(4500) },       { "y", at(1000) },   { "target_x", at(1400) },
+                         { "target_y", at(900) }, { "r", at(500) },    { "zoom", 3 },
+                         { "lens", "circle" },    { "width", at(12) }, { "leader", true } };
+    return list;
+}
+
+void BM_RenderEmphasis(benchmark::State &state)
+{
+    const int megapixels = int(state.range(0));
+    const bool blurring = state.range(1) != 0;
+    const QImage &image = bench::photo(Content::Photo, megapixels);
+    run_objects(state,
+                image,
+                markups_with_emphasis(image.size(), blurring),
+                std::string("30 markups, 2 spotlights ") + (blurring ? "blurring" : "dimming") +
+                  " and a lens, " + std::to_string(megapixels) + " MP photo",
+                0.3);
+}
+BENCHMARK(BM_RenderEmphasis)
+  ->Args({ 24, 0 })
+  ->Args({ 24, 1 })
+  ->Args({ 100, 0 })
+  ->Args({ 100, 1 })
+  ->ArgNames({ "MP", "blur" })
+  ->Iterations(1)
+  ->UseManualTime()
+  ->Unit(benchmark::kMillisecond);
 
 void BM_Render(benchmark::State &state)
 {

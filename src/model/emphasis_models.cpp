@@ -21,7 +21,9 @@ FieldTable MagnifierObject::make_field_table()
 FieldTable SpotlightObject::make_field_table()
 {
     using O = SpotlightObject;
-    return two_point_kind<O>({ member<O>("shape", &O::shape), member<O>("opacity", &O::opacity) });
+    return two_point_kind<O>({ member<O>("shape", &O::shape),
+                               member<O>("opacity", &O::opacity),
+                               member<O>("effect", &O::effect) });
 }
 
 QRectF magnified_region(int target_x, int target_y, int r, int zoom)

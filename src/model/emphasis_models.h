@@ -45,8 +45,9 @@ struct MagnifierObject
 };
 
 // An area (a rectangle or an ellipse of the box) that stays as it is. Every spotlight of a
-// document cuts its area out of one layer over the rest of the picture, dimmed with the
-// colour at `opacity` percent, so overlapping spotlights never dim twice.
+// document cuts its area out of one layer over the rest of the picture, so overlapping
+// spotlights never dim twice: with the `effect` "dim" the rest is covered by the colour at
+// `opacity` percent, with "blur" it is shown softened.
 struct SpotlightObject
   : ObjectKind<SpotlightObject>
   , BoxGeometry
@@ -55,6 +56,7 @@ struct SpotlightObject
     SpotlightObject() { color = QStringLiteral("black"); }
     QString shape = QStringLiteral("rectangle");
     int opacity = 50;
+    QString effect = QStringLiteral("dim");
     static FieldTable make_field_table();
 };
 

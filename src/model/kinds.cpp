@@ -39,7 +39,10 @@ const std::vector<KindInfo> &kind_list()
         kind<HighlighterObject>(TINT_BAND),
         kind<RedactionObject>(COVER_BAND),
         kind<MagnifierObject>(LENS_BAND),
-        kind<SpotlightObject>(DIM_BAND, { QStringLiteral("color"), QStringLiteral("opacity") }),
+        kind<SpotlightObject>(
+          DIM_BAND,
+          { QStringLiteral("color"), QStringLiteral("opacity"), QStringLiteral("effect") }),
+        kind<EllipseObject>(),
     };
     return kinds;
 }

@@ -105,6 +105,10 @@ public:
     FrameStyle frame;
     int current_step_size = 20;
     int current_symbol_size = 60;
+    // Folder the canvas reads the symbol pictures from; empty: icons/symbols in the program
+    // directory. Set by those who bring their own pictures (tests, as the render engine's
+    // constructor takes its folder).
+    QString symbol_folder;
     bool image_is_cropped = false;
     // The encoded bytes `original_image` was decoded from (the loaded file, or a project's
     // image member); they stand for the pixels only while `image_is_cropped` is false. Empty
@@ -119,8 +123,8 @@ public:
                                                     { RedactionObject::TYPE, "black" },
                                                     { SpotlightObject::TYPE, "black" } };
     // The next object's value of each field with a set of choices (field_choices), by field
-    // name: a magnifier's zoom, lens and leader, a spotlight's shape and opacity. A field not
-    // held here takes the kind's default.
+    // name: a magnifier's zoom, lens and leader, a spotlight's shape, effect and opacity. A field
+    // not held here takes the kind's default.
     QVariantMap current_choices;
     QHash<QString, int> current_kind_widths = { { HighlighterObject::TYPE, 24 } };
     QString current_color_for(const QString &kind) const

@@ -1,5 +1,6 @@
 #include "render/emphasis_raster.h"
 
+#include "codec/parallel.h"
 #include "model/emphasis_models.h"
 #include "model/models.h"
 #include "render/colors.h"
@@ -200,7 +201,90 @@ QPainterPath spotlight_area(const QVariantMap &obj)
     return area;
 }
 
-SpotlightLayer spotlight_layer(const QRectF &picture, const QList<QVariantMap> &spotlights)
+bool layer_softens(const QList<QVariantMap> &spotlights)
+{
+    return !spotlights.isEmpty() &&
+           text_or(spotlights.front(), "effect", QStringLiteral("dim")) == QLatin1String("blur");
+}
+
+int softening_block(QSize picture)
+{
+    return std::max(4, round_half_even(std::min(picture.width(), picture.height()) / 50.0));
+}
+
+namespace {
+
+// Writes the means of the blocks of `part` (whose top-left pixel lies at `origin`, on the
+// block grid) into `small`, whose first row and column are padding.
+void block_means(const QImage &part, QPoint origin, int k, QImage &small)
+{
+    const int bx0 = origin.x() / k, by0 = origin.y() / k;
+    const int bw = (part.width() + k - 1) / k, bh = (part.height() + k - 1) / k;
+    parallel_for(bh, worker_threads(), [&](int by, int) {
+        std::vector<quint64> sums(std::size_t(bw) * 3, 0);
+        std::vector<quint64> counts(std::size_t(bw), 0);
+        const int y1 = std::min(part.height(), (by + 1) * k);
+        for (int y = by * k; y < y1; ++y) {
+            const uchar *row = part.constScanLine(y);
+            for (int x = 0; x < part.width(); ++x) {
+                const std::size_t b = std::size_t(x / k);
+                sums[3 * b] += row[3 * x];
+                sums[3 * b + 1] += row[3 * x + 1];
+                sums[3 * b + 2] += row[3 * x + 2];
+                ++counts[b];
+            }
+        }
+        uchar *out = small.scanLine(1 + by0 + by) + std::size_t(1 + bx0) * 3;
+        for (std::size_t b = 0; b < std::size_t(bw); ++b)
+            for (std::size_t c = 0; c < 3; ++c)
+                out[3 * b + c] =
+                  uchar((sums[3 * b + c] + counts[b] / 2) / std::max<quint64>(1, counts[b]));
+    });
+}
+
+} // namespace
+
+QImage softened_picture(const QImage &picture, const QList<QVariantMap> &objects)
+{
+    const QImage source = picture.format() == QImage::Format_RGB888
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_RGB888);
+    const int k = softening_block(source.size());
+    const int sw = (source.width() + k - 1) / k, sh = (source.height() + k - 1) / k;
+    QImage small(sw + 2, sh + 2, QImage::Format_RGB888);
+    require_allocated(small, sw + 2, sh + 2);
+    block_means(source, QPoint(0, 0), k, small);
+    // The blocks under a redaction box or a blur region are made again from the covered
+    // picture: no hidden pixel reaches the layer.
+    for (const QVariantMap &obj : objects) {
+        const QString type = text_or(obj, "type", QString());
+        QRect area;
+        if (type == QLatin1String(RedactionObject::TYPE))
+            area = redaction_area(obj, source.size());
+        else if (type == QLatin1String(BlurObject::TYPE))
+            area = RenderEngine::blur_area(obj, source.size());
+        if (area.isEmpty())
+            continue;
+        const QPoint from(area.left() / k * k, area.top() / k * k);
+        const QPoint to(std::min(source.width(), (area.right() / k + 1) * k),
+                        std::min(source.height(), (area.bottom() / k + 1) * k));
+        const QRect blocks(from, QPoint(to.x() - 1, to.y() - 1));
+        block_means(covered_picture(source, blocks, objects), from, k, small);
+    }
+    // The edge blocks once more around, so the smooth enlargement never wraps around.
+    for (int y = 1; y <= sh; ++y) {
+        uchar *row = small.scanLine(y);
+        std::memcpy(row, row + 3, 3);
+        std::memcpy(row + std::size_t(sw + 1) * 3, row + std::size_t(sw) * 3, 3);
+    }
+    std::memcpy(small.scanLine(0), small.constScanLine(1), std::size_t(sw + 2) * 3);
+    std::memcpy(small.scanLine(sh + 1), small.constScanLine(sh), std::size_t(sw + 2) * 3);
+    return small;
+}
+
+SpotlightLayer spotlight_layer(const QRectF &picture,
+                               const QList<QVariantMap> &spotlights,
+                               const QImage &softened)
 {
     SpotlightLayer layer;
     if (spotlights.isEmpty())
@@ -212,6 +296,10 @@ SpotlightLayer spotlight_layer(const QRectF &picture, const QList<QVariantMap> &
     whole.addRect(picture);
     layer.dimmed = whole.subtracted(kept);
     layer.color = layer_color(spotlights.front());
+    if (layer_softens(spotlights) && !softened.isNull()) {
+        layer.softened = softened;
+        layer.block = softening_block(picture.size().toSize());
+    }
     return layer;
 }
 
@@ -221,7 +309,15 @@ void paint_spotlight_layer(QPainter &painter, const SpotlightLayer &layer)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillPath(layer.dimmed, layer.color);
+    if (!layer.softened.isNull()) {
+        // Block (i, j) of the picture is pixel (i + 1, j + 1) of the softened picture.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        QBrush brush(layer.softened);
+        brush.setTransform(QTransform::fromScale(layer.block, layer.block).translate(-1, -1));
+        painter.fillPath(layer.dimmed, brush);
+    } else {
+        painter.fillPath(layer.dimmed, layer.color);
+    }
     painter.restore();
 }
 
@@ -254,8 +350,14 @@ void draw_spotlight_layer_part(RenderPass &pass, const QVariantMap &spotlight)
         spotlights.push_back(spotlight);
     if (spotlights.front().value(QStringLiteral("id")) != spotlight.value(QStringLiteral("id")))
         return;
+    const QImage &source = pass.source ? *pass.source : *pass.image;
+    QImage softened;
+    if (layer_softens(spotlights))
+        softened = pass.softened
+                     ? *pass.softened
+                     : softened_picture(source, pass.objects ? *pass.objects : spotlights);
     const SpotlightLayer layer =
-      spotlight_layer(QRectF(QPointF(0, 0), QSizeF(pass.picture_size())), spotlights);
+      spotlight_layer(QRectF(QPointF(0, 0), QSizeF(pass.picture_size())), spotlights, softened);
     QPainter painter;
     begin_on_part(painter, pass);
     paint_spotlight_layer(painter, layer);

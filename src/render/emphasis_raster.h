@@ -51,16 +51,30 @@ void paint_magnifier(QPainter &painter,
                      const QImage &content,
                      QPoint content_origin);
 
-// The one dimmed layer of a document's spotlights (field maps, list order): the picture
-// rectangle without the union of their areas, and the colour it is filled with (the first
-// spotlight's colour at its opacity).
+// The one layer of a document's spotlights (field maps, list order): the picture rectangle
+// without the union of their areas, filled by the first spotlight's effect: its colour at its
+// opacity, or with "blur" the softened picture (`softened`, blocks of `block` pixels
+// enlarged smoothly).
 struct SpotlightLayer
 {
     QPainterPath dimmed;
     QColor color;
-    bool empty() const { return dimmed.isEmpty() || color.alpha() == 0; }
+    QImage softened;
+    int block = 0;
+    bool empty() const { return dimmed.isEmpty() || (softened.isNull() && color.alpha() == 0); }
 };
-SpotlightLayer spotlight_layer(const QRectF &picture, const QList<QVariantMap> &spotlights);
+// softened: the softened picture (softened_picture), needed when the layer blurs.
+SpotlightLayer spotlight_layer(const QRectF &picture,
+                               const QList<QVariantMap> &spotlights,
+                               const QImage &softened = QImage());
+// Whether the layer of these spotlights blurs (the first one's effect).
+bool layer_softens(const QList<QVariantMap> &spotlights);
+
+// The block size of the softened picture: about a fiftieth of the short side, at least 4.
+int softening_block(QSize picture);
+// The covered picture (redaction boxes and blur regions drawn in) reduced to the mean of
+// each block of softening_block pixels, with one block repeated around its edges.
+QImage softened_picture(const QImage &picture, const QList<QVariantMap> &objects);
 // A spotlight's own area.
 QPainterPath spotlight_area(const QVariantMap &spotlight);
 void paint_spotlight_layer(QPainter &painter, const SpotlightLayer &layer);

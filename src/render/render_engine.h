@@ -56,6 +56,9 @@ struct RenderPass
     // document: the layer joins all spotlights, a lens shows the covered picture.
     const QImage *source = nullptr;
     const QList<QVariantMap> *objects = nullptr;
+    // The softened picture of a blurring spotlight layer, made once for every band; made by
+    // the routine when absent.
+    const QImage *softened = nullptr;
 
     QSize picture_size() const { return image_size.isEmpty() ? image->size() : image_size; }
 };

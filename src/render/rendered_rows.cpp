@@ -2,6 +2,7 @@
 
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
+#include "render/emphasis_raster.h"
 #include "render/image_memory.h"
 #include "render/map_entries.h"
 #include "render/redaction_raster.h"
@@ -85,6 +86,8 @@ private:
     std::vector<ImageObject> redactions_;
     // The spotlights' layer, then the lenses, drawn over the blur regions.
     std::vector<ImageObject> dims_, lenses_;
+    // The softened picture of a blurring spotlight layer, made once for all bands.
+    QImage softened_;
     std::vector<std::unique_ptr<TextObjectState>> texts_;
     std::vector<std::unique_ptr<BlurRegion>> blurs_;
     std::optional<Overlay> marker_, overlay_;
@@ -132,6 +135,13 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
             if (!region->area.isEmpty())
                 blurs_.push_back(std::move(region));
         }
+    }
+    if (!dims_.empty()) {
+        QList<QVariantMap> spotlights;
+        for (const ImageObject &o : dims_)
+            spotlights.push_back(*o.obj);
+        if (layer_softens(spotlights))
+            softened_ = softened_picture(source, objects);
     }
     for (std::size_t k = 0; k < blurs_.size(); ++k)
         for (std::size_t j = 0; j < k; ++j)
@@ -251,6 +261,7 @@ void RenderedRows::Plan::make_band(int band,
     }
     pass.source = &source_;
     pass.objects = &objects_;
+    pass.softened = softened_.isNull() ? nullptr : &softened_;
     for (const auto *list : { &dims_, &lenses_ })
         for (const ImageObject &o : *list)
             if (rows_meet(o.reach, y0, n))

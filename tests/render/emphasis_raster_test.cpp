@@ -147,4 +147,34 @@ TEST(SpotlightOutput, OverlappingSpotlightsDimTheRestOnceAndKeepTheirAreas)
     EXPECT_EQ(second.pixelColor(140, 140), QColor(200, 200, 200)) << "ellipse inside";
 }
 
+TEST(SpotlightOutput, BlurringLayerSoftensTheRestButNeverWhatARedactionHides)
+{
+    // Two pictures that differ only under the redaction box.
+    QImage a = ramp();
+    QImage b = a.copy();
+    for (int y = 20; y < 60; ++y)
+        for (int x = 200; x < 260; ++x)
+            b.setPixelColor(x, y, (x + y) % 3 ? Qt::white : Qt::magenta);
+    const QVariantMap redaction =
+      of("redaction", { { "x1", 200 }, { "y1", 20 }, { "x2", 260 }, { "y2", 60 } });
+    const QVariantMap spot =
+      of("spotlight",
+         { { "x1", 20 }, { "y1", 100 }, { "x2", 140 }, { "y2", 220 }, { "effect", "blur" } });
+    const QImage from_a = render(a, { redaction, spot });
+    EXPECT_EQ(from_a, render(b, { redaction, spot })) << "the hidden pixels leave no trace";
+    // The spotlight's area stays; the checker around the blur region is softened to grey.
+    EXPECT_EQ(from_a.pixelColor(80, 160), a.pixelColor(80, 160));
+    const QColor soft = from_a.pixelColor(60, 95);
+    EXPECT_TRUE(near(soft, QColor(128, 128, 128), 60)) << soft.name().toStdString();
+    EXPECT_NE(from_a.pixelColor(300, 200), a.pixelColor(300, 200)) << "far away it is changed";
+    EXPECT_TRUE(near(from_a.pixelColor(300, 200), a.pixelColor(300, 200), 12))
+      << "but a smooth ramp stays close";
+    // The softened blocks are the means of the covered picture.
+    const QImage small = softened_picture(a, { redaction });
+    const int k = softening_block(a.size());
+    ASSERT_EQ(k, 5);
+    EXPECT_EQ(small.size(), QSize(W / k + 2, H / k + 2));
+    EXPECT_EQ(small.pixelColor(1 + 200 / k, 1 + 20 / k), QColor(0, 0, 0)) << "redacted block";
+}
+
 } // namespace

@@ -143,6 +143,15 @@ std::map<QString, QVariantMap> one_of_each_kind()
           of(
             "spotlight",
             { { "x1", 30 }, { "y1", 50 }, { "x2", 180 }, { "y2", 140 }, { "shape", "ellipse" } }) },
+        // Tinted, so the band edges also see a fill laid over what lies below.
+        { "ellipse",
+          of("ellipse",
+             { { "x1", 20 },
+               { "y1", 30 },
+               { "x2", 280 },
+               { "y2", 170 },
+               { "line_style", "dash" },
+               { "fill", "tint" } }) },
     };
 }
 
@@ -226,6 +235,15 @@ std::vector<Scene> scenes()
                { "target_y", 80 },
                { "r", 55 },
                { "zoom", 2 } }) } });
+    list.push_back({ "blurring_spotlight_layer_over_a_redaction",
+                     { of("redaction", { { "x1", 60 }, { "y1", 50 }, { "x2", 140 }, { "y2", 90 } }),
+                       of("spotlight",
+                          { { "x1", 100 },
+                            { "y1", 70 },
+                            { "x2", 250 },
+                            { "y2", 180 },
+                            { "shape", "ellipse" },
+                            { "effect", "blur" } }) } });
     list.push_back({ "unknown_kind_only", { QVariantMap{ { "type", "nothing" } } } });
     list.push_back({ "no_objects", {} });
     return list;

@@ -174,9 +174,17 @@ void SpotlightGraphicsItem::paint_object(QPainter *painter,
     if (!listed)
         spotlights = { obj->to_field_map() };
     if (!spotlights.isEmpty() &&
-        spotlights.front().value(QStringLiteral("id")).toString() == obj->id && state.has_image())
-        paint_spotlight_layer(*painter,
-                              spotlight_layer(QRectF(state.original_image.rect()), spotlights));
+        spotlights.front().value(QStringLiteral("id")).toString() == obj->id && state.has_image()) {
+        try {
+            paint_spotlight_layer(
+              *painter,
+              spotlight_layer(QRectF(state.original_image.rect()),
+                              spotlights,
+                              layer_softens(spotlights) ? softened() : QImage()));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "Error painting the spotlight layer: %s\n", e.what());
+        }
+    }
 
     // The outline is an editing aid: on the screen only.
     if (is_export_painting(scene()))
@@ -192,6 +200,24 @@ void SpotlightGraphicsItem::paint_object(QPainter *painter,
     painter->drawPath(spotlight_area(map_of(obj.get())));
     painter->restore();
     draw_handles(painter, corner_rect().corners());
+}
+
+void SpotlightGraphicsItem::update_from_model()
+{
+    BaseGraphicsItem::update_from_model();
+    if (!m_softened.pixels.isNull() && m_softened.covers != covering_key(state))
+        update();
+}
+
+const QImage &SpotlightGraphicsItem::softened() const
+{
+    const size_t covers = covering_key(state);
+    if (m_softened.pixels.isNull() || m_softened.image_key != state.original_image.cacheKey() ||
+        m_softened.covers != covers)
+        m_softened = { state.original_image.cacheKey(),
+                       covers,
+                       softened_picture(state.original_image, covering_markups(state)) };
+    return m_softened.pixels;
 }
 
 // ---- Drag rules ----

@@ -63,12 +63,27 @@ public:
     using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
 
+    // Also repaints a blurring layer when a redaction box or blur region changed under it.
+    void update_from_model() override;
+
 protected:
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
     void paint_object(QPainter *painter,
                       const QStyleOptionGraphicsItem *option,
                       QWidget *widget) override;
+
+private:
+    // The softened picture of a blurring layer, made again only when the picture or a
+    // redaction box or blur region changes.
+    const QImage &softened() const;
+    struct Softened
+    {
+        qint64 image_key = 0;
+        size_t covers = 0;
+        QImage pixels;
+    };
+    mutable Softened m_softened;
 };
 
 // The press names the region, the drag carries the lens; a plain click puts the lens above
