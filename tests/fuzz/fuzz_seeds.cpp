@@ -169,7 +169,7 @@ void project_seeds()
           orvane::picture_from_bytes(encode(busy(8, 6, QImage::Format_RGB888), format));
         state.add_object(orvane::picture_object_in(placed, QRectF(2, 2, 20, 12)));
         state.add_object(orvane::picture_object_in(placed, QRectF(5, 4, 8, 8)));
-        const QByteArray image = orvane::project_image(state).bytes;
+        const QByteArray image = orvane::project_image(state).encoded();
         const QByteArray doc =
           orvane::project_document_json(state.objects, 3, orvane::project_image(state));
         // Mode byte: odd for a whole archive, even for document.json alone.
