@@ -1124,6 +1124,22 @@ Details: %1</translation>
         <translation>Line style:</translation>
     </message>
     <message>
+        <source>Von Ecke zu Ecke; mit gedrückter Umschalttaste ein Kreis.</source>
+        <translation>Corner to corner; hold Shift for a circle.</translation>
+    </message>
+    <message>
+        <source>Füllung:</source>
+        <translation>Fill:</translation>
+    </message>
+    <message>
+        <source>Keine</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Farbe 30 %</source>
+        <translation>Colour at 30 %</translation>
+    </message>
+    <message>
         <source>Rotation:</source>
         <translation>Rotation:</translation>
     </message>

@@ -111,7 +111,6 @@ void PhotoGraphicsView::mousePressEvent(QMouseEvent *event)
             place_click_object(tool, x, y);
             // A new text shows its caret at once: typing replaces its placeholder.
             begin_text_edit(TextEditStart::SelectAll);
-            emit object_placed();
         } else if (kind->drag.start)
             start_drag_object(tool, x, y);
         event->accept();

@@ -1,6 +1,8 @@
 #include "canvas/graphics_items.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace orvane {
 
@@ -66,17 +68,19 @@ void place_step(ProjectState &state, int x, int y)
 
 // ---- Drag tools ----
 
-// A stroked two-point record in the current colour, width and line style.
+// A stroked two-point record in the current colour, width and line style, and the current
+// choices of the fields it has (a shape's fill).
 template<class Record>
 ObjectPtr stroke_at(const ProjectState &state, int x, int y, QVariantMap extra = {})
 {
-    QVariantMap fields{ { QStringLiteral("x1"), x },
-                        { QStringLiteral("y1"), y },
-                        { QStringLiteral("x2"), x },
-                        { QStringLiteral("y2"), y },
-                        { QStringLiteral("color"), state.current_color },
-                        { QStringLiteral("width"), state.current_width },
-                        { QStringLiteral("line_style"), state.current_line_style } };
+    QVariantMap fields = state.current_choices;
+    fields.insert({ { QStringLiteral("x1"), x },
+                    { QStringLiteral("y1"), y },
+                    { QStringLiteral("x2"), x },
+                    { QStringLiteral("y2"), y },
+                    { QStringLiteral("color"), state.current_color },
+                    { QStringLiteral("width"), state.current_width },
+                    { QStringLiteral("line_style"), state.current_line_style } });
     fields.insert(extra);
     return create_object(QString::fromLatin1(Record::TYPE), fields);
 }
@@ -86,6 +90,26 @@ DragRules stroke_drag()
 {
     return two_point_drag(
       [](const ProjectState &s, int x, int y) { return stroke_at<Record>(s, x, y); });
+}
+
+// Corner to corner; while Shift is held the box is the square on the drag's longer side, so
+// the ellipse is a circle.
+DragRules ellipse_drag()
+{
+    DragRules rules = stroke_drag<EllipseObject>();
+    rules.grow = [](const ProjectState &, BaseObject &o, int x, int y) {
+        auto *p = geometry_of<TwoPointGeometry>(&o);
+        if (!p)
+            return;
+        if (drag_modifiers() & Qt::ShiftModifier) {
+            const int side = std::max(std::abs(x - p->x1), std::abs(y - p->y1));
+            x = p->x1 + (x < p->x1 ? -side : side);
+            y = p->y1 + (y < p->y1 ? -side : side);
+        }
+        p->x2 = x;
+        p->y2 = y;
+    };
+    return rules;
 }
 
 DragRules dimension_drag()
@@ -122,6 +146,8 @@ DragRules circle_drag()
                 c->color = s.current_color;
                 c->width = s.current_width;
                 c->line_style = s.current_line_style;
+                for (auto it = s.current_choices.cbegin(); it != s.current_choices.cend(); ++it)
+                    c->set(it.key(), it.value());
                 return c;
             },
              [](const ProjectState &, BaseObject &o, int x, int y) {
@@ -167,6 +193,7 @@ QHash<QString, CanvasKind> build_table()
         { RedactionObject::TYPE, { item<RedactionGraphicsItem>(), {}, redaction_drag() } },
         { MagnifierObject::TYPE, { item<MagnifierGraphicsItem>(), {}, magnifier_drag() } },
         { SpotlightObject::TYPE, { item<SpotlightGraphicsItem>(), {}, spotlight_drag() } },
+        { EllipseObject::TYPE, { item<EllipseGraphicsItem>(), {}, ellipse_drag() } },
     };
 }
 

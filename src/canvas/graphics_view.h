@@ -158,8 +158,6 @@ public:
     StartOffer *start_offer = nullptr;
 
 signals:
-    // A click tool has just placed an object, which is now selected.
-    void object_placed();
     // A double-click on the selected object asks to edit its text in the panel (kinds whose
     // text is not edited on the canvas).
     void text_edit_requested();

@@ -77,7 +77,7 @@ const QImage *PhotoItem::screen_tile(int level,
                       .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                       .convertToFormat(QImage::Format_RGB32);
     const int cost = int(std::max<qsizetype>(1, scaled.sizeInBytes() >> 10));
-    ++m_screen_tiles_made;
+    ++m_cache_counts.screen_tiles;
     auto *made = new QImage(std::move(scaled));
     m_screen_tiles.insert(key, made, cost);
     return m_screen_tiles.object(key);
@@ -209,7 +209,7 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                 made[i] = reduced_tile(level, missing[i].first, missing[i].second);
         });
         for (std::size_t i = 0; i < missing.size(); ++i) {
-            ++m_tiles_made;
+            ++m_cache_counts.tiles;
             const int cost = int(std::max<qsizetype>(1, made[i].sizeInBytes() >> 10));
             m_tiles.insert(
               tile_key(level, missing[i].first, missing[i].second), new QImage(made[i]), cost);

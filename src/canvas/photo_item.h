@@ -6,6 +6,8 @@
 // covers at the current zoom, and only the tiles in the exposed area are drawn. Printers and
 // PDF writers get the whole image in one piece.
 
+#include "canvas/cache_counts.h"
+
 #include <QCache>
 #include <QGraphicsItem>
 #include <QImage>
@@ -43,10 +45,8 @@ public:
     // 2^k x 2^k block (every pixel for blocks up to 4 wide); samples past the image's edge
     // are left out, and a block cut so short that none is left takes its first pixel.
     QImage reduced_tile(int level, int column, int row) const;
-    // Tiles made so far (for the tests of the cache).
-    int tiles_made() const { return m_tiles_made; }
-    // Tiles scaled to screen pixels so far.
-    int screen_tiles_made() const { return m_screen_tiles_made; }
+    // Work of the tile caches so far (cache_counts.h): tiles and screen tiles made.
+    const CacheCounts &cache_counts() const { return m_cache_counts; }
 
 private:
     // The part `source` of a reduced tile scaled to `size` screen pixels (the tile itself
@@ -61,8 +61,7 @@ private:
     QImage m_image;
     mutable QCache<quint64, QImage> m_tiles;
     mutable QCache<quint64, QImage> m_screen_tiles;
-    mutable int m_tiles_made = 0;
-    mutable int m_screen_tiles_made = 0;
+    mutable CacheCounts m_cache_counts;
 };
 
 } // namespace orvane

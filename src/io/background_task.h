@@ -33,8 +33,10 @@ auto run_in_background(QWidget *window, const QString &label, Work work) -> decl
 // True while background work is under way (a nested command must not start).
 bool background_work_running();
 
-// Called on the worker with the task's label just before each piece of work; tests hold the
-// work with it to look at the window meanwhile. Empty by default.
+// Called on the worker with the task's label just before each piece of work. Empty by
+// default; io's one interface for tests: they hold the work with it to look at the window
+// while it waits, the one moment no caller can reach, since every long command runs its
+// work through here.
 void set_background_work_hook(std::function<void(const QString &label)> hook);
 
 } // namespace orvane

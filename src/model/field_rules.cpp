@@ -140,6 +140,33 @@ const LineStyle *find_line_style(const QString &value)
     return nullptr;
 }
 
+const std::vector<Fill> &fills()
+{
+    // 30 % of full opacity, rounded.
+    static const std::vector<Fill> list = {
+        { "none", QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Keine"), 0 },
+        { "color", QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe"), 255 },
+        { "tint", QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe 30 %"), 77 },
+    };
+    return list;
+}
+
+const Fill *find_fill(const QString &value)
+{
+    for (const Fill &f : fills())
+        if (value == QLatin1String(f.value))
+            return &f;
+    return nullptr;
+}
+
+QColor fill_color(const QColor &ink, const QString &fill)
+{
+    const Fill *f = find_fill(fill);
+    QColor c = ink;
+    c.setAlpha(f ? (ink.alpha() * f->alpha + 127) / 255 : 0);
+    return c;
+}
+
 const std::vector<Background> &backgrounds()
 {
     static const std::vector<Background> list = {
@@ -162,7 +189,15 @@ const Background *find_background(const QString &value)
 const std::vector<FieldChoice> &field_choices(const QString &field)
 {
     using Choices = std::vector<FieldChoice>;
+    // The fills' choices are their table's rows.
+    static const Choices fill_set = [] {
+        Choices c;
+        for (const Fill &f : fills())
+            c.push_back({ f.label, QString::fromLatin1(f.value) });
+        return c;
+    }();
     static const QHash<QString, Choices> sets = {
+        { QStringLiteral("fill"), fill_set },
         { QStringLiteral("zoom"),
           { { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "2-fach"), 2 },
             { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "3-fach"), 3 },

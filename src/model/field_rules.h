@@ -1,7 +1,7 @@
 #pragma once
 // The rules every field value of a record meets: the ranges of whole numbers, the length
 // limits of texts and point lists, the colour rule, the symbol-name rule and the value sets
-// of line styles and backgrounds. Records take only values that pass (BaseObject::set), the
+// of line styles, fills and backgrounds. Records take only values that pass (BaseObject::set), the
 // project reader refuses the rest with its reason, the writer refuses to write a record
 // that breaks them, and the panel offers the value sets' choices.
 //
@@ -86,6 +86,21 @@ struct LineStyle
 const std::vector<LineStyle> &line_styles();
 // The style of a value; an empty value reads as "solid"; nullptr for an unknown one.
 const LineStyle *find_line_style(const QString &value);
+
+// A shape's fill (`fill` of rectangles, circles and ellipses): its value, the panel's label
+// (context "orvane::SidebarWidget") and the opacity the shape's colour is laid in with
+// (0: not filled).
+struct Fill
+{
+    const char *value;
+    const char *label;
+    int alpha;
+};
+const std::vector<Fill> &fills();
+const Fill *find_fill(const QString &value);
+// The colour a shape of colour `ink` is filled with: `ink` at the fill's opacity; transparent
+// for "none" and for a value the set does not hold.
+QColor fill_color(const QColor &ink, const QString &fill);
 
 // A background box (`bg_color` of texts and callouts): its value, the box's fill and its
 // frame colour (alpha included), and the colour of the text's frame when bordered.

@@ -62,8 +62,10 @@ struct ImageGeometry
 QRect turn_rect(const QRect &r, int height);
 
 // Largest pixel buffer, in bytes, that a crop, a turn or a remade history image may take;
-// beyond it they fail as when the memory runs out. Above any image the decoder accepts;
-// tests lower it to see the failure paths.
+// beyond it they fail as when the memory runs out. Above any image the decoder accepts.
+// The model's one knob for tests: they lower it to reach the out-of-memory paths through
+// the window, which no test can reach by exhausting the memory, and which a parameter
+// would have to cross every image step (state, history, project reader) to reach.
 extern qint64 image_allocation_limit;
 
 // One clockwise quarter turn, lossless. Raises DocumentError when the memory runs out.

@@ -42,6 +42,7 @@ const std::vector<KindInfo> &kind_list()
         kind<SpotlightObject>(
           DIM_BAND,
           { QStringLiteral("color"), QStringLiteral("opacity"), QStringLiteral("effect") }),
+        kind<EllipseObject>(),
     };
     return kinds;
 }

@@ -132,7 +132,13 @@ FieldTable ArrowObject::make_field_table()
 FieldTable RectangleObject::make_field_table()
 {
     using O = RectangleObject;
-    return two_point_kind<O>({ member<O>("width", &O::width) });
+    return two_point_kind<O>({ member<O>("width", &O::width), member<O>("fill", &O::fill) });
+}
+
+FieldTable EllipseObject::make_field_table()
+{
+    using O = EllipseObject;
+    return two_point_kind<O>({ member<O>("width", &O::width), member<O>("fill", &O::fill) });
 }
 
 FieldTable LineObject::make_field_table()
@@ -164,7 +170,8 @@ FieldTable CircleObject::make_field_table()
     return with_base({ member<O>("cx", &O::cx),
                        member<O>("cy", &O::cy),
                        member<O>("r", &O::r),
-                       member<O>("width", &O::width) });
+                       member<O>("width", &O::width),
+                       member<O>("fill", &O::fill) });
 }
 
 FieldTable SymbolObject::make_field_table()

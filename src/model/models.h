@@ -129,12 +129,15 @@ struct ArrowObject
     static FieldTable make_field_table();
 };
 
+// `fill` of the outlined shapes: a value of fills() (field_rules.h), "none" by default and
+// for files written before shapes had it.
 struct RectangleObject
   : ObjectKind<RectangleObject>
   , BoxGeometry
 {
     static constexpr const char *TYPE = "rectangle";
     int width = 5;
+    QString fill = QStringLiteral("none");
     static FieldTable make_field_table();
 };
 
@@ -144,6 +147,18 @@ struct CircleObject
 {
     static constexpr const char *TYPE = "circle";
     int width = 5;
+    QString fill = QStringLiteral("none");
+    static FieldTable make_field_table();
+};
+
+// The ellipse inscribed in its box, outlined like the circle.
+struct EllipseObject
+  : ObjectKind<EllipseObject>
+  , BoxGeometry
+{
+    static constexpr const char *TYPE = "ellipse";
+    int width = 5;
+    QString fill = QStringLiteral("none");
     static FieldTable make_field_table();
 };
 

@@ -104,6 +104,10 @@ public:
     FrameStyle frame;
     int current_step_size = 20;
     int current_symbol_size = 60;
+    // Folder the canvas reads the symbol pictures from; empty: icons/symbols in the program
+    // directory. Set by those who bring their own pictures (tests, as the render engine's
+    // constructor takes its folder).
+    QString symbol_folder;
     bool image_is_cropped = false;
     // The encoded bytes `original_image` was decoded from (the loaded file, or a project's
     // image member); they stand for the pixels only while `image_is_cropped` is false. Empty

@@ -103,11 +103,12 @@ Overlay::Overlay(int width, int height, OverlayCompositing compositing)
   , compositing_(compositing)
 {}
 
-void Overlay::fill(const Shape &shape, const QColor &color)
+void Overlay::fill(const Shape &shape, const QColor &color, bool over)
 {
     Op op;
     op.kind = Op::Kind::Fill;
     op.shape = shape;
+    op.over = over;
     // A multiplying overlay stores the darkening 255 - ink; screening darkenings multiplies
     // the inks: 1 - (1 - d) (1 - s).
     op.color = compositing_ == OverlayCompositing::Multiply
@@ -218,7 +219,8 @@ void Overlay::render_op(const Op &op,
                         op.color,
                         compositing_ == OverlayCompositing::Multiply
                           ? QPainter::CompositionMode_Screen
-                          : QPainter::CompositionMode_Source);
+                          : (op.over ? QPainter::CompositionMode_SourceOver
+                                     : QPainter::CompositionMode_Source));
             break;
         case Op::Kind::Blend:
             blend_coverage(tile, tile_origin, Coverage{ op.image, op.origin }, op.color);
@@ -536,6 +538,18 @@ void DrawContext::filled_ellipse(const QRectF &box, const QColor &color)
         fill(*s, color);
 }
 
+void DrawContext::laid_rectangle(const QRectF &box, const QColor &color)
+{
+    if (auto s = box_shape(Shape::Kind::Rectangle, box, 0))
+        fill_over(*s, color);
+}
+
+void DrawContext::laid_ellipse(const QRectF &box, const QColor &color)
+{
+    if (auto s = box_shape(Shape::Kind::Ellipse, box, 0))
+        fill_over(*s, color);
+}
+
 void DrawContext::text(QPointF anchor,
                        const QString &text,
                        const QFont &font,
@@ -564,6 +578,11 @@ void OverlayDraw::fill(const Shape &shape, const QColor &color)
     overlay_.fill(shape, color);
 }
 
+void OverlayDraw::fill_over(const Shape &shape, const QColor &color)
+{
+    overlay_.fill(shape, color, true);
+}
+
 void OverlayDraw::blend(const Coverage &coverage, const QColor &ink)
 {
     overlay_.blend(coverage, ink);
@@ -580,6 +599,11 @@ ImageDraw::ImageDraw(QImage &image, QPoint origin)
 void ImageDraw::fill(const Shape &shape, const QColor &color)
 {
     paint_shape(image_, origin_, shape.path(), color);
+}
+
+void ImageDraw::fill_over(const Shape &shape, const QColor &color)
+{
+    paint_shape(image_, origin_, shape.path(), color, QPainter::CompositionMode_SourceOver);
 }
 
 void ImageDraw::blend(const Coverage &coverage, const QColor &ink)

@@ -76,8 +76,9 @@ public:
     bool empty() const { return ops_.empty(); }
 
     // Replaces every covered pixel with the colour (no blending); in a multiplying overlay
-    // multiplies the covered pixels by it.
-    void fill(const Shape &shape, const QColor &color);
+    // multiplies the covered pixels by it. With `over`, a translucent colour is laid over
+    // what the covered pixels hold (source-over) instead of replacing it.
+    void fill(const Shape &shape, const QColor &color, bool over = false);
     // Mixes ink in by coverage, every channel including alpha.
     void blend(const Coverage &coverage, const QColor &ink);
     // Pastes a straight-alpha RGBA8888 picture with its own alpha as mask.
@@ -147,6 +148,7 @@ private:
         Kind kind = Kind::Fill;
         Shape shape;
         QColor color;
+        bool over = false; // a fill laid over, not replacing
         QImage image;
         std::shared_ptr<std::function<QImage(const QRect &)>> make_part; // instead of image
         QSize size;                                                      // of a deferred picture
@@ -197,6 +199,10 @@ public:
     // Ring of the given width laid inside the ellipse inscribed in the box.
     void ellipse(const QRectF &box, const QColor &color, double width);
     void filled_ellipse(const QRectF &box, const QColor &color);
+    // The box's rectangle or inscribed ellipse laid over what is drawn: a translucent colour
+    // mixes with it by its alpha, as a painter's source-over does.
+    void laid_rectangle(const QRectF &box, const QColor &color);
+    void laid_ellipse(const QRectF &box, const QColor &color);
     // Text mixed in by coverage; `turn` maps the text's frame (where anchor lies) onto this
     // context, for turned labels. A translucent colour mixes in by its alpha.
     void text(QPointF anchor,
@@ -213,6 +219,7 @@ public:
 
 protected:
     virtual void fill(const Shape &shape, const QColor &color) = 0;
+    virtual void fill_over(const Shape &shape, const QColor &color) = 0;
     virtual void blend(const Coverage &coverage, const QColor &ink) = 0;
 };
 
@@ -226,6 +233,7 @@ public:
 
 protected:
     void fill(const Shape &shape, const QColor &color) override;
+    void fill_over(const Shape &shape, const QColor &color) override;
     void blend(const Coverage &coverage, const QColor &ink) override;
 
 public:
@@ -249,6 +257,7 @@ public:
 
 protected:
     void fill(const Shape &shape, const QColor &color) override;
+    void fill_over(const Shape &shape, const QColor &color) override;
     void blend(const Coverage &coverage, const QColor &ink) override;
 
 public:

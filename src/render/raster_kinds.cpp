@@ -7,6 +7,7 @@
 #include "render/freehand_raster.h"
 #include "render/redaction_raster.h"
 #include "render/render_engine.h"
+#include "render/shape_raster.h"
 
 namespace orvane {
 
@@ -48,6 +49,9 @@ const QHash<QString, RasterKind> &RenderEngine::raster_kinds()
         { CircleObject::TYPE,
           { RenderGroup::Supersampled,
             [](const E &e, P &p, const M &o) { e._draw_circle_on_canvas(*p.draw, o, p.scale); } } },
+        { EllipseObject::TYPE,
+          { RenderGroup::Supersampled,
+            [](const E &, P &p, const M &o) { draw_ellipse_on_overlay(*p.draw, o, p.scale); } } },
         { DimensionObject::TYPE,
           { RenderGroup::Supersampled,
             [](const E &e, P &p, const M &o) { e._draw_dimension(*p.draw, o, p.scale); } } },

@@ -7,6 +7,7 @@
 #include "render/map_entries.h"
 #include "render/markup_rules.h"
 #include "render/rendered_rows.h"
+#include "render/shape_raster.h"
 #include "render/strokes.h"
 #include "render/symbol_pictures.h"
 #include "render/symbols.h"
@@ -354,6 +355,7 @@ void RenderEngine::_draw_rectangle_on_canvas(DrawContext &draw, const QVariantMa
     const QString style = text_or(obj, "line_style", QStringLiteral("solid"));
     const double left = std::min(x1, x2), right = std::max(x1, x2);
     const double top = std::min(y1, y2), bottom = std::max(y1, y2);
+    draw_shape_fill(draw, obj, QRectF(QPointF(left, top), QPointF(right, bottom)), false);
     if (is_solid_style(style)) {
         draw.rectangle(QRectF(QPointF(left, top), QPointF(right, bottom)), color, w);
         return;
@@ -369,6 +371,7 @@ void RenderEngine::_draw_circle_on_canvas(DrawContext &draw, const QVariantMap &
     const double r = number(obj, "r") * s;
     const double w = number(obj, "width") * s;
     const QColor color = parse_color(text_entry(obj, "color"));
+    draw_shape_fill(draw, obj, QRectF(QPointF(cx - r, cy - r), QPointF(cx + r, cy + r)), true);
     _draw_dashed_ellipse(
       draw, cx, cy, r, color, w, text_or(obj, "line_style", QStringLiteral("solid")), s);
 }

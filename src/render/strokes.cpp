@@ -126,8 +126,7 @@ std::vector<ArcPiece> circle_outline_arcs(double r,
     const double middle = r - width / 2.0;
     if (pattern.empty() || !(middle > 0))
         return {};
-    constexpr double TWO_PI = 6.283185307179586476925;
-    const double around = TWO_PI * middle;
+    const double around = 6.283185307179586476925 * middle;
     std::vector<ArcPiece> pieces;
     double p = 0.0;
     std::size_t k = 0;
@@ -162,6 +161,125 @@ QPainterPath arc_piece_area(QPointF centre, double r, double width, const ArcPie
     }
     area.closeSubpath();
     return area;
+}
+
+namespace {
+
+constexpr double TWO_PI = 6.283185307179586476925;
+
+// Arc lengths along an ellipse of radii (a, b) at `steps` even steps of its angle t, from
+// the rightmost point (t = 0) clockwise on screen: lengths[i] belongs to t = 2 pi i / steps.
+std::vector<double> arc_lengths(double a, double b, int steps)
+{
+    std::vector<double> lengths(std::size_t(steps) + 1, 0.0);
+    QPointF last(a, 0.0);
+    for (int i = 1; i <= steps; ++i) {
+        const double t = TWO_PI * i / steps;
+        const QPointF p(a * std::cos(t), b * std::sin(t));
+        lengths[std::size_t(i)] =
+          lengths[std::size_t(i) - 1] + std::hypot(p.x() - last.x(), p.y() - last.y());
+        last = p;
+    }
+    return lengths;
+}
+
+// The angle at which the walk along the middle line has covered `length`.
+double angle_at(const std::vector<double> &lengths, double length)
+{
+    const auto it = std::lower_bound(lengths.begin(), lengths.end(), length);
+    if (it == lengths.begin())
+        return 0.0;
+    if (it == lengths.end())
+        return TWO_PI;
+    const std::size_t i = std::size_t(it - lengths.begin());
+    const double span = lengths[i] - lengths[i - 1];
+    const double f = span > 0 ? (length - lengths[i - 1]) / span : 0.0;
+    return TWO_PI * (double(i - 1) + f) / double(lengths.size() - 1);
+}
+
+} // namespace
+
+std::vector<QPolygonF> ellipse_outline_areas(const QRectF &box,
+                                             double width,
+                                             const QString &style,
+                                             double scale,
+                                             const QRectF &clip)
+{
+    const QRectF outer = box.normalized();
+    const std::vector<double> pattern = dash_pattern(style, width, scale);
+    if (pattern.empty() || outer.isEmpty() || !(width > 0))
+        return {};
+    const QPointF c = outer.center();
+    const double rx = outer.width() / 2.0, ry = outer.height() / 2.0;
+    const double mx = rx - width / 2.0, my = ry - width / 2.0;
+    // Steps of at most about one pixel of the middle line, bounded for huge ellipses.
+    const int steps = int(std::clamp(TWO_PI * std::max(mx, my), 64.0, 16384.0));
+    if (!(mx > 0) || !(my > 0)) {
+        QPolygonF whole;
+        for (int i = 0; i < steps; ++i)
+            whole << c + QPointF(rx * std::cos(TWO_PI * i / steps),
+                                 ry * std::sin(TWO_PI * i / steps));
+        return { whole };
+    }
+    const double ix = std::max(0.0, rx - width), iy = std::max(0.0, ry - width);
+    const std::vector<double> lengths = arc_lengths(mx, my, steps);
+    const double around = lengths.back();
+    const double step = TWO_PI / steps;
+    const auto outer_at = [&](double t) { return c + QPointF(rx * std::cos(t), ry * std::sin(t)); };
+    const auto inner_at = [&](double t) { return c + QPointF(ix * std::cos(t), iy * std::sin(t)); };
+
+    // The runs of steps whose part of the ring meets the clip: only their pieces are laid
+    // out, so a huge ellipse costs what falls on the output.
+    std::vector<std::pair<int, int>> runs;
+    if (clip.isNull()) {
+        runs.emplace_back(0, steps);
+    } else {
+        const double slack = std::max(rx, ry) * step * step / 8.0 + width + 2.0;
+        for (int i = 0; i < steps; ++i) {
+            const double t0 = step * i, t1 = step * (i + 1);
+            const QRectF part = QRectF(outer_at(t0), outer_at(t1))
+                                  .normalized()
+                                  .united(QRectF(inner_at(t0), inner_at(t1)).normalized())
+                                  .adjusted(-slack, -slack, slack, slack);
+            if (!part.intersects(clip))
+                continue;
+            if (!runs.empty() && runs.back().second == i)
+                runs.back().second = i + 1;
+            else
+                runs.emplace_back(i, i + 1);
+        }
+    }
+
+    double period = 0.0;
+    for (double v : pattern)
+        period += v;
+    std::vector<QPolygonF> pieces;
+    double laid_until = -1.0;
+    for (const auto &[first, last] : runs) {
+        // The walk starts at the pattern period before the run, in phase with a walk from 0.
+        double p = std::floor(lengths[std::size_t(first)] / period) * period;
+        std::size_t k = 0;
+        bool drawing = true;
+        while (p < lengths[std::size_t(last)] && p < around) {
+            const double q = std::min(p + pattern[k], around);
+            // A piece reaching over two runs is laid out once.
+            if (drawing && p > laid_until) {
+                const double t0 = angle_at(lengths, p), t1 = angle_at(lengths, q);
+                const int n = std::max(1, int(std::ceil((t1 - t0) / step)));
+                QPolygonF area;
+                for (int i = 0; i <= n; ++i)
+                    area << outer_at(t0 + (t1 - t0) * i / n);
+                for (int i = n; i >= 0; --i)
+                    area << inner_at(t0 + (t1 - t0) * i / n);
+                pieces.push_back(std::move(area));
+                laid_until = p;
+            }
+            p = q;
+            k = (k + 1) % pattern.size();
+            drawing = !drawing;
+        }
+    }
+    return pieces;
 }
 
 } // namespace orvane

@@ -1,6 +1,6 @@
 // Line styles of strokes: the one table of dash patterns and the walks that cut a straight
-// line, a rectangle's frame or a circle into the drawn pieces of a pattern. Pure geometry;
-// the canvas items and the raster routines both draw these pieces with flat ends, so a
+// line, a rectangle's frame, a circle or an ellipse into the drawn pieces of a pattern. Pure
+// geometry; the canvas items and the raster routines both draw these pieces with flat ends, so a
 // pattern lies on the same pixels in every output.
 //
 // Phase rule: a straight stroke starts with a drawn piece at its start point; a frame
@@ -10,6 +10,7 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
@@ -72,5 +73,17 @@ std::vector<ArcPiece> circle_outline_arcs(double r,
 // The area of one piece of that ring, centred on `centre`: arcs of the true circle joined
 // by straight ends.
 QPainterPath arc_piece_area(QPointF centre, double r, double width, const ArcPiece &piece);
+
+// The drawn pieces of a patterned ellipse inscribed in `box` whose ring, `width` wide, lies
+// inside the box (between the ellipse and the one inscribed in the box inset by `width`),
+// as polygons. The pattern runs along the ring's middle line from the rightmost point
+// clockwise, as on a circle, and each piece ends on the same angle of both edges. A ring at
+// least as wide as the box's shorter side comes as the whole ellipse. With a `clip` box, pieces
+// that miss it are left out.
+std::vector<QPolygonF> ellipse_outline_areas(const QRectF &box,
+                                             double width,
+                                             const QString &style,
+                                             double scale = 1.0,
+                                             const QRectF &clip = QRectF());
 
 } // namespace orvane

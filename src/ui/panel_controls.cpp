@@ -44,9 +44,11 @@ bool PanelControl::applies_to(const QString &kind) const
 const std::vector<PanelControl> &panel_controls()
 {
     // The outlined kinds whose stroke can be dashed (every record carries a line style).
-    static const QStringList stroked_kinds = { t(LineObject::TYPE),      t(ArrowObject::TYPE),
-                                               t(RectangleObject::TYPE), t(CircleObject::TYPE),
-                                               t(DimensionObject::TYPE), t(PenObject::TYPE) };
+    static const QStringList stroked_kinds = {
+        t(LineObject::TYPE),   t(ArrowObject::TYPE),   t(RectangleObject::TYPE),
+        t(CircleObject::TYPE), t(EllipseObject::TYPE), t(DimensionObject::TYPE),
+        t(PenObject::TYPE),
+    };
     using W = ControlWidget;
     static const std::vector<PanelControl> controls = {
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Texteingabe:"),
@@ -77,6 +79,7 @@ const std::vector<PanelControl> &panel_controls()
           { "line_style" },
           W::LineStyleChoice,
           stroked_kinds },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Füllung:"), { "fill" }, W::FieldChoice, {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Rotation:"),
           { "rotation" },
           W::RotationDial,

@@ -72,10 +72,8 @@ protected:
     QTranslator english;
     void SetUp() override
     {
-        SymbolGraphicsItem::set_symbol_directory(symbols);
         ASSERT_TRUE(english.load(QStringLiteral("orvane_en"), QStringLiteral(":/i18n")));
     }
-    void TearDown() override { SymbolGraphicsItem::set_symbol_directory(QString()); }
 };
 
 TEST_F(KindContract, EveryLayerKnowsEveryKindAndAgreesOnIt)
@@ -117,6 +115,7 @@ TEST_F(KindContract, EveryLayerKnowsEveryKindAndAgreesOnIt)
         ASSERT_NE(bool(canvas->place), bool(canvas->drag.start)) << "a click or a drag tool";
         ProjectState state;
         state.load_image_from_memory(busy_picture());
+        state.symbol_folder = symbols;
         state.current_tool = kind.type;
         if (canvas->place) {
             canvas->place(state, 150, 140);

@@ -29,23 +29,6 @@ QImage white_with_bar(int w, int h)
     return img;
 }
 
-// The page of a PDF at 300 dpi (one picture pixel per page pixel).
-QImage rasterised_pdf(const QString &pdf)
-{
-    const QString prefix = pdf + QStringLiteral("-page");
-    QProcess cairo;
-    cairo.start(QStringLiteral("pdftocairo"),
-                { QStringLiteral("-png"),
-                  QStringLiteral("-r"),
-                  QStringLiteral("300"),
-                  QStringLiteral("-singlefile"),
-                  pdf,
-                  prefix });
-    EXPECT_TRUE(cairo.waitForFinished(30000));
-    EXPECT_EQ(cairo.exitCode(), 0) << cairo.readAllStandardError().toStdString();
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB888);
-}
-
 // Every picture embedded in a PDF, as PNG files extracted by pdfimages.
 QList<QImage> embedded_pictures(const QString &pdf)
 {

@@ -38,6 +38,7 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
     ASSERT_TRUE(scroll);
 
     const QString stroke = QStringLiteral("Stärke,Farbe,Linienstil");
+    const QString shape = stroke + QStringLiteral(",Füllung");
     const struct
     {
         const char *tool;
@@ -46,8 +47,8 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "text", "Texteingabe,Textgröße,Farbe,Hintergrund,Schriftart,Stil,Effekt" },
         { "arrow", stroke },
         { "line", stroke },
-        { "rectangle", stroke },
-        { "circle", stroke },
+        { "rectangle", shape },
+        { "circle", shape },
         { "dimension", "Texteingabe,Textgröße,Stärke,Farbe,Linienstil" },
         { "symbol", "Stärke,Farbe,Rotation" },
         { "step", "Texteingabe,Textgröße,Farbe" },
@@ -60,6 +61,7 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "redaction", "Farbe" },
         { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
         { "spotlight", "Farbe,Form,Wirkung,Deckkraft" },
+        { "ellipse", shape },
         // Nothing to edit until something is selected.
         { "select", "" },
     };

@@ -11,12 +11,30 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace orvane::test {
+
+// The page of a PDF at 300 dpi (one picture pixel per page pixel).
+inline QImage rasterised_pdf(const QString &pdf)
+{
+    const QString prefix = pdf + QStringLiteral("-page");
+    QProcess cairo;
+    cairo.start(QStringLiteral("pdftocairo"),
+                { QStringLiteral("-png"),
+                  QStringLiteral("-r"),
+                  QStringLiteral("300"),
+                  QStringLiteral("-singlefile"),
+                  pdf,
+                  prefix });
+    EXPECT_TRUE(cairo.waitForFinished(30000));
+    EXPECT_EQ(cairo.exitCode(), 0) << cairo.readAllStandardError().toStdString();
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB888);
+}
 
 struct SavingDialogs : DocumentDialogs
 {

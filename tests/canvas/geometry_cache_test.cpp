@@ -102,10 +102,10 @@ TEST_F(GeometryCache, KeptGeometryFollowsRecordZoomSelectionAndUndo)
         ASSERT_TRUE(item) << o->type().toStdString();
         item->boundingRect();
         item->shape();
-        const int computed = item->geometry_computations();
+        const int computed = item->cache_counts().geometry;
         item->boundingRect();
         item->shape();
-        EXPECT_EQ(item->geometry_computations(), computed) << "an unchanged item computes nothing";
+        EXPECT_EQ(item->cache_counts().geometry, computed) << "an unchanged item computes nothing";
 
         for (Change &c : changes) {
             SCOPED_TRACE(std::string(c.what) + " " + o->type().toStdString());

@@ -36,6 +36,20 @@ const std::vector<KindCase> &cases()
         { "rectangle",
           "rectangle",
           { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 }, { "width", 12 } } },
+        { "rectangle",
+          "filled rectangle",
+          { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 }, { "fill", "tint" } } },
+        { "ellipse",
+          "dashed filled ellipse",
+          { { "x1", 300 },
+            { "y1", 300 },
+            { "x2", 600 },
+            { "y2", 450 },
+            { "line_style", "dash" },
+            { "fill", "color" } } },
+        { "ellipse",
+          "flat ellipse",
+          { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 306 } } },
         { "blur", "blur", { { "x1", 300 }, { "y1", 300 }, { "x2", 600 }, { "y2", 450 } } },
         { "text",
           "text",
@@ -195,8 +209,8 @@ void check_reach(QGraphicsItem &item, double scale, bool selected)
 
 TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
 {
-    SymbolGraphicsItem::set_symbol_directory(QString::fromUtf8(ORVANE_TEST_RESOURCES) +
-                                             QStringLiteral("/icons/symbols"));
+    const QString symbols =
+      QString::fromUtf8(ORVANE_TEST_RESOURCES) + QStringLiteral("/icons/symbols");
     for (const KindInfo &kind : kind_list()) {
         const bool covered = std::any_of(cases().begin(), cases().end(), [&](const KindCase &c) {
             return kind.type == QLatin1String(c.type);
@@ -219,6 +233,7 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
                                  << kind.name << " width " << width << " at scale " << scale
                                  << (selected ? " selected" : ""));
                     ProjectState state;
+                    state.symbol_folder = symbols;
                     QGraphicsScene scene;
                     QGraphicsView view(&scene);
                     view.setTransform(QTransform::fromScale(scale, scale));
@@ -234,7 +249,6 @@ TEST(ItemBounds, PaintingAndHandleReachStayInsideTheBoundingRectangle)
             }
         }
     }
-    SymbolGraphicsItem::set_symbol_directory(QString());
 }
 
 class ZoomedOutText : public CanvasFixture

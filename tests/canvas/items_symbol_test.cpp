@@ -29,9 +29,8 @@ protected:
         write("capitals", CAPITALS_SVG);
         write("broken", "<svg this is not xml");
         write("latin1", QByteArray("<svg fill=\"#e0e0e6\">\xe4\xfc</svg>"));
-        SymbolGraphicsItem::set_symbol_directory(folder.path());
+        state.symbol_folder = folder.path();
     }
-    void TearDown() override { SymbolGraphicsItem::set_symbol_directory(QString()); }
 
     void write(const QString &name, const QByteArray &bytes)
     {

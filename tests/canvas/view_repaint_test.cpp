@@ -77,7 +77,7 @@ TEST(PhotoItemTiles, PaintsFullSizePixelsAtOneAndCachedTilesBelow)
         item.paint(&p, &option, nullptr);
     }
     EXPECT_EQ(full.convertToFormat(QImage::Format_RGB888), image);
-    EXPECT_EQ(item.tiles_made(), 0);
+    EXPECT_EQ(item.cache_counts().tiles, 0);
 
     // At 1/8 every screen pixel is one tile pixel of level 3: 163 x 88, a single tile.
     EXPECT_EQ(PhotoItem::level_for_scale(0.125), 3);
@@ -88,7 +88,7 @@ TEST(PhotoItemTiles, PaintsFullSizePixelsAtOneAndCachedTilesBelow)
         p.scale(0.125, 0.125);
         item.paint(&p, &option, nullptr);
     }
-    EXPECT_EQ(item.tiles_made(), 1) << "the second paint takes the cached tile";
+    EXPECT_EQ(item.cache_counts().tiles, 1) << "the second paint takes the cached tile";
     const QImage tile = item.reduced_tile(3, 0, 0);
     EXPECT_EQ(small.pixel(40, 30), tile.pixel(40, 30));
 
@@ -98,7 +98,7 @@ TEST(PhotoItemTiles, PaintsFullSizePixelsAtOneAndCachedTilesBelow)
     QPainter p(&half);
     p.scale(0.5, 0.5);
     item.paint(&p, &option, nullptr);
-    EXPECT_EQ(item.tiles_made(), 2);
+    EXPECT_EQ(item.cache_counts().tiles, 2);
 }
 
 TEST(PhotoItemTiles, TilesAreScaledToTheScreenOncePerZoom)
@@ -119,7 +119,7 @@ TEST(PhotoItemTiles, TilesAreScaledToTheScreenOncePerZoom)
     // At 0.3 level 1 shows; its first tile covers image pixels 0..1023 x 0..699, that is
     // 307 x 210 screen pixels, and is the level tile scaled to that size.
     const QImage first = paint_at(0.3);
-    const int scaled = item.screen_tiles_made();
+    const int scaled = item.cache_counts().screen_tiles;
     EXPECT_EQ(scaled, 2) << "both tiles of level 1";
     const QImage expected = item.reduced_tile(1, 0, 0)
                               .scaled(307, 210, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -128,9 +128,9 @@ TEST(PhotoItemTiles, TilesAreScaledToTheScreenOncePerZoom)
         EXPECT_EQ(first.pixel(p), expected.pixel(p)) << p.x() << "," << p.y();
 
     EXPECT_EQ(paint_at(0.3), first);
-    EXPECT_EQ(item.screen_tiles_made(), scaled) << "the same zoom scales nothing again";
+    EXPECT_EQ(item.cache_counts().screen_tiles, scaled) << "the same zoom scales nothing again";
     paint_at(0.35);
-    EXPECT_GT(item.screen_tiles_made(), scaled) << "a new zoom scales the tiles to it";
+    EXPECT_GT(item.cache_counts().screen_tiles, scaled) << "a new zoom scales the tiles to it";
 }
 
 TEST(PhotoItemTiles, TilesMeetWithoutSeamsAtFractionalZoom)
@@ -246,26 +246,27 @@ TEST_F(CanvasRepaint, BlurPreviewIsPixelatedOncePerRegionAndZoomBand)
     auto *item = qgraphicsitem_cast<BlurGraphicsItem *>(view->item_for(blur));
     ASSERT_TRUE(item);
     vp()->repaint();
-    const int first = item->previews_made();
+    const int first = item->cache_counts().previews;
     ASSERT_GE(first, 1);
     vp()->repaint();
     state.notify_listeners();
     settle();
     vp()->repaint();
-    EXPECT_EQ(item->previews_made(), first) << "unchanged region, picture and zoom";
+    EXPECT_EQ(item->cache_counts().previews, first) << "unchanged region, picture and zoom";
 
     // A zoom in another band and a moved region each pixelate anew, and the moved region
     // shows its new pixels.
     set_zoom(0.2, QPointF(200, 150));
     vp()->repaint();
-    EXPECT_EQ(item->previews_made(), first + 1);
+    EXPECT_EQ(item->cache_counts().previews, first + 1);
     set_zoom(1.0, QPointF(200, 150));
     state.save_to_undo();
     blur->x1 = 10;
     state.notify_listeners();
     settle();
     vp()->repaint();
-    EXPECT_EQ(item->previews_made(), first + 2) << "one pixelation for the new zoom and region";
+    EXPECT_EQ(item->cache_counts().previews, first + 2)
+      << "one pixelation for the new zoom and region";
     const QImage shot = vp()->grab().toImage().convertToFormat(QImage::Format_RGB888);
     QPoint origin;
     const QImage expected = item->preview(&origin);

@@ -50,6 +50,14 @@ std::vector<Limit> limits_of(const QString &field, const QVariant &def)
         l.push_back({ "wavy", false, "unknown" });
         return l;
     }
+    if (field == QLatin1String("fill")) {
+        std::vector<Limit> l;
+        for (const Fill &f : fills())
+            l.push_back({ QString::fromLatin1(f.value), true, f.value });
+        l.push_back({ "half", false, "unknown" });
+        l.push_back({ QString(), false, "empty" });
+        return l;
+    }
     if (field == QLatin1String("bg_color")) {
         std::vector<Limit> l;
         for (const Background &b : backgrounds())
@@ -194,6 +202,32 @@ TEST(FieldLimits, EveryFieldOfEveryKindRoundTripsAtItsLimitsAndRefusesPastThem)
     // Every kind has fields; the table reached all of them.
     EXPECT_GT(accepted, 100);
     EXPECT_GT(refused, 100);
+}
+
+TEST(FieldLimits, ShapesFromFilesWithoutTheFillOpenUnfilled)
+{
+    std::vector<ObjectPtr> shapes;
+    for (const char *kind : { "rectangle", "circle", "ellipse" })
+        shapes.push_back(
+          create_object(kind, { { "fill", "tint" }, { "width", 9 }, { "x2", 40 }, { "r", 30 } }));
+    QJsonObject doc =
+      QJsonDocument::fromJson(document_json(shapes, 1, "image.png", QSize(8, 6))).object();
+    QJsonArray objects = doc.value("objects").toArray();
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        QJsonObject object = objects[i].toObject();
+        ASSERT_EQ(object.value("fill").toString(), "tint");
+        object.remove("fill");
+        objects[i] = object;
+    }
+    doc.insert("objects", objects);
+    const ProjectContent read =
+      read_project(write_project(QJsonDocument(doc).toJson(), tiny_png(), {}));
+    ASSERT_EQ(read.objects.size(), shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(shapes[i]->type().toStdString());
+        EXPECT_EQ(read.objects[i]->get("fill").toString(), "none");
+        EXPECT_EQ(read.objects[i]->get("width").toInt(), 9) << "the rest is read as written";
+    }
 }
 
 TEST(FieldLimits, TheWriterRefusesARecordThatBreaksTheRules)

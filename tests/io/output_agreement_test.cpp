@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
@@ -89,6 +90,19 @@ QVariantMap circle(int r, int width, const char *style = "solid", QPoint centre 
                  { "width", width },
                  { "color", "yellow" },
                  { "line_style", style } });
+}
+
+// A shape with a fill (rectangle and ellipse by their box, circle around the picture's centre).
+QVariantMap filled(QVariantMap shape, const char *fill)
+{
+    shape.insert(QStringLiteral("fill"), QString::fromLatin1(fill));
+    return shape;
+}
+
+QVariantMap recoloured(QVariantMap m, const char *color)
+{
+    m.insert(QStringLiteral("color"), QString::fromLatin1(color));
+    return m;
 }
 
 QVariantMap dimension(int x1, int y1, int x2, int y2, int size)
@@ -171,6 +185,13 @@ std::vector<AgreementCase> thin_stroke_cases()
             // (below the ink threshold on the canvas) become ink in the file.
             const bool dotted = std::string(style) == "dot";
             add("circle", circle(48, width, style, { 100, 62 }), dotted && width < 3 ? 0.9 : 0.95);
+            // A thin patterned ellipse's pieces are polygons with many short curved edges,
+            // which the overlay's hard-edged fill rounds alike (as the pen's outline): a
+            // little heavy in the file, most for the smallest dots.
+            const bool solid = std::string(style) == "solid";
+            add("ellipse",
+                two_point("ellipse", 20, 15, 180, 110, width, style),
+                solid ? 0.95 : (dotted && width == 1 ? 0.88 : 0.92));
             QVariantMap dim = two_point("dimension", 20, 100, 180, 25, width, style);
             dim.insert(QStringLiteral("text"), QString());
             add("dimension", dim);
@@ -218,6 +239,24 @@ const std::vector<AgreementCase> &cases()
             { "circle_dashed", { circle(110, 6, "dash") } },
             { "circle_dotted", { circle(110, 5, "dot") } },
             { "circle_dashdot_thick", { circle(100, 14, "dashdot") } },
+            { "ellipse_solid", { two_point("ellipse", 40, 60, 360, 240, 5) } },
+            { "ellipse_dashed", { two_point("ellipse", 40, 60, 360, 240, 6, "dash") } },
+            { "ellipse_dotted", { two_point("ellipse", 40, 60, 360, 240, 5, "dot") } },
+            { "ellipse_dashdot_thick", { two_point("ellipse", 60, 40, 340, 260, 14, "dashdot") } },
+            { "ellipse_tall_thin", { two_point("ellipse", 180, 20, 220, 280, 3) } },
+            { "ellipse_filled", { filled(two_point("ellipse", 40, 60, 360, 240, 5), "color") } },
+            { "ellipse_tinted", { filled(two_point("ellipse", 40, 60, 360, 240, 5), "tint") } },
+            { "ellipse_tinted_dashed",
+              { filled(two_point("ellipse", 40, 60, 360, 240, 6, "dash"), "tint") } },
+            { "ellipse_tinted_over_line",
+              { recoloured(two_point("line", 20, 150, 380, 150, 12), "#2060ff"),
+                filled(two_point("ellipse", 40, 60, 360, 240, 5), "tint") } },
+            { "rectangle_filled",
+              { filled(two_point("rectangle", 60, 50, 340, 250, 5), "color") } },
+            { "rectangle_tinted",
+              { filled(two_point("rectangle", 60, 50, 340, 250, 5, "dot"), "tint") } },
+            { "circle_filled", { filled(circle(110, 5), "color") } },
+            { "circle_tinted", { filled(circle(110, 6, "dash"), "tint") } },
             { "dimension_level", { dimension(60, 200, 340, 200, 36) } },
             // The turned label's glyph edges: drawn at twice the size and brought down in the
             // file, drawn at its own size on the canvas; faint edge pixels fall either side of
@@ -628,6 +667,34 @@ TEST(OutputAgreement, CanvasPdfAndImageFileShowTheSameInk)
                               QString::fromLatin1(RASTERISERS[i].program) + QStringLiteral(".png"));
         }
     }
+}
+
+// Ink masks cannot tell a tint from a full fill: the colours of a tinted ellipse over the
+// picture and over a line drawn before it must agree as well.
+TEST(OutputAgreement, TintedFillMixesTheSameColoursEverywhere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto it = std::find_if(cases().begin(), cases().end(), [](const AgreementCase &c) {
+        return c.name == "ellipse_tinted_over_line";
+    });
+    ASSERT_NE(it, cases().end());
+    const Drawings r = render_all_ways(*it, dir.path());
+    const auto distance = [](QColor a, QColor b) {
+        return std::max({ std::abs(a.red() - b.red()),
+                          std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue()) });
+    };
+    // Inside the ellipse over the grey picture, and over the red line.
+    for (const QPoint p : { QPoint(200, 100), QPoint(120, 150) }) {
+        SCOPED_TRACE(::testing::Message() << p.x() << "," << p.y());
+        const QColor canvas = r.canvas.pixelColor(p);
+        EXPECT_NE(canvas, r.plain.pixelColor(p)) << "the tint shows";
+        EXPECT_LE(distance(r.raster.pixelColor(p), canvas), 3);
+        EXPECT_LE(distance(r.pdf[0].pixelColor(p), canvas), 3) << "pdftocairo";
+    }
+    EXPECT_NE(r.canvas.pixelColor(200, 100), r.canvas.pixelColor(120, 150))
+      << "the line shows through";
 }
 
 } // namespace

@@ -45,6 +45,8 @@ QVariant changed_value(const QString &field, const QVariant &def, int salt)
     if (field == QLatin1String("bg_color"))
         return def.toString() == QLatin1String("semi_dark") ? QStringLiteral("white")
                                                             : QStringLiteral("semi_dark");
+    if (field == QLatin1String("fill"))
+        return QStringLiteral("tint");
     if (field == QLatin1String("font_family"))
         return QStringLiteral("Courier New");
     if (field == QLatin1String("symbol_name"))

@@ -115,7 +115,7 @@ TEST(QuarterTurn, EveryKindMovesWithThePictureContent)
                       picture.pixelColor(49, 20));
         }
     }
-    EXPECT_EQ(boxes, 4) << "rectangle, blur region, redaction box and spotlight";
+    EXPECT_EQ(boxes, 5) << "rectangle, ellipse, blur region, redaction box and spotlight";
 
     EXPECT_TRUE(state.undo());
     EXPECT_EQ(field_maps(state), before) << "undo is exact";

@@ -237,6 +237,10 @@ protected:
     {
         paint_shape(img_, QPoint(0, 0), shape.path(), color);
     }
+    void fill_over(const Shape &shape, const QColor &color) override
+    {
+        paint_shape(img_, QPoint(0, 0), shape.path(), color, QPainter::CompositionMode_SourceOver);
+    }
     void blend(const Coverage &coverage, const QColor &ink) override
     {
         blend_coverage(img_, QPoint(0, 0), coverage, ink);

@@ -143,6 +143,15 @@ std::map<QString, QVariantMap> one_of_each_kind()
           of(
             "spotlight",
             { { "x1", 30 }, { "y1", 50 }, { "x2", 180 }, { "y2", 140 }, { "shape", "ellipse" } }) },
+        // Tinted, so the band edges also see a fill laid over what lies below.
+        { "ellipse",
+          of("ellipse",
+             { { "x1", 20 },
+               { "y1", 30 },
+               { "x2", 280 },
+               { "y2", 170 },
+               { "line_style", "dash" },
+               { "fill", "tint" } }) },
     };
 }
 

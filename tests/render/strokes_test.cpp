@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace orvane;
@@ -108,4 +109,61 @@ TEST(DashedCircle, PieceAreaIsThePartOfTheRingBetweenItsAngles)
     EXPECT_FALSE(area.contains(at(M_PI / 4, 38)));
     EXPECT_FALSE(area.contains(at(M_PI / 4, 52)));
     EXPECT_FALSE(area.contains(at(M_PI / 2 + 0.05, 45)));
+}
+
+TEST(DashedEllipse, ACircularBoxGivesTheDashedCirclesPieces)
+{
+    // The same walk as the circle's: along the ring's middle line from the rightmost point.
+    const double r = 60, width = 10;
+    const auto arcs = circle_outline_arcs(r, width, QStringLiteral("dashdot"));
+    const auto areas = ellipse_outline_areas(
+      QRectF(100 - r, 100 - r, 2 * r, 2 * r), width, QStringLiteral("dashdot"));
+    ASSERT_EQ(areas.size(), arcs.size());
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        // Each piece starts on the outer edge at the arc's first angle and lies on the ring.
+        const QPointF first = areas[i].front();
+        EXPECT_NEAR(first.x(), 100 + r * std::cos(arcs[i].from), 1e-2) << i;
+        EXPECT_NEAR(first.y(), 100 + r * std::sin(arcs[i].from), 1e-2) << i;
+        const double mid = (arcs[i].from + arcs[i].to) / 2;
+        EXPECT_TRUE(areas[i].containsPoint(
+          QPointF(100 + (r - width / 2) * std::cos(mid), 100 + (r - width / 2) * std::sin(mid)),
+          Qt::OddEvenFill))
+          << i;
+    }
+    EXPECT_TRUE(ellipse_outline_areas(QRectF(0, 0, 80, 40), 4, QStringLiteral("solid")).empty());
+}
+
+TEST(DashedEllipse, RingThatFillsTheEllipseIsTheWholeEllipse)
+{
+    const auto areas = ellipse_outline_areas(QRectF(0, 0, 200, 5), 6, QStringLiteral("dash"));
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_TRUE(areas[0].containsPoint(QPointF(100, 2.5), Qt::OddEvenFill));
+    EXPECT_NEAR(areas[0].boundingRect().width(), 200, 0.5);
+}
+
+TEST(DashedEllipse, ClipLaysOutOnlyThePiecesNearItAndTheSameOnes)
+{
+    const QRectF box(0, 0, 400, 200);
+    const QRectF clip(300, 0, 60, 40);
+    const auto all = ellipse_outline_areas(box, 4, QStringLiteral("dot"));
+    const auto near_clip = ellipse_outline_areas(box, 4, QStringLiteral("dot"), 1.0, clip);
+    ASSERT_FALSE(near_clip.empty());
+    EXPECT_LT(near_clip.size(), all.size() / 4);
+    for (const QPolygonF &piece : all) {
+        if (!piece.boundingRect().intersects(clip))
+            continue;
+        const bool kept = std::any_of(near_clip.begin(), near_clip.end(), [&](const QPolygonF &p) {
+            return same_point(p.front(), piece.front());
+        });
+        EXPECT_TRUE(kept) << piece.front().x() << "," << piece.front().y();
+    }
+
+    // Across the whole coordinate range a dotted ellipse gives only the few pieces on the
+    // picture, not the millions along its ring.
+    const double far = 2e7;
+    const QRectF picture(0, 0, 80, 60);
+    const auto huge =
+      ellipse_outline_areas(QRectF(QPointF(-far, -far), QPointF(far, 40)), 2, "dot", 2.0, picture);
+    ASSERT_FALSE(huge.empty());
+    EXPECT_LT(huge.size(), 2000u);
 }

@@ -2,6 +2,8 @@
 
 #include "model/field_rules.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
@@ -135,27 +137,28 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
     {
         const char *label;
         const char *tool;
-        bool symbol_group, step_group, crop_group, text_only, line_style, rotation;
+        bool symbol_group, step_group, crop_group, text_only, line_style, rotation, fill;
     } cases[] = {
-        { "Text", "text", false, false, false, true, false, false },
-        { "Pfeil", "arrow", false, false, false, false, true, false },
-        { "Linie", "line", false, false, false, false, true, false },
-        { "Rechteck", "rectangle", false, false, false, false, true, false },
-        { "Kreis", "circle", false, false, false, false, true, false },
-        { "Maßpfeil", "dimension", false, false, false, false, true, false },
-        { "Symbole", "symbol", true, false, false, false, false, true },
-        { "Schritt-Nummerierung", "step", false, true, false, false, false, false },
-        { "Zuschneiden", "crop", false, false, true, false, false, false },
+        { "Text", "text", false, false, false, true, false, false, false },
+        { "Pfeil", "arrow", false, false, false, false, true, false, false },
+        { "Linie", "line", false, false, false, false, true, false, false },
+        { "Rechteck", "rectangle", false, false, false, false, true, false, true },
+        { "Kreis", "circle", false, false, false, false, true, false, true },
+        { "Maßpfeil", "dimension", false, false, false, false, true, false, false },
+        { "Symbole", "symbol", true, false, false, false, false, true, false },
+        { "Schritt-Nummerierung", "step", false, true, false, false, false, false, false },
+        { "Zuschneiden", "crop", false, false, true, false, false, false, false },
         // A callout has a background but no font, style or shadow.
-        { "Legende", "callout", false, false, false, false, false, false },
-        { "Verpixeln", "blur", false, false, false, false, false, false },
-        { "Stift", "pen", false, false, false, false, true, false },
-        { "Textmarker", "highlighter", false, false, false, false, false, false },
-        { "Schwärzen", "redaction", false, false, false, false, false, false },
-        { "Lupe", "magnifier", false, false, false, false, false, false },
-        { "Hervorheben", "spotlight", false, false, false, false, false, false },
+        { "Legende", "callout", false, false, false, false, false, false, false },
+        { "Verpixeln", "blur", false, false, false, false, false, false, false },
+        { "Stift", "pen", false, false, false, false, true, false, false },
+        { "Textmarker", "highlighter", false, false, false, false, false, false, false },
+        { "Schwärzen", "redaction", false, false, false, false, false, false, false },
+        { "Lupe", "magnifier", false, false, false, false, false, false, false },
+        { "Hervorheben", "spotlight", false, false, false, false, false, false, false },
+        { "Ellipse", "ellipse", false, false, false, false, true, false, true },
         // The select tool keeps an id of its own; the others' ids are their places after it.
-        { "Auswählen", "select", false, false, false, false, false, false },
+        { "Auswählen", "select", false, false, false, false, false, false, false },
     };
     ASSERT_EQ(panel->tool_button_group->buttons().size(), qsizetype(std::size(cases)));
     // Reverse order so that every click is a real change, "Text" last.
@@ -177,6 +180,11 @@ TEST_F(PanelTest, ToolEntriesCarryTheirIdsLabelsAndValues)
         EXPECT_EQ(shown(panel->shadow_check, panel.get()), c.text_only) << c.label;
         EXPECT_EQ(shown(panel->line_style_combo, panel.get()), c.line_style) << c.label;
         EXPECT_EQ(shown(panel->rotation_container, panel.get()), c.rotation) << c.label;
+        const auto fill = std::find_if(panel->choice_combos.begin(),
+                                       panel->choice_combos.end(),
+                                       [](const auto &row) { return row.first == "fill"; });
+        ASSERT_NE(fill, panel->choice_combos.end());
+        EXPECT_EQ(shown(fill->second, panel.get()), c.fill) << c.label;
     }
 }
 

@@ -80,7 +80,7 @@ QRectF BaseGraphicsItem::boundingRect() const
 {
     Geometry &g = current_geometry();
     if (!g.bounds) {
-        ++m_geometry_computations;
+        ++m_cache_counts.geometry;
         g.bounds = compute_bounding_rect();
     }
     return *g.bounds;
@@ -90,7 +90,7 @@ QPainterPath BaseGraphicsItem::shape() const
 {
     Geometry &g = current_geometry();
     if (!g.shape) {
-        ++m_geometry_computations;
+        ++m_cache_counts.geometry;
         g.shape = compute_shape();
     }
     return *g.shape;

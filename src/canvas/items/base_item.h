@@ -17,6 +17,7 @@
 //  - Register the kind in the canvas's table (canvas_kinds() in graphics_items.cpp).
 // Handle identifiers are texts ("start", "top_left", ...); the callout uses "0" and "1".
 
+#include "canvas/cache_counts.h"
 #include "canvas/items/record_snapshot.h"
 #include "model/models.h"
 #include "model/project_state.h"
@@ -57,6 +58,7 @@ enum ItemTypeId : int
     RedactionItemType,
     MagnifierItemType,
     SpotlightItemType,
+    EllipseItemType,
 };
 
 using HandleId = std::optional<QString>;
@@ -101,8 +103,9 @@ public:
     QPainterPath shape() const final;
     // Paints the kind clipped to the picture, as every output is; handle marks stay whole.
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) final;
-    // Times the kind's geometry was computed (for the tests of the cache).
-    int geometry_computations() const { return m_geometry_computations; }
+    // Work the item's caches did (cache_counts.h): the geometry count here, the previews in
+    // the kinds that keep one.
+    const CacheCounts &cache_counts() const { return m_cache_counts; }
 
     Qt::PenStyle get_pen_style() const;
     // Re-reads the object: when its fields differ from those last shown, the bounding
@@ -171,7 +174,6 @@ private:
     mutable double m_geometry_scale = 0.0;
     mutable double m_geometry_radius = 0.0;
     mutable Geometry m_geometry[2];
-    mutable int m_geometry_computations = 0;
     // The handle drag under way has moved the handle (and recorded its step).
     bool m_handle_moved = false;
     bool m_in_group = false;
@@ -190,6 +192,8 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+    mutable CacheCounts m_cache_counts;
 };
 
 // Annotation item behind a scene item, or nullptr (image, frame, crop frame).

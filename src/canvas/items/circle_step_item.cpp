@@ -103,6 +103,9 @@ QPainterPath CircleGraphicsItem::compute_shape() const
     QPainterPath outline;
     outline.addEllipse(center(), circle->r, circle->r);
     QPainterPath path = pick_band(outline, pick_band_width(circle->width), false);
+    // A filled circle is picked anywhere inside.
+    if (fill_color(Qt::black, circle->fill).alpha() > 0)
+        path = united_area(path, outline);
     add_handle_discs(path, handle_points());
     return path;
 }
@@ -118,6 +121,9 @@ void CircleGraphicsItem::paint_object(QPainter *painter,
     // fills the disc.
     const double w = circle->width;
     const QColor color = markup_color(circle->color);
+    QPainterPath disc;
+    disc.addEllipse(center(), circle->r, circle->r);
+    paint_fill(painter, disc, color, circle->fill);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     if (w > 0 && circle->r > 0) {

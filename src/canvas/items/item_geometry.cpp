@@ -144,6 +144,13 @@ void paint_area(QPainter *painter, const QPainterPath &area, const QColor &color
     painter->restore();
 }
 
+void paint_fill(QPainter *painter, const QPainterPath &area, const QColor &ink, const QString &fill)
+{
+    const QColor color = fill_color(ink, fill);
+    if (color.alpha() > 0)
+        paint_area(painter, area, color);
+}
+
 QRect single_line_bounds(const QFont &font, const QString &text)
 {
     return QFontMetrics(font).boundingRect(text);

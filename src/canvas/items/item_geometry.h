@@ -88,6 +88,12 @@ void paint_stroke_area(QPainter *painter,
 
 // Fills an area (a ring: two outlines under the odd-even rule) antialiased in the colour.
 void paint_area(QPainter *painter, const QPainterPath &area, const QColor &color);
+// A shape's fill under its outline: the area in `ink` at the opacity of `fill`
+// (field_rules.h), laid over what lies below; nothing for "none".
+void paint_fill(QPainter *painter,
+                const QPainterPath &area,
+                const QColor &ink,
+                const QString &fill);
 
 // Bounding rectangle of the text laid out as one line, relative to the baseline origin.
 QRect single_line_bounds(const QFont &font, const QString &text);

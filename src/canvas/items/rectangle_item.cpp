@@ -48,15 +48,31 @@ void CornerRegionItem::move_handle(const QString &handle, double x, double y)
     update();
 }
 
-QRectF RectangleGraphicsItem::compute_bounding_rect() const
+QRectF CornerRegionItem::outlined_bounds(int width) const
 {
-    // At least 30 units and the handle margin; also the pick band and the corner discs of the
-    // shape, so a wide pen or a far zoom never paints or picks outside the rectangle.
     const CornerRect r = corner_rect();
-    const auto rect = obj_as<RectangleObject>();
-    const double band = rect ? pick_band_width(rect->width) / 2.0 : 0.0;
+    const double band = pick_band_width(width) / 2.0;
     const double p = std::max({ 30.0, get_handle_padding(), band, 14.0 / get_view_scale_factor() });
     return QRectF(r.left - p, r.top - p, r.width() + 2 * p, r.height() + 2 * p);
+}
+
+QPainterPath CornerRegionItem::outlined_shape(const QPainterPath &outline,
+                                              int width,
+                                              const QString &fill) const
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(pick_band_width(width));
+    QPainterPath path = stroker.createStroke(outline);
+    if (fill_color(Qt::black, fill).alpha() > 0)
+        path = united_area(path, outline);
+    add_handle_discs(path, corner_rect().corners());
+    return path;
+}
+
+QRectF RectangleGraphicsItem::compute_bounding_rect() const
+{
+    const auto rect = obj_as<RectangleObject>();
+    return outlined_bounds(rect ? rect->width : 0);
 }
 
 QPainterPath RectangleGraphicsItem::compute_shape() const
@@ -67,11 +83,59 @@ QPainterPath RectangleGraphicsItem::compute_shape() const
     const CornerRect r = corner_rect();
     QPainterPath outline;
     outline.addRect(QRectF(r.left, r.top, r.width(), r.height()));
-    QPainterPathStroker stroker;
-    stroker.setWidth(pick_band_width(rect->width));
-    QPainterPath path = stroker.createStroke(outline);
-    add_handle_discs(path, r.corners());
-    return path;
+    return outlined_shape(outline, rect->width, rect->fill);
+}
+
+QRectF EllipseGraphicsItem::compute_bounding_rect() const
+{
+    const auto ellipse = obj_as<EllipseObject>();
+    return outlined_bounds(ellipse ? ellipse->width : 0);
+}
+
+QPainterPath EllipseGraphicsItem::compute_shape() const
+{
+    const auto ellipse = obj_as<EllipseObject>();
+    if (!ellipse)
+        return {};
+    const CornerRect r = corner_rect();
+    QPainterPath outline;
+    outline.addEllipse(QRectF(r.left, r.top, r.width(), r.height()));
+    return outlined_shape(outline, ellipse->width, ellipse->fill);
+}
+
+void EllipseGraphicsItem::paint_object(QPainter *painter,
+                                       const QStyleOptionGraphicsItem *,
+                                       QWidget *)
+{
+    const auto ellipse = obj_as<EllipseObject>();
+    if (!ellipse)
+        return;
+    const CornerRect r = corner_rect();
+    const QRectF box(r.left, r.top, r.width(), r.height());
+    const QColor color = markup_color(ellipse->color);
+    const double w = ellipse->width;
+    QPainterPath area;
+    area.addEllipse(box);
+    paint_fill(painter, area, color, ellipse->fill);
+    // The ring lies inside the box, as in the image output; a pen as wide as half the
+    // shorter side fills the ellipse.
+    if (w > 0 && box.width() > 0 && box.height() > 0) {
+        if (!is_solid_style(ellipse->line_style)) {
+            QPainterPath pieces;
+            for (const QPolygonF &piece :
+                 ellipse_outline_areas(box, w, ellipse->line_style, 1.0, painted_area(painter, w)))
+                pieces.addPolygon(piece);
+            paint_area(painter, pieces, color);
+        } else if (2 * w >= box.width() || 2 * w >= box.height()) {
+            paint_area(painter, area, color);
+        } else {
+            QPainterPath ring = area;
+            ring.setFillRule(Qt::OddEvenFill);
+            ring.addEllipse(box.adjusted(w, w, -w, -w));
+            paint_area(painter, ring, color);
+        }
+    }
+    draw_handles(painter, r.corners());
 }
 
 namespace {
@@ -100,6 +164,9 @@ void RectangleGraphicsItem::paint_object(QPainter *painter,
     const QRectF box(r.left, r.top, r.width(), r.height());
     const QColor color = markup_color(rect->color);
     const double w = rect->width;
+    QPainterPath area;
+    area.addRect(box);
+    paint_fill(painter, area, color, rect->fill);
     // The frame lies inside the box, as in the image output; a pen wider than half the box
     // fills it.
     if (w > 0 && box.width() > 0 && box.height() > 0) {
@@ -205,7 +272,7 @@ void BlurGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphic
                    m_painted.image_key != state.original_image.cacheKey() ||
                    m_painted.redactions != redactions) {
             QImage pixels = preview();
-            ++m_previews_made;
+            ++m_cache_counts.previews;
             if (band > 0)
                 pixels = pixels.scaled(std::max(1, part.width() >> band),
                                        std::max(1, part.height() >> band),

@@ -1,5 +1,6 @@
 #pragma once
-// Items of the two-corner region kinds: the outlined rectangle and the pixelated blur region.
+// Items of the two-corner region kinds: the outlined rectangle and ellipse and the pixelated
+// blur region.
 
 #include "canvas/items/base_item.h"
 
@@ -20,6 +21,13 @@ public:
 protected:
     // The record's box; nullptr for a record without one.
     BoxGeometry *box() const;
+    // Of an outlined box kind: at least 30 units and the handle margin around the box, and
+    // the pick band and corner discs of its shape, so a wide pen or a far zoom never paints
+    // or picks outside the bounds.
+    QRectF outlined_bounds(int width) const;
+    // Picked along a band around the outline, anywhere inside it when filled, and at the
+    // corner discs.
+    QPainterPath outlined_shape(const QPainterPath &outline, int width, const QString &fill) const;
 };
 
 class RectangleGraphicsItem : public CornerRegionItem
@@ -28,6 +36,24 @@ public:
     enum
     {
         Type = RectangleItemType
+    };
+    using CornerRegionItem::CornerRegionItem;
+    int type() const override { return Type; }
+
+    QRectF compute_bounding_rect() const override;
+    QPainterPath compute_shape() const override;
+    void paint_object(QPainter *painter,
+                      const QStyleOptionGraphicsItem *option,
+                      QWidget *widget) override;
+};
+
+// The ellipse inscribed in the box, with the rectangle's corner handles.
+class EllipseGraphicsItem : public CornerRegionItem
+{
+public:
+    enum
+    {
+        Type = EllipseItemType
     };
     using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
@@ -58,9 +84,6 @@ public:
     // a null image when nothing is to be pixelated.
     QImage preview(QPoint *origin = nullptr) const;
 
-    // Pixelations made for painting so far (for the tests of the cache).
-    int previews_made() const { return m_previews_made; }
-
 private:
     // The preview as painted last: for this part of the image, of this picture, reduced
     // 2^band times for the zoom. Pixelating on every paint cost a third of each repaint.
@@ -77,7 +100,6 @@ private:
     // Draws the kept preview over its part of the image.
     void paint_preview(QPainter *painter, bool raster);
     PaintedPreview m_painted;
-    int m_previews_made = 0;
 };
 
 } // namespace orvane

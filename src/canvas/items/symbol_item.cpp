@@ -15,12 +15,6 @@ namespace orvane {
 
 namespace {
 
-QString &injected_symbol_directory()
-{
-    static QString folder;
-    return folder;
-}
-
 void report_load_error(const QString &path, const QString &error)
 {
     std::fprintf(stderr, "Error loading SVG %s: %s\n", qPrintable(path), qPrintable(error));
@@ -36,16 +30,9 @@ SymbolGraphicsItem::SymbolGraphicsItem(ObjectPtr object, ProjectState &state)
 
 SymbolGraphicsItem::~SymbolGraphicsItem() = default;
 
-QString SymbolGraphicsItem::symbol_directory()
+QString SymbolGraphicsItem::symbol_directory() const
 {
-    if (!injected_symbol_directory().isEmpty())
-        return injected_symbol_directory();
-    return default_symbol_folder();
-}
-
-void SymbolGraphicsItem::set_symbol_directory(const QString &folder)
-{
-    injected_symbol_directory() = folder;
+    return state.symbol_folder.isEmpty() ? default_symbol_folder() : state.symbol_folder;
 }
 
 QString SymbolGraphicsItem::symbol_file_path() const

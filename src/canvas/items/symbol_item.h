@@ -25,10 +25,9 @@ public:
     ~SymbolGraphicsItem() override;
     int type() const override { return Type; }
 
-    // Folder of the symbol files: `icons/symbols` in the program directory, unless another
-    // folder was set (an empty text restores the program directory's).
-    static QString symbol_directory();
-    static void set_symbol_directory(const QString &folder);
+    // Folder of the symbol files: the state's symbol_folder, else `icons/symbols` in the
+    // program directory.
+    QString symbol_directory() const;
     QString symbol_file_path() const;
 
     // Rebuilds the recoloured renderer when the colour or the symbol changed.

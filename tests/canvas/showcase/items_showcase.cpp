@@ -9,6 +9,7 @@
 #include "model/kinds.h"
 #include "model/project_state.h"
 #include "render/render_engine.h"
+#include "render/symbols.h"
 
 #include <QApplication>
 #include <QGraphicsPixmapItem>
@@ -220,7 +221,7 @@ int main(int argc, char **argv)
               font.setPixelSize(std::max(1, size));
               return font;
           },
-          SymbolGraphicsItem::symbol_directory());
+          default_symbol_folder());
         const QString image_path = base + QStringLiteral("-image.png");
         ok = engine.draw_all_objects(state.original_image, maps).save(image_path) && ok;
         std::printf("wrote %s\n", qPrintable(image_path));
