@@ -7,11 +7,13 @@
 #include "app/main_window.h"
 #include "bench_support.h"
 #include "canvas/graphics_view.h"
+#include "render/strokes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTest>
 
@@ -177,5 +179,52 @@ void BM_InteractionFullSize(benchmark::State &bs)
     interaction(bs, true);
 }
 BENCHMARK(BM_InteractionFullSize)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A dotted circle of the largest radius the reader takes (100,000 px) whose ring crosses a
+// 12-megapixel photo: a colour edit and the repaint it causes, at fit zoom. Baseline,
+// alternated: laying out the whole ring as the item did before its layout was clipped to
+// what the painter shows (every arc of the walk into one path), which each repaint cost.
+void BM_HugeDottedRingEdit(benchmark::State &bs)
+{
+    const QImage &image = bench::photo(Content::Photo, 12);
+    Scene scene(image, 0);
+    constexpr int R = 100000, WIDTH = 3;
+    auto ring = std::make_shared<CircleObject>();
+    ring->cx = image.width() / 2;
+    ring->cy = image.height() / 2 + R;
+    ring->r = R;
+    ring->width = WIDTH;
+    ring->line_style = QStringLiteral("dot");
+    scene.state.add_object(ring);
+    settle();
+    int round = 0;
+    const bench::Alternation t = bench::alternate(
+      ROUNDS,
+      [&] {
+          const PropertyChanges change = { { QStringLiteral("color"),
+                                             ++round % 2 ? QStringLiteral("#123456")
+                                                         : QStringLiteral("#654321") } };
+          scene.frame("ring edit", [&] { scene.state.update_selected_properties(change); });
+      },
+      [&] {
+          QPainterPath pieces;
+          for (const ArcPiece &p : circle_outline_arcs(R, WIDTH, QStringLiteral("dot")))
+              pieces.addPath(arc_piece_area(QPointF(ring->cx, ring->cy), R, WIDTH, p));
+          benchmark::DoNotOptimize(pieces.elementCount());
+      });
+    for (auto _ : bs)
+        bs.SetIterationTime(t.median_a());
+    bs.counters["edit_ms"] = t.median_a() * 1e3;
+    bs.counters["whole_ring_layout_ms"] = t.median_b() * 1e3;
+    bench::report_goal("22 dashes",
+                       "colour edit of a dotted circle r = 100000 crossing 12 MP, window, fit "
+                       "zoom (baseline, the whole ring laid out: " +
+                         std::to_string(int(t.median_b() * 1e3)) + " ms)",
+                       t.median_a() * 1e3,
+                       t.min_a() * 1e3,
+                       16.0,
+                       "ms");
+}
+BENCHMARK(BM_HugeDottedRingEdit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

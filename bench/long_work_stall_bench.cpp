@@ -118,7 +118,7 @@ void project_on_gui_thread(const ProjectState &state, const QImage &flattened, c
 {
     const ProjectImage image = project_image(state);
     const QByteArray document = project_document_json(state.objects, state.next_step_number, image);
-    write_project_file(path, write_project(document, image.bytes, project_preview(flattened)));
+    write_project_file(path, write_project(document, image.encoded(), project_preview(flattened)));
 }
 
 void print_and_report(const char *what,

@@ -3,8 +3,10 @@
 // Three saves: after a markup change (document.json only), after a quarter turn (the turn is
 // in document.json; the picture stays the file's bytes), and the first save of a picture
 // taken from memory (its PNG is encoded on the worker). Baseline, alternated with it: the
-// same save written on the GUI thread, as a save without the worker would. Goal: the longest
-// stall at most 16 ms, one frame.
+// same save written on the GUI thread, as a save without the worker would; beside it, the
+// probe over an idle wait as long as the save, which shows the machine's own share. The
+// worker runs at a lower priority, its encoder threads with it. Goal: the longest stall at
+// most 16 ms, one frame.
 #include "bench_support.h"
 #include "io/recovery.h"
 
@@ -14,6 +16,7 @@
 #include <QEventLoop>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -46,7 +49,9 @@ std::unique_ptr<orvane::ProjectState> opened_photo()
 {
     static const QByteArray jpeg = photo_jpeg();
     auto s = std::make_unique<orvane::ProjectState>();
-    s->load_decoded_image(orvane::decode_image_data(jpeg), QStringLiteral("foto.jpg"), jpeg);
+    s->load_decoded_image(orvane::decode_image_data(jpeg),
+                          QStringLiteral("foto.jpg"),
+                          orvane::ImageFileSource::held(jpeg));
     add_markups(*s);
     return s;
 }
@@ -69,6 +74,18 @@ void save_through_controller(orvane::RecoveryController &controller)
     loop.exec();
 }
 
+// The longest stall of the probe while the event loop only waits for `ms`: what the machine's
+// other load costs the GUI thread on its own, over a wait as long as the save.
+double idle_stall_ms(double ms)
+{
+    return orvane::bench::measure_gui_stall([ms] {
+               QEventLoop wait;
+               QTimer::singleShot(int(ms), &wait, &QEventLoop::quit);
+               wait.exec();
+           })
+      .longest_ms;
+}
+
 struct Scenario
 {
     const char *what;
@@ -80,7 +97,7 @@ struct Scenario
 void run_scenario(benchmark::State &bs, const Scenario &sc, int rounds)
 {
     auto state = sc.pasted ? pasted_photo() : opened_photo();
-    std::vector<double> worker, caller;
+    std::vector<double> worker, caller, idle;
     for (auto _ : bs) {
         for (int round = 0; round < rounds; ++round) {
             for (int variant = 0; variant < 2; ++variant) {
@@ -101,20 +118,24 @@ void run_scenario(benchmark::State &bs, const Scenario &sc, int rounds)
                         [&] { controller.session().write(orvane::capture_recovery(*state)); });
                 (variant == 0 ? worker : caller).push_back(stall.longest_ms);
                 controller.finish();
+                if (variant == 0)
+                    idle.push_back(idle_stall_ms(stall.work_ms));
             }
         }
     }
     const double median = orvane::bench::median(worker);
     bs.counters["longest_gui_stall_ms"] = median;
     bs.counters["on_gui_thread_ms"] = orvane::bench::median(caller);
-    orvane::bench::report_goal("recovery",
-                               std::string("GUI stall of a recovery save, 100 MP, 300 markups, ") +
-                                 sc.what + " (baseline on the GUI thread: " +
-                                 std::to_string(int(orvane::bench::median(caller))) + " ms)",
-                               median,
-                               *std::min_element(worker.begin(), worker.end()),
-                               16,
-                               "ms");
+    orvane::bench::report_goal(
+      "recovery",
+      std::string("GUI stall of a recovery save, 100 MP, 300 markups, ") + sc.what +
+        " (baseline on the GUI thread: " + std::to_string(int(orvane::bench::median(caller))) +
+        " ms; the event loop idle as long: " +
+        std::to_string(orvane::bench::median(idle)).substr(0, 4) + " ms)",
+      median,
+      *std::min_element(worker.begin(), worker.end()),
+      16,
+      "ms");
 }
 
 void BM_RecoveryGuiStallAfterMarkupChange(benchmark::State &bs)
@@ -131,7 +152,7 @@ BENCHMARK(BM_RecoveryGuiStallAfterQuarterTurn)->Iterations(1)->Unit(benchmark::k
 
 void BM_RecoveryGuiStallFirstSaveOfPastedPicture(benchmark::State &bs)
 {
-    run_scenario(bs, { "first save of a pasted picture (PNG)", true, false, true }, 2);
+    run_scenario(bs, { "first save of a pasted picture (PNG)", true, false, true }, 4);
 }
 BENCHMARK(BM_RecoveryGuiStallFirstSaveOfPastedPicture)
   ->Iterations(1)

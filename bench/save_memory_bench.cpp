@@ -1,8 +1,8 @@
 // Peak memory of every image save and of the project save at 100 MP, as the user's machine
-// sees it: a fresh `orvane --export OUT IN` process per save, its peak resident size (from
-// wait4) divided by the RGB picture (12240 x 8160 x 3 bytes). The sources are the photo as a
-// JPEG and as a PNG file, each saved as JPEG, PNG and project. Goal: at most 1.5 x the RGB
-// picture. Baseline, alternated with every save: the same program exporting a 1-megapixel
+// sees it: a fresh `orvane --export OUT IN` process per save, its peak resident size (VmHWM,
+// read while it runs) divided by the RGB picture (12240 x 8160 x 3 bytes). The sources are the
+// photo as a JPEG and as a PNG file, each saved as JPEG, PNG and project. Goal: at most 1.5 x the
+// RGB picture. Baseline, alternated with every save: the same program exporting a 1-megapixel
 // picture, which shows what start-up costs on its own. Figures measured from outside before:
 // PNG source to PNG 2.48 x, project save 3.50 x.
 #include "bench_support.h"

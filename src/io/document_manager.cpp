@@ -498,7 +498,7 @@ void DocumentManager::save_pdf()
         if (picture.item)
             picture.image = pdf_image_for(state.original_image,
                                           picture_markups(state),
-                                          state.image_file_bytes,
+                                          state.image_file,
                                           !state.image_is_cropped);
         write_scene_pdf(path,
                         *scene,

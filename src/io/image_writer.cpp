@@ -54,9 +54,9 @@ std::optional<QString> file_ending(const QString &path)
     return name.mid(dot).toLower();
 }
 
-void open_for_saving(QSaveFile &file)
+void open_for_saving(QSaveFile &file, QIODevice::OpenMode extra)
 {
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | extra))
         throw DocumentError(
           QCoreApplication::translate("orvane::DocumentManager",
                                       "Die Datei „%1“ kann nicht zum Schreiben geöffnet werden: %2")

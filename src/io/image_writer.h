@@ -5,6 +5,7 @@
 // worker thread; the image is only read.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 
@@ -18,7 +19,7 @@ class RowSource;
 
 // Opens a file that is written next to the target and renamed over it only when complete,
 // so a failed write never damages an existing file. Raises DocumentError.
-void open_for_saving(QSaveFile &file);
+void open_for_saving(QSaveFile &file, QIODevice::OpenMode extra = {});
 
 // Writes the bytes (if any), flushes and replaces the target; each step is checked, and a
 // failure raises DocumentError saying the file could not be written completely.

@@ -205,12 +205,15 @@ bool write_stream(QIODevice &device, const PdfImage &image)
 
 PdfImage pdf_image_for(const QImage &picture,
                        const QList<QVariantMap> &markups,
-                       const QByteArray &file_bytes,
+                       const ImageFileSource &file,
                        bool unchanged)
 {
     PdfImage image;
-    const bool from_jpeg = file_bytes.startsWith("\xff\xd8\xff");
-    if (from_jpeg && unchanged && markups.isEmpty()) {
+    const bool from_jpeg = file.head().startsWith("\xff\xd8\xff");
+    // The file's bytes are read again only when they go into the page as they are.
+    const QByteArray file_bytes =
+      from_jpeg && unchanged && markups.isEmpty() ? file.read_all() : QByteArray();
+    if (!file_bytes.isEmpty()) {
         if (const std::optional<JpegHeader> header = read_jpeg_header(file_bytes)) {
             const QImageIOHandler::Transformations orientation = exif_orientation(header->exif);
             const QSize upright = orientation & QImageIOHandler::TransformationRotate90

@@ -6,6 +6,8 @@
 // written: a loaded JPEG file's bytes as they are, or the rows compressed in parallel bands
 // as they are made.
 
+#include "model/image_file.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -38,14 +40,14 @@ struct PdfImage
 
 // What the page shows of the document's picture. `picture` is the upright image with
 // `markups` (pixel passes: blur, redaction, highlighter) still to be drawn into it;
-// `file_bytes` the encoded file it was decoded from, standing for its pixels while
+// `file` the encoded file it was decoded from, standing for its pixels while
 // `unchanged`. A JPEG file that stands for the picture untouched by any pass is embedded as
 // it is; other pictures from JPEG files become a JPEG of quality 95 again (a lossless copy of
 // a photo is many times its size and keeps nothing the JPEG had not lost already); the rest
 // is stored losslessly. The rows are made on the worker that writes the file.
 PdfImage pdf_image_for(const QImage &picture,
                        const QList<QVariantMap> &markups,
-                       const QByteArray &file_bytes,
+                       const ImageFileSource &file,
                        bool unchanged);
 
 // The image the page is drawn with where the picture goes, into a rectangle of the stream's

@@ -1,16 +1,17 @@
 #include "io/project_file.h"
 
+#include "codec/png_encoder.h"
 #include "codec/row_source.h"
 #include "io/image_writer.h"
 #include "io/project_reader.h"
 #include "io/project_zip.h"
+#include "io/zip_writer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QSaveFile>
 
 #include <functional>
@@ -22,7 +23,7 @@ namespace {
 const QByteArray JPEG_SIGNATURE("\xFF\xD8\xFF", 3);
 const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1A\n", 8);
 // Lossless and quick: the member is written with every save of a changed picture.
-constexpr int PNG_QUALITY = 70;
+constexpr int PNG_LEVEL = 3;
 
 [[noreturn]] void fail(const QString &reason)
 {
@@ -147,28 +148,49 @@ ProjectContent read_project_file(const QString &path)
 
 ProjectImage project_image(const ProjectState &state)
 {
-    return project_image(state.original_image, state.loaded_file_bytes(), state.image_geometry());
+    return project_image(state.original_image, state.loaded_file(), state.image_geometry());
 }
 
 ProjectImage project_image(const QImage &image,
-                           const QByteArray &loaded_bytes,
+                           const ImageFileSource &loaded,
                            const ImageGeometry &geometry)
 {
     // Turns and crops travel as numbers beside the loaded file; a size change or added margins
     // are kept as the pixels they made.
-    if (geometry.steps.empty() && !image_member_name(loaded_bytes).isEmpty())
-        return { loaded_bytes, geometry };
+    if (geometry.steps.empty() && !image_member_name(loaded.head()).isEmpty())
+        return { loaded, image, geometry };
+    return { {}, image, ImageGeometry::whole(image) };
+}
+
+QString ProjectImage::member_name() const
+{
+    return file.is_empty() ? QStringLiteral("image.png") : image_member_name(file.head());
+}
+
+ImageFileSource::Copy ProjectImage::write_to(QIODevice &out) const
+{
+    if (!file.is_empty())
+        return file.copy_to(out);
+    PngOptions options;
+    options.level = PNG_LEVEL;
+    return write_png(picture, out, options) ? ImageFileSource::Copy::Done
+                                            : ImageFileSource::Copy::WriteFailed;
+}
+
+ProjectImage ProjectImage::as_png() const
+{
+    return { {}, picture, ImageGeometry::whole(picture) };
+}
+
+QByteArray ProjectImage::encoded() const
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(PNG_QUALITY);
-    if (!writer.write(image))
-        throw DocumentError(
-          QCoreApplication::translate("orvane::ProjectFile",
-                                      "Das Bild konnte nicht als PNG kodiert werden: %1")
-            .arg(writer.errorString()));
-    return { bytes, ImageGeometry::whole(image) };
+    if (write_to(buffer) != ImageFileSource::Copy::Done)
+        throw DocumentError(QCoreApplication::translate(
+          "orvane::ProjectFile", "Das Bild konnte nicht als PNG kodiert werden."));
+    return bytes;
 }
 
 QByteArray project_document_json(const std::vector<ObjectPtr> &objects,
@@ -176,8 +198,7 @@ QByteArray project_document_json(const std::vector<ObjectPtr> &objects,
                                  const ProjectImage &image,
                                  const FrameStyle &frame)
 {
-    return document_json(
-      objects, next_step_number, image_member_name(image.bytes), image.geometry, frame);
+    return document_json(objects, next_step_number, image.member_name(), image.geometry, frame);
 }
 
 QImage project_preview(const QImage &flattened)
@@ -239,6 +260,51 @@ QImage project_preview(const RowSource &rows)
     return preview;
 }
 
+namespace {
+
+QByteArray preview_png(const QImage &preview)
+{
+    QByteArray bytes;
+    if (preview.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!preview.save(&buffer, "png"))
+        throw DocumentError(QCoreApplication::translate(
+          "orvane::ProjectFile", "Die Vorschau konnte nicht erstellt werden."));
+    return bytes;
+}
+
+[[noreturn]] void packing_failed()
+{
+    throw DocumentError(QCoreApplication::translate("orvane::ProjectFile",
+                                                    "Das Projekt konnte nicht gepackt werden."));
+}
+
+// The members in their order: document.json, the image, the preview.
+ImageFileSource::Copy write_members(QIODevice &out,
+                                    const QByteArray &document,
+                                    const QString &image_name,
+                                    const std::function<ImageFileSource::Copy(QIODevice &)> &image,
+                                    const QByteArray &preview)
+{
+    ZipWriter zip(out);
+    ImageFileSource::Copy copied = ImageFileSource::Copy::WriteFailed;
+    const bool ok = zip.add(DOCUMENT_MEMBER, document, true) &&
+                    zip.add_stored(image_name.toLatin1(),
+                                   [&](QIODevice &d) {
+                                       copied = image(d);
+                                       return copied == ImageFileSource::Copy::Done;
+                                   }) &&
+                    (preview.isEmpty() || zip.add(PREVIEW_MEMBER, preview, false)) && zip.finish();
+    return ok ? ImageFileSource::Copy::Done
+              : (copied == ImageFileSource::Copy::SourceChanged
+                   ? copied
+                   : ImageFileSource::Copy::WriteFailed);
+}
+
+} // namespace
+
 QByteArray write_project(const QByteArray &document,
                          const QByteArray &image_bytes,
                          const QImage &preview)
@@ -247,20 +313,18 @@ QByteArray write_project(const QByteArray &document,
     if (image_name.isEmpty())
         throw DocumentError(QCoreApplication::translate(
           "orvane::ProjectFile", "Das Bild des Dokuments ist weder JPEG noch PNG."));
-    QByteArray preview_bytes;
-    if (!preview.isNull()) {
-        QBuffer buffer(&preview_bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!preview.save(&buffer, "png"))
-            throw DocumentError(QCoreApplication::translate(
-              "orvane::ProjectFile", "Die Vorschau konnte nicht erstellt werden."));
-    }
-
-    std::vector<ZipMember> members{ { DOCUMENT_MEMBER, document, true },
-                                    { image_name.toLatin1(), image_bytes, false } };
-    if (!preview_bytes.isEmpty())
-        members.push_back({ PREVIEW_MEMBER, preview_bytes, false });
-    return pack_zip(members);
+    QByteArray archive;
+    QBuffer buffer(&archive);
+    buffer.open(QIODevice::ReadWrite);
+    const ImageFileSource source = ImageFileSource::held(image_bytes);
+    if (write_members(
+          buffer,
+          document,
+          image_name,
+          [&](QIODevice &d) { return source.copy_to(d); },
+          preview_png(preview)) != ImageFileSource::Copy::Done)
+        packing_failed();
+    return archive;
 }
 
 void write_project_file(const QString &path, const QByteArray &archive)
@@ -269,6 +333,34 @@ void write_project_file(const QString &path, const QByteArray &archive)
     QSaveFile file(path);
     open_for_saving(file);
     finish_saving(file, archive);
+}
+
+void write_project_file(const QString &path, const ProjectParts &parts)
+{
+    const QByteArray preview = preview_png(parts.preview);
+    ProjectImage image = parts.image;
+    for (;;) {
+        QSaveFile file(path);
+        // Unbuffered: a short write then fails on the next one with the system's reason,
+        // where a buffer's flush would report it without one.
+        open_for_saving(file, QIODevice::Unbuffered);
+        const ImageFileSource::Copy result = write_members(
+          file,
+          project_document_json(parts.objects, parts.next_step_number, image, parts.frame),
+          image.member_name(),
+          [&](QIODevice &d) { return image.write_to(d); },
+          preview);
+        if (result == ImageFileSource::Copy::SourceChanged && !image.file.is_empty()) {
+            // The file was changed or removed after it was opened: its pixels are in memory.
+            file.cancelWriting();
+            image = image.as_png();
+            continue;
+        }
+        if (result != ImageFileSource::Copy::Done && file.error() == QFileDevice::NoError)
+            packing_failed();
+        finish_saving(file); // a write that failed on the way raises its reason here
+        return;
+    }
 }
 
 bool is_project_path(const QString &path)

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+class QIODevice;
+
 namespace orvane {
 
 class RowSource;
@@ -33,16 +35,27 @@ ProjectContent read_project_directory(const QString &dir);
 
 // The image member of a document and how the current image derives from it: the loaded
 // file's bytes with the document's turns and crop while they still decode to the loaded
-// picture, else the current pixels as PNG. Raises DocumentError.
+// picture, else the current pixels as PNG.
 struct ProjectImage
 {
-    QByteArray bytes;
-    ImageGeometry geometry;
+    ImageFileSource file;   // the loaded file; empty: the member is `picture` as PNG
+    QImage picture;         // the current image
+    ImageGeometry geometry; // how `picture` derives from `file` (whole for a PNG of it)
+
+    // "image.jpg" or "image.png".
+    QString member_name() const;
+    // Writes the member's bytes: the file's in pieces (SourceChanged when it is no longer
+    // what was loaded), or the picture encoded as PNG straight into `out`.
+    ImageFileSource::Copy write_to(QIODevice &out) const;
+    // The member's bytes in memory. Raises DocumentError.
+    QByteArray encoded() const;
+    // The same picture as a PNG of its pixels, for a file that changed after it was opened.
+    ProjectImage as_png() const;
 };
 ProjectImage project_image(const ProjectState &state);
-// The same from copies of the state's image, loaded_file_bytes() and geometry (for a worker).
+// The same from copies of the state's image, loaded_file() and geometry (for a worker).
 ProjectImage project_image(const QImage &image,
-                           const QByteArray &loaded_bytes,
+                           const ImageFileSource &loaded,
                            const ImageGeometry &geometry);
 
 // document.json for that image member.
@@ -51,7 +64,7 @@ QByteArray project_document_json(const std::vector<ObjectPtr> &objects,
                                  const ProjectImage &image,
                                  const FrameStyle &frame = {});
 
-// The whole archive. `preview` may be null (recovery saves go without one).
+// The whole archive in memory. `preview` may be null (recovery saves go without one).
 QByteArray write_project(const QByteArray &document,
                          const QByteArray &image_bytes,
                          const QImage &preview);
@@ -65,6 +78,20 @@ QImage project_preview(const RowSource &rows);
 // Writes atomically (QSaveFile); an existing file survives a failure. Raises DocumentError.
 void write_project_file(const QString &path, const QByteArray &archive);
 
+// Everything a project file holds, taken from the document (copies: a worker writes them).
+struct ProjectParts
+{
+    std::vector<ObjectPtr> objects;
+    int next_step_number = 1;
+    FrameStyle frame;
+    ProjectImage image;
+    QImage preview; // may be null
+};
+// Writes the project atomically, the image member streamed from its file or encoder into
+// the archive; a file that changed since it was opened is stored as a PNG of the picture
+// instead. Raises DocumentError; an existing file survives a failure.
+void write_project_file(const QString &path, const ProjectParts &parts);
+
 // True when the path names a project by its ending (any case).
 bool is_project_path(const QString &path);
 
@@ -72,7 +99,8 @@ bool is_project_path(const QString &path);
 // DocumentError for images; the state stays untouched on failure.
 void load_document_file(ProjectState &state, const QString &path);
 
-// "image.jpg" or "image.png", by the bytes' signature; empty when they are neither.
+// "image.jpg" or "image.png", by the bytes' signature (the first eight suffice); empty when
+// they are neither.
 QString image_member_name(const QByteArray &image_bytes);
 
 } // namespace orvane

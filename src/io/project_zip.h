@@ -1,11 +1,10 @@
 #pragma once
-// The ZIP container of a project file (libzip), both ways. Reading treats the bytes as
-// hostile: member count, size and compression-ratio caps, no names that leave the archive.
+// Reading the ZIP container of a project file (libzip). The bytes are treated as hostile:
+// member count, size and compression-ratio caps, no names that leave the archive.
 
 #include <QByteArray>
 
 #include <memory>
-#include <vector>
 
 struct zip;
 
@@ -30,16 +29,5 @@ private:
     QByteArray bytes_; // the source reads from it until the archive is closed
     std::unique_ptr<struct zip, Closer> archive_;
 };
-
-// One member of an archive to be written.
-struct ZipMember
-{
-    QByteArray name;
-    QByteArray data;
-    bool compress = false; // the pictures are compressed already
-};
-
-// The archive of these members, in this order. Raises DocumentError.
-QByteArray pack_zip(const std::vector<ZipMember> &members);
 
 } // namespace orvane

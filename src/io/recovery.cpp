@@ -1,12 +1,12 @@
 #include "io/recovery.h"
 
+#include "codec/png_encoder.h"
 #include "io/project_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -19,6 +19,7 @@
 #include <exception>
 #include <tuple>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -36,7 +37,7 @@ const QString DISCARDED_PREFIX = QStringLiteral("d");
 constexpr qint64 MAX_INFO_BYTES = 64 * 1024;
 // Level 1: the member is written once per picture, off the GUI thread but still competing
 // with the user's work for a core.
-constexpr int RECOVERY_PNG_QUALITY = 90;
+constexpr int RECOVERY_PNG_LEVEL = 1;
 
 [[noreturn]] void fail_file(const QString &path, const QString &reason)
 {
@@ -73,15 +74,25 @@ void write_file(const QString &path, const QByteArray &bytes)
     });
 }
 
-// Encoded straight into the file: a PNG of a large picture held in memory first would cost
-// its size again and slow every other thread's allocations while it grows.
+// Encoded band by band straight into the file: a PNG of a large picture held in memory
+// first would cost its size again and slow every other thread's allocations while it grows.
 void write_png_file(const QString &path, const QImage &image)
 {
     write_file(path, [&](QFile &file) {
-        QImageWriter writer(&file, "png");
-        writer.setQuality(RECOVERY_PNG_QUALITY);
-        return writer.write(image);
+        PngOptions options;
+        options.level = RECOVERY_PNG_LEVEL;
+        return write_png(image, file, options);
     });
+}
+
+// The saves run beside the user's work: at a lower priority (which the encoder's threads
+// inherit), so a large picture's first save never keeps the GUI thread from a core.
+void lower_this_threads_priority()
+{
+    constexpr int RECOVERY_NICE = 10;
+    const int now = ::getpriority(PRIO_PROCESS, 0);
+    if (now < RECOVERY_NICE)
+        ::setpriority(PRIO_PROCESS, 0, RECOVERY_NICE);
 }
 
 QString display_title(const QString &image_path, const QString &project_path)
@@ -131,7 +142,7 @@ QString image_key(const RecoverySnapshot &snapshot)
 {
     return QStringLiteral("%1-%2")
       .arg(snapshot.source_image.cacheKey())
-      .arg(snapshot.source_bytes.isEmpty() ? QStringLiteral("png") : QStringLiteral("file"));
+      .arg(snapshot.source_file.is_empty() ? QStringLiteral("png") : QStringLiteral("file"));
 }
 
 } // namespace
@@ -148,9 +159,9 @@ RecoverySnapshot capture_recovery(const ProjectState &state)
     s.image = state.original_image; // shares the pixels
     std::tie(s.source_image, s.geometry) = state.image_source();
     if (s.source_image.cacheKey() == state.loaded_image().cacheKey())
-        s.source_bytes = state.loaded_file_bytes();
-    if (image_member_name(s.source_bytes).isEmpty())
-        s.source_bytes.clear();
+        s.source_file = state.loaded_file();
+    if (image_member_name(s.source_file.head()).isEmpty())
+        s.source_file = ImageFileSource();
     s.image_path = state.image_path.value_or(QString());
     s.project_path = state.project_path.value_or(QString());
     return s;
@@ -236,13 +247,25 @@ void RecoverySession::write(const RecoverySnapshot &snapshot)
                         QFile::encodeName(part.filePath(member_name)).constData()) == 0;
     }
     if (!linked) {
-        step();
-        if (snapshot.source_bytes.isEmpty()) {
+        bool copied = false;
+        if (!snapshot.source_file.is_empty()) {
+            member_name = image_member_name(snapshot.source_file.head());
+            step();
+            write_file(part.filePath(member_name), [&](QFile &file) {
+                const ImageFileSource::Copy result = snapshot.source_file.copy_to(file);
+                copied = result == ImageFileSource::Copy::Done;
+                return result != ImageFileSource::Copy::WriteFailed;
+            });
+            if (!copied) {
+                // The file changed after it was opened; its picture is in memory.
+                step();
+                QFile::remove(part.filePath(member_name));
+            }
+        }
+        if (!copied) {
             member_name = QStringLiteral("image.png");
+            step();
             write_png_file(part.filePath(member_name), snapshot.source_image);
-        } else {
-            member_name = image_member_name(snapshot.source_bytes);
-            write_file(part.filePath(member_name), snapshot.source_bytes);
         }
     }
 
@@ -429,6 +452,7 @@ void RecoveryController::start_save()
     auto snapshot = std::make_shared<RecoverySnapshot>(capture_recovery(state_));
     RecoverySession *session = session_.get();
     pool_.start([this, snapshot, session] {
+        lower_this_threads_priority();
         QString error;
         try {
             session->write(*snapshot);

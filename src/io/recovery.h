@@ -33,10 +33,10 @@ struct RecoverySnapshot
 {
     std::vector<ObjectPtr> objects;
     int next_step_number = 1;
-    QImage image;            // the current image
-    QImage source_image;     // the picture it is made of (ProjectState::image_source)
-    ImageGeometry geometry;  // how
-    QByteArray source_bytes; // the loaded file's bytes for `source_image`; empty: none
+    QImage image;                // the current image
+    QImage source_image;         // the picture it is made of (ProjectState::image_source)
+    ImageGeometry geometry;      // how
+    ImageFileSource source_file; // the loaded file of `source_image`; empty: none
     FrameStyle frame;
     QString image_path;
     QString project_path;

@@ -495,7 +495,17 @@ QImage with_metadata_of(const QImage &frame, QImage rgb)
 // more than the frame and one RGB888 image at once.
 QImage upright_rgb888(QImage frame, Transformations orientation)
 {
-    QImage rgb = with_metadata_of(frame, straight_rgb888(frame));
+    QImage rgb;
+    if ((frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32) &&
+        frame.isDetached()) {
+        // The decoder's own 4-byte frame is narrowed in its place (alpha dropped as above),
+        // so a large PNG never holds that frame and a 3-byte copy at once.
+        frame.reinterpretAsFormat(QImage::Format_RGB32);
+        frame.convertTo(QImage::Format_RGB888);
+        rgb = checked(frame.format() == QImage::Format_RGB888 ? std::move(frame) : QImage());
+    } else {
+        rgb = with_metadata_of(frame, straight_rgb888(frame));
+    }
     frame = QImage();
     if (orientation == QImageIOHandler::TransformationNone)
         return rgb;
@@ -530,9 +540,7 @@ QImage to_rgb888(const QImage &image)
     return with_metadata_of(image, straight_rgb888(image));
 }
 
-// Opens an existing, non-empty file for reading; the reasons it cannot be read are the
-// user's load errors.
-static QFileInfo open_image_file(const QString &path, QFile &file)
+QFileInfo open_image_file(const QString &path, QFile &file)
 {
     const QFileInfo info(path);
     if (!info.exists())

@@ -4,6 +4,8 @@
 #include "codec/document_error.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QString>
@@ -21,6 +23,9 @@ QImage decode_image_file(const QString &path);
 QImage decode_image_data(const QByteArray &data);
 // The file's bytes, with the load errors of a missing, non-regular or empty file.
 QByteArray read_image_file(const QString &path);
+// Opens an existing, non-empty file for reading; raises DocumentError with the user's load
+// errors for a missing, non-regular, empty or unreadable file.
+QFileInfo open_image_file(const QString &path, QFile &file);
 // Converts any decoded image to Format_RGB888 without blending alpha.
 QImage to_rgb888(const QImage &image);
 // The orientation entry (0x0112) of a TIFF-structured Exif block, as the toolkit's own JPEG

@@ -455,12 +455,14 @@ void ProjectState::compute_derived_sizes()
       highlighter_width_for(original_image.width(), original_image.height());
 }
 
-void ProjectState::start_document(const QImage &image, const QString &path, const QByteArray &bytes)
+void ProjectState::start_document(const QImage &image,
+                                  const QString &path,
+                                  const ImageFileSource &file)
 {
     image_path = path;
     set_image(image, ImageGeometry::whole(image), image);
     m_file_bytes_key = image.cacheKey();
-    image_file_bytes = bytes;
+    image_file = file;
     project_path.reset();
     compute_derived_sizes();
     objects.clear();
@@ -476,17 +478,16 @@ void ProjectState::start_document(const QImage &image, const QString &path, cons
 
 void ProjectState::load_image(const QString &path)
 {
-    // The bytes are kept: a project saved later stores the file as it was loaded.
-    const QByteArray bytes = read_image_file(path);
-    const QImage image = decode_image_data(bytes); // throws before anything changes
-    start_document(image, path, bytes);
+    // The file is described, not held: a project saved later stores it as it was loaded.
+    const OpenedImage opened = open_image(path); // throws before anything changes
+    start_document(opened.image, path, opened.file);
 }
 
 void ProjectState::load_decoded_image(const QImage &image,
                                       const QString &path,
-                                      const QByteArray &bytes)
+                                      const ImageFileSource &file)
 {
-    start_document(image, path, bytes);
+    start_document(image, path, file);
 }
 
 void ProjectState::load_document(DocumentContent content, const QString &path)
@@ -494,7 +495,8 @@ void ProjectState::load_document(DocumentContent content, const QString &path)
     image_path = path;
     set_image(content.loaded_image, content.geometry, content.image);
     m_file_bytes_key = content.loaded_image.cacheKey();
-    image_file_bytes = std::move(content.image_bytes);
+    image_file = ImageFileSource::held(content.image_bytes);
+    content.image_bytes = QByteArray();
     project_path = path;
     compute_derived_sizes();
     objects = std::move(content.objects);
@@ -516,12 +518,12 @@ std::pair<QImage, ImageGeometry> ProjectState::image_source() const
     return { m_loaded_image, m_image_geometry };
 }
 
-QByteArray ProjectState::loaded_file_bytes() const
+ImageFileSource ProjectState::loaded_file() const
 {
     if (original_image.cacheKey() != m_current_image_key ||
         m_loaded_image.cacheKey() != m_file_bytes_key || !m_image_geometry.steps.empty())
         return {};
-    return image_file_bytes;
+    return image_file;
 }
 
 void ProjectState::load_image_from_memory(const QImage &image, const QString &name)

@@ -5,6 +5,7 @@
 #include "model/emphasis_models.h"
 #include "model/frame_style.h"
 #include "model/freehand_models.h"
+#include "model/image_file.h"
 #include "model/image_history.h"
 #include "model/image_load.h"
 #include "model/models.h"
@@ -112,7 +113,7 @@ public:
     // The encoded bytes `original_image` was decoded from (the loaded file, or a project's
     // image member); they stand for the pixels only while `image_is_cropped` is false. Empty
     // for images taken from memory.
-    QByteArray image_file_bytes;
+    ImageFileSource image_file;
     // The project file the document was opened from or last saved to; absent otherwise.
     std::optional<QString> project_path;
     // Settings a kind keeps apart from current_color and current_width, by TYPE: the
@@ -188,7 +189,7 @@ public:
     // Decoding errors raise DocumentError and leave the state untouched.
     void load_image(const QString &path);
     // load_image after the file was read and decoded elsewhere (off the GUI thread).
-    void load_decoded_image(const QImage &image, const QString &path, const QByteArray &bytes);
+    void load_decoded_image(const QImage &image, const QString &path, const ImageFileSource &file);
     void load_image_from_memory(const QImage &image,
                                 const QString &name = QStringLiteral("Zwischenablage"));
     // Encoded bytes (e.g. PNG from the clipboard); EXIF orientation is applied.
@@ -200,7 +201,7 @@ public:
     void load_document(DocumentContent content, const QString &path);
     // The bytes the loaded image was decoded from, while they still are (an image taken from
     // memory has none); the current image is them after `image_geometry()`.
-    QByteArray loaded_file_bytes() const;
+    ImageFileSource loaded_file() const;
     // The picture the current image is made of and how: loaded_image() and image_geometry(),
     // or the current image itself, whole, when `original_image` was assigned directly.
     std::pair<QImage, ImageGeometry> image_source() const;
@@ -243,7 +244,7 @@ private:
     // Adopts an image that was put into `original_image` directly as a new loaded image.
     void adopt_current_image();
     void set_image(const QImage &loaded, const ImageGeometry &geometry, const QImage &pixels);
-    void start_document(const QImage &image, const QString &path, const QByteArray &bytes = {});
+    void start_document(const QImage &image, const QString &path, const ImageFileSource &file = {});
     void compute_derived_sizes();
     // After a step marker numbered `removed` left: the markers numbered on from it close up.
     void close_step_gap(int removed);
@@ -291,7 +292,7 @@ private:
     ImageGeometry m_image_geometry;
     // Cache key of the pixels set_image last put into `original_image`.
     qint64 m_current_image_key = 0;
-    // Cache key of the loaded image that `image_file_bytes` decode to.
+    // Cache key of the loaded image that `image_file` decodes to.
     qint64 m_file_bytes_key = 0;
 };
 

@@ -301,7 +301,7 @@ void RenderEngine::_draw_dashed_ellipse(DrawContext &draw,
         return;
     }
     const QRectF reach = draw.stroke_reach(width);
-    for (const ArcPiece &piece : circle_outline_arcs(r, width, style, scale)) {
+    for (const ArcPiece &piece : circle_outline_arcs(r, width, style, scale, { cx, cy }, reach)) {
         // A short piece lies within the box of its ends grown by its bulge; one that misses
         // the output is not laid out, so a huge circle costs what falls on the picture.
         const double sweep = piece.to - piece.from;

@@ -117,27 +117,84 @@ std::vector<StrokePiece> rectangle_outline_pieces(const QRectF &box,
     return pieces;
 }
 
+namespace {
+
+constexpr double TWO_PI = 6.283185307179586476925;
+
+// The angles (from the rightmost point, clockwise on screen) at which the ring of radius r,
+// `width` wide, around `centre` can meet the box, as windows within [0, 2 pi]; none when it
+// misses the box.
+std::vector<std::pair<double, double>> ring_windows(QPointF centre,
+                                                    double r,
+                                                    double width,
+                                                    const QRectF &box)
+{
+    const QPointF nearest(std::clamp(centre.x(), box.left(), box.right()),
+                          std::clamp(centre.y(), box.top(), box.bottom()));
+    double farthest = 0.0;
+    const QPointF corners[] = {
+        box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()
+    };
+    for (const QPointF &c : corners)
+        farthest = std::max(farthest, std::hypot(c.x() - centre.x(), c.y() - centre.y()));
+    const double near = std::hypot(nearest.x() - centre.x(), nearest.y() - centre.y());
+    if (near > r || farthest < r - width)
+        return {};
+    if (box.contains(centre))
+        return { { 0.0, TWO_PI } };
+    // Seen from outside, the box spans less than half a turn: the corners' angles around
+    // the direction of its middle.
+    const QPointF mid = box.center() - centre;
+    const double m = std::atan2(mid.y(), mid.x());
+    double lo = 0.0, hi = 0.0;
+    for (const QPointF &c : corners) {
+        double d = std::atan2(c.y() - centre.y(), c.x() - centre.x()) - m;
+        d = std::remainder(d, TWO_PI);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    double from = std::fmod(m + lo + 2.0 * TWO_PI, TWO_PI);
+    const double span = hi - lo;
+    if (from + span <= TWO_PI)
+        return { { from, from + span } };
+    return { { from, TWO_PI }, { 0.0, from + span - TWO_PI } };
+}
+
+} // namespace
+
 std::vector<ArcPiece> circle_outline_arcs(double r,
                                           double width,
                                           const QString &style,
-                                          double scale)
+                                          double scale,
+                                          QPointF centre,
+                                          const QRectF &clip)
 {
     const std::vector<double> pattern = dash_pattern(style, width, scale);
     const double middle = r - width / 2.0;
     if (pattern.empty() || !(middle > 0))
         return {};
-    const double around = 6.283185307179586476925 * middle;
+    const double around = TWO_PI * middle;
+    std::vector<std::pair<double, double>> windows{ { 0.0, TWO_PI } };
+    if (!clip.isNull())
+        windows = ring_windows(centre, r, width, clip);
+    // Whole periods keep the pattern's phase (every pattern has an even length).
+    double period = 0.0;
+    for (double v : pattern)
+        period += v;
     std::vector<ArcPiece> pieces;
-    double p = 0.0;
-    std::size_t k = 0;
-    bool drawing = true;
-    while (p < around) {
-        const double q = std::min(p + pattern[k], around);
-        if (drawing)
-            pieces.push_back({ p / middle, q / middle });
-        p = q;
-        k = (k + 1) % pattern.size();
-        drawing = !drawing;
+    for (const auto &[from, to] : windows) {
+        const double start = from * middle, end = std::min(to * middle, around);
+        double p = std::floor(start / period) * period;
+        std::size_t k = 0;
+        bool drawing = true;
+        while (p < end) {
+            const double q = std::min(p + pattern[k], around);
+            if (drawing && q > start)
+                pieces.push_back({ p / middle, q / middle });
+            p = q;
+            k = (k + 1) % pattern.size();
+            drawing = !drawing;
+        }
     }
     return pieces;
 }
@@ -164,8 +221,6 @@ QPainterPath arc_piece_area(QPointF centre, double r, double width, const ArcPie
 }
 
 namespace {
-
-constexpr double TWO_PI = 6.283185307179586476925;
 
 // Arc lengths along an ellipse of radii (a, b) at `steps` even steps of its angle t, from
 // the rightmost point (t = 0) clockwise on screen: lengths[i] belongs to t = 2 pi i / steps.

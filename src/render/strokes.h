@@ -64,11 +64,16 @@ struct ArcPiece
 
 // The drawn pieces of a patterned circle whose ring, `width` wide, lies inside radius r: the
 // pattern runs along the ring's middle line, on the true circle, from the rightmost point
-// clockwise; the last piece ends where the walk comes back to it.
+// clockwise; the last piece ends where the walk comes back to it. With a `clip` box (not
+// null), only the pieces where the ring around `centre` can meet the box are made (whole
+// periods before them are skipped), so a circle far larger than the output costs what falls
+// on it.
 std::vector<ArcPiece> circle_outline_arcs(double r,
                                           double width,
                                           const QString &style,
-                                          double scale = 1.0);
+                                          double scale = 1.0,
+                                          QPointF centre = {},
+                                          const QRectF &clip = QRectF());
 
 // The area of one piece of that ring, centred on `centre`: arcs of the true circle joined
 // by straight ends.

@@ -79,7 +79,7 @@ struct CommandLineTest : ::testing::Test
         const ProjectImage image = project_image(state);
         const QString path = dir.filePath(QStringLiteral("plan.orvane"));
         write_project_file(
-          path, write_project(project_document_json(state.objects, 1, image), image.bytes, {}));
+          path, write_project(project_document_json(state.objects, 1, image), image.encoded(), {}));
         return path;
     }
 };
@@ -151,7 +151,7 @@ TEST_F(CommandLineTest, ExportWritesTheBytesOfTheWindowsRenderer)
     const ProjectImage image = project_image(state);
     const QString source = dir.filePath(QStringLiteral("text.orvane"));
     write_project_file(
-      source, write_project(project_document_json(state.objects, 1, image), image.bytes, {}));
+      source, write_project(project_document_json(state.objects, 1, image), image.encoded(), {}));
     QList<QVariantMap> maps;
     for (const ObjectPtr &o : state.objects)
         maps.push_back(o->to_field_map());

@@ -60,8 +60,8 @@ struct DocumentFilesTest : ShownWindowTest
         other.add_object(
           create_object(QStringLiteral("rectangle"), { { "x2", 50 }, { "y2", 40 } }));
         const QString path = dir.filePath(QStringLiteral("plan.orvane"));
-        write_project_file(path,
-                           write_project(current_document(other), project_image(other).bytes, {}));
+        write_project_file(
+          path, write_project(current_document(other), project_image(other).encoded(), {}));
         return path;
     }
 };

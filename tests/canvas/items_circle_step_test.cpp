@@ -26,6 +26,26 @@ TEST(StepItem, NumberColourFollowsTheBrightnessOfTheDisc)
           << c.color;
 }
 
+// A dotted circle far larger than the picture is laid out only where it shows: its ring
+// still paints its dots there.
+TEST(CirclePainting, AHugeDottedRingPaintsItsDotsWhereItCrossesThePicture)
+{
+    ProjectState state;
+    const int r = 100000, width = 4;
+    auto c = circle(150, r + 48, r, width);
+    c->line_style = QStringLiteral("dot");
+    c->color = QStringLiteral("#0000ff");
+    CircleGraphicsItem item(c, state);
+    const QImage image = render_item(item, QSize(300, 100));
+    int painted = 0, gaps = 0;
+    for (int x = 10; x < 290; ++x)
+        (pixel_is(image, x, 50, QColor(0, 0, 255)) ? painted : gaps)++;
+    EXPECT_GT(painted, 60);
+    EXPECT_GT(gaps, 60);
+    for (int x = 0; x < 300; ++x)
+        EXPECT_FALSE(pixel_is(image, x, 30, QColor(0, 0, 255))) << x;
+}
+
 TEST(StepItem, NumberIsCentredOnTheDisc)
 {
     ProjectState state;

@@ -162,7 +162,7 @@ void project_seeds()
                                      QStringLiteral("Seed"));
         for (const orvane::KindInfo &kind : orvane::kind_list())
             state.add_object(kind.make());
-        const QByteArray image = orvane::project_image(state).bytes;
+        const QByteArray image = orvane::project_image(state).encoded();
         const QByteArray doc =
           orvane::project_document_json(state.objects, 3, orvane::project_image(state));
         // Mode byte: odd for a whole archive, even for document.json alone.

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -156,6 +158,37 @@ inline bool write_file(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Ways an opened file can change before the document is saved; only the first leaves it
+// the file that was opened.
+struct FileChange
+{
+    const char *what;
+    std::function<void(const QString &path)> apply;
+    bool still_the_file;
+};
+
+inline std::vector<FileChange> file_changes()
+{
+    return {
+        { "untouched", [](const QString &) {}, true },
+        { "one byte changed, size and time kept",
+          [](const QString &path) {
+              QByteArray bytes = read_file(path);
+              const QDateTime modified = QFileInfo(path).lastModified();
+              bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
+              write_file(path, bytes);
+              QFile file(path);
+              file.open(QIODevice::ReadWrite);
+              file.setFileTime(modified, QFileDevice::FileModificationTime);
+          },
+          false },
+        { "replaced by another picture",
+          [](const QString &path) { test_picture(30, 20).save(path, "png"); },
+          false },
+        { "removed", [](const QString &path) { QFile::remove(path); }, false },
+    };
 }
 
 inline QStringList dir_entries(const QString &dir)

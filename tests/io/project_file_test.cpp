@@ -277,6 +277,28 @@ TEST_F(ProjectFileTest, PictureWithoutFileIsStoredAsItsCurrentPixels)
     EXPECT_TRUE(member(project, "document.json").contains("\"quarter_turns\": 0"));
 }
 
+// The opened file is not held in memory: a save reads it again, and a file that changed or
+// went since it was opened is stored as the picture that was loaded from it.
+TEST_F(ProjectFileTest, TheOpenedFileIsReadAgainAndAChangedOneIsStoredAsThePicture)
+{
+    for (const FileChange &change : file_changes()) {
+        SCOPED_TRACE(change.what);
+        const QString file = path(QStringLiteral("bild.png"));
+        const QByteArray bytes = encode(test_picture(120, 80), "png");
+        ASSERT_TRUE(write_file(file, bytes));
+        state.load_image(file);
+        add_markups(state);
+        state.rotate_image_90();
+        const QImage shown = state.original_image;
+        change.apply(file);
+
+        const QString project = save_project(QStringLiteral("p.orvane"));
+        EXPECT_EQ(member(project, "image.png") == bytes, change.still_the_file);
+        ASSERT_TRUE(manager->open_path(project));
+        EXPECT_EQ(state.original_image, shown);
+    }
+}
+
 TEST_F(ProjectFileTest, SavingAnImageKeepsTheDocumentUnsaved)
 {
     load_jpeg_document();

@@ -113,7 +113,8 @@ TEST(RecoverySession, SaveStoppedBetweenAnyTwoFileOperationsRestoresTheStateBefo
         QTemporaryDir root;
         ProjectState state;
         const QByteArray jpeg = jpeg_of(test_picture(c.picture.width(), c.picture.height()));
-        state.load_decoded_image(decode_image_data(jpeg), QStringLiteral("foto.jpg"), jpeg);
+        state.load_decoded_image(
+          decode_image_data(jpeg), QStringLiteral("foto.jpg"), ImageFileSource::held(jpeg));
         add_markups(state);
         RecoverySession session(root.filePath(QStringLiteral("recovery")));
         ASSERT_TRUE(session.is_active());
@@ -159,7 +160,8 @@ TEST(RecoverySession, WritesThePictureOncePerImageAndTheTurnsAndCropInTheDocumen
     QTemporaryDir root;
     ProjectState state;
     const QByteArray jpeg = jpeg_of(test_picture(90, 60));
-    state.load_decoded_image(decode_image_data(jpeg), QStringLiteral("foto.jpg"), jpeg);
+    state.load_decoded_image(
+      decode_image_data(jpeg), QStringLiteral("foto.jpg"), ImageFileSource::held(jpeg));
     add_markups(state);
 
     RecoverySession session(root.filePath(QStringLiteral("recovery")));
@@ -198,12 +200,43 @@ TEST(RecoverySession, WritesThePictureOncePerImageAndTheTurnsAndCropInTheDocumen
     EXPECT_FALSE(QFileInfo::exists(session.directory()));
 }
 
+TEST(RecoverySession, AnOpenedFileThatChangedIsSavedAsTheLoadedPicture)
+{
+    QTemporaryDir root;
+    for (const FileChange &change : file_changes()) {
+        SCOPED_TRACE(change.what);
+        const QString file = root.filePath(QStringLiteral("bild.png"));
+        const QByteArray bytes = [] {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter(&buffer, "png").write(test_picture(90, 60));
+            return png;
+        }();
+        ASSERT_TRUE(write_file(file, bytes));
+        ProjectState state;
+        state.load_image(file);
+        add_markups(state);
+        state.rotate_image_90();
+        change.apply(file);
+
+        RecoverySession session(root.filePath(QStringLiteral("recovery")));
+        ASSERT_TRUE(session.is_active());
+        session.write(capture_recovery(state));
+        const QString member = QDir(recovery_generation(session.directory())).filePath("image.png");
+        EXPECT_EQ(read_file(member) == bytes, change.still_the_file);
+        EXPECT_EQ(restored_from(session.directory()), saved_of(state));
+        session.finish();
+    }
+}
+
 TEST(RecoverySession, ResizedAndExtendedPictureComesBackAsItsPixels)
 {
     QTemporaryDir root;
     ProjectState state;
     const QByteArray jpeg = jpeg_of(test_picture(90, 60));
-    state.load_decoded_image(decode_image_data(jpeg), QStringLiteral("foto.jpg"), jpeg);
+    state.load_decoded_image(
+      decode_image_data(jpeg), QStringLiteral("foto.jpg"), ImageFileSource::held(jpeg));
     add_markups(state);
     ASSERT_TRUE(state.resize_image(QSize(60, 40)));
     ASSERT_TRUE(state.extend_canvas(QMargins(5, 0, 20, 0), QColor(Qt::white)));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +111,51 @@ TEST(DashedCircle, PieceAreaIsThePartOfTheRingBetweenItsAngles)
     EXPECT_FALSE(area.contains(at(M_PI / 4, 38)));
     EXPECT_FALSE(area.contains(at(M_PI / 4, 52)));
     EXPECT_FALSE(area.contains(at(M_PI / 2 + 0.05, 45)));
+}
+
+TEST(DashedCircle, AClippedWalkMakesThePiecesOfTheWholeWalkThatMeetTheBox)
+{
+    const QPointF c(500, 400);
+    const double r = 300, width = 4;
+    const auto whole = circle_outline_arcs(r, width, QStringLiteral("dot"));
+    const auto at = [&](double angle) { return c + r * QPointF(std::cos(angle), std::sin(angle)); };
+    struct Case
+    {
+        const char *what;
+        QRectF box;
+        bool any;
+    };
+    const Case cases[] = {
+        { "across the start of the walk", QRectF(at(0) - QPointF(20, 20), QSizeF(40, 40)), true },
+        { "lower left", QRectF(at(2.3) - QPointF(15, 15), QSizeF(30, 30)), true },
+        { "over the top", QRectF(at(-M_PI / 2) - QPointF(200, 5), QSizeF(400, 10)), true },
+        { "around the centre", QRectF(c - QPointF(350, 350), QSizeF(700, 700)), true },
+        { "inside the hole", QRectF(c - QPointF(100, 100), QSizeF(200, 200)), false },
+        { "outside", QRectF(QPointF(2000, 2000), QSizeF(50, 50)), false },
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto clipped = circle_outline_arcs(r, width, QStringLiteral("dot"), 1.0, c, k.box);
+        EXPECT_EQ(!clipped.empty(), k.any);
+        // Every piece is one of the whole walk, and none that meets the box is missing.
+        std::size_t found = 0;
+        for (const ArcPiece &w : whole) {
+            const bool meets = arc_piece_area(c, r, width, w).intersects(k.box);
+            const bool made = std::any_of(clipped.begin(), clipped.end(), [&](const ArcPiece &p) {
+                return std::abs(p.from - w.from) < 1e-9 && std::abs(p.to - w.to) < 1e-9;
+            });
+            if (meets)
+                EXPECT_TRUE(made) << w.from;
+            found += made ? 1 : 0;
+        }
+        EXPECT_EQ(found, clipped.size()) << "pieces the whole walk does not have";
+    }
+    // A ring far larger than the box: only the pieces near it are made.
+    const double huge = 100000;
+    const QRectF view(QPointF(huge - 50, -50), QSizeF(100, 100));
+    const auto near = circle_outline_arcs(huge, 2, QStringLiteral("dot"), 1.0, {}, view);
+    ASSERT_FALSE(near.empty());
+    EXPECT_LT(near.size(), 100u);
 }
 
 TEST(DashedEllipse, ACircularBoxGivesTheDashedCirclesPieces)

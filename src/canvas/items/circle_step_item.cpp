@@ -129,7 +129,9 @@ void CircleGraphicsItem::paint_object(QPainter *painter,
     if (w > 0 && circle->r > 0) {
         if (!is_solid_style(circle->line_style)) {
             QPainterPath pieces;
-            for (const ArcPiece &p : circle_outline_arcs(circle->r, w, circle->line_style))
+            // Laid out only where the ring can meet what the painter shows.
+            for (const ArcPiece &p : circle_outline_arcs(
+                   circle->r, w, circle->line_style, 1.0, center(), painted_area(painter, w)))
                 pieces.addPath(arc_piece_area(center(), circle->r, w, p));
             paint_area(painter, pieces, color);
         } else if (w >= circle->r) {

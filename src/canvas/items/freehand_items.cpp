@@ -6,6 +6,7 @@
 #include "canvas/picture_item.h"
 #include "model/freehand_models.h"
 #include "render/freehand.h"
+#include "render/strokes.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -45,6 +46,26 @@ bool reaches_beyond_start(const BaseObject &o)
         if (std::hypot(p.x() - start.x(), p.y() - start.y()) > 2.0)
             return true;
     return false;
+}
+
+// What the painter shows of the item, in item coordinates (its clip, when it has one).
+QRectF shown_area(const QPainter *painter)
+{
+    QRectF area = painted_area(painter, 0);
+    if (painter->hasClipping())
+        area &= painter->clipBoundingRect();
+    return area;
+}
+
+// A solid stroke that covers all of `area` (only extreme widths make one) paints as that
+// area: stroking its whole length would take minutes for the most points at the widest.
+bool paint_if_covering(QPainter *painter, const std::vector<QPointF> &pts, double width)
+{
+    const QRectF area = shown_area(painter);
+    if (area.isEmpty() || !stroke_covers(pts, width, area))
+        return false;
+    painter->drawRect(area);
+    return true;
 }
 
 } // namespace
@@ -88,7 +109,16 @@ QPainterPath FreehandItem::compute_shape() const
     if (pts.empty())
         return {};
     // The band is a solid stroke whatever the line style: gaps of a dashed stroke pick too.
-    return outline_path(highlighter_outline(pts, pick_band_width(stroke_width())));
+    // One that covers the whole picture picks everywhere on it.
+    const double band = pick_band_width(stroke_width());
+    const QRectF picture =
+      QRectF(QPointF(0, 0), QSizeF(state.original_image.size())).translated(-pos());
+    if (state.has_image() && stroke_covers(pts, band, picture)) {
+        QPainterPath all;
+        all.addRect(picture);
+        return all;
+    }
+    return outline_path(highlighter_outline(pts, band));
 }
 
 void FreehandItem::paint_selection(QPainter *painter) const
@@ -109,12 +139,12 @@ void PenGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphics
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);
     painter->setBrush(markup_color(pen->color));
-    // A dash pattern far longer than the picture is laid out only around it.
-    const QSizeF picture = state.original_image.size();
-    const QRectF around(QPointF(-picture.width(), -picture.height()), picture * 3);
-    for (const QList<QPolygonF> &run :
-         pen_outline(points(), pen->width, pen->line_style, 0, 1.0, around))
-        painter->drawPath(outline_path(run));
+    // A dash pattern far longer than the picture is laid out only where the painter shows.
+    const std::vector<QPointF> pts = points();
+    if (!is_solid_style(pen->line_style) || !paint_if_covering(painter, pts, pen->width))
+        for (const QList<QPolygonF> &run :
+             pen_outline(pts, pen->width, pen->line_style, 0, 1.0, shown_area(painter)))
+            painter->drawPath(outline_path(run));
     painter->restore();
     paint_selection(painter);
 }
@@ -137,7 +167,9 @@ void HighlighterGraphicsItem::paint_object(QPainter *painter,
     }
     painter->setPen(Qt::NoPen);
     painter->setBrush(color);
-    painter->drawPath(outline_path(highlighter_outline(points(), marker->width)));
+    const std::vector<QPointF> pts = points();
+    if (!paint_if_covering(painter, pts, marker->width))
+        painter->drawPath(outline_path(highlighter_outline(pts, marker->width)));
     painter->restore();
     paint_selection(painter);
 }
