@@ -33,8 +33,9 @@ namespace {
 
 constexpr int ROUNDS = 15;
 
-// Waits for the first paint of the viewport once the state holds a picture, then for the
-// event loop to come round (the paint has been drawn and flushed by then).
+// Waits for the first paint of the viewport once the state holds a new picture (the window
+// may come back before it, still showing the last one), then for the event loop to come
+// round (the paint has been drawn and flushed by then).
 class FirstPaint : public QObject
 {
 public:
@@ -43,7 +44,11 @@ public:
     {
         window.view->viewport()->installEventFilter(this);
     }
-    void arm() { m_armed = true, m_done = false; }
+    void arm()
+    {
+        m_armed = true, m_done = false;
+        m_last = m_window.state.original_image.cacheKey();
+    }
     void wait()
     {
         while (!m_done)
@@ -53,7 +58,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (m_armed && event->type() == QEvent::Paint && m_window.state.has_image()) {
+        if (m_armed && event->type() == QEvent::Paint && m_window.state.has_image() &&
+            m_window.state.original_image.cacheKey() != m_last) {
             m_armed = false;
             QTimer::singleShot(0, this, [this] { m_done = true; });
         }
@@ -64,6 +70,7 @@ private:
     orvane::MainWindow &m_window;
     bool m_armed = false;
     bool m_done = true;
+    qint64 m_last = 0;
 };
 
 void BM_CaptureToFirstPaint(benchmark::State &bs)
@@ -119,11 +126,18 @@ void BM_PortalToFirstPaint(benchmark::State &bs)
     served.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
     served.registerObject(
       QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots);
-    // What a desktop hands over: a PNG of the screen as it is.
+    // What a desktop hands over: a PNG of the screen as it is. Two of them, taken in turn,
+    // so that every round brings a picture other than the one on the canvas (the canvas
+    // keeps its tiles for a picture with the same pixels).
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Bildschirmfoto.png"));
-    screen->grabWindow(0).toImage().save(file, "PNG");
-    portal.uri = QUrl::fromLocalFile(file).toString();
+    QImage grabbed = screen->grabWindow(0).toImage();
+    std::vector<QString> files;
+    for (const char *name : { "Bildschirmfoto 1.png", "Bildschirmfoto 2.png" }) {
+        files.push_back(dir.filePath(QString::fromLatin1(name)));
+        grabbed.save(files.back(), "PNG");
+        grabbed.invertPixels();
+    }
+    size_t turn = 0;
 
     orvane::ProjectState state;
     orvane::MainWindow::Options options;
@@ -147,11 +161,12 @@ void BM_PortalToFirstPaint(benchmark::State &bs)
         ab = orvane::bench::alternate(
           ROUNDS,
           [&] {
+              portal.uri = QUrl::fromLocalFile(files[++turn % 2]).toString(QUrl::FullyEncoded);
               painted.arm();
               window.capture_at_start(orvane::CaptureMode::Screen, 0);
               painted.wait();
           },
-          [&] { benchmark::DoNotOptimize(orvane::decode_image_file(file)); },
+          [&] { benchmark::DoNotOptimize(orvane::decode_image_file(files[turn % 2])); },
           reset);
         bs.SetIterationTime(ab.median_a());
     }

@@ -80,10 +80,8 @@ void MainWindow::on_capture_finished(const CaptureOutcome &outcome)
         return;
     }
     const bool loaded = run_command(tr("Bildschirmfoto fehlgeschlagen"), [&] {
-        state.load_image_from_memory(outcome.image, screenshot_name(QDateTime::currentDateTime()));
         // A shot exists nowhere else: closing must ask.
-        state.is_dirty = true;
-        state.notify_listeners();
+        state.load_unsaved_image(outcome.image, screenshot_name(QDateTime::currentDateTime()));
     });
     if (!loaded || !outcome.needs_crop)
         return;

@@ -56,31 +56,53 @@ void blit_to_screen(QPainter *painter, QPoint at, const QImage &image)
     }
 }
 
-const QImage *PhotoItem::screen_tile(int level,
-                                     int column,
-                                     int row,
-                                     const QImage &tile,
-                                     const QRectF &source,
-                                     QSize size) const
+namespace {
+
+quint64 screen_tile_key(int level, int column, int row, QSize size)
 {
-    if (size.isEmpty())
-        return nullptr;
-    const QRect part = source.toAlignedRect().intersected(tile.rect());
-    if (part.size() == size && part == tile.rect())
-        return &tile;
-    const quint64 key = (quint64(level) << 58) | (quint64(column & 0xfff) << 46) |
-                        (quint64(row & 0xfff) << 34) | (quint64(size.width() & 0x1ffff) << 17) |
-                        quint64(size.height() & 0x1ffff);
-    if (const QImage *kept = m_screen_tiles.object(key))
-        return kept;
-    QImage scaled = (part == tile.rect() ? tile : tile.copy(part))
-                      .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_RGB32);
-    const int cost = int(std::max<qsizetype>(1, scaled.sizeInBytes() >> 10));
-    ++m_cache_counts.screen_tiles;
-    auto *made = new QImage(std::move(scaled));
-    m_screen_tiles.insert(key, made, cost);
-    return m_screen_tiles.object(key);
+    return (quint64(level) << 58) | (quint64(column & 0xfff) << 46) | (quint64(row & 0xfff) << 34) |
+           (quint64(size.width() & 0x1ffff) << 17) | quint64(size.height() & 0x1ffff);
+}
+
+// The part of a reduced tile scaled to whole screen pixels.
+QImage scale_tile_part(const QImage &tile, const QRect &part, QSize size)
+{
+    return (part == tile.rect() ? tile : tile.copy(part))
+      .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+void PhotoItem::draw_screen_tiles(QPainter *painter, std::vector<ScreenTileDraw> &draws) const
+{
+    // Tiles not yet at this zoom are scaled together, one per thread: the first picture of a
+    // new shot or zoom waits for all of them.
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < draws.size(); ++i) {
+        ScreenTileDraw &d = draws[i];
+        if (d.part.size() == d.size && d.part == d.tile.rect())
+            d.screen = d.tile;
+        else if (const QImage *kept = m_screen_tiles.object(d.key))
+            d.screen = *kept;
+        else
+            missing.push_back(i);
+    }
+    for_row_slices(int(missing.size()), worker_threads(), [&](int a, int b) {
+        for (int i = a; i < b; ++i) {
+            ScreenTileDraw &d = draws[missing[size_t(i)]];
+            d.screen = scale_tile_part(d.tile, d.part, d.size);
+        }
+    });
+    for (size_t i : missing) {
+        const ScreenTileDraw &d = draws[i];
+        ++m_cache_counts.screen_tiles;
+        const int cost = int(std::max<qsizetype>(1, d.screen.sizeInBytes() >> 10));
+        m_screen_tiles.insert(d.key, new QImage(d.screen), cost);
+    }
+    for (const ScreenTileDraw &d : draws)
+        if (!d.screen.isNull())
+            blit_to_screen(painter, d.at, d.screen);
 }
 
 PhotoItem::PhotoItem(QImage image, QGraphicsItem *parent)
@@ -227,6 +249,7 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         painter->save();
         painter->resetTransform();
     }
+    std::vector<ScreenTileDraw> draws;
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             const QImage *tile = m_tiles.object(tile_key(level, c, r));
@@ -244,15 +267,19 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                 const QPoint a(int(std::round(d.left())), int(std::round(d.top())));
                 const QPoint b(int(std::round(d.right())), int(std::round(d.bottom())));
                 const QSize size(b.x() - a.x(), b.y() - a.y());
-                if (const QImage *screen = screen_tile(level, c, r, *tile, source, size))
-                    blit_to_screen(painter, a, *screen);
+                const QRect part = source.toAlignedRect().intersected(tile->rect());
+                if (!size.isEmpty())
+                    draws.push_back(
+                      { *tile, part, size, a, screen_tile_key(level, c, r, size), QImage() });
             } else {
                 painter->drawImage(target, *tile, source);
             }
         }
     }
-    if (snap)
+    if (snap) {
+        draw_screen_tiles(painter, draws);
         painter->restore();
+    }
 }
 
 } // namespace orvane

@@ -12,6 +12,8 @@
 #include <QGraphicsItem>
 #include <QImage>
 
+#include <vector>
+
 namespace orvane {
 
 // Draws `image` with its top-left corner at `at` on a painter without a scale, as a plain
@@ -49,14 +51,19 @@ public:
     const CacheCounts &cache_counts() const { return m_cache_counts; }
 
 private:
-    // The part `source` of a reduced tile scaled to `size` screen pixels (the tile itself
-    // when it already has that size); kept for later paints at the same zoom.
-    const QImage *screen_tile(int level,
-                              int column,
-                              int row,
-                              const QImage &tile,
-                              const QRectF &source,
-                              QSize size) const;
+    // A reduced tile's part `part` drawn at `at` as `size` screen pixels.
+    struct ScreenTileDraw
+    {
+        QImage tile;
+        QRect part;
+        QSize size;
+        QPoint at;
+        quint64 key;
+        QImage screen; // the scaled part, filled in by draw_screen_tiles
+    };
+    // Scales what is not yet kept for this zoom (the tile itself when it already has the
+    // size), keeps it for later paints at the same zoom, and copies all to the screen.
+    void draw_screen_tiles(QPainter *painter, std::vector<ScreenTileDraw> &draws) const;
 
     QImage m_image;
     mutable QCache<quint64, QImage> m_tiles;

@@ -47,6 +47,8 @@ PortalScreenshot::PortalScreenshot(QDBusConnection bus, QObject *parent)
 PortalScreenshot::~PortalScreenshot()
 {
     stop_listening();
+    if (m_reader.joinable())
+        m_reader.join();
 }
 
 QString PortalScreenshot::request_path(const QString &unique_name, const QString &token)
@@ -172,7 +174,25 @@ void PortalScreenshot::on_response(uint code, const QVariantMap &results)
                                       "aufnehmen.")));
         return;
     }
-    finish(load_portal_uri(results.value(QStringLiteral("uri")).toString()));
+    // Decoding a large shot takes as long as the shot itself: it runs on a worker while the
+    // window comes back and paints.
+    m_timeout.stop();
+    stop_listening();
+    if (m_reader.joinable())
+        m_reader.join();
+    const QString uri = results.value(QStringLiteral("uri")).toString();
+    const quint64 serial = m_serial;
+    m_reader = std::thread([this, uri, serial] {
+        PortalResult result = load_portal_uri(uri);
+        QMetaObject::invokeMethod(
+          this,
+          [this, serial, result = std::move(result)] {
+              if (serial == m_serial)
+                  finish(result);
+          },
+          Qt::QueuedConnection);
+    });
+    emit answered();
 }
 
 void PortalScreenshot::finish(PortalResult result)

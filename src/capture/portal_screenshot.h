@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <thread>
+
 namespace orvane {
 
 struct PortalResult
@@ -51,6 +53,9 @@ public:
     static QString request_path(const QString &unique_name, const QString &token);
 
 signals:
+    // The desktop has taken the shot; its file is being read (off the GUI thread), and
+    // `finished` follows. Orvane's windows may come back now.
+    void answered();
     void finished(const orvane::PortalResult &result);
 
 private slots:
@@ -63,6 +68,7 @@ private:
     void on_call_answered(const QDBusMessage &reply);
 
     QDBusConnection m_bus;
+    std::thread m_reader; // reads the answered file
     QString m_listening_path;
     QTimer m_timeout;
     bool m_busy = false;

@@ -70,6 +70,7 @@ bool ScreenCapture::start(CaptureMode mode, int delay_seconds)
     if (m_busy)
         return false;
     m_busy = true;
+    m_restored = false;
     m_mode = mode;
     m_hidden = hide_windows ? hide_windows() : false;
     if (delay_seconds <= 0) {
@@ -105,6 +106,7 @@ void ScreenCapture::shoot()
         m_portal =
           new PortalScreenshot(m_options.bus.value_or(QDBusConnection::sessionBus()), this);
         connect(m_portal, &PortalScreenshot::finished, this, &ScreenCapture::on_portal);
+        connect(m_portal, &PortalScreenshot::answered, this, &ScreenCapture::restore);
     }
     const bool interactive = m_mode != CaptureMode::Screen;
     const int timeout = m_options.portal_timeout_ms > 0
@@ -193,10 +195,19 @@ void ScreenCapture::finish(CaptureOutcome outcome)
     if (!m_busy)
         return;
     m_busy = false;
+    restore();
+    m_hidden = false;
+    m_restored = false;
+    emit finished(outcome);
+}
+
+void ScreenCapture::restore()
+{
+    if (m_restored)
+        return;
+    m_restored = true;
     if (restore_windows)
         restore_windows();
-    m_hidden = false;
-    emit finished(outcome);
 }
 
 } // namespace orvane

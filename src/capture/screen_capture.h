@@ -69,12 +69,15 @@ private:
     void shoot_x11();
     void on_portal(const PortalResult &result);
     void finish(CaptureOutcome outcome);
+    // Brings hidden windows back, once per capture: as soon as the shot is taken.
+    void restore();
     void after_settle(const std::function<void()> &then);
 
     Options m_options;
     CaptureMode m_mode = CaptureMode::Screen;
     bool m_busy = false;
     bool m_hidden = false;
+    bool m_restored = false;
     PortalScreenshot *m_portal = nullptr;
     QPointer<CountdownWidget> m_countdown;
     QPointer<RegionOverlay> m_overlay;

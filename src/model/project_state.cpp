@@ -457,7 +457,8 @@ void ProjectState::compute_derived_sizes()
 
 void ProjectState::start_document(const QImage &image,
                                   const QString &path,
-                                  const ImageFileSource &file)
+                                  const ImageFileSource &file,
+                                  bool unsaved)
 {
     image_path = path;
     set_image(image, ImageGeometry::whole(image), image);
@@ -470,6 +471,10 @@ void ProjectState::start_document(const QImage &image,
     undo_stack.clear();
     redo_stack.clear();
     start_clean_revision();
+    if (unsaved) {
+        m_saved_revision = NEVER_SAVED;
+        is_dirty = true;
+    }
     next_step_number = 1;
     image_is_cropped = false;
     frame = FrameStyle();
@@ -532,6 +537,14 @@ void ProjectState::load_image_from_memory(const QImage &image, const QString &na
         throw DocumentError(
           QCoreApplication::translate("orvane::ImageLoad", "Es sind keine Bilddaten vorhanden."));
     start_document(to_rgb888(image), name);
+}
+
+void ProjectState::load_unsaved_image(const QImage &image, const QString &name)
+{
+    if (image.isNull())
+        throw DocumentError(
+          QCoreApplication::translate("orvane::ImageLoad", "Es sind keine Bilddaten vorhanden."));
+    start_document(to_rgb888(image), name, {}, true);
 }
 
 void ProjectState::load_image_from_memory(const QByteArray &encoded, const QString &name)

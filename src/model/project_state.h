@@ -192,6 +192,9 @@ public:
     void load_decoded_image(const QImage &image, const QString &path, const ImageFileSource &file);
     void load_image_from_memory(const QImage &image,
                                 const QString &name = QStringLiteral("Zwischenablage"));
+    // A picture that exists nowhere else (a screen shot): loaded as from memory and unsaved
+    // from the start, so that closing asks; one notification.
+    void load_unsaved_image(const QImage &image, const QString &name);
     // Encoded bytes (e.g. PNG from the clipboard); EXIF orientation is applied.
     void load_image_from_memory(const QByteArray &encoded,
                                 const QString &name = QStringLiteral("Zwischenablage"));
@@ -244,7 +247,10 @@ private:
     // Adopts an image that was put into `original_image` directly as a new loaded image.
     void adopt_current_image();
     void set_image(const QImage &loaded, const ImageGeometry &geometry, const QImage &pixels);
-    void start_document(const QImage &image, const QString &path, const ImageFileSource &file = {});
+    void start_document(const QImage &image,
+                        const QString &path,
+                        const ImageFileSource &file = {},
+                        bool unsaved = false);
     void compute_derived_sizes();
     // After a step marker numbered `removed` left: the markers numbered on from it close up.
     void close_step_gap(int removed);

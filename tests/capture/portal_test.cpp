@@ -5,6 +5,7 @@
 #include "spawned_service.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -84,6 +85,9 @@ protected:
     PortalResult run(bool interactive, int timeout_ms = 5000)
     {
         PortalScreenshot client(*client_);
+        events_.clear();
+        QObject::connect(&client, &PortalScreenshot::answered, [this] { events_ << "answered"; });
+        QObject::connect(&client, &PortalScreenshot::finished, [this] { events_ << "finished"; });
         QSignalSpy spy(&client, &PortalScreenshot::finished);
         client.request(interactive, timeout_ms);
         EXPECT_TRUE(spy.wait(timeout_ms + 5000));
@@ -93,6 +97,7 @@ protected:
     }
 
     static std::unique_ptr<test::PrivateBus> bus_;
+    QStringList events_; // the client's signals of the last run, in order
     QString client_name_, portal_name_;
     std::unique_ptr<QDBusConnection> client_, portal_bus_;
     std::unique_ptr<test::FakePortal> portal_;
@@ -130,6 +135,10 @@ TEST_F(PortalTest, AnswersAreTakenCancelledOrUnavailable)
         EXPECT_EQ(result.kind, c.expected) << qPrintable(result.error);
         if (c.expected == Kind::Taken) {
             EXPECT_TRUE(test::shows_rect(result.image, QRect(0, 0, 40, 30)));
+            // The window may come back while the file is read.
+            EXPECT_EQ(events_, QStringList({ "answered", "finished" }));
+        } else {
+            EXPECT_EQ(events_, QStringList({ "finished" }));
         }
         if (c.expected == Kind::Unavailable) {
             EXPECT_FALSE(result.error.isEmpty());
@@ -186,6 +195,8 @@ TEST_F(PortalTest, FileNamesArriveDecodedAndOnlyJpegOrPngIsLoaded)
         portal_->uri = c.uri;
         const PortalResult result = run(true);
         EXPECT_EQ(result.kind, c.expected) << qPrintable(result.error);
+        // The portal answered every time; the file is read after that.
+        EXPECT_EQ(events_, QStringList({ "answered", "finished" }));
         if (c.expected == Kind::Taken) {
             EXPECT_TRUE(test::shows_rect(result.image, QRect(0, 0, 40, 30)));
         } else {
@@ -196,7 +207,10 @@ TEST_F(PortalTest, FileNamesArriveDecodedAndOnlyJpegOrPngIsLoaded)
 
 TEST_F(PortalTest, NoPortalOrNoScreenshotInterfaceIsUnavailable)
 {
-    // Nobody owns the portal's name.
+    // Nobody owns the portal's name, and the bus cannot start one.
+    const QDBusReply<QStringList> activatable = client_->interface()->activatableServiceNames();
+    ASSERT_TRUE(activatable.isValid());
+    ASSERT_FALSE(activatable.value().contains(PortalScreenshot::SERVICE));
     PortalResult result = run(false, 2000);
     EXPECT_EQ(result.kind, Kind::Unavailable);
     EXPECT_TRUE(result.error.contains(QStringLiteral("keinen Bildschirmfoto-Dienst")))

@@ -221,6 +221,7 @@ TEST(ScreenCaptureTest, WholeScreenFromThePortalForARegionAsksForCropping)
     options.use_portal = true;
     options.bus = client;
     ScreenCapture capture(options);
+    hook(capture, r);
     struct Case
     {
         CaptureMode mode;
@@ -236,7 +237,8 @@ TEST(ScreenCaptureTest, WholeScreenFromThePortalForARegionAsksForCropping)
         EXPECT_EQ(o.status, Status::Taken) << qPrintable(o.error);
         EXPECT_EQ(o.needs_crop, c.needs_crop) << capture_mode_name(c.mode).toStdString();
     }
-    EXPECT_EQ(r.grabs, 0); // the portal answered every time
+    EXPECT_EQ(r.grabs, 0);    // the portal answered every time
+    EXPECT_EQ(r.restores, 4); // once per shot, though asked on the answer and at the end
     served.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     QDBusConnection::disconnectFromBus(QStringLiteral("crop-client"));
     QDBusConnection::disconnectFromBus(QStringLiteral("crop-portal"));

@@ -1,5 +1,6 @@
 #include "spawned_service.h"
 
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -97,8 +98,28 @@ XvfbServer::XvfbServer(const QStringList &screens)
 
 PrivateBus::PrivateBus()
 {
+    // A session bus of its own configuration without service folders: nothing installed on
+    // the machine (a real xdg-desktop-portal, say) is started on it by activation.
+    const QString path = m_dir.filePath(QStringLiteral("bus.conf"));
+    QFile config(path);
+    if (!m_dir.isValid() || !config.open(QIODevice::WriteOnly))
+        return;
+    config.write(
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+      "<busconfig>\n"
+      "  <type>session</type>\n"
+      "  <listen>unix:tmpdir=/tmp</listen>\n"
+      "  <auth>EXTERNAL</auth>\n"
+      "  <policy context=\"default\">\n"
+      "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+      "    <allow eavesdrop=\"true\"/>\n"
+      "    <allow own=\"*\"/>\n"
+      "  </policy>\n"
+      "</busconfig>\n");
+    config.close();
     m_address = m_service.start(QStringLiteral("dbus-daemon"),
-                                { QStringLiteral("--session"),
+                                { QStringLiteral("--config-file=") + path,
                                   QStringLiteral("--nofork"),
                                   QStringLiteral("--nosyslog"),
                                   QStringLiteral("--print-address={fd}") });

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <sys/types.h>
 
@@ -47,7 +48,8 @@ private:
     QString m_display;
 };
 
-// A private session bus; address() is empty when it could not start.
+// A private session bus that starts no installed services; address() is empty when it could
+// not start.
 class PrivateBus
 {
 public:
@@ -56,6 +58,7 @@ public:
     QString error() const { return m_service.error(); }
 
 private:
+    QTemporaryDir m_dir; // its configuration
     SpawnedService m_service;
     QString m_address;
 };

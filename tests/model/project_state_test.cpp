@@ -200,3 +200,20 @@ TEST(ProjectStateBasics, VersionAndStepReset)
     state.reset_step_number();
     EXPECT_EQ(state.next_step_number, 1);
 }
+
+TEST_F(CountingState, AnUnsavedPictureStaysUnsavedThroughItsEditsUntilSaved)
+{
+    state.load_unsaved_image(QImage(64, 48, QImage::Format_RGB32), "Bildschirmfoto.png");
+    EXPECT_EQ(notifications, 1);
+    EXPECT_TRUE(state.is_dirty) << "it exists nowhere else";
+    EXPECT_EQ(state.original_image.format(), QImage::Format_RGB888);
+    EXPECT_EQ(state.image_path, "Bildschirmfoto.png");
+    state.add_object(arrow());
+    state.undo();
+    EXPECT_TRUE(state.is_dirty) << "undo back to the start is still unsaved";
+    state.mark_saved();
+    EXPECT_FALSE(state.is_dirty);
+    state.load_image_from_memory(QImage(64, 48, QImage::Format_RGB32));
+    EXPECT_FALSE(state.is_dirty) << "an ordinary load is clean";
+    EXPECT_THROW(state.load_unsaved_image(QImage(), "leer"), std::exception);
+}
