@@ -286,8 +286,9 @@ void MainWindow::delete_selected()
 void MainWindow::deselect_all()
 {
     state.select_object(nullptr);
-    // Esc also ends typing in a field: letters are tool keys again.
-    if (is_text_entry_widget(QApplication::focusWidget()))
+    // Esc also ends typing in a field or a choice in the panel: letters are tool keys again.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != view && focus->window() == this)
         view->setFocus(Qt::ShortcutFocusReason);
 }
 void MainWindow::escape()

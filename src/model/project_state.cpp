@@ -336,11 +336,17 @@ void ProjectState::update_selected_properties(const PropertyChanges &changes)
     };
     std::vector<Target> targets;
     QString ids;
-    for (const ObjectPtr &selected : selected_objects()) {
+    const std::vector<ObjectPtr> members = selected_objects();
+    for (const ObjectPtr &selected : members) {
         BaseObject &o = *selected;
         ids += o.id + QLatin1Char(' ');
+        // The words are each object's own: typed for a group they reach only its primary,
+        // instead of replacing every other member's text.
+        const bool own_text_only = members.size() > 1 && selected != selected_object;
         PropertyChanges changing;
         for (const PropertyChange &c : changes) {
+            if (own_text_only && c.field == QLatin1String("text"))
+                continue;
             const FieldDef *f = o.field(c.field);
             // A value the field's rule refuses changes nothing, as if it had not been passed.
             if (f && o.accepts(c.field, c.value) && f->get(o) != c.value)

@@ -106,6 +106,8 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
     auto add_button = [&](const QString &text, void (ToolbarWidget::*sig)()) {
         auto *button = new QPushButton(text, this);
         button->setCursor(Qt::PointingHandCursor);
+        // A click on a command leaves the keyboard where it was (the canvas's tool keys).
+        button->setFocusPolicy(Qt::NoFocus);
         if (sig)
             connect(button, &QPushButton::clicked, this, [this, sig] { emit(this->*sig)(); });
         layout->addWidget(button);
@@ -132,6 +134,7 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
     btn_overflow = new QToolButton(this);
     btn_overflow->setText(QStringLiteral("»"));
     btn_overflow->setCursor(Qt::PointingHandCursor);
+    btn_overflow->setFocusPolicy(Qt::NoFocus);
     btn_overflow->setPopupMode(QToolButton::InstantPopup);
     btn_overflow->setToolTip(tr("Weitere Befehle"));
     btn_overflow->setAccessibleName(tr("Weitere Befehle"));
@@ -145,6 +148,7 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
     btn_menu = new QToolButton(this);
     btn_menu->setText(QStringLiteral("•••"));
     btn_menu->setCursor(Qt::PointingHandCursor);
+    btn_menu->setFocusPolicy(Qt::NoFocus);
     btn_menu->setPopupMode(QToolButton::InstantPopup);
     btn_menu->setToolTip(tr("Menü"));
     btn_menu->setAccessibleName(tr("Menü"));

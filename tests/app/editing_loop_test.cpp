@@ -9,6 +9,7 @@
 #include "ui/toolbar.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -100,6 +101,25 @@ TEST_F(EditingLoop, EscGivesTheKeysBackToTheCanvas)
     key(Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("Kopiert")));
+}
+
+TEST_F(EditingLoop, ToolKeysWorkAfterAToolbarCommandAndEscLeavesAPanelChoice)
+{
+    // A click on a toolbar command keeps the keyboard on the canvas.
+    QTest::mouseClick(window->top_toolbar->btn_rotate, Qt::LeftButton);
+    EXPECT_EQ(state.original_image.width(), 300) << "the picture turned";
+    key(Qt::Key_P);
+    EXPECT_EQ(state.current_tool, QStringLiteral("arrow"));
+
+    // A choice list of the panel keeps it until Esc, then letters are tool keys again.
+    QComboBox *style = window->sidebar->line_style_combo;
+    ASSERT_TRUE(style->isVisible());
+    style->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(focused(), style);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(focused(), window->view);
+    key(Qt::Key_T);
+    EXPECT_EQ(state.current_tool, QStringLiteral("text"));
 }
 
 TEST_F(EditingLoop, ModifiedMarkerFollowsTheHistoryPositionAndClicksRecordNothing)

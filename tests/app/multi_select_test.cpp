@@ -8,6 +8,7 @@
 #include "ui/sidebar.h"
 
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QRubberBand>
 #include <QSpinBox>
 #include <QToolButton>
@@ -302,4 +303,28 @@ TEST_F(MultiSelect, PdfExportKeepsTheGroupSelected)
     EXPECT_EQ(state.selected_objects().size(), 2u) << "the whole group, not only its primary";
     ASSERT_TRUE(window->view->group_box());
     EXPECT_TRUE(window->view->group_box()->isVisible());
+}
+
+TEST_F(MultiSelect, TypingIntoTheTextFieldOfAGroupKeepsTheOtherTexts)
+{
+    open_picture();
+    const ObjectPtr first = add("text", { { "x", 60 }, { "y", 40 }, { "text", "Erster" } });
+    const ObjectPtr second = add("text", { { "x", 60 }, { "y", 150 }, { "text", "Zweiter" } });
+    window->view->setFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(state.selected_objects().size(), 2u);
+    const ObjectPtr primary = state.selected_object;
+    const ObjectPtr other = same_object(primary, first) ? second : first;
+    const QString other_text = other->get("text").toString();
+
+    QPlainTextEdit *entry = window->sidebar->text_entry;
+    ASSERT_TRUE(entry->isVisible());
+    entry->setFocus();
+    entry->moveCursor(QTextCursor::End);
+    const size_t steps = state.undo_stack.size();
+    QTest::keyClicks(entry, QStringLiteral("!"));
+    EXPECT_EQ(state.undo_stack.size(), steps + 1);
+    EXPECT_TRUE(primary->get("text").toString().endsWith(QLatin1Char('!')));
+    EXPECT_EQ(other->get("text").toString(), other_text) << "its words are not overwritten";
+    EXPECT_EQ(state.selected_objects().size(), 2u);
 }
