@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -18,42 +17,14 @@ using namespace orvane::test;
 
 namespace {
 
-// The page of a PDF at 300 dpi (one picture pixel per page pixel).
-QImage rasterised_pdf(const QString &pdf)
-{
-    const QString prefix = pdf + QStringLiteral("-page");
-    QProcess cairo;
-    cairo.start(QStringLiteral("pdftocairo"),
-                { QStringLiteral("-png"),
-                  QStringLiteral("-r"),
-                  QStringLiteral("300"),
-                  QStringLiteral("-singlefile"),
-                  pdf,
-                  prefix });
-    EXPECT_TRUE(cairo.waitForFinished(30000));
-    EXPECT_EQ(cairo.exitCode(), 0) << cairo.readAllStandardError().toStdString();
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB888);
-}
-
 bool near(const QColor &a, const QColor &b, int tolerance = 6)
 {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return colours_within(a, b, tolerance);
 }
 
 class EmphasisTools : public ShownWindow
 {
 protected:
-    QString save_pdf(const QString &name)
-    {
-        dialogs->save_path = dir.filePath(name);
-        QFile::remove(dialogs->save_path);
-        window->save_pdf();
-        EXPECT_TRUE(QFile::exists(dialogs->save_path));
-        return dialogs->save_path;
-    }
-
     // The canvas as the screen shows it, at 1:1, without selection.
     QImage screen()
     {

@@ -48,23 +48,12 @@ QList<QImage> embedded_pictures(const QString &pdf)
 
 bool near(const QColor &a, const QColor &b, int tolerance = 3)
 {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
+    return colours_within(a, b, tolerance);
 }
 
 class MarkerTools : public ShownWindow
 {
 protected:
-    QString save_pdf(const QString &name)
-    {
-        dialogs->save_path = dir.filePath(name);
-        QFile::remove(dialogs->save_path);
-        window->save_pdf();
-        EXPECT_TRUE(QFile::exists(dialogs->save_path));
-        return dialogs->save_path;
-    }
-
     // The canvas as the screen shows it, at 1:1.
     QImage screen() { return vp()->grab().toImage().convertToFormat(QImage::Format_RGB888); }
     QColor on_screen(const QImage &shot, double x, double y) const

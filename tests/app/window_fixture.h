@@ -12,8 +12,10 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QProcess>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 
 #include <memory>
 
@@ -141,6 +143,24 @@ protected:
         EXPECT_FALSE(saved.isNull()) << name.toStdString();
         return saved.convertToFormat(QImage::Format_RGB888);
     }
+
+    // Saves a PDF through the window's command; gives its path.
+    QString save_pdf(const QString &name)
+    {
+        dialogs->save_path = dir.filePath(name);
+        QFile::remove(dialogs->save_path);
+        window->save_pdf();
+        EXPECT_TRUE(QFile::exists(dialogs->save_path));
+        return dialogs->save_path;
+    }
 };
+
+// Each channel of `a` within `tolerance` of `b`'s.
+inline bool colours_within(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
 
 } // namespace orvane::test
