@@ -25,13 +25,6 @@ using namespace orvane::test;
 
 namespace {
 
-QImage white(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB888);
-    img.fill(Qt::white);
-    return img;
-}
-
 struct EditingLoop : ShownWindow
 {
     void SetUp() override
@@ -39,14 +32,12 @@ struct EditingLoop : ShownWindow
         ShownWindow::SetUp();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        show_picture(white(400, 300));
+        show_picture(white_picture(400, 300));
         window->view->setFocus();
         QApplication::processEvents();
     }
 
-    QWidget *focused() const { return QApplication::focusWidget(); }
     void type(const char *text) { QTest::keyClicks(focused(), QString::fromUtf8(text)); }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(focused(), k, m); }
     QString editor_text() const { return window->sidebar->text_entry->toPlainText(); }
 
     std::shared_ptr<RectangleObject> add_rect(int x1, int y1, int x2, int y2)
@@ -299,7 +290,7 @@ TEST(EditingLoopDialogs, SaveAfterSaveAsSuggestsTheLatestName)
     MainWindow window(state, std::move(options));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    state.load_image_from_memory(white(120, 80));
+    state.load_image_from_memory(white_picture(120, 80));
     state.add_object(std::make_shared<ArrowObject>());
 
     QStringList suggested;
@@ -347,7 +338,7 @@ TEST(EditingLoopStart, CommandsWaitForAPictureAndTheSurroundIsDark)
         EXPECT_FALSE(button->isEnabled()) << qPrintable(button->text());
     EXPECT_TRUE(bar->btn_open->isEnabled());
 
-    state.load_image_from_memory(white(200, 100));
+    state.load_image_from_memory(white_picture(200, 100));
     for (QPushButton *button : need_picture)
         EXPECT_EQ(button->isEnabled(), button != bar->btn_delete) << qPrintable(button->text());
     state.add_object(std::make_shared<ArrowObject>());

@@ -18,13 +18,6 @@ using namespace orvane::test;
 
 namespace {
 
-QImage white(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB888);
-    img.fill(Qt::white);
-    return img;
-}
-
 struct MultiSelect : ShownWindow
 {
     void SetUp() override
@@ -36,12 +29,10 @@ struct MultiSelect : ShownWindow
 
     void open_picture()
     {
-        show_picture(white(400, 300));
+        show_picture(white_picture(400, 300));
         QApplication::processEvents();
     }
 
-    QWidget *focused() const { return QApplication::focusWidget(); }
-    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(focused(), k, m); }
     void shift_click(double x, double y)
     {
         QTest::mouseClick(vp(), Qt::LeftButton, Qt::ShiftModifier, at(x, y));

@@ -26,20 +26,13 @@ int distance(QColor a, QColor b)
                       std::abs(a.blue() - b.blue()) });
 }
 
-QImage white(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB888);
-    img.fill(Qt::white);
-    return img;
-}
-
 class ShapeTools : public ShownWindow
 {
 protected:
     void SetUp() override
     {
         ShownWindow::SetUp();
-        show_picture(white(400, 300));
+        show_picture(white_picture(400, 300));
         state.current_color = QStringLiteral("#0000ff");
         state.current_width = 6;
         choose_tool(QStringLiteral("Ellipse"));

@@ -86,6 +86,9 @@ protected:
     }
 
     QWidget *vp() const { return window->view->viewport(); }
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    // A key pressed where the keyboard is, as a user's key would be.
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(focused(), k, m); }
     QPoint at(double x, double y) const { return window->view->mapFromScene(QPointF(x, y)); }
 
     void click_on(double x, double y, Qt::MouseButton button = Qt::LeftButton)
@@ -154,6 +157,14 @@ protected:
         return dialogs->save_path;
     }
 };
+
+// A plain white picture, the usual ground for window tests.
+inline QImage white_picture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    img.fill(Qt::white);
+    return img;
+}
 
 // Each channel of `a` within `tolerance` of `b`'s.
 inline bool colours_within(const QColor &a, const QColor &b, int tolerance)
