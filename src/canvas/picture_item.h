@@ -36,6 +36,14 @@ private:
 // picture-level markups; their items then paint nothing.
 bool picture_holds_markups(const QGraphicsScene *scene);
 
+// While the scene is painted for export the picture holds the highlighters, but placed
+// pictures lie above it and would hide them. This is what the image output shows (every
+// picture-level markup and the placed pictures drawn in) over the area of the highlighters
+// that meet a placed picture, its offset the area's top-left corner; null when none does.
+// Highlighters paint it inside their outline, above the placed pictures. Kept on the scene
+// until the document changes.
+QImage highlights_over_pictures(QGraphicsScene *scene, const ProjectState &state);
+
 // The field maps of the state's objects drawn into the picture itself (redaction boxes,
 // blur regions, the spotlights' layer, magnifiers, highlighters), in list order.
 QList<QVariantMap> picture_markups(const ProjectState &state);
