@@ -1,6 +1,8 @@
 #include "canvas/picture_item.h"
 
+#include "canvas/items/base_item.h"
 #include "model/freehand_models.h"
+#include "model/geometry.h"
 #include "render/export_painting.h"
 #include "render/freehand.h"
 #include "render/picture_raster.h"
@@ -146,11 +148,75 @@ QList<QVariantMap> covering_markups(const ProjectState &state)
 
 size_t covering_key(const ProjectState &state)
 {
+    return covering_key(covering_markups(state));
+}
+
+size_t covering_key(const QList<QVariantMap> &covering)
+{
     size_t key = 0;
-    for (const QVariantMap &m : covering_markups(state))
+    for (const QVariantMap &m : covering)
         for (const char *f : { "type", "x1", "y1", "x2", "y2", "color" })
             key = qHash(m.value(QString::fromLatin1(f)).toString(), key * 31 + 7);
     return key;
+}
+
+QList<QVariantMap> covering_markups(const ProjectState &state, const QGraphicsScene *scene)
+{
+    QHash<const BaseObject *, QPointF> dragged;
+    if (scene)
+        for (QGraphicsItem *item : scene->items())
+            if (const BaseGraphicsItem *a = as_annotation_item(item);
+                a && a->covers_picture() && !a->pos().isNull())
+                dragged.insert(a->obj.get(), a->pos());
+    if (dragged.isEmpty())
+        return covering_markups(state);
+    QList<QVariantMap> maps;
+    for (const ObjectPtr &o : state.objects) {
+        if (o->type() != QLatin1String(RedactionObject::TYPE) &&
+            o->type() != QLatin1String(BlurObject::TYPE))
+            continue;
+        const auto it = dragged.constFind(o.get());
+        if (it == dragged.constEnd()) {
+            maps.push_back(o->to_field_map());
+            continue;
+        }
+        // Where the release will put it.
+        const ObjectPtr moved = o->clone();
+        moved->geometry().drag_body(round_half_even(it->x()), round_half_even(it->y()));
+        maps.push_back(moved->to_field_map());
+    }
+    return maps;
+}
+
+std::optional<QRect> covering_change(const QList<QVariantMap> &before,
+                                     const QList<QVariantMap> &after,
+                                     QSize size)
+{
+    if (before.size() != after.size())
+        return std::nullopt;
+    const auto area = [&](const QVariantMap &m) {
+        return m.value(QStringLiteral("type")).toString() == QLatin1String(BlurObject::TYPE)
+                 ? RenderEngine::blur_area(m, size)
+                 : redaction_area(m, size);
+    };
+    QRect changed;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            changed |= area(before[i]) | area(after[i]);
+    // A blur region that meets a change is pixelated again as a whole.
+    for (bool grew = !changed.isEmpty(); grew;) {
+        grew = false;
+        for (const QList<QVariantMap> *list : { &before, &after })
+            for (const QVariantMap &m : *list)
+                if (m.value(QStringLiteral("type")).toString() == QLatin1String(BlurObject::TYPE)) {
+                    const QRect a = area(m);
+                    if (a.intersects(changed) && !changed.contains(a)) {
+                        changed |= a;
+                        grew = true;
+                    }
+                }
+    }
+    return changed;
 }
 
 QImage highlights_over_pictures(QGraphicsScene *scene, const ProjectState &state)

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class QGraphicsScene;
 
@@ -57,5 +58,14 @@ size_t redaction_key(const ProjectState &state);
 // output (what a magnifier shows of it), and a key that changes whenever one of them does.
 QList<QVariantMap> covering_markups(const ProjectState &state);
 size_t covering_key(const ProjectState &state);
+// The same with the ones being dragged where the scene shows them (their items' offsets), so
+// what shows them follows the drag; and the key of such a list.
+QList<QVariantMap> covering_markups(const ProjectState &state, const QGraphicsScene *scene);
+size_t covering_key(const QList<QVariantMap> &covering);
+// The pixels whose covered picture differs between two such lists of a picture of `size`
+// (blur regions whose mosaic changes included); nullopt when the lists differ in length.
+std::optional<QRect> covering_change(const QList<QVariantMap> &before,
+                                     const QList<QVariantMap> &after,
+                                     QSize size);
 
 } // namespace orvane
