@@ -3,6 +3,7 @@
 #include "model/emphasis_models.h"
 #include "model/freehand_models.h"
 #include "model/project_state.h"
+#include "ui/panel_combo_box.h"
 #include "ui/symbol_catalog.h"
 
 #include <QAbstractButton>
@@ -177,6 +178,8 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // A click on a control that leaves the keyboard alone would else hand it to the scroller.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     // A rule without a selector would also reach every control below, combo lists included.
@@ -201,6 +204,7 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     layout->addStretch();
     scroll->setWidget(content);
     arrange_tool_palette();
+    leave_keyboard_on_click(this);
 
     on_state_changed();
 }
@@ -355,7 +359,7 @@ void SidebarWidget::on_state_changed()
     crop_group->setVisible(group == ToolGroup::Crop);
 
     const ObjectPtr selected = state.selected_object;
-    apply_controls_for(selected ? selected->type() : state.current_tool);
+    apply_controls_for(records_at_hand());
     update_bg_combo_from_state();
 
     if (selected)
@@ -375,6 +379,7 @@ void SidebarWidget::add_group(QWidget *group)
 {
     // Above the property grid, which is the last group before the stretch.
     groups_layout_->insertWidget(groups_layout_->count() - 2, group);
+    leave_keyboard_on_click(group);
 }
 
 } // namespace orvane
