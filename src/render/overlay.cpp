@@ -4,6 +4,7 @@
 #include "codec/pixel_memory.h"
 #include "render/image_memory.h"
 #include "render/imaging.h"
+#include "render/shape_columns.h"
 
 #include <QPainter>
 
@@ -306,6 +307,7 @@ void Overlay::process_band(int band,
         QPainterPath path;
         Strip picture;
         int c0, c1;
+        std::vector<char> columns; // the tile columns it may cover; empty: ask the path
     };
     std::vector<Reaching> reaching;
     std::vector<SharedPicture *> read; // shared pictures this band has read
@@ -317,7 +319,11 @@ void Overlay::process_band(int band,
                              op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath(),
                              {},
                              op.bounds.left() / TILE,
-                             op.bounds.right() / TILE });
+                             op.bounds.right() / TILE,
+                             {} });
+        if (op.kind == Op::Kind::Fill)
+            reaching.back().columns =
+              shape_columns(op.shape, ry0, ry1, TILE, (width_ + TILE - 1) / TILE, width_);
         if (op.kind == Op::Kind::Paste) {
             SharedPicture *picture = shared ? (*shared)[i].get() : nullptr;
             reaching.back().picture = band_picture(op, picture, ry0, ry1);
@@ -348,7 +354,9 @@ void Overlay::process_band(int band,
         for (const Reaching &r : reaching) {
             if (c < r.c0 || c > r.c1 || !r.op->bounds.intersects(tile_rect))
                 continue;
-            if (r.op->kind == Op::Kind::Fill && !r.path.intersects(QRectF(tile_rect)))
+            if (r.op->kind == Op::Kind::Fill &&
+                (r.columns.empty() ? !r.path.intersects(QRectF(tile_rect))
+                                   : !r.columns[std::size_t(c)]))
                 continue;
             if (tile.isNull()) {
                 tile = QImage(tile_rect.size(), QImage::Format_RGBA8888);
