@@ -95,8 +95,12 @@ QByteArray format_for(const QString &path)
                               .arg(QFileInfo(path).fileName()));
 
     QByteArray format;
+    // The two written by our own encoders: asking the toolkit which formats it writes loads
+    // every image plugin it has.
     if (*ending == QLatin1String(".jpg") || *ending == QLatin1String(".jpeg")) {
         format = "jpeg";
+    } else if (*ending == QLatin1String(".png")) {
+        format = "png";
     } else {
         const QByteArray named = ending->mid(1).toLatin1();
         if (!named.isEmpty() && QImageWriter::supportedImageFormats().contains(named))

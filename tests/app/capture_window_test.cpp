@@ -124,7 +124,7 @@ TEST_F(CaptureWindowTest, ToolbarButtonOffersModesAndDelayAndTakesTheScreen)
 {
     QPushButton *button = window->top_toolbar->btn_capture;
     EXPECT_EQ(button->text(), QStringLiteral("📷 Aufnehmen"));
-    EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Ctrl+Shift+A")))
+    EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Strg+Umschalt+A")))
       << qPrintable(button->toolTip());
     QStringList entries;
     with_popup(
