@@ -72,7 +72,8 @@ TEST(ShapeColumns, NoTileTheShapeReachesIsLeftOut)
         const QPainterPath path = shape.path();
         for (int row0 : { 0, 60, 131, 250, 400, 520 }) {
             const int row1 = row0 + 140;
-            const std::vector<char> touched = shape_columns(shape, row0, row1, TILE, columns, width);
+            const std::vector<char> touched =
+              shape_columns(shape, row0, row1, TILE, columns, width);
             ASSERT_EQ(touched.size(), std::size_t(columns));
             for (int c = 0; c < columns; ++c) {
                 const QRectF tile(c * TILE, row0, std::min(TILE, width - c * TILE), row1 - row0);
@@ -112,9 +113,9 @@ TEST(ShapeColumns, OverlayOfManySidedFillsEqualsThePaintedWhole)
         QImage expect = base.copy();
         const QImage reduced = lanczos_half(overlay.to_image());
         for (int y = 0; y < h; ++y)
-            (compositing == OverlayCompositing::Multiply ? detail::multiply_row
-                                                         : detail::composite_row)(
-              expect.scanLine(y), reduced.constScanLine(y), w);
+            (compositing == OverlayCompositing::Multiply
+               ? detail::multiply_row
+               : detail::composite_row)(expect.scanLine(y), reduced.constScanLine(y), w);
         for (int threads : { 1, 3 }) {
             QImage got = base.copy();
             overlay.composite_onto(got, threads);
