@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include <jpeglib.h>
 
@@ -73,16 +75,35 @@ QString damaged(const char *detail)
       .arg(QString::fromLocal8Bit(detail));
 }
 
-// The decode proper; returns 0 on success, 1 when the colour space is not ours, 2 on a
-// libjpeg error (message in err), 3 when the data ran out, 4 when the size was refused or
-// no memory was had.
-int run(const uchar *data,
-        std::size_t size,
-        QImage &image,
-        QByteArray &exif,
-        const std::function<void(QSize)> &check_size,
-        JpegErrorManager &err,
-        QString &refusal)
+// What a decode that hands its rows on is told: the picture once its memory is had (before
+// any row; false declines the rest), and the rows finished from the top after each batch
+// with whether the data ran out so far (false stops the decode).
+struct RowProgress
+{
+    std::function<bool(const QImage &, const QByteArray &)> started;
+    std::function<bool(int rows, bool ran_out)> rows_done;
+};
+
+enum Outcome
+{
+    DECODED,
+    NOT_OURS, // colour space left to the toolkit
+    LIBJPEG,  // libjpeg's message in err
+    RAN_OUT,  // the data ends before its end marker
+    REFUSED,  // size refused (refusal set) or no memory
+    DECLINED, // RowProgress::started said no
+    STOPPED   // RowProgress::rows_done said no
+};
+
+// The decode proper.
+Outcome run(const uchar *data,
+            std::size_t size,
+            QImage &image,
+            QByteArray &exif,
+            const std::function<void(QSize)> &check_size,
+            JpegErrorManager &err,
+            QString &refusal,
+            const RowProgress *progress = nullptr)
 {
     jpeg_decompress_struct info;
     Source src{};
@@ -90,7 +111,7 @@ int run(const uchar *data,
     err.base.emit_message = [](j_common_ptr, int) {};
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
-        return 2;
+        return LIBJPEG;
     }
     jpeg_create_decompress(&info);
     attach_source(info, src, data, size);
@@ -98,11 +119,11 @@ int run(const uchar *data,
     jpeg_read_header(&info, TRUE);
     if (src.ran_out) {
         jpeg_destroy_decompress(&info);
-        return 3;
+        return RAN_OUT;
     }
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&info);
-        return 1;
+        return NOT_OURS;
     }
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
@@ -120,14 +141,19 @@ int run(const uchar *data,
     } catch (const DocumentError &e) {
         refusal = e.message();
         jpeg_destroy_decompress(&info);
-        return 4;
+        return REFUSED;
     }
     if (image.isNull()) {
         jpeg_destroy_decompress(&info);
-        return 4;
+        return REFUSED;
     }
+    // Taken before the picture is shared: the rows are written through this pointer only.
     uchar *bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
+    if (progress && !progress->started(image, exif)) {
+        jpeg_destroy_decompress(&info);
+        return DECLINED;
+    }
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
         JSAMPROW rows[16];
@@ -136,10 +162,31 @@ int run(const uchar *data,
         for (int i = 0; i < count; ++i)
             rows[i] = bits + (first + i) * stride;
         jpeg_read_scanlines(&info, rows, JDIMENSION(count));
+        if (progress && !progress->rows_done(int(info.output_scanline), src.ran_out)) {
+            jpeg_destroy_decompress(&info);
+            return STOPPED;
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return src.ran_out ? 3 : 0;
+    return src.ran_out ? RAN_OUT : DECODED;
+}
+
+// The error of an outcome that is neither success nor the toolkit's colour space.
+DocumentError decode_error(Outcome outcome, const JpegErrorManager &err, const QString &refusal)
+{
+    switch (outcome) {
+        case LIBJPEG:
+            return DocumentError(damaged(err.message));
+        case RAN_OUT:
+            return DocumentError(QCoreApplication::translate(
+              "orvane::ImageLoad", "Die Bilddaten sind beschädigt oder unvollständig."));
+        default:
+            if (!refusal.isEmpty())
+                return DocumentError(refusal);
+            return DocumentError(QCoreApplication::translate(
+              "orvane::ImageLoad", "Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
+    }
 }
 
 // The header proper; returns whether it was read without error. The same rule as in run()
@@ -204,25 +251,119 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
     JpegFrame frame;
     JpegErrorManager err{};
     QString refusal;
-    const int rc = run(data, size, frame.image, frame.exif, check_size, err, refusal);
+    const Outcome outcome = run(data, size, frame.image, frame.exif, check_size, err, refusal);
     if (mapped)
         file->unmap(mapped);
-    switch (rc) {
-        case 0:
-            return frame;
-        case 1:
-            return std::nullopt;
-        case 2:
-            throw DocumentError(damaged(err.message));
-        case 3:
-            throw DocumentError(QCoreApplication::translate(
-              "orvane::ImageLoad", "Die Bilddaten sind beschädigt oder unvollständig."));
-        default:
-            if (!refusal.isEmpty())
-                throw DocumentError(refusal);
-            throw DocumentError(QCoreApplication::translate(
-              "orvane::ImageLoad", "Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
+    if (outcome == DECODED)
+        return frame;
+    if (outcome == NOT_OURS)
+        return std::nullopt;
+    throw decode_error(outcome, err, refusal);
+}
+
+std::unique_ptr<JpegStream> JpegStream::start(QByteArray data,
+                                              std::function<void(QSize)> check_size,
+                                              std::function<bool(const JpegFrame &)> accept)
+{
+    std::unique_ptr<JpegStream> stream(new JpegStream);
+    JpegStream *s = stream.get();
+    s->data_ = std::move(data);
+    // Shared with the thread, which may still be inside set_value when the caller wakes.
+    auto header = std::make_shared<std::promise<bool>>();
+    std::future<bool> streaming = header->get_future();
+    s->thread_ =
+      std::thread([s, header, check_size = std::move(check_size), accept = std::move(accept)] {
+          JpegErrorManager err{};
+          QString refusal;
+          bool announced = false;
+          RowProgress progress;
+          progress.started = [&](const QImage &, const QByteArray &) {
+              announced = true;
+              const bool take = !accept || accept(s->frame_);
+              header->set_value(take);
+              return take;
+          };
+          progress.rows_done = [&](int rows, bool ran_out) {
+              // Rows made after the data ran out are grey filler, and the last row waits for
+              // the end of the data.
+              if (!ran_out)
+                  s->publish(std::min(rows, s->frame_.image.height() - 1));
+              return !s->stop_.load(std::memory_order_relaxed);
+          };
+          const auto *bytes = reinterpret_cast<const uchar *>(s->data_.constData());
+          const Outcome outcome = run(bytes,
+                                      std::size_t(s->data_.size()),
+                                      s->frame_.image,
+                                      s->frame_.exif,
+                                      check_size,
+                                      err,
+                                      refusal,
+                                      &progress);
+          if (!announced) {
+              if (outcome == NOT_OURS)
+                  header->set_value(false);
+              else
+                  header->set_exception(
+                    std::make_exception_ptr(decode_error(outcome, err, refusal)));
+          } else if (outcome == DECODED) {
+              s->publish(s->frame_.image.height());
+          } else if (outcome != DECLINED && outcome != STOPPED) {
+              s->fail(decode_error(outcome, err, refusal).message());
+          }
+      });
+    bool take = false;
+    try {
+        take = streaming.get();
+    } catch (...) {
+        s->thread_.join();
+        throw;
     }
+    if (!take) {
+        s->thread_.join();
+        return nullptr;
+    }
+    return stream;
+}
+
+JpegStream::~JpegStream()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void JpegStream::publish(int rows)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (rows <= final_rows_)
+            return;
+        final_rows_ = rows;
+    }
+    changed_.notify_all();
+}
+
+void JpegStream::fail(const QString &message)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = message;
+    }
+    changed_.notify_all();
+}
+
+void JpegStream::wait_rows(int rows) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return error_ || final_rows_ >= rows; });
+    if (error_)
+        throw DocumentError(*error_);
+}
+
+std::optional<QString> JpegStream::failure() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
 }
 
 std::optional<JpegHeader> read_jpeg_header(const QByteArray &data)
