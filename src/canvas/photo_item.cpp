@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -128,25 +129,35 @@ int PhotoItem::level_for_scale(double scale)
     return std::min(16, int(std::floor(std::log2(1.0 / scale) + 1e-9)));
 }
 
-QImage PhotoItem::reduced_tile(int level, int column, int row) const
+namespace {
+
+// Where tile (column, row) of a level lies in the level's pixels.
+QRect reduced_tile_rect(QSize image, int level, int column, int row)
+{
+    const int lw = level_extent(image.width(), level);
+    const int lh = level_extent(image.height(), level);
+    return QRect(column * PhotoItem::TILE, row * PhotoItem::TILE, PhotoItem::TILE, PhotoItem::TILE)
+      .intersected(QRect(0, 0, lw, lh));
+}
+
+// Rows [first, last) of the reduced tile at `rect` of a level, from the RGB888 picture, into
+// `out`: RGB32 lines `stride` bytes apart, the tile's first row at `out`. Each row depends on
+// its own block alone, so bands of rows can be made on different threads.
+void reduce_rows(const QImage &source,
+                 int level,
+                 const QRect &rect,
+                 int first,
+                 int last,
+                 uchar *out,
+                 qsizetype stride)
 {
     const int f = 1 << level;
-    const int lw = level_extent(m_image.width(), level);
-    const int lh = level_extent(m_image.height(), level);
-    const QRect rect =
-      QRect(column * TILE, row * TILE, TILE, TILE).intersected(QRect(0, 0, lw, lh));
-    QImage tile(rect.size(), QImage::Format_RGB32);
-    if (tile.isNull() || rect.isEmpty())
-        return tile;
-    const QImage source = m_image.format() == QImage::Format_RGB888
-                            ? m_image
-                            : m_image.convertToFormat(QImage::Format_RGB888);
     const int sw = source.width(), sh = source.height();
     const int tw = rect.width();
     // Up to 4 x 4 samples spread evenly over each block: every pixel of blocks up to 4
     // wide, and at 1/8 and below a grid that reads a fraction of the rows, so the first
     // picture of a 100-megapixel photo costs a small part of its decode.
-    const int m = std::min(SAMPLES, f);
+    const int m = std::min(PhotoItem::SAMPLES, f);
     std::vector<int> offsets(m);
     for (int i = 0; i < m; ++i)
         offsets[i] = (2 * i + 1) * f / (2 * m);
@@ -160,17 +171,49 @@ QImage PhotoItem::reduced_tile(int level, int column, int row) const
             p.push_back(start);
         return p;
     };
-    std::vector<std::vector<int>> columns(tw);
-    for (int x = 0; x < tw; ++x)
-        columns[x] = positions((rect.left() + x) * f, sw);
+    // Every pixel of a block counts up to 4 x 4: blocks wholly inside the picture are summed
+    // straight from its rows, the same sums the general path below makes.
+    const bool dense = f <= PhotoItem::SAMPLES;
+    const int whole = dense ? std::clamp(sw / f - rect.left(), 0, tw) : 0;
+    std::vector<std::vector<int>> columns(tw); // made when first needed
+    auto column = [&](int x) -> const std::vector<int> & {
+        if (columns[x].empty())
+            columns[x] = positions((rect.left() + x) * f, sw);
+        return columns[x];
+    };
     std::vector<quint32> sums(std::size_t(tw) * 4);
-    for (int y = 0; y < rect.height(); ++y) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int sy : positions((rect.top() + y) * f, sh)) {
+    for (int y = first; y < last; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(out + qsizetype(y) * stride);
+        const int sy0 = (rect.top() + y) * f;
+        int x0 = 0;
+        if (dense && sy0 + f <= sh) {
+            const uchar *rows[PhotoItem::SAMPLES];
+            for (int i = 0; i < f; ++i)
+                rows[i] = source.constScanLine(sy0 + i);
+            const quint32 n = quint32(f * f);
+            for (int x = 0; x < whole; ++x) {
+                const int at = (rect.left() + x) * f * 3;
+                quint32 r = 0, g = 0, b = 0;
+                for (int i = 0; i < f; ++i) {
+                    const uchar *p = rows[i] + at;
+                    for (int j = 0; j < f; ++j, p += 3) {
+                        r += p[0];
+                        g += p[1];
+                        b += p[2];
+                    }
+                }
+                line[x] = qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));
+            }
+            x0 = whole;
+        }
+        if (x0 == tw)
+            continue;
+        std::fill(sums.begin() + std::ptrdiff_t(x0) * 4, sums.end(), 0u);
+        for (int sy : positions(sy0, sh)) {
             const uchar *in = source.constScanLine(sy);
-            for (int x = 0; x < tw; ++x) {
+            for (int x = x0; x < tw; ++x) {
                 quint32 *acc = &sums[std::size_t(x) * 4];
-                for (int sx : columns[x]) {
+                for (int sx : column(x)) {
                     const uchar *p = in + sx * 3;
                     acc[0] += p[0];
                     acc[1] += p[1];
@@ -179,14 +222,35 @@ QImage PhotoItem::reduced_tile(int level, int column, int row) const
                 }
             }
         }
-        QRgb *out = reinterpret_cast<QRgb *>(tile.scanLine(y));
-        for (int x = 0; x < tw; ++x) {
+        for (int x = x0; x < tw; ++x) {
             const quint32 *acc = &sums[std::size_t(x) * 4];
             const quint32 n = acc[3];
-            out[x] =
+            line[x] =
               qRgb(int((acc[0] + n / 2) / n), int((acc[1] + n / 2) / n), int((acc[2] + n / 2) / n));
         }
     }
+}
+
+QImage rgb888_source(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB888 ? image
+                                                   : image.convertToFormat(QImage::Format_RGB888);
+}
+
+// Rows per band of a reduced tile made in parallel: small enough that the few large tiles of
+// a first paint keep every thread busy.
+constexpr int BAND_ROWS = 32;
+
+} // namespace
+
+QImage PhotoItem::reduced_tile(int level, int column, int row) const
+{
+    const QRect rect = reduced_tile_rect(m_image.size(), level, column, row);
+    QImage tile(rect.size(), QImage::Format_RGB32);
+    if (tile.isNull() || rect.isEmpty())
+        return tile;
+    reduce_rows(
+      rgb888_source(m_image), level, rect, 0, rect.height(), tile.bits(), tile.bytesPerLine());
     return tile;
 }
 
@@ -225,10 +289,34 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
             if (!m_tiles.contains(tile_key(level, c, r)))
                 missing.emplace_back(c, r);
     if (!missing.empty()) {
-        std::vector<QImage> made(missing.size());
-        for_row_slices(int(missing.size()), worker_threads(), [&](int a, int b) {
-            for (int i = a; i < b; ++i)
-                made[i] = reduced_tile(level, missing[i].first, missing[i].second);
+        // Made in bands of rows, all tiles' bands shared out together.
+        const QImage source = rgb888_source(m_image);
+        std::vector<QImage> made;
+        std::vector<QRect> rects;
+        std::vector<uchar *> bits;
+        struct Band
+        {
+            size_t tile;
+            int first, last;
+        };
+        std::vector<Band> bands;
+        for (const auto &[c, r] : missing) {
+            rects.push_back(reduced_tile_rect(m_image.size(), level, c, r));
+            made.emplace_back(rects.back().size(), QImage::Format_RGB32);
+            bits.push_back(made.back().isNull() ? nullptr : made.back().bits());
+            for (int y = 0; bits.back() && y < rects.back().height(); y += BAND_ROWS)
+                bands.push_back(
+                  { made.size() - 1, y, std::min(rects.back().height(), y + BAND_ROWS) });
+        }
+        parallel_for(int(bands.size()), worker_threads(), [&](int k, int) {
+            const Band &band = bands[size_t(k)];
+            reduce_rows(source,
+                        level,
+                        rects[band.tile],
+                        band.first,
+                        band.last,
+                        bits[band.tile],
+                        made[band.tile].bytesPerLine());
         });
         for (std::size_t i = 0; i < missing.size(); ++i) {
             ++m_cache_counts.tiles;
