@@ -1,5 +1,6 @@
 #include "render/freehand.h"
 
+#include "codec/parallel.h"
 #include "render/strokes.h"
 
 #include <QPainterPathStroker>
@@ -49,8 +50,51 @@ std::pair<std::size_t, double> pattern_at(const std::vector<double> &pattern, do
     return { k, s };
 }
 
+// One piece of the centre line, a straight element or a curve, from `from`.
+struct LinePiece
+{
+    int element;
+    QPointF from;
+};
+
+std::vector<LinePiece> line_pieces(const QPainterPath &line)
+{
+    std::vector<LinePiece> pieces;
+    QPointF prev;
+    for (int i = 0; i < line.elementCount(); ++i) {
+        const QPainterPath::Element e = line.elementAt(i);
+        if (e.isMoveTo()) {
+            prev = e;
+        } else if (e.isLineTo()) {
+            pieces.push_back({ i, prev });
+            prev = e;
+        } else if (e.isCurveTo() && i + 2 < line.elementCount()) {
+            pieces.push_back({ i, prev });
+            prev = line.elementAt(i + 2);
+            i += 2;
+        }
+    }
+    return pieces;
+}
+
+// The piece as the straight segments the dashes are laid along.
+QPolygonF flattened(const QPainterPath &line, const LinePiece &piece)
+{
+    const QPainterPath::Element e = line.elementAt(piece.element);
+    if (e.isLineTo())
+        return QPolygonF({ piece.from, QPointF(e) });
+    QPainterPath curve(piece.from);
+    curve.cubicTo(e, line.elementAt(piece.element + 1), line.elementAt(piece.element + 2));
+    QPolygonF all;
+    for (const QPolygonF &flat : curve.toSubpathPolygons())
+        all += flat;
+    return all;
+}
+
 // Straight flat-ended dashes along the flattened line, the pattern running on across its
-// corners, made only on the stretches that cross `clip` (null: everywhere).
+// corners, made only on the stretches that cross `clip` (null: everywhere). The pattern's
+// phase is measured along the flattened line whatever the clip, so the dashes stay in place
+// when the view moves and the canvas and the outputs agree.
 QList<QPolygonF> straight_dashes(const QPainterPath &line,
                                  double width,
                                  const std::vector<double> &pattern,
@@ -117,33 +161,58 @@ QList<QPolygonF> straight_dashes(const QPainterPath &line,
         }
         along += d;
     };
-    // The line's curves are flattened one at a time, and those far from the box only
-    // measured, so nothing of the whole flattened line is held.
-    QPointF prev;
-    for (int i = 0; i < line.elementCount(); ++i) {
-        const QPainterPath::Element e = line.elementAt(i);
-        if (e.isMoveTo()) {
-            prev = e;
-        } else if (e.isLineTo()) {
-            segment(prev, e);
-            prev = e;
-        } else if (e.isCurveTo() && i + 2 < line.elementCount()) {
-            const QPointF c1 = e, c2 = line.elementAt(i + 1), to = line.elementAt(i + 2);
-            QPainterPath curve(prev);
-            curve.cubicTo(c1, c2, to);
-            const QRectF hull = QRectF(prev, to).normalized().united(QRectF(c1, c2).normalized());
-            if (!box.isNull() && !hull.adjusted(-1, -1, 1, 1).intersects(box)) {
-                along += curve.length();
-            } else {
-                for (const QPolygonF &flat : curve.toSubpathPolygons())
-                    for (qsizetype k = 0; k + 1 < flat.size(); ++k)
-                        segment(flat[k], flat[k + 1]);
-            }
-            prev = to;
-            i += 2;
+    const std::vector<LinePiece> pieces = line_pieces(line);
+    // Each piece's flattened length and bounds first: a line of the most points swinging far
+    // beyond the box has tens of thousands of long curves, flattened on all workers; only
+    // the pieces that come near the box are flattened again and laid out.
+    std::vector<double> lengths(pieces.size());
+    std::vector<QRectF> bounds(pieces.size());
+    for_row_slices(int(pieces.size()), worker_threads(), [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            const QPolygonF flat = flattened(line, pieces[i]);
+            double length = 0.0;
+            for (qsizetype k = 0; k + 1 < flat.size(); ++k)
+                length += std::hypot(flat[k + 1].x() - flat[k].x(), flat[k + 1].y() - flat[k].y());
+            lengths[i] = length;
+            bounds[i] = flat.boundingRect();
         }
+    });
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!box.isNull() && !bounds[i].adjusted(-1, -1, 1, 1).intersects(box)) {
+            along += lengths[i];
+            continue;
+        }
+        // Every piece starts at the sum of the lengths before it, summed the same way
+        // whatever is shown.
+        const double start = along;
+        const QPolygonF flat = flattened(line, pieces[i]);
+        for (qsizetype k = 0; k + 1 < flat.size(); ++k)
+            segment(flat[k], flat[k + 1]);
+        along = start + lengths[i];
     }
     return dashes;
+}
+
+// Whether the line holds more than `count` periods, its length measured as
+// QPainterPath::length() measures it, piece by piece in the same order (so the answer is the
+// same) but stopped once the count is passed: measuring a line of the most points far beyond
+// the picture in full took most of a second.
+bool more_periods_than(const QPainterPath &line, double period, double count)
+{
+    double length = 0.0;
+    for (const LinePiece &piece : line_pieces(line)) {
+        const QPainterPath::Element e = line.elementAt(piece.element);
+        if (e.isLineTo()) {
+            length += QLineF(piece.from, e).length();
+        } else {
+            QPainterPath curve(piece.from);
+            curve.cubicTo(e, line.elementAt(piece.element + 1), line.elementAt(piece.element + 2));
+            length += curve.length();
+        }
+        if (length / period > count)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -197,7 +266,7 @@ std::vector<QList<QPolygonF>> pen_outline(const std::vector<QPointF> &points,
         for (double v : pattern)
             period += v;
         QList<QPolygonF> all;
-        if (line.length() / period > MAX_CURVED_DASHES) {
+        if (more_periods_than(line, period, MAX_CURVED_DASHES)) {
             all = straight_dashes(line, width, pattern, clip);
         } else {
             // The stroker counts dash lengths in widths; the table gives pixels.
