@@ -91,21 +91,16 @@ QPolygonF flattened(const QPainterPath &line, const LinePiece &piece)
     return all;
 }
 
-// Straight flat-ended dashes along the flattened line, the pattern running on across its
-// corners, made only on the stretches that cross `clip` (null: everywhere). The pattern's
-// phase is measured along the flattened line whatever the clip, so the dashes stay in place
-// when the view moves and the canvas and the outputs agree.
-QList<QPolygonF> straight_dashes(const QPainterPath &line,
-                                 double width,
-                                 const std::vector<double> &pattern,
-                                 const QRectF &clip)
+// The dashes along one flattened piece that fall in `box` (null: everywhere), the pattern
+// standing at `along` at the piece's start.
+void lay_dashes(const QPolygonF &flat,
+                double along,
+                double width,
+                const std::vector<double> &pattern,
+                double period,
+                const QRectF &box,
+                QList<QPolygonF> &dashes)
 {
-    double period = 0.0;
-    for (double v : pattern)
-        period += v;
-    const QRectF box = clip.isNull() ? QRectF() : clip.adjusted(-width, -width, width, width);
-    QList<QPolygonF> dashes;
-    double along = 0.0; // distance from the line's start to the segment's start
     // One straight piece of the flattened line.
     const auto segment = [&](QPointF a, QPointF b) {
         const double d = std::hypot(b.x() - a.x(), b.y() - a.y());
@@ -161,35 +156,56 @@ QList<QPolygonF> straight_dashes(const QPainterPath &line,
         }
         along += d;
     };
+    for (qsizetype k = 0; k + 1 < flat.size(); ++k)
+        segment(flat[k], flat[k + 1]);
+}
+
+// Straight flat-ended dashes along the flattened line, the pattern running on across its
+// corners, made only on the stretches that cross `clip` (null: everywhere). The pattern's
+// phase is measured along the flattened line, each piece starting at the sum of the lengths
+// before it whatever the clip, so the dashes stay in place when the view moves and the
+// canvas and the outputs agree.
+QList<QPolygonF> straight_dashes(const QPainterPath &line,
+                                 double width,
+                                 const std::vector<double> &pattern,
+                                 const QRectF &clip)
+{
+    double period = 0.0;
+    for (double v : pattern)
+        period += v;
+    const QRectF box = clip.isNull() ? QRectF() : clip.adjusted(-width, -width, width, width);
     const std::vector<LinePiece> pieces = line_pieces(line);
-    // Each piece's flattened length and bounds first: a line of the most points swinging far
-    // beyond the box has tens of thousands of long curves, flattened on all workers; only
-    // the pieces that come near the box are flattened again and laid out.
+    const int count = int(pieces.size());
+    // A line of the most points swinging far beyond the box has tens of thousands of long
+    // curves: they are flattened and measured on all workers, those near the box kept.
     std::vector<double> lengths(pieces.size());
-    std::vector<QRectF> bounds(pieces.size());
-    for_row_slices(int(pieces.size()), worker_threads(), [&](int first, int last) {
+    std::vector<QPolygonF> near(pieces.size());
+    for_row_slices(count, worker_threads(), [&](int first, int last) {
         for (int i = first; i < last; ++i) {
-            const QPolygonF flat = flattened(line, pieces[i]);
+            QPolygonF flat = flattened(line, pieces[i]);
             double length = 0.0;
             for (qsizetype k = 0; k + 1 < flat.size(); ++k)
                 length += std::hypot(flat[k + 1].x() - flat[k].x(), flat[k + 1].y() - flat[k].y());
             lengths[i] = length;
-            bounds[i] = flat.boundingRect();
+            if (box.isNull() || flat.boundingRect().adjusted(-1, -1, 1, 1).intersects(box))
+                near[i] = std::move(flat);
         }
     });
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (!box.isNull() && !bounds[i].adjusted(-1, -1, 1, 1).intersects(box)) {
-            along += lengths[i];
-            continue;
-        }
-        // Every piece starts at the sum of the lengths before it, summed the same way
-        // whatever is shown.
-        const double start = along;
-        const QPolygonF flat = flattened(line, pieces[i]);
-        for (qsizetype k = 0; k + 1 < flat.size(); ++k)
-            segment(flat[k], flat[k + 1]);
-        along = start + lengths[i];
+    std::vector<double> starts(pieces.size());
+    double along = 0.0;
+    for (int i = 0; i < count; ++i) {
+        starts[i] = along;
+        along += lengths[i];
     }
+    std::vector<QList<QPolygonF>> laid(pieces.size());
+    for_row_slices(count, worker_threads(), [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            if (!near[i].isEmpty())
+                lay_dashes(near[i], starts[i], width, pattern, period, box, laid[i]);
+    });
+    QList<QPolygonF> dashes;
+    for (QList<QPolygonF> &piece : laid)
+        dashes += piece;
     return dashes;
 }
 
