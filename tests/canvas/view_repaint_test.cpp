@@ -29,16 +29,43 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// Pixels without a pattern, so a sample taken from the wrong place changes the mean.
+QImage noise_image(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    quint32 x = 12345;
+    for (int y = 0; y < h; ++y) {
+        uchar *row = img.scanLine(y);
+        for (int i = 0; i < 3 * w; ++i) {
+            x = x * 1664525u + 1013904223u;
+            row[i] = uchar(x >> 24);
+        }
+    }
+    return img;
+}
+
 TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
 {
-    const QImage image = make_test_image(77, 45, 3);
-    const PhotoItem item(image);
-    // Level 1 and 2 average whole blocks; level 3 and 4 a 4 x 4 grid of each block.
-    for (int level : { 1, 2, 3, 4 }) {
-        const int f = 1 << level;
+    // Level 1 and 2 average whole blocks; level 3 and 4 a 4 x 4 grid of each block. Tiles
+    // past the first show that the block positions follow the tile's place; the sizes cut
+    // the last blocks of a row or column short.
+    struct Case
+    {
+        int w, h, level, column, row;
+    };
+    const Case cases[] = { { 77, 45, 1, 0, 0 },   { 77, 45, 2, 0, 0 },     { 77, 45, 3, 0, 0 },
+                           { 77, 45, 4, 0, 0 },   { 1100, 1030, 1, 1, 1 }, { 2103, 2051, 2, 1, 1 },
+                           { 4110, 43, 3, 1, 0 }, { 4105, 41, 3, 1, 0 },   { 8250, 35, 4, 1, 0 } };
+    for (const Case &c : cases) {
+        const QImage image = noise_image(c.w, c.h);
+        const PhotoItem item(image);
+        const int f = 1 << c.level;
         const int m = std::min(4, f);
-        const QImage tile = item.reduced_tile(level, 0, 0);
-        ASSERT_EQ(tile.size(), QSize((77 + f - 1) / f, (45 + f - 1) / f)) << level;
+        const QImage tile = item.reduced_tile(c.level, c.column, c.row);
+        const int x0 = c.column * PhotoItem::TILE, y0 = c.row * PhotoItem::TILE;
+        const QSize size(std::min(PhotoItem::TILE, (c.w + f - 1) / f - x0),
+                         std::min(PhotoItem::TILE, (c.h + f - 1) / f - y0));
+        ASSERT_EQ(tile.size(), size) << c.w << " level " << c.level;
         const auto samples = [&](int start, int extent) {
             std::vector<int> p;
             for (int i = 0; i < m; ++i)
@@ -49,15 +76,16 @@ TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
         for (int ty = 0; ty < tile.height(); ++ty)
             for (int tx = 0; tx < tile.width(); ++tx) {
                 int sum[3] = { 0, 0, 0 }, n = 0;
-                for (int y : samples(ty * f, 45))
-                    for (int x : samples(tx * f, 77)) {
+                for (int y : samples((y0 + ty) * f, c.h))
+                    for (int x : samples((x0 + tx) * f, c.w)) {
                         ++n;
                         const uchar *p = image.constScanLine(y) + 3 * x;
-                        for (int c = 0; c < 3; ++c)
-                            sum[c] += p[c];
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] += p[k];
                     }
                 const QRgb got = tile.pixel(tx, ty);
-                ASSERT_EQ(qRed(got), (sum[0] + n / 2) / n) << level << " " << tx << "," << ty;
+                ASSERT_EQ(qRed(got), (sum[0] + n / 2) / n)
+                  << c.w << " level " << c.level << " at " << tx << "," << ty;
                 ASSERT_EQ(qGreen(got), (sum[1] + n / 2) / n);
                 ASSERT_EQ(qBlue(got), (sum[2] + n / 2) / n);
             }
