@@ -17,6 +17,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -40,6 +41,15 @@ void warn_when_data_missing()
                                   "gefunden. Gesucht in:\n%1\n\nDas Programm läuft ohne sie "
                                   "weiter; bitte installiere es neu.")
         .arg(places.join(QLatin1Char('\n'))));
+}
+
+// Ends a job of the command line once its files are written and closed. Tearing the
+// toolkit down would first read the whole font configuration, only to release it again.
+[[noreturn]] void end_job(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
 
 } // namespace
@@ -70,11 +80,11 @@ int main(int argc, char *argv[])
     if (line->capture && !line->export_path.isEmpty())
         return orvane::run_capture_export(*line->capture, line->export_path);
     if (line->find_secrets)
-        return orvane::run_find_secrets(line->file);
+        end_job(orvane::run_find_secrets(line->file));
     if (!line->redact_path.isEmpty())
-        return orvane::run_redact_secrets(line->file, line->redact_path);
+        end_job(orvane::run_redact_secrets(line->file, line->redact_path));
     if (!line->export_path.isEmpty())
-        return orvane::run_export(line->file, line->export_path);
+        end_job(orvane::run_export(line->file, line->export_path));
 
     // The photo is read and decoded while the window is built.
     if (!line->capture)

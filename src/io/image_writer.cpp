@@ -95,8 +95,11 @@ QByteArray format_for(const QString &path)
                               .arg(QFileInfo(path).fileName()));
 
     QByteArray format;
+    // Asking the toolkit for its formats loads every image plugin: only other endings do.
     if (*ending == QLatin1String(".jpg") || *ending == QLatin1String(".jpeg")) {
         format = "jpeg";
+    } else if (*ending == QLatin1String(".png")) {
+        format = "png";
     } else {
         const QByteArray named = ending->mid(1).toLatin1();
         if (!named.isEmpty() && QImageWriter::supportedImageFormats().contains(named))
