@@ -43,12 +43,12 @@ void warn_when_data_missing()
         .arg(places.join(QLatin1Char('\n'))));
 }
 
-// Ends a job of the command line once its files are written and closed. Tearing the
-// toolkit down would first read the whole font configuration, only to release it again.
-[[noreturn]] void end_job(int code)
+// The file commands end here: the application's teardown would only cost time (the font
+// database, never used by most exports, is loaded just to be freed), and every file they
+// wrote is complete and closed by now.
+[[noreturn]] void end_command(int code)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    std::fflush(nullptr);
     std::_Exit(code);
 }
 
@@ -78,13 +78,13 @@ int main(int argc, char *argv[])
     orvane::install_application_font();
     orvane::configure_image_limits();
     if (line->capture && !line->export_path.isEmpty())
-        return orvane::run_capture_export(*line->capture, line->export_path);
+        end_command(orvane::run_capture_export(*line->capture, line->export_path));
     if (line->find_secrets)
-        end_job(orvane::run_find_secrets(line->file));
+        end_command(orvane::run_find_secrets(line->file));
     if (!line->redact_path.isEmpty())
-        end_job(orvane::run_redact_secrets(line->file, line->redact_path));
+        end_command(orvane::run_redact_secrets(line->file, line->redact_path));
     if (!line->export_path.isEmpty())
-        end_job(orvane::run_export(line->file, line->export_path));
+        end_command(orvane::run_export(line->file, line->export_path));
 
     // The photo is read and decoded while the window is built.
     if (!line->capture)

@@ -43,9 +43,9 @@ bool write_chunk(QIODevice &device, const char type[4], const uchar *data, quint
     uchar head[8];
     qToBigEndian<quint32>(size, head);
     std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(0L, head + 4, 4);
+    quint32 crc = libdeflate_crc32(0, head + 4, 4);
     if (size)
-        crc = crc32_z(crc, data, size);
+        crc = libdeflate_crc32(crc, data, size);
     uchar tail[4];
     qToBigEndian<quint32>(quint32(crc), tail);
     return put(device, head, 8) && (size == 0 || put(device, data, size)) && put(device, tail, 4);

@@ -95,7 +95,8 @@ QByteArray format_for(const QString &path)
                               .arg(QFileInfo(path).fileName()));
 
     QByteArray format;
-    // Asking the toolkit for its formats loads every image plugin: only other endings do.
+    // The two written by our own encoders: asking the toolkit which formats it writes loads
+    // every image plugin it has.
     if (*ending == QLatin1String(".jpg") || *ending == QLatin1String(".jpeg")) {
         format = "jpeg";
     } else if (*ending == QLatin1String(".png")) {

@@ -1,6 +1,7 @@
 #include "model/image_load.h"
 
 #include "codec/jpeg_decode.h"
+#include "codec/png_decode.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -386,6 +387,15 @@ DecodedFrame decode_png(QIODevice &device)
         throw DocumentError(QCoreApplication::translate("orvane::ImageLoad",
                                                         "Die Datei konnte nicht gelesen werden."));
     DecodedFrame frame;
+    // The common files straight to RGB, the rest (and anything damaged) through the toolkit.
+    if (std::optional<QImage> direct = decode_png_rgb(device, check_pixel_cap)) {
+        frame.image = std::move(*direct);
+        frame.orientation = extras.orientation;
+        return frame;
+    }
+    if (!device.seek(0))
+        throw DocumentError(QCoreApplication::translate("orvane::ImageLoad",
+                                                        "Die Datei konnte nicht gelesen werden."));
     frame.image = read_with(device, "png", nullptr);
     frame.orientation = extras.orientation;
     if (extras.colour_type == 0 && extras.transparency_key && extras.bit_depth >= 1 &&
