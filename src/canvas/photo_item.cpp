@@ -1,5 +1,7 @@
 #include "canvas/photo_item.h"
 
+#include "canvas/reduced_tiles.h"
+
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
 
@@ -114,6 +116,16 @@ PhotoItem::PhotoItem(QImage image, QGraphicsItem *parent)
 {
     // The exposed rectangle tells paint() which tiles a partial repaint needs.
     setFlag(ItemUsesExtendedStyleOption, true);
+    // Tiles made while the picture was decoded are the ones paint() would make first.
+    if (const std::shared_ptr<const ReducedTiles> ahead = OfferedTiles::for_picture(m_image))
+        for (int r = 0; r < ahead->rows(); ++r)
+            for (int c = 0; c < ahead->columns(); ++c)
+                keep_tile(tile_key(ahead->level(), c, r), ahead->tile(c, r));
+}
+
+void PhotoItem::keep_tile(quint64 key, const QImage &tile) const
+{
+    m_tiles.insert(key, new QImage(tile), int(std::max<qsizetype>(1, tile.sizeInBytes() >> 10)));
 }
 
 QRectF PhotoItem::boundingRect() const
@@ -129,77 +141,8 @@ int PhotoItem::level_for_scale(double scale)
     return std::min(16, int(std::floor(std::log2(1.0 / scale) + 1e-9)));
 }
 
-namespace {
-
-// Sample positions of the blocks of one axis: `m` samples per block of `f`, `stride` apart,
-// the first `first` into the block; those past the image's `extent` are left out, and a block
-// cut so short that none is left takes its first pixel.
-struct BlockSamples
-{
-    int f, m, first, stride, extent;
-    // Number of blocks from `block0` on, at most `blocks`, whose samples all lie inside.
-    int whole_blocks(int block0, int blocks) const
-    {
-        const int last = extent - 1 - first - (m - 1) * stride;
-        return last < 0 ? 0 : std::clamp(last / f - block0 + 1, 0, blocks);
-    }
-    // Calls at(position) for each sample of the block starting at `start`; returns how many.
-    template<typename At>
-    int each(int start, At &&at) const
-    {
-        int n = 0;
-        for (int i = 0; i < m && start + first + i * stride < extent; ++i, ++n)
-            at(start + first + i * stride);
-        if (n == 0) {
-            at(start);
-            n = 1;
-        }
-        return n;
-    }
-};
-
-// Means of the blocks of one tile row from the column sums of its sample rows (`sums`, three
-// per pixel from the image's pixel `x0` on, over `rows` rows).
-template<int M>
-void write_block_means(const quint16 *sums,
-                       int x0,
-                       int block0,
-                       int blocks,
-                       int rows,
-                       const BlockSamples &columns,
-                       QRgb *out)
-{
-    const int whole = columns.whole_blocks(block0, blocks);
-    const int step = 3 * columns.stride;
-    const quint32 n = quint32(M * rows);
-    for (int x = 0; x < whole; ++x) {
-        const quint16 *p = sums + 3 * ((block0 + x) * columns.f + columns.first - x0);
-        quint32 r = 0, g = 0, b = 0;
-        for (int i = 0; i < M; ++i) {
-            r += p[i * step];
-            g += p[i * step + 1];
-            b += p[i * step + 2];
-        }
-        out[x] = qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));
-    }
-    for (int x = whole; x < blocks; ++x) {
-        quint32 r = 0, g = 0, b = 0;
-        const int cols = columns.each((block0 + x) * columns.f, [&](int sx) {
-            const quint16 *p = sums + 3 * (sx - x0);
-            r += p[0];
-            g += p[1];
-            b += p[2];
-        });
-        const quint32 c = quint32(cols * rows);
-        out[x] = qRgb(int((r + c / 2) / c), int((g + c / 2) / c), int((b + c / 2) / c));
-    }
-}
-
-} // namespace
-
 QImage PhotoItem::reduced_tile(int level, int column, int row) const
 {
-    const int f = 1 << level;
     const int lw = level_extent(m_image.width(), level);
     const int lh = level_extent(m_image.height(), level);
     const QRect rect =
@@ -210,38 +153,10 @@ QImage PhotoItem::reduced_tile(int level, int column, int row) const
     const QImage source = m_image.format() == QImage::Format_RGB888
                             ? m_image
                             : m_image.convertToFormat(QImage::Format_RGB888);
-    // Up to 4 x 4 samples spread evenly over each block, at offsets (2i + 1) f / (2m), that
-    // is f / (2m) + i f / m: every pixel of blocks up to 4 wide, and at 1/8 and below a grid
-    // that reads a fraction of the rows, so the first picture of a 100-megapixel photo costs
-    // a small part of its decode.
-    const int m = std::min(SAMPLES, f);
-    const BlockSamples columns{ f, m, f / (2 * m), f / m, source.width() };
-    const BlockSamples rows{ f, m, f / (2 * m), f / m, source.height() };
-    // The sample rows of a block are summed column by column first (at most 4 x 255 each),
-    // a plain loop over bytes, then the sample columns of each block are taken from that.
-    const int x0 = rect.left() * f;
-    const int x1 = std::min(source.width(), (rect.right() + 1) * f);
-    const int bytes = 3 * (x1 - x0);
-    std::vector<quint16> sums(static_cast<std::size_t>(bytes));
-    const auto write = m == 1   ? write_block_means<1>
-                       : m == 2 ? write_block_means<2>
-                                : write_block_means<SAMPLES>;
-    for (int y = 0; y < rect.height(); ++y) {
-        std::fill(sums.begin(), sums.end(), quint16(0));
-        quint16 *acc = sums.data();
-        const int count = rows.each((rect.top() + y) * f, [&](int sy) {
-            const uchar *in = source.constScanLine(sy) + 3 * x0;
-            for (int i = 0; i < bytes; ++i)
-                acc[i] = quint16(acc[i] + in[i]);
-        });
-        write(acc,
-              x0,
-              rect.left(),
-              rect.width(),
-              count,
-              columns,
-              reinterpret_cast<QRgb *>(tile.scanLine(y)));
-    }
+    std::vector<quint16> scratch;
+    for (int y = 0; y < rect.height(); ++y)
+        reduce_tile_row(
+          source, level, rect, y, reinterpret_cast<QRgb *>(tile.scanLine(y)), scratch);
     return tile;
 }
 
@@ -287,9 +202,7 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         });
         for (std::size_t i = 0; i < missing.size(); ++i) {
             ++m_cache_counts.tiles;
-            const int cost = int(std::max<qsizetype>(1, made[i].sizeInBytes() >> 10));
-            m_tiles.insert(
-              tile_key(level, missing[i].first, missing[i].second), new QImage(made[i]), cost);
+            keep_tile(tile_key(level, missing[i].first, missing[i].second), made[i]);
         }
     }
 

@@ -64,6 +64,7 @@ private:
     // Scales what is not yet kept for this zoom (the tile itself when it already has the
     // size), keeps it for later paints at the same zoom, and copies all to the screen.
     void draw_screen_tiles(QPainter *painter, std::vector<ScreenTileDraw> &draws) const;
+    void keep_tile(quint64 key, const QImage &tile) const;
 
     QImage m_image;
     mutable QCache<quint64, QImage> m_tiles;

@@ -81,6 +81,7 @@ int run(const uchar *data,
         QImage &image,
         QByteArray &exif,
         const std::function<void(QSize)> &check_size,
+        const RowsDecoded &rows_decoded,
         JpegErrorManager &err,
         QString &refusal)
 {
@@ -136,6 +137,8 @@ int run(const uchar *data,
         for (int i = 0; i < count; ++i)
             rows[i] = bits + (first + i) * stride;
         jpeg_read_scanlines(&info, rows, JDIMENSION(count));
+        if (rows_decoded)
+            rows_decoded(image, int(info.output_scanline));
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -181,7 +184,8 @@ bool read_header(const uchar *data, std::size_t size, JpegHeader &header, JpegEr
 } // namespace
 
 std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
-                                         const std::function<void(QSize)> &check_size)
+                                         const std::function<void(QSize)> &check_size,
+                                         const RowsDecoded &rows_decoded)
 {
     // The file's bytes mapped rather than copied where the device allows.
     QByteArray held;
@@ -204,7 +208,7 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
     JpegFrame frame;
     JpegErrorManager err{};
     QString refusal;
-    const int rc = run(data, size, frame.image, frame.exif, check_size, err, refusal);
+    const int rc = run(data, size, frame.image, frame.exif, check_size, rows_decoded, err, refusal);
     if (mapped)
         file->unmap(mapped);
     switch (rc) {

@@ -21,11 +21,16 @@ struct JpegFrame
     QByteArray exif; // the TIFF block of the first Exif APP1 segment, if any
 };
 
+// Told on the decoding thread after each band of rows: the picture being decoded and how
+// many of its rows, from the top, are final. Must not throw.
+using RowsDecoded = std::function<void(const QImage &picture, int rows)>;
+
 // Decodes the whole device. `check_size` sees the size before any pixel memory is taken and
 // may throw to refuse it. Returns nothing for colour spaces left to the toolkit's reader
 // (CMYK, YCCK); raises DocumentError for damaged or cut-off data and for lack of memory.
 std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
-                                         const std::function<void(QSize)> &check_size);
+                                         const std::function<void(QSize)> &check_size,
+                                         const RowsDecoded &rows_decoded = {});
 
 // What a PDF reader needs to show a JPEG file as it is (DCTDecode). Only for files every reader
 // takes: 8-bit, Huffman-coded, one (grey) or three components.

@@ -1,23 +1,121 @@
 #include "io/document_work.h"
 
+#include "canvas/reduced_tiles.h"
 #include "io/background_task.h"
 #include "io/project_file.h"
 #include "model/image_file.h"
 
 #include <QCoreApplication>
 
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace orvane {
 
 namespace {
 
+// The tiles of the canvas's first picture, made on a thread of their own as the read-ahead's
+// decode hands over rows, once the window has said at which level it will show the picture.
+class FirstTiles
+{
+public:
+    // Decoding thread.
+    void rows_decoded(const QImage &picture, int rows)
+    {
+        const std::lock_guard lock(mutex_);
+        if (picture_.isNull())
+            picture_ = picture;
+        rows_ = rows;
+        start_locked();
+        more_.notify_one();
+    }
+    // GUI thread.
+    void plan(std::function<int(QSize)> level_for_size)
+    {
+        const std::lock_guard lock(mutex_);
+        level_for_size_ = std::move(level_for_size);
+        start_locked();
+    }
+    // Decoding thread, once the decode has ended (well or not): waits for the reduction and
+    // lets go of the picture, which must not be held once it is the document's.
+    void end()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+            more_.notify_one();
+        }
+        if (reducer_.joinable())
+            reducer_.join();
+        const std::lock_guard lock(mutex_);
+        picture_ = QImage();
+        if (tiles_)
+            tiles_->release_picture();
+    }
+    // GUI thread, after end(): the tiles when they are complete.
+    std::shared_ptr<const ReducedTiles> tiles() const
+    {
+        const std::lock_guard lock(mutex_);
+        return tiles_ && tiles_->complete() ? tiles_ : nullptr;
+    }
+
+private:
+    void start_locked()
+    {
+        if (reducer_.joinable() || ended_ || picture_.isNull() || !level_for_size_)
+            return;
+        const int level = level_for_size_(picture_.size());
+        if (level < 1)
+            return;
+        // Called inside the decoder, which must not see an exception: without memory or a
+        // thread for them, the tiles are made when the picture is first painted.
+        try {
+            tiles_ = std::make_shared<ReducedTiles>(picture_, level);
+            reducer_ = std::thread([this] { reduce(); });
+        } catch (...) {
+            tiles_.reset();
+        }
+    }
+    void reduce()
+    {
+        for (;;) {
+            int rows = 0;
+            bool last = false;
+            {
+                std::unique_lock lock(mutex_);
+                more_.wait(lock, [&] { return rows_ > done_ || ended_; });
+                rows = rows_;
+                last = ended_;
+            }
+            tiles_->add_rows(rows);
+            done_ = rows;
+            if (last)
+                return;
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable more_;
+    QImage picture_;
+    int rows_ = 0;
+    int done_ = 0; // reducing thread only
+    bool ended_ = false;
+    std::function<int(QSize)> level_for_size_;
+    std::shared_ptr<ReducedTiles> tiles_;
+    std::thread reducer_;
+};
+
 // The one read-ahead of the program start; GUI thread only.
 struct ReadAhead
 {
     QString path;
     std::future<OpenedImage> result;
+    std::shared_ptr<FirstTiles> first;
 };
 ReadAhead &read_ahead()
 {
@@ -31,8 +129,25 @@ void read_image_ahead(const QString &path)
 {
     if (path.isEmpty() || is_project_path(path))
         return;
+    auto first = std::make_shared<FirstTiles>();
     read_ahead().path = path;
-    read_ahead().result = std::async(std::launch::async, open_image, path);
+    read_ahead().first = first;
+    read_ahead().result = std::async(std::launch::async, [path, first] {
+        struct Ended
+        {
+            FirstTiles &first;
+            ~Ended() { first.end(); }
+        } ended{ *first };
+        return open_image(path, [&first = *first](const QImage &picture, int rows) {
+            first.rows_decoded(picture, rows);
+        });
+    });
+}
+
+void plan_first_picture(const QString &path, std::function<int(QSize)> level_for_size)
+{
+    if (read_ahead().first && read_ahead().path == path)
+        read_ahead().first->plan(std::move(level_for_size));
 }
 
 void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path)
@@ -49,6 +164,7 @@ void load_document_file_in_background(ProjectState &state, QWidget *window, cons
     // Taken once: a second load of the same path reads the file again. The read-ahead of
     // another path is waited for on the worker, never on this thread, and dropped.
     std::future<OpenedImage> ahead = std::move(read_ahead().result);
+    const std::shared_ptr<FirstTiles> first = std::move(read_ahead().first);
     const bool same = read_ahead().path == path;
     read_ahead().path.clear();
     const OpenedImage opened = run_in_background(
@@ -61,6 +177,8 @@ void load_document_file_in_background(ProjectState &state, QWidget *window, cons
               ahead.wait();
           return open_image(path);
       });
+    // The canvas starts with the tiles made during the decode, if they are of this picture.
+    const OfferedTiles offered(same && first ? first->tiles() : nullptr);
     state.load_decoded_image(opened.image, path, opened.file);
 }
 

@@ -2,6 +2,7 @@
 // Turning image files and encoded bytes into the state's 8-bit RGB image.
 
 #include "codec/document_error.h"
+#include "codec/jpeg_decode.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -18,8 +19,9 @@ inline constexpr qint64 MAX_IMAGE_PIXELS = 250'000'000;
 void check_pixel_cap(QSize size);
 
 // Decoding used by every load path: upright by EXIF, 8-bit RGB, alpha dropped keeping the
-// stored colours. Raises DocumentError with a German description.
-QImage decode_image_file(const QString &path);
+// stored colours. Raises DocumentError with a German description. `rows_decoded` follows a
+// JPEG's decode (the picture as stored, before it is turned upright).
+QImage decode_image_file(const QString &path, const RowsDecoded &rows_decoded = {});
 QImage decode_image_data(const QByteArray &data);
 // The file's bytes, with the load errors of a missing, non-regular or empty file.
 QByteArray read_image_file(const QString &path);

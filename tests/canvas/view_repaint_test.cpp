@@ -1,8 +1,12 @@
 #include "canvas_fixture.h"
 
+#include "canvas/reduced_tiles.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+
+#include <cstring>
 
 namespace orvane::test {
 namespace {
@@ -90,6 +94,80 @@ TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
                 ASSERT_EQ(qBlue(got), (sum[2] + n / 2) / n);
             }
     }
+}
+
+// Tiles made row by row while a picture arrives are the item's own, cut edges included,
+// and are complete only once the last row is in.
+TEST(PhotoItemTiles, TilesMadeAsRowsArriveAreTheItemsTiles)
+{
+    struct Case
+    {
+        int w, h, level, band;
+    };
+    const Case cases[] = { { 1100, 1030, 1, 16 }, { 2103, 1030, 2, 7 }, { 4110, 2100, 3, 16 } };
+    for (const Case &c : cases) {
+        const QImage image = noise_image(c.w, c.h);
+        const PhotoItem item(image);
+        // Filled in from the top as a decoder does, through its pixels, while the tiles
+        // share the picture: a row read too early is still black.
+        QImage arriving(c.w, c.h, QImage::Format_RGB888);
+        arriving.fill(Qt::black);
+        uchar *const bits = arriving.bits();
+        const auto arrive = [&](int from, int to) {
+            for (int y = from; y < to; ++y)
+                std::memcpy(bits + y * arriving.bytesPerLine(), image.constScanLine(y), 3 * c.w);
+        };
+        ReducedTiles tiles(arriving, c.level);
+        ASSERT_EQ(tiles.columns(), 2) << c.w;
+        int done = 0;
+        for (int rows = c.band; rows < c.h; rows += c.band) {
+            arrive(done, rows);
+            done = rows;
+            tiles.add_rows(rows);
+            ASSERT_FALSE(tiles.complete()) << c.w << " after " << rows << " rows";
+        }
+        arrive(done, c.h);
+        tiles.add_rows(c.h);
+        ASSERT_TRUE(tiles.complete());
+        for (int r = 0; r < tiles.rows(); ++r)
+            for (int col = 0; col < tiles.columns(); ++col)
+                EXPECT_EQ(tiles.tile(col, r), item.reduced_tile(c.level, col, r))
+                  << c.w << " level " << c.level << " tile " << col << "," << r;
+    }
+}
+
+// An item made of the very picture the offered tiles were made of starts with them; an item
+// of another picture, or one made after the offer, makes its own.
+TEST(PhotoItemTiles, ItemOfTheOfferedPictureStartsWithItsTiles)
+{
+    const QImage image = noise_image(1300, 700);
+    auto tiles = std::make_shared<ReducedTiles>(image, 1);
+    tiles->add_rows(image.height());
+    tiles->release_picture();
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = QRectF(0, 0, 1300, 700);
+    const auto paint_half = [&](const PhotoItem &item) {
+        QImage screen(650, 350, QImage::Format_RGB32);
+        QPainter p(&screen);
+        p.scale(0.5, 0.5);
+        const_cast<PhotoItem &>(item).paint(&p, &option, nullptr);
+        return screen;
+    };
+    const PhotoItem own(image);
+    const QImage expected = paint_half(own);
+    ASSERT_EQ(own.cache_counts().tiles, 2);
+    {
+        const OfferedTiles offered(tiles);
+        const PhotoItem ahead(image);
+        EXPECT_EQ(paint_half(ahead), expected);
+        EXPECT_EQ(ahead.cache_counts().tiles, 0) << "the offered tiles were taken";
+        const PhotoItem other(image.copy());
+        paint_half(other);
+        EXPECT_EQ(other.cache_counts().tiles, 2) << "a copy is another picture";
+    }
+    const PhotoItem later(image);
+    paint_half(later);
+    EXPECT_EQ(later.cache_counts().tiles, 2) << "the offer ended with its scope";
 }
 
 TEST(PhotoItemTiles, PaintsFullSizePixelsAtOneAndCachedTilesBelow)
