@@ -124,11 +124,12 @@ ReducedTiles::ReducedTiles(const QImage &picture, int level)
   , m_rows((m_level_height + PhotoItem::TILE - 1) / PhotoItem::TILE)
 {
     if (picture.format() != QImage::Format_RGB888 || level < 1) {
-        m_next_row = m_level_height; // nothing to make: never offered
+        m_made_rows = m_level_height; // nothing to make: never offered
         m_columns = m_rows = 0;
         m_key = 0;
         return;
     }
+    m_made.assign(std::size_t(m_level_height), false);
     m_tiles.reserve(std::size_t(m_columns) * std::size_t(m_rows));
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < m_columns; ++c)
@@ -139,21 +140,26 @@ ReducedTiles::ReducedTiles(const QImage &picture, int level)
               QImage::Format_RGB32);
 }
 
-void ReducedTiles::add_rows(int rows)
+void ReducedTiles::add_rows(int first, int last)
 {
     const int f = 1 << m_level;
     const int height = m_picture.height();
-    // A tile row reads picture rows up to the end of its block at most.
-    while (!complete() && std::min(height, (m_next_row + 1) * f) <= rows) {
-        const int r = m_next_row / PhotoItem::TILE;
-        const int y = m_next_row % PhotoItem::TILE;
+    // A tile row reads picture rows from its block's start up to the block's end at most.
+    for (int row = std::max(0, (first + f - 1) / f);
+         row < m_level_height && std::min(height, (row + 1) * f) <= last;
+         ++row) {
+        if (m_made[std::size_t(row)])
+            continue;
+        const int r = row / PhotoItem::TILE;
+        const int y = row % PhotoItem::TILE;
         for (int c = 0; c < m_columns; ++c) {
             QImage &tile = m_tiles[std::size_t(r) * std::size_t(m_columns) + std::size_t(c)];
             const QRect rect(c * PhotoItem::TILE, r * PhotoItem::TILE, tile.width(), tile.height());
             reduce_tile_row(
               m_picture, m_level, rect, y, reinterpret_cast<QRgb *>(tile.scanLine(y)), m_scratch);
         }
-        ++m_next_row;
+        m_made[std::size_t(row)] = true;
+        ++m_made_rows;
     }
 }
 

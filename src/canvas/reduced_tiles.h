@@ -27,10 +27,10 @@ class ReducedTiles
 public:
     ReducedTiles(const QImage &picture, int level);
 
-    // Makes the tile rows that the first `rows` rows of the picture allow. These rows must
-    // not change any more; no other thread may call this at the same time.
-    void add_rows(int rows);
-    bool complete() const { return m_next_row >= m_level_height; }
+    // Makes the tile rows not yet made that rows [first, last) of the picture allow. These
+    // rows must not change any more; no other thread may call this at the same time.
+    void add_rows(int first, int last);
+    bool complete() const { return m_made_rows >= m_level_height; }
     // Lets go of the picture (the tiles are kept): held pixels would be copied on their
     // next change.
     void release_picture() { m_picture = QImage(); }
@@ -53,7 +53,8 @@ private:
     int m_level_height;
     int m_columns;
     int m_rows;
-    int m_next_row = 0;
+    int m_made_rows = 0;
+    std::vector<bool> m_made; // per tile row
     std::vector<QImage> m_tiles;
     std::vector<quint16> m_scratch;
 };

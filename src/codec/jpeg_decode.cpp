@@ -2,15 +2,18 @@
 
 #include "codec/document_error.h"
 #include "codec/jpeg_errors.h"
+#include "codec/parallel.h"
 #include "codec/pixel_memory.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -25,6 +28,10 @@ struct Source
 };
 
 constexpr JOCTET FAKE_END[2] = { 0xff, JPEG_EOI };
+
+// Pictures from this size on are decoded in pieces side by side, on up to MAX_PARTS threads.
+constexpr qint64 PARTS_FROM_PIXELS = 4'000'000;
+constexpr int MAX_PARTS = 3;
 
 void init_source(j_decompress_ptr) {}
 
@@ -73,17 +80,17 @@ QString damaged(const char *detail)
       .arg(QString::fromLocal8Bit(detail));
 }
 
-// The decode proper; returns 0 on success, 1 when the colour space is not ours, 2 on a
-// libjpeg error (message in err), 3 when the data ran out, 4 when the size was refused or
-// no memory was had.
-int run(const uchar *data,
-        std::size_t size,
-        QImage &image,
-        QByteArray &exif,
-        const std::function<void(QSize)> &check_size,
-        const RowsDecoded &rows_decoded,
-        JpegErrorManager &err,
-        QString &refusal)
+// The header and the picture's memory; returns 0 on success, 1 when the colour space is not
+// ours, 2 on a libjpeg error (message in err), 3 when the data ran out, 4 when the size was
+// refused or no memory was had. `parts` tells in how many pieces the rows may be decoded.
+int prepare(const uchar *data,
+            std::size_t size,
+            QImage &image,
+            QByteArray &exif,
+            int &parts,
+            const std::function<void(QSize)> &check_size,
+            JpegErrorManager &err,
+            QString &refusal)
 {
     jpeg_decompress_struct info;
     Source src{};
@@ -113,7 +120,11 @@ int run(const uchar *data,
             break;
         }
     }
-    info.out_color_space = JCS_RGB;
+    // A progressive file's rows only come out at the end of its scans: one piece.
+    const qint64 pixels = qint64(info.image_width) * qint64(info.image_height);
+    parts = jpeg_has_multiple_scans(&info) || pixels < PARTS_FROM_PIXELS
+              ? 1
+              : std::clamp(usable_cpus(), 1, MAX_PARTS);
     try {
         check_size(QSize(int(info.image_width), int(info.image_height)));
         image =
@@ -123,26 +134,78 @@ int run(const uchar *data,
         jpeg_destroy_decompress(&info);
         return 4;
     }
-    if (image.isNull()) {
+    jpeg_destroy_decompress(&info);
+    return image.isNull() ? 4 : 0;
+}
+
+// Rows [first, last) of the picture, by a decompressor of its own that reads past the rows
+// before them without making their pixels (libjpeg-turbo's skip gives the rows after it as
+// the whole decode does); `to_end` reads on to the end marker. Returns as prepare() does.
+int decode_rows(const uchar *data,
+                std::size_t size,
+                const QImage &image,
+                uchar *bits,
+                int first,
+                int last,
+                bool to_end,
+                const RowsDecoded &rows_decoded,
+                JpegErrorManager &err)
+{
+    jpeg_decompress_struct info;
+    Source src{};
+    info.err = use_jpeg_errors(err);
+    err.base.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
-        return 4;
+        return 2;
     }
-    uchar *bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
+    jpeg_create_decompress(&info);
+    attach_source(info, src, data, size);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
+    const qsizetype stride = image.bytesPerLine();
+    while (int(info.output_scanline) < first && !src.ran_out) {
+        if (jpeg_skip_scanlines(&info, JDIMENSION(first - int(info.output_scanline))) == 0) {
+            JSAMPROW row = bits + qsizetype(info.output_scanline) * stride;
+            jpeg_read_scanlines(&info, &row, 1); // rewritten by the piece it belongs to
+        }
+    }
+    while (int(info.output_scanline) < last) {
         JSAMPROW rows[16];
-        const int first = int(info.output_scanline);
-        const int count = std::min<int>(16, int(info.output_height) - first);
+        const int top = int(info.output_scanline);
+        const int count = std::min(16, last - top);
         for (int i = 0; i < count; ++i)
-            rows[i] = bits + (first + i) * stride;
+            rows[i] = bits + (top + i) * stride;
         jpeg_read_scanlines(&info, rows, JDIMENSION(count));
         if (rows_decoded)
-            rows_decoded(image, int(info.output_scanline));
+            rows_decoded(image, top, int(info.output_scanline));
     }
-    jpeg_finish_decompress(&info);
+    if (to_end)
+        jpeg_finish_decompress(&info);
+    else
+        jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
     return src.ran_out ? 3 : 0;
+}
+
+// Where the pieces of a decode in `parts` begin (and the last ends): each piece reads past
+// all rows before it at about half the cost of making them, so later pieces are shorter,
+// halving in length, for all to end together. On multiples of 16 rows.
+std::vector<int> piece_starts(int height, int parts)
+{
+    std::vector<int> starts{ 0 };
+    double weight = 0, w = 1;
+    for (int k = 0; k < parts; ++k, w /= 2)
+        weight += w;
+    double at = 0;
+    w = 1;
+    for (int k = 1; k < parts; ++k, w /= 2) {
+        at += height * w / weight;
+        starts.push_back(std::clamp(int(at) / 16 * 16, starts.back(), height));
+    }
+    starts.push_back(height);
+    return starts;
 }
 
 // The header proper; returns whether it was read without error. The same rule as in run()
@@ -208,7 +271,37 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
     JpegFrame frame;
     JpegErrorManager err{};
     QString refusal;
-    const int rc = run(data, size, frame.image, frame.exif, check_size, rows_decoded, err, refusal);
+    int parts = 1;
+    int rc = prepare(data, size, frame.image, frame.exif, parts, check_size, err, refusal);
+    if (rc == 0) {
+        const std::vector<int> starts = piece_starts(frame.image.height(), parts);
+        std::vector<int> codes(static_cast<std::size_t>(parts), 0);
+        std::vector<JpegErrorManager> errs(static_cast<std::size_t>(parts));
+        uchar *bits = frame.image.bits();
+        try {
+            parallel_for(parts, parts, [&](int k, int) {
+                codes[std::size_t(k)] = decode_rows(data,
+                                                    size,
+                                                    frame.image,
+                                                    bits,
+                                                    starts[std::size_t(k)],
+                                                    starts[std::size_t(k) + 1],
+                                                    k == parts - 1,
+                                                    rows_decoded,
+                                                    errs[std::size_t(k)]);
+            });
+        } catch (...) {
+            if (mapped)
+                file->unmap(mapped);
+            throw;
+        }
+        // The first piece that failed read the data as far as any piece before it did.
+        for (int k = 0; k < parts && rc == 0; ++k) {
+            rc = codes[std::size_t(k)];
+            if (rc == 2)
+                std::memcpy(err.message, errs[std::size_t(k)].message, sizeof err.message);
+        }
+    }
     if (mapped)
         file->unmap(mapped);
     switch (rc) {

@@ -21,9 +21,10 @@ struct JpegFrame
     QByteArray exif; // the TIFF block of the first Exif APP1 segment, if any
 };
 
-// Told on the decoding thread after each band of rows: the picture being decoded and how
-// many of its rows, from the top, are final. Must not throw.
-using RowsDecoded = std::function<void(const QImage &picture, int rows)>;
+// Told after each band of rows that rows [first, last) of the picture being decoded are
+// final. Large pictures are decoded in pieces side by side, so bands come from several
+// threads at once and not in order. Must not throw.
+using RowsDecoded = std::function<void(const QImage &picture, int first, int last)>;
 
 // Decodes the whole device. `check_size` sees the size before any pixel memory is taken and
 // may throw to refuse it. Returns nothing for colour spaces left to the toolkit's reader

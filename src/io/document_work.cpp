@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -24,13 +25,14 @@ namespace {
 class FirstTiles
 {
 public:
-    // Decoding thread.
-    void rows_decoded(const QImage &picture, int rows)
+    // Decoding threads.
+    void rows_decoded(const QImage &picture, int first, int last)
     {
         const std::lock_guard lock(mutex_);
         if (picture_.isNull())
             picture_ = picture;
-        rows_ = rows;
+        add_final_locked(first, last);
+        ++bands_;
         start_locked();
         more_.notify_one();
     }
@@ -81,19 +83,35 @@ private:
             tiles_.reset();
         }
     }
+    // Rows [first, last) joined to the final ones, kept as separate runs in order.
+    void add_final_locked(int first, int last)
+    {
+        auto at = std::lower_bound(final_.begin(),
+                                   final_.end(),
+                                   std::pair(first, last),
+                                   [](auto a, auto b) { return a.second < b.first; });
+        while (at != final_.end() && at->first <= last) {
+            first = std::min(first, at->first);
+            last = std::max(last, at->second);
+            at = final_.erase(at);
+        }
+        final_.insert(at, { first, last });
+    }
     void reduce()
     {
+        int seen = 0;
         for (;;) {
-            int rows = 0;
+            std::vector<std::pair<int, int>> runs;
             bool last = false;
             {
                 std::unique_lock lock(mutex_);
-                more_.wait(lock, [&] { return rows_ > done_ || ended_; });
-                rows = rows_;
+                more_.wait(lock, [&] { return bands_ > seen || ended_; });
+                seen = bands_;
+                runs = final_;
                 last = ended_;
             }
-            tiles_->add_rows(rows);
-            done_ = rows;
+            for (const auto &[first, end] : runs)
+                tiles_->add_rows(first, end);
             if (last)
                 return;
         }
@@ -102,8 +120,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable more_;
     QImage picture_;
-    int rows_ = 0;
-    int done_ = 0; // reducing thread only
+    std::vector<std::pair<int, int>> final_; // runs of rows decoded, [first, last)
+    int bands_ = 0;
     bool ended_ = false;
     std::function<int(QSize)> level_for_size_;
     std::shared_ptr<ReducedTiles> tiles_;
@@ -138,8 +156,8 @@ void read_image_ahead(const QString &path)
             FirstTiles &first;
             ~Ended() { first.end(); }
         } ended{ *first };
-        return open_image(path, [&first = *first](const QImage &picture, int rows) {
-            first.rows_decoded(picture, rows);
+        return open_image(path, [&first = *first](const QImage &picture, int top, int end) {
+            first.rows_decoded(picture, top, end);
         });
     });
 }

@@ -97,7 +97,7 @@ TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
 }
 
 // Tiles made row by row while a picture arrives are the item's own, cut edges included,
-// and are complete only once the last row is in.
+// whichever part of the picture comes first, and are complete only once every row is in.
 TEST(PhotoItemTiles, TilesMadeAsRowsArriveAreTheItemsTiles)
 {
     struct Case
@@ -108,26 +108,28 @@ TEST(PhotoItemTiles, TilesMadeAsRowsArriveAreTheItemsTiles)
     for (const Case &c : cases) {
         const QImage image = noise_image(c.w, c.h);
         const PhotoItem item(image);
-        // Filled in from the top as a decoder does, through its pixels, while the tiles
-        // share the picture: a row read too early is still black.
+        // Filled in as a decoder in two pieces does, the lower piece first, through its
+        // pixels while the tiles share the picture: a row read too early is still black.
         QImage arriving(c.w, c.h, QImage::Format_RGB888);
         arriving.fill(Qt::black);
         uchar *const bits = arriving.bits();
-        const auto arrive = [&](int from, int to) {
-            for (int y = from; y < to; ++y)
-                std::memcpy(bits + y * arriving.bytesPerLine(), image.constScanLine(y), 3 * c.w);
-        };
         ReducedTiles tiles(arriving, c.level);
         ASSERT_EQ(tiles.columns(), 2) << c.w;
-        int done = 0;
-        for (int rows = c.band; rows < c.h; rows += c.band) {
-            arrive(done, rows);
-            done = rows;
-            tiles.add_rows(rows);
-            ASSERT_FALSE(tiles.complete()) << c.w << " after " << rows << " rows";
-        }
-        arrive(done, c.h);
-        tiles.add_rows(c.h);
+        const int cut = (c.h / 2) | 1; // inside a block of every level
+        const auto arrive = [&](int from, int to) {
+            for (int done = from; done < to;) {
+                const int next = std::min(to, done + c.band);
+                for (int y = done; y < next; ++y)
+                    std::memcpy(
+                      bits + y * arriving.bytesPerLine(), image.constScanLine(y), 3 * c.w);
+                tiles.add_rows(from, next);
+                ASSERT_FALSE(tiles.complete()) << c.w << " with rows " << from << "-" << next;
+                done = next;
+            }
+        };
+        arrive(cut, c.h);
+        arrive(0, cut);
+        tiles.add_rows(0, c.h); // the two pieces as one run of rows
         ASSERT_TRUE(tiles.complete());
         for (int r = 0; r < tiles.rows(); ++r)
             for (int col = 0; col < tiles.columns(); ++col)
@@ -142,7 +144,7 @@ TEST(PhotoItemTiles, ItemOfTheOfferedPictureStartsWithItsTiles)
 {
     const QImage image = noise_image(1300, 700);
     auto tiles = std::make_shared<ReducedTiles>(image, 1);
-    tiles->add_rows(image.height());
+    tiles->add_rows(0, image.height());
     tiles->release_picture();
     QStyleOptionGraphicsItem option;
     option.exposedRect = QRectF(0, 0, 1300, 700);
