@@ -16,11 +16,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -73,10 +75,48 @@ private:
     qint64 m_last = 0;
 };
 
+// What the screen shows under the program's window: one of two pictures, swapped between
+// the rounds, so that every capture brings a picture other than the one on the canvas (the
+// canvas keeps its tiles for a picture with the same pixels).
+class Desktop : public QWidget
+{
+public:
+    explicit Desktop(QSize size)
+    {
+        const QImage screenshot = orvane::bench::photo(orvane::bench::Content::Screenshot, 0)
+                                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB32);
+        m_pictures = { screenshot, screenshot.mirrored(true, false) };
+        setWindowFlags(Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(QRect(QPoint(0, 0), size));
+        // Shown first, so its window lies below the program's (no window manager runs).
+        show();
+        swap();
+    }
+    const QImage &shown() const { return m_pictures[m_turn]; }
+    // Shows the other picture and waits until the server has drawn it.
+    void swap()
+    {
+        m_turn = 1 - m_turn;
+        repaint();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(screen()->grabWindow(0, 0, 0, 1, 1));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, shown()); }
+
+private:
+    std::vector<QImage> m_pictures;
+    int m_turn = 1;
+};
+
 void BM_CaptureToFirstPaint(benchmark::State &bs)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen->size() * screen->devicePixelRatio();
+    Desktop desktop(size);
     orvane::ProjectState state;
     orvane::MainWindow::Options options;
     options.start_update_timer = false;
@@ -87,8 +127,10 @@ void BM_CaptureToFirstPaint(benchmark::State &bs)
         window.hide();
         state.is_dirty = false; // no question between the rounds
         QCoreApplication::processEvents();
+        desktop.swap();
     };
     orvane::bench::Alternation ab;
+    bool exact = true;
     for (auto _ : bs) {
         reset();
         ab = orvane::bench::alternate(
@@ -99,11 +141,18 @@ void BM_CaptureToFirstPaint(benchmark::State &bs)
               painted.wait();
           },
           [&] { benchmark::DoNotOptimize(screen->grabWindow(0).toImage()); },
-          reset);
+          [&] {
+              // The shot is the desktop alone, without the program's window.
+              exact = exact && state.original_image ==
+                                 desktop.shown().convertToFormat(QImage::Format_RGB888);
+              reset();
+          });
         bs.SetIterationTime(ab.median_a());
     }
     if (state.original_image.size() != size)
         bs.SkipWithError("the capture did not give the whole screen");
+    else if (!exact)
+        bs.SkipWithError("a shot differs from what the screen showed");
     bs.counters["capture_ms"] = ab.median_a() * 1e3;
     bs.counters["grab_ms"] = ab.median_b() * 1e3;
     const std::string what =

@@ -22,7 +22,7 @@ TEST_PACKAGES=(
     clang-14 libclang-rt-14-dev clang-format-14
     xvfb xauth imagemagick librsvg2-bin poppler-utils
     openssl python3
-    dbus xdotool
+    dbus xdotool xdg-desktop-portal
     desktop-file-utils appstream
     fonts-dejavu-core
 )

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "canvas/graphics_view.h"
+#include "codec/jpeg_decode.h"
 #include "io/document_manager.h"
 #include "io/document_work.h"
 #include "io/project_file.h"
@@ -27,6 +28,18 @@ void print_error(const QString &text)
     std::fprintf(stderr, "orvane: %s\n", qPrintable(text));
 }
 
+void print_load_error(const QString &file, const QString &details)
+{
+    print_error(
+      is_project_path(file)
+        ? QCoreApplication::translate("orvane::CommandLine",
+                                      "Das Projekt konnte nicht geöffnet werden. Details: %1")
+            .arg(details)
+        : QCoreApplication::translate("orvane::CommandLine",
+                                      "Das Bild konnte nicht geladen werden. Details: %1")
+            .arg(details));
+}
+
 // The document commands' boxes become console output; the save dialog answers with `out`.
 class ExportDialogs : public DocumentDialogs
 {
@@ -35,6 +48,9 @@ public:
       : out_(std::move(out))
     {}
     bool failed = false;
+    // A picture still being decoded while it is exported: when its decode fails, the load's
+    // error is reported instead of the save's.
+    const JpegStream *decoding = nullptr;
 
     QString get_open_file_name(QWidget *, const QString &, const QString &) override { return {}; }
     SaveFileChoice get_save_file_name(QWidget *, const QString &, const QString &) override
@@ -49,6 +65,8 @@ public:
         if (kind == MessageKind::Information)
             return;
         failed = true;
+        if (decoding && decoding->failure())
+            return;
         print_error(QStringLiteral("%1: %2").arg(
           title, QString(text).replace(QLatin1String("\n\n"), QLatin1String(" "))));
     }
@@ -253,19 +271,23 @@ int run_export(const QString &file,
     ExportDialogs *answers = dialogs.get();
     ExportHost host(state, pdf);
     DocumentManager manager(state, host, std::move(dialogs));
+    // An image file is rendered while its picture is still being decoded, so that decoding,
+    // drawing and encoding run at once; what reads the picture otherwise waits for it whole.
+    std::unique_ptr<JpegStream> decoding;
     try {
-        load_document_file_in_background(state, nullptr, file);
+        if (!pdf && !prepare && !is_project_path(out))
+            load_document_for_export(state, file, decoding);
+        else
+            load_document_file_in_background(state, nullptr, file);
     } catch (const std::exception &e) {
-        const QString details = QString::fromUtf8(e.what());
-        print_error(
-          is_project_path(file)
-            ? QCoreApplication::translate("orvane::CommandLine",
-                                          "Das Projekt konnte nicht geöffnet werden. Details: %1")
-                .arg(details)
-            : QCoreApplication::translate("orvane::CommandLine",
-                                          "Das Bild konnte nicht geladen werden. Details: %1")
-                .arg(details));
+        print_load_error(file, QString::fromUtf8(e.what()));
         return 1;
+    }
+    if (decoding) {
+        answers->decoding = decoding.get();
+        manager.image_rows_arriving = [stream = decoding.get()](int rows) {
+            stream->wait_rows(rows);
+        };
     }
     if (prepare) {
         try {
@@ -279,6 +301,10 @@ int run_export(const QString &file,
         manager.save_pdf();
     else
         manager.save_image();
+    if (decoding && decoding->failure()) {
+        print_load_error(file, unusable_project_image(*decoding->failure()));
+        return 1;
+    }
     return answers->failed || !QFileInfo(out).isFile() ? 1 : 0;
 }
 

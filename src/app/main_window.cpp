@@ -16,6 +16,7 @@
 #include "update/update_controller.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -139,6 +140,7 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
             this,
             &MainWindow::check_updates_manually);
     connect(top_toolbar, &ToolbarWidget::open_contact_requested, this, &MainWindow::open_contact);
+    connect(top_toolbar, &ToolbarWidget::command_finished, this, &MainWindow::keys_back_to_canvas);
     connect(sidebar, &SidebarWidget::deselect_all_requested, this, &MainWindow::deselect_all);
     connect(sidebar, &SidebarWidget::apply_crop_requested, this, &MainWindow::apply_crop);
     connect(sidebar, &SidebarWidget::canvas_focus_requested, this, [this] {
@@ -293,6 +295,13 @@ void MainWindow::deselect_all()
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus != view && focus->window() == this)
         view->setFocus(Qt::ShortcutFocusReason);
+}
+void MainWindow::keys_back_to_canvas()
+{
+    QWidget *focus = QApplication::focusWidget();
+    const bool typing = is_text_entry_widget(focus) || qobject_cast<QAbstractSpinBox *>(focus);
+    if (focus != view && !typing && (!focus || focus->window() == this))
+        view->setFocus(Qt::OtherFocusReason);
 }
 void MainWindow::escape()
 {

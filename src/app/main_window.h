@@ -116,6 +116,9 @@ public:
     void step_history(const QString &title, const std::function<void()> &step);
     void delete_selected();
     void deselect_all();
+    // After a toolbar command: the canvas takes the keyboard, unless a text field has it (the
+    // user goes on typing there).
+    void keys_back_to_canvas();
     // Esc: gives up cropping while the crop tool is on; else ends the selection, and with
     // nothing selected returns from a drawing tool to the select tool.
     void escape();

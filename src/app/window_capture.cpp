@@ -83,6 +83,10 @@ void MainWindow::on_capture_finished(const CaptureOutcome &outcome)
         // A shot exists nowhere else: closing must ask.
         state.load_unsaved_image(outcome.image, screenshot_name(QDateTime::currentDateTime()));
     });
+    // Showing the window queued a repaint of each widget. Taken after the canvas has queued
+    // its own update for the new picture, they make one paint of the window, rather than the
+    // window's and then the canvas's again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     if (!loaded || !outcome.needs_crop)
         return;
     // The desktop gave the whole screen for a region: offer the crop frame at once.

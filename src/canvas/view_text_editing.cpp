@@ -209,6 +209,19 @@ bool PhotoGraphicsView::event(QEvent *event)
     return QGraphicsView::event(event);
 }
 
+void PhotoGraphicsView::focusInEvent(QFocusEvent *event)
+{
+    // Only the caret of a text being edited shows focus. Qt repaints the whole view for it,
+    // which, when the window comes back (after a capture), draws the canvas a second time
+    // right after its first paint.
+    const bool quiet = !m_text_editor && !testAttribute(Qt::WA_UpdatesDisabled);
+    if (quiet)
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+    QGraphicsView::focusInEvent(event);
+    if (quiet)
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
 void PhotoGraphicsView::focusOutEvent(QFocusEvent *event)
 {
     // The keys went to another control of the window: editing ends there. A dialog or menu

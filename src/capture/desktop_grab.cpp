@@ -1,5 +1,7 @@
 #include "capture/desktop_grab.h"
 
+#include "capture/x11_grab.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -123,15 +125,60 @@ DesktopShot combine_screen_grabs(const std::vector<ScreenGrab> &grabs)
     return shot;
 }
 
+PendingDesktopShot::PendingDesktopShot(DesktopShot taken)
+  : m_taken(std::move(taken))
+{}
+
+PendingDesktopShot::PendingDesktopShot(std::vector<ScreenGrab> screens,
+                                       std::unique_ptr<X11ScreenRead> read)
+  : m_screens(std::move(screens))
+  , m_read(std::move(read))
+{}
+
+PendingDesktopShot::PendingDesktopShot(PendingDesktopShot &&) noexcept = default;
+PendingDesktopShot &PendingDesktopShot::operator=(PendingDesktopShot &&) noexcept = default;
+PendingDesktopShot::~PendingDesktopShot() = default;
+
+DesktopShot PendingDesktopShot::take()
+{
+    if (!m_read)
+        return std::move(m_taken);
+    std::vector<QImage> pixels = m_read->take();
+    m_read.reset();
+    for (size_t i = 0; i < m_screens.size() && i < pixels.size(); ++i) {
+        if (pixels[i].isNull())
+            return {};
+        m_screens[i].pixels = std::move(pixels[i]);
+    }
+    return combine_screen_grabs(m_screens);
+}
+
+PendingDesktopShot request_desktop_shot()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    std::vector<ScreenGrab> parts;
+    std::vector<QRect> rects;
+    bool unscaled = !screens.isEmpty();
+    for (QScreen *screen : screens) {
+        parts.push_back({ screen->geometry(), screen->devicePixelRatio(), QImage() });
+        rects.push_back(screen->geometry());
+        // A scaled screen's device size is Qt's to know exactly.
+        unscaled = unscaled && screen->devicePixelRatio() == 1.0;
+    }
+    if (unscaled)
+        if (std::unique_ptr<X11ScreenRead> read = X11ScreenRead::request(rects))
+            return PendingDesktopShot(std::move(parts), std::move(read));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        QImage pixels = screens[int(i)]->grabWindow(0).toImage();
+        pixels.setDevicePixelRatio(1);
+        parts[i].pixels = std::move(pixels);
+    }
+    return PendingDesktopShot(combine_screen_grabs(parts));
+}
+
 DesktopShot grab_desktop()
 {
-    std::vector<ScreenGrab> grabs;
-    for (QScreen *screen : QGuiApplication::screens()) {
-        QImage pixels = screen->grabWindow(0).toImage();
-        pixels.setDevicePixelRatio(1);
-        grabs.push_back({ screen->geometry(), screen->devicePixelRatio(), std::move(pixels) });
-    }
-    return combine_screen_grabs(grabs);
+    return request_desktop_shot().take();
 }
 
 } // namespace orvane

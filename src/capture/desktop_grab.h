@@ -7,9 +7,13 @@
 #include <QPointF>
 #include <QRect>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace orvane {
+
+class X11ScreenRead;
 
 struct ScreenPart
 {
@@ -61,6 +65,30 @@ struct ScreenGrab
 
 // Puts the screens' pictures together: each at its device position, gaps black.
 DesktopShot combine_screen_grabs(const std::vector<ScreenGrab> &grabs);
+
+// A desktop picture asked for and not yet received: on X11 the server has the requests and
+// takes the shot before anything the program asks of it later (mapping its window again).
+class PendingDesktopShot
+{
+public:
+    PendingDesktopShot(DesktopShot taken); // already there (tests, other platforms)
+    PendingDesktopShot(std::vector<ScreenGrab> screens, std::unique_ptr<X11ScreenRead> read);
+    PendingDesktopShot(PendingDesktopShot &&) noexcept;
+    PendingDesktopShot &operator=(PendingDesktopShot &&) noexcept;
+    ~PendingDesktopShot();
+
+    // Waits for the pixels. Once only.
+    DesktopShot take();
+
+private:
+    DesktopShot m_taken;
+    std::vector<ScreenGrab> m_screens;
+    std::unique_ptr<X11ScreenRead> m_read;
+};
+
+// Asks for every screen's pixels: straight from the X server where its pixels are plain
+// RGB32 and no screen is scaled, else through QScreen::grabWindow at once.
+PendingDesktopShot request_desktop_shot();
 
 // Grabs every screen; a null image when the platform gives nothing (no screens, or a
 // platform that cannot read the screen).

@@ -150,7 +150,17 @@ void ScreenCapture::on_portal(const PortalResult &result)
 
 void ScreenCapture::shoot_x11()
 {
-    const DesktopShot shot = m_options.grab();
+    // Asked before the windows come back, while this program's window is still the one the
+    // user left active.
+    std::optional<QRect> active;
+    if (m_mode == CaptureMode::Window)
+        active = m_options.active_window();
+    PendingDesktopShot pending = m_options.grab();
+    // Nothing more to pick: the windows map again while the server sends the pixels, which it
+    // read before it handles the map.
+    if (m_mode != CaptureMode::Region)
+        restore();
+    const DesktopShot shot = pending.take();
     if (shot.image.isNull()) {
         finish(CaptureOutcome::failed(QCoreApplication::translate(
           "orvane::ScreenCapture",
@@ -163,8 +173,7 @@ void ScreenCapture::shoot_x11()
             finish(CaptureOutcome::taken(shot.image));
             return;
         case CaptureMode::Window: {
-            const std::optional<QRect> window = m_options.active_window();
-            const QImage picture = window ? shot.crop(*window) : QImage();
+            const QImage picture = active ? shot.crop(*active) : QImage();
             if (picture.isNull())
                 finish(CaptureOutcome::failed(QCoreApplication::translate(
                   "orvane::ScreenCapture",

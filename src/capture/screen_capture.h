@@ -38,8 +38,9 @@ public:
         // The desktop's time to take hidden windows off the screen before the shot.
         int settle_ms = 250;
         // Replaceable sources (tests): the desktop picture, the active window and the window
-        // stack in its device pixels.
-        std::function<DesktopShot()> grab = grab_desktop;
+        // stack in its device pixels. The picture is asked for before the windows come back
+        // and received after.
+        std::function<PendingDesktopShot()> grab = request_desktop_shot;
         std::function<std::optional<QRect>()> active_window;
         std::function<std::vector<QRect>()> windows;
     };

@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include <jpeglib.h>
@@ -80,17 +81,36 @@ QString damaged(const char *detail)
       .arg(QString::fromLocal8Bit(detail));
 }
 
-// The header and the picture's memory; returns 0 on success, 1 when the colour space is not
-// ours, 2 on a libjpeg error (message in err), 3 when the data ran out, 4 when the size was
-// refused or no memory was had. `parts` tells in how many pieces the rows may be decoded.
-int prepare(const uchar *data,
-            std::size_t size,
-            QImage &image,
-            QByteArray &exif,
-            int &parts,
-            const std::function<void(QSize)> &check_size,
-            JpegErrorManager &err,
-            QString &refusal)
+// What a decode that hands its rows on is told: the picture once its memory is had (before
+// any row; false declines the rest), and the rows finished from the top after each batch
+// with whether the data ran out so far (false stops the decode).
+struct RowProgress
+{
+    std::function<bool(const QImage &, const QByteArray &)> started;
+    std::function<bool(int rows, bool ran_out)> rows_done;
+};
+
+enum Outcome
+{
+    DECODED,
+    NOT_OURS, // colour space left to the toolkit
+    LIBJPEG,  // libjpeg's message in err
+    RAN_OUT,  // the data ends before its end marker
+    REFUSED,  // size refused (refusal set) or no memory
+    DECLINED, // RowProgress::started said no
+    STOPPED   // RowProgress::rows_done said no
+};
+
+// The header and the picture's memory. `parts` tells in how many pieces the rows may be
+// decoded side by side.
+Outcome prepare(const uchar *data,
+                std::size_t size,
+                QImage &image,
+                QByteArray &exif,
+                int &parts,
+                const std::function<void(QSize)> &check_size,
+                JpegErrorManager &err,
+                QString &refusal)
 {
     jpeg_decompress_struct info;
     Source src{};
@@ -98,7 +118,7 @@ int prepare(const uchar *data,
     err.base.emit_message = [](j_common_ptr, int) {};
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
-        return 2;
+        return LIBJPEG;
     }
     jpeg_create_decompress(&info);
     attach_source(info, src, data, size);
@@ -106,11 +126,11 @@ int prepare(const uchar *data,
     jpeg_read_header(&info, TRUE);
     if (src.ran_out) {
         jpeg_destroy_decompress(&info);
-        return 3;
+        return RAN_OUT;
     }
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&info);
-        return 1;
+        return NOT_OURS;
     }
     for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
@@ -120,7 +140,7 @@ int prepare(const uchar *data,
             break;
         }
     }
-    // A progressive file's rows only come out at the end of its scans: one piece.
+    // A progressive file's rows only come out after all its scans: one piece.
     const qint64 pixels = qint64(info.image_width) * qint64(info.image_height);
     parts = jpeg_has_multiple_scans(&info) || pixels < PARTS_FROM_PIXELS
               ? 1
@@ -132,24 +152,26 @@ int prepare(const uchar *data,
     } catch (const DocumentError &e) {
         refusal = e.message();
         jpeg_destroy_decompress(&info);
-        return 4;
+        return REFUSED;
     }
     jpeg_destroy_decompress(&info);
-    return image.isNull() ? 4 : 0;
+    return image.isNull() ? REFUSED : DECODED;
 }
 
 // Rows [first, last) of the picture, by a decompressor of its own that reads past the rows
 // before them without making their pixels (libjpeg-turbo's skip gives the rows after it as
-// the whole decode does); `to_end` reads on to the end marker. Returns as prepare() does.
-int decode_rows(const uchar *data,
-                std::size_t size,
-                const QImage &image,
-                uchar *bits,
-                int first,
-                int last,
-                bool to_end,
-                const RowsDecoded &rows_decoded,
-                JpegErrorManager &err)
+// a decode of all does); `to_end` reads on to the end marker. Each band of rows is told to
+// `rows_decoded`, and to `progress` (rows from the top) where given.
+Outcome decode_rows(const uchar *data,
+                    std::size_t size,
+                    const QImage &image,
+                    uchar *bits,
+                    int first,
+                    int last,
+                    bool to_end,
+                    const RowsDecoded &rows_decoded,
+                    const RowProgress *progress,
+                    JpegErrorManager &err)
 {
     jpeg_decompress_struct info;
     Source src{};
@@ -157,7 +179,7 @@ int decode_rows(const uchar *data,
     err.base.emit_message = [](j_common_ptr, int) {};
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
-        return 2;
+        return LIBJPEG;
     }
     jpeg_create_decompress(&info);
     attach_source(info, src, data, size);
@@ -165,10 +187,10 @@ int decode_rows(const uchar *data,
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     const qsizetype stride = image.bytesPerLine();
-    while (int(info.output_scanline) < first && !src.ran_out) {
+    while (int(info.output_scanline) < first) {
         if (jpeg_skip_scanlines(&info, JDIMENSION(first - int(info.output_scanline))) == 0) {
             JSAMPROW row = bits + qsizetype(info.output_scanline) * stride;
-            jpeg_read_scanlines(&info, &row, 1); // rewritten by the piece it belongs to
+            jpeg_read_scanlines(&info, &row, 1); // written again by the piece it belongs to
         }
     }
     while (int(info.output_scanline) < last) {
@@ -180,13 +202,17 @@ int decode_rows(const uchar *data,
         jpeg_read_scanlines(&info, rows, JDIMENSION(count));
         if (rows_decoded)
             rows_decoded(image, top, int(info.output_scanline));
+        if (progress && !progress->rows_done(int(info.output_scanline), src.ran_out)) {
+            jpeg_destroy_decompress(&info);
+            return STOPPED;
+        }
     }
     if (to_end)
         jpeg_finish_decompress(&info);
     else
         jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return src.ran_out ? 3 : 0;
+    return src.ran_out ? RAN_OUT : DECODED;
 }
 
 // Where the pieces of a decode in `parts` begin (and the last ends): each piece reads past
@@ -206,6 +232,71 @@ std::vector<int> piece_starts(int height, int parts)
     }
     starts.push_back(height);
     return starts;
+}
+
+// The decode proper: in pieces side by side where the picture allows, else (and whenever
+// rows are handed on from the top through `progress`) from the top in one.
+Outcome run(const uchar *data,
+            std::size_t size,
+            QImage &image,
+            QByteArray &exif,
+            const std::function<void(QSize)> &check_size,
+            JpegErrorManager &err,
+            QString &refusal,
+            const RowProgress *progress = nullptr,
+            const RowsDecoded &rows_decoded = {})
+{
+    int parts = 1;
+    const Outcome prepared = prepare(data, size, image, exif, parts, check_size, err, refusal);
+    if (prepared != DECODED)
+        return prepared;
+    // Taken before the picture is shared: the rows are written through this pointer only.
+    uchar *bits = image.bits();
+    if (progress && !progress->started(image, exif))
+        return DECLINED;
+    if (progress)
+        parts = 1;
+    const std::vector<int> starts = piece_starts(image.height(), parts);
+    std::vector<Outcome> outcomes(static_cast<std::size_t>(parts), DECODED);
+    std::vector<JpegErrorManager> errs(static_cast<std::size_t>(parts));
+    parallel_for(parts, parts, [&](int k, int) {
+        const auto i = std::size_t(k);
+        outcomes[i] = decode_rows(data,
+                                  size,
+                                  image,
+                                  bits,
+                                  starts[i],
+                                  starts[i + 1],
+                                  k == parts - 1,
+                                  rows_decoded,
+                                  progress,
+                                  errs[i]);
+    });
+    // The first piece that failed read the data as far as any piece before it did.
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i] != DECODED) {
+            std::memcpy(err.message, errs[i].message, sizeof err.message);
+            return outcomes[i];
+        }
+    }
+    return DECODED;
+}
+
+// The error of an outcome that is neither success nor the toolkit's colour space.
+DocumentError decode_error(Outcome outcome, const JpegErrorManager &err, const QString &refusal)
+{
+    switch (outcome) {
+        case LIBJPEG:
+            return DocumentError(damaged(err.message));
+        case RAN_OUT:
+            return DocumentError(QCoreApplication::translate(
+              "orvane::ImageLoad", "Die Bilddaten sind beschädigt oder unvollständig."));
+        default:
+            if (!refusal.isEmpty())
+                return DocumentError(refusal);
+            return DocumentError(QCoreApplication::translate(
+              "orvane::ImageLoad", "Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
+    }
 }
 
 // The header proper; returns whether it was read without error. The same rule as in run()
@@ -271,55 +362,127 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
     JpegFrame frame;
     JpegErrorManager err{};
     QString refusal;
-    int parts = 1;
-    int rc = prepare(data, size, frame.image, frame.exif, parts, check_size, err, refusal);
-    if (rc == 0) {
-        const std::vector<int> starts = piece_starts(frame.image.height(), parts);
-        std::vector<int> codes(static_cast<std::size_t>(parts), 0);
-        std::vector<JpegErrorManager> errs(static_cast<std::size_t>(parts));
-        uchar *bits = frame.image.bits();
-        try {
-            parallel_for(parts, parts, [&](int k, int) {
-                codes[std::size_t(k)] = decode_rows(data,
-                                                    size,
-                                                    frame.image,
-                                                    bits,
-                                                    starts[std::size_t(k)],
-                                                    starts[std::size_t(k) + 1],
-                                                    k == parts - 1,
-                                                    rows_decoded,
-                                                    errs[std::size_t(k)]);
-            });
-        } catch (...) {
-            if (mapped)
-                file->unmap(mapped);
-            throw;
-        }
-        // The first piece that failed read the data as far as any piece before it did.
-        for (int k = 0; k < parts && rc == 0; ++k) {
-            rc = codes[std::size_t(k)];
-            if (rc == 2)
-                std::memcpy(err.message, errs[std::size_t(k)].message, sizeof err.message);
-        }
+    Outcome outcome = REFUSED;
+    try {
+        outcome =
+          run(data, size, frame.image, frame.exif, check_size, err, refusal, nullptr, rows_decoded);
+    } catch (...) {
+        if (mapped)
+            file->unmap(mapped);
+        throw;
     }
     if (mapped)
         file->unmap(mapped);
-    switch (rc) {
-        case 0:
-            return frame;
-        case 1:
-            return std::nullopt;
-        case 2:
-            throw DocumentError(damaged(err.message));
-        case 3:
-            throw DocumentError(QCoreApplication::translate(
-              "orvane::ImageLoad", "Die Bilddaten sind beschädigt oder unvollständig."));
-        default:
-            if (!refusal.isEmpty())
-                throw DocumentError(refusal);
-            throw DocumentError(QCoreApplication::translate(
-              "orvane::ImageLoad", "Nicht genug Arbeitsspeicher, um das Bild zu öffnen."));
+    if (outcome == DECODED)
+        return frame;
+    if (outcome == NOT_OURS)
+        return std::nullopt;
+    throw decode_error(outcome, err, refusal);
+}
+
+std::unique_ptr<JpegStream> JpegStream::start(QByteArray data,
+                                              std::function<void(QSize)> check_size,
+                                              std::function<bool(const JpegFrame &)> accept)
+{
+    std::unique_ptr<JpegStream> stream(new JpegStream);
+    JpegStream *s = stream.get();
+    s->data_ = std::move(data);
+    // Shared with the thread, which may still be inside set_value when the caller wakes.
+    auto header = std::make_shared<std::promise<bool>>();
+    std::future<bool> streaming = header->get_future();
+    s->thread_ =
+      std::thread([s, header, check_size = std::move(check_size), accept = std::move(accept)] {
+          JpegErrorManager err{};
+          QString refusal;
+          bool announced = false;
+          RowProgress progress;
+          progress.started = [&](const QImage &, const QByteArray &) {
+              announced = true;
+              const bool take = !accept || accept(s->frame_);
+              header->set_value(take);
+              return take;
+          };
+          progress.rows_done = [&](int rows, bool ran_out) {
+              // Rows made after the data ran out are grey filler, and the last row waits for
+              // the end of the data.
+              if (!ran_out)
+                  s->publish(std::min(rows, s->frame_.image.height() - 1));
+              return !s->stop_.load(std::memory_order_relaxed);
+          };
+          const auto *bytes = reinterpret_cast<const uchar *>(s->data_.constData());
+          const Outcome outcome = run(bytes,
+                                      std::size_t(s->data_.size()),
+                                      s->frame_.image,
+                                      s->frame_.exif,
+                                      check_size,
+                                      err,
+                                      refusal,
+                                      &progress);
+          if (!announced) {
+              if (outcome == NOT_OURS)
+                  header->set_value(false);
+              else
+                  header->set_exception(
+                    std::make_exception_ptr(decode_error(outcome, err, refusal)));
+          } else if (outcome == DECODED) {
+              s->publish(s->frame_.image.height());
+          } else if (outcome != DECLINED && outcome != STOPPED) {
+              s->fail(decode_error(outcome, err, refusal).message());
+          }
+      });
+    bool take = false;
+    try {
+        take = streaming.get();
+    } catch (...) {
+        s->thread_.join();
+        throw;
     }
+    if (!take) {
+        s->thread_.join();
+        return nullptr;
+    }
+    return stream;
+}
+
+JpegStream::~JpegStream()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void JpegStream::publish(int rows)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (rows <= final_rows_)
+            return;
+        final_rows_ = rows;
+    }
+    changed_.notify_all();
+}
+
+void JpegStream::fail(const QString &message)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = message;
+    }
+    changed_.notify_all();
+}
+
+void JpegStream::wait_rows(int rows) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return error_ || final_rows_ >= rows; });
+    if (error_)
+        throw DocumentError(*error_);
+}
+
+std::optional<QString> JpegStream::failure() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
 }
 
 std::optional<JpegHeader> read_jpeg_header(const QByteArray &data)

@@ -28,6 +28,10 @@ struct RowBand
 // Takes the bands in order from the top; returning false stops the producer early.
 using BandSink = std::function<bool(const RowBand &)>;
 
+// For a picture still being made (decoded) while it is read: waits until its rows
+// 0 … rows - 1 hold their final pixels, and throws when they never will.
+using RowsArrival = std::function<void(int rows)>;
+
 // The text keys of an image, key to value.
 inline QMap<QString, QString> text_keys_of(const QImage &image)
 {

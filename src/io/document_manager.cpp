@@ -249,6 +249,8 @@ void DocumentManager::write_rendered(const QImage &image,
 {
     const RenderEngine engine([this](int size) { return main_window.get_font(size); });
     if (renderer_ || frame.enabled) {
+        if (image_rows_arriving)
+            image_rows_arriving(image.height());
         const QImage rendered =
           renderer_ ? renderer_(image, objects) : engine.draw_all_objects(image, objects);
         if (rendered.isNull())
@@ -274,7 +276,7 @@ void DocumentManager::write_rendered(const QImage &image,
         return;
     }
     // Rendering runs band by band while the encoder takes the rows.
-    write_image_file(RenderedRows(engine, image, objects), path);
+    write_image_file(RenderedRows(engine, image, objects, 0, image_rows_arriving), path);
 }
 
 QImage DocumentManager::render_preview() const

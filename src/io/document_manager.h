@@ -4,6 +4,7 @@
 // Each command is one modal sequence; errors and questions are message boxes, successes go to
 // the window's status bar where it has one.
 
+#include "codec/row_source.h"
 #include "io/document_host.h"
 #include "io/image_writer.h"
 #include "io/pdf_export.h"
@@ -108,6 +109,10 @@ public:
     // Where successes are reported when set (the window's status bar), instead of a box
     // that needs OK; errors and questions stay boxes.
     std::function<void(const QString &text)> show_status;
+    // Set while the state's image is still being decoded (an export started before the end
+    // of its decode): image saves read each row only once it has arrived. Nothing else may
+    // read the image meanwhile.
+    RowsArrival image_rows_arriving;
 
 private:
     QList<QVariantMap> field_maps() const;

@@ -1,6 +1,7 @@
 #include "io/document_work.h"
 
 #include "canvas/reduced_tiles.h"
+#include "codec/jpeg_decode.h"
 #include "io/background_task.h"
 #include "io/project_file.h"
 #include "model/image_file.h"
@@ -198,6 +199,21 @@ void load_document_file_in_background(ProjectState &state, QWidget *window, cons
     // The canvas starts with the tiles made during the decode, if they are of this picture.
     const OfferedTiles offered(same && first ? first->tiles() : nullptr);
     state.load_decoded_image(opened.image, path, opened.file);
+}
+
+void load_document_for_export(ProjectState &state,
+                              const QString &path,
+                              std::unique_ptr<JpegStream> &stream)
+{
+    if (!is_project_path(path)) {
+        load_document_file_in_background(state, nullptr, path);
+        return;
+    }
+    state.load_document(run_in_background(nullptr,
+                                          QCoreApplication::translate("orvane::DocumentManager",
+                                                                      "Projekt wird geöffnet …"),
+                                          [&] { return read_project_file(path, stream); }),
+                        path);
 }
 
 void save_project_in_background(const ProjectState &state,

@@ -10,15 +10,26 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace orvane {
 
+class JpegStream;
+
 // Opens an image or a project file into the state (read and decoded on a worker). Raises
 // ProjectError for projects and DocumentError for images; the state stays untouched on
 // failure.
 void load_document_file_in_background(ProjectState &state, QWidget *window, const QString &path);
+
+// The same for a document that is only exported, without a window: the image of a project
+// shown whole and upright keeps decoding on a thread after the return (see
+// read_project_file), `stream` holding it; the state's image may then be read only as far
+// as the stream says its rows have arrived.
+void load_document_for_export(ProjectState &state,
+                              const QString &path,
+                              std::unique_ptr<JpegStream> &stream);
 
 // Starts reading and decoding the image file a program start was given, on a thread of its
 // own, while the window is being built; the next load of the same path takes the result

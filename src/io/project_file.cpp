@@ -1,5 +1,6 @@
 #include "io/project_file.h"
 
+#include "codec/jpeg_decode.h"
 #include "codec/png_encoder.h"
 #include "codec/row_source.h"
 #include "io/image_writer.h"
@@ -93,7 +94,17 @@ void attach_pictures(const std::vector<ObjectPtr> &objects, const MemberReader &
                 p->attach(pictures.value(p->picture));
 }
 
-ProjectContent read_members(const MemberReader &read)
+// Decodes the image member; `whole` says whether the document shows a picture of that size
+// whole and unturned.
+using MemberDecoder =
+  std::function<QImage(const QByteArray &bytes, const std::function<bool(QSize)> &whole)>;
+
+QImage decode_member(const QByteArray &bytes, const std::function<bool(QSize)> &)
+{
+    return decode_image_data(bytes);
+}
+
+ProjectContent read_members(const MemberReader &read, const MemberDecoder &decode = decode_member)
 {
     ProjectDocument doc = parse_document(read(DOCUMENT_MEMBER, MAX_DOCUMENT_BYTES));
     const QByteArray image_name = doc.image_file.toLatin1();
@@ -105,11 +116,11 @@ ProjectContent read_members(const MemberReader &read)
                                          "Der Bildeintrag „%1“ enthält kein Bild dieser Art.")
                .arg(doc.image_file));
     try {
-        content.loaded_image = decode_image_data(content.image_bytes);
+        content.loaded_image = decode(content.image_bytes, [&doc](QSize size) {
+            return doc.quarter_turns == 0 && (!doc.crop || *doc.crop == QRect(QPoint(0, 0), size));
+        });
     } catch (const DocumentError &e) {
-        fail(QCoreApplication::translate("orvane::ProjectFile",
-                                         "Das Bild des Projekts ist unbrauchbar: %1")
-               .arg(e.message()));
+        fail(unusable_project_image(e.message()));
     }
     const QSize loaded = content.loaded_image.size();
     content.geometry.quarter_turns = doc.quarter_turns;
@@ -143,6 +154,13 @@ ProjectContent read_members(const MemberReader &read)
 
 } // namespace
 
+QString unusable_project_image(const QString &detail)
+{
+    return QCoreApplication::translate("orvane::ProjectFile",
+                                       "Das Bild des Projekts ist unbrauchbar: %1")
+      .arg(detail);
+}
+
 ProjectContent read_project(const QByteArray &bytes)
 {
     const ProjectArchive archive(bytes);
@@ -175,7 +193,9 @@ ProjectContent read_project_directory(const QString &dir)
     });
 }
 
-ProjectContent read_project_file(const QString &path)
+namespace {
+
+QByteArray project_file_bytes(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -192,7 +212,25 @@ ProjectContent read_project_file(const QString &path)
         fail(QCoreApplication::translate("orvane::ProjectFile",
                                          "Die Datei konnte nicht gelesen werden (%1).")
                .arg(file.errorString()));
-    return read_project(file.readAll());
+    return file.readAll();
+}
+
+} // namespace
+
+ProjectContent read_project_file(const QString &path)
+{
+    return read_project(project_file_bytes(path));
+}
+
+ProjectContent read_project_file(const QString &path, std::unique_ptr<JpegStream> &stream)
+{
+    const ProjectArchive archive(project_file_bytes(path));
+    return read_members([&](const char *name, qint64 cap) { return archive.read(name, cap); },
+                        [&](const QByteArray &bytes, const std::function<bool(QSize)> &whole) {
+                            if ((stream = stream_upright_jpeg(bytes, whole)))
+                                return stream->frame().image;
+                            return decode_image_data(bytes);
+                        });
 }
 
 ProjectImage project_image(const ProjectState &state)

@@ -16,12 +16,14 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QIODevice;
 
 namespace orvane {
 
+class JpegStream;
 class RowSource;
 
 // The content of a project file, as the state needs it.
@@ -30,6 +32,13 @@ using ProjectContent = DocumentContent;
 // Reads a whole project from its bytes or from a file. Raises ProjectError.
 ProjectContent read_project(const QByteArray &bytes);
 ProjectContent read_project_file(const QString &path);
+// The same for a document that is only read, not shown: when its image member is a JPEG
+// shown whole and upright, `stream` gets its decode, still running on a thread of its own,
+// and the content's images are the stream's, final row by row as it says; else `stream`
+// stays empty and everything is decoded on return.
+ProjectContent read_project_file(const QString &path, std::unique_ptr<JpegStream> &stream);
+// The reason given when the project's image member does not decode.
+QString unusable_project_image(const QString &detail);
 // The same members unpacked in a directory (the recovery store keeps them so).
 ProjectContent read_project_directory(const QString &dir);
 

@@ -606,4 +606,18 @@ QImage decode_image_data(const QByteArray &data)
     return upright_rgb888(std::move(frame.image), frame.orientation);
 }
 
+std::unique_ptr<JpegStream> stream_upright_jpeg(const QByteArray &data,
+                                                const std::function<bool(QSize)> &wanted)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    if (sniff(buffer) != Container::Jpeg)
+        return nullptr;
+    return JpegStream::start(data, check_pixel_cap, [wanted](const JpegFrame &frame) {
+        return exif_orientation(frame.exif) == QImageIOHandler::TransformationNone &&
+               wanted(frame.image.size());
+    });
+}
+
 } // namespace orvane

@@ -11,7 +11,12 @@
 #include <QImageIOHandler>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace orvane {
+
+class JpegStream;
 
 // Largest image that loading accepts; bigger files are refused with the normal load error.
 inline constexpr qint64 MAX_IMAGE_PIXELS = 250'000'000;
@@ -23,6 +28,13 @@ void check_pixel_cap(QSize size);
 // JPEG's decode (the picture as stored, before it is turned upright).
 QImage decode_image_file(const QString &path, const RowsDecoded &rows_decoded = {});
 QImage decode_image_data(const QByteArray &data);
+// JPEG data that decode_image_data would decode straight, stored upright (no Exif turn or
+// mirror) and of a size `wanted` takes, decoding on a thread of its own: the stream's image
+// is what decode_image_data returns, row by row as they arrive. Nothing for any other data
+// (decode it whole then). Raises DocumentError as decode_image_data for a refused size or a
+// damaged header.
+std::unique_ptr<JpegStream> stream_upright_jpeg(const QByteArray &data,
+                                                const std::function<bool(QSize)> &wanted);
 // The file's bytes, with the load errors of a missing, non-regular or empty file.
 QByteArray read_image_file(const QString &path);
 // Opens an existing, non-empty file for reading; raises DocumentError with the user's load

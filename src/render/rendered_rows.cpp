@@ -59,6 +59,12 @@ bool rows_meet(const QRect &r, int y0, int rows)
     return !r.isEmpty() && r.top() < y0 + rows && r.bottom() >= y0;
 }
 
+void await_rows(const RowsArrival &arriving, int rows)
+{
+    if (arriving)
+        arriving(rows);
+}
+
 } // namespace
 
 // Everything one delivery needs: the recorded overlays, the image-pass objects, the blur
@@ -66,7 +72,10 @@ bool rows_meet(const QRect &r, int y0, int rows)
 class RenderedRows::Plan
 {
 public:
-    Plan(const RenderEngine &engine, const QImage &source, const QList<QVariantMap> &objects);
+    Plan(const RenderEngine &engine,
+         const QImage &source,
+         const QList<QVariantMap> &objects,
+         const RowsArrival &arriving);
 
     int bands() const { return int(inked_.size()); }
     bool inked(int band) const { return inked_[std::size_t(band)] != 0; }
@@ -82,6 +91,7 @@ private:
     const RenderEngine &engine_;
     const QImage &source_;
     const QList<QVariantMap> &objects_;
+    const RowsArrival &arriving_;
     QSize size_;
     std::vector<ImageObject> redactions_;
     // The spotlights' layer, then the lenses, drawn over the blur regions.
@@ -98,10 +108,12 @@ private:
 
 RenderedRows::Plan::Plan(const RenderEngine &engine,
                          const QImage &source,
-                         const QList<QVariantMap> &objects)
+                         const QList<QVariantMap> &objects,
+                         const RowsArrival &arriving)
   : engine_(engine)
   , source_(source)
   , objects_(objects)
+  , arriving_(arriving)
   , size_(source.size())
 {
     const QHash<QString, RasterKind> &table = RenderEngine::raster_kinds();
@@ -143,8 +155,10 @@ RenderedRows::Plan::Plan(const RenderEngine &engine,
         QList<QVariantMap> spotlights;
         for (const ImageObject &o : dims_)
             spotlights.push_back(*o.obj);
-        if (layer_softens(spotlights))
+        if (layer_softens(spotlights)) {
+            await_rows(arriving_, size_.height());
             softened_ = softened_picture(source, objects);
+        }
     }
     for (std::size_t k = 0; k < blurs_.size(); ++k)
         for (std::size_t j = 0; j < k; ++j)
@@ -203,6 +217,7 @@ QImage RenderedRows::Plan::mosaic(int k)
     // Regions lock only earlier ones while they hold their own, so no two wait on each other.
     std::lock_guard<std::mutex> lock(region.mutex);
     if (!region.made) {
+        await_rows(arriving_, region.area.bottom() + 1);
         QImage cut = redacted_region(source_, region.area, objects_);
         for (int j : region.earlier) {
             const QImage before = mosaic(j);
@@ -237,6 +252,12 @@ void RenderedRows::Plan::make_band(int band,
 {
     const int y0 = band * BAND_ROWS;
     const int n = band_rows(band);
+    // Spotlights, lenses and placed pictures may read the picture anywhere.
+    bool reads_anywhere = false;
+    for (const auto *list : { &dims_, &lenses_, &pictures_ })
+        for (const ImageObject &o : *list)
+            reads_anywhere |= rows_meet(o.reach, y0, n);
+    await_rows(arriving_, reads_anywhere ? size_.height() : y0 + n);
     const std::size_t row_bytes = std::size_t(size_.width()) * 3;
     for (int y = 0; y < n; ++y)
         std::memcpy(rows + y * stride, source_.constScanLine(y0 + y), row_bytes);
@@ -299,13 +320,15 @@ void RenderedRows::Plan::make_band(int band,
 RenderedRows::RenderedRows(const RenderEngine &engine,
                            QImage image,
                            QList<QVariantMap> objects,
-                           int threads)
+                           int threads,
+                           RowsArrival arriving)
   : engine_(engine)
   , image_(image.format() == QImage::Format_RGB888 || image.isNull()
              ? std::move(image)
              : image.convertToFormat(QImage::Format_RGB888))
   , objects_(std::move(objects))
   , threads_(threads)
+  , arriving_(std::move(arriving))
 {}
 
 RenderedRows::~RenderedRows() = default;
@@ -350,9 +373,10 @@ QImage RenderedRows::whole_image() const
         return image_;
     QImage result = large_image(image_.size(), QImage::Format_RGB888);
     require_allocated(result, image_.width(), image_.height());
+    await_rows(arriving_, image_.height());
     std::optional<Plan> plan;
     if (!objects_.isEmpty()) {
-        plan.emplace(engine_, image_, objects_);
+        plan.emplace(engine_, image_, objects_, arriving_);
     }
     const int bands = (image_.height() + BAND_ROWS - 1) / BAND_ROWS;
     int inked = 0;
@@ -383,9 +407,9 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
 {
     if (image_.isNull())
         return true;
-    if (objects_.isEmpty())
+    if (objects_.isEmpty() && !arriving_)
         return ImageRows(image_, BAND_ROWS).deliver(sink);
-    Plan plan(engine_, image_, objects_);
+    Plan plan(engine_, image_, objects_, arriving_);
     const int bands = plan.bands();
     std::vector<int> work; // the inked bands, top to bottom
     for (int b = 0; b < bands; ++b)
@@ -398,6 +422,7 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
         return sink(RowBand{ b * BAND_ROWS, plan.band_rows(b), bits, bits_stride });
     };
     auto source_band = [&](int b) {
+        await_rows(arriving_, b * BAND_ROWS + plan.band_rows(b));
         return hand_out(b, image_.constScanLine(b * BAND_ROWS), image_.bytesPerLine());
     };
 

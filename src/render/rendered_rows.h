@@ -20,11 +20,14 @@ class RenderedRows : public RowSource
 {
 public:
     // The image (any format; drawn as RGB888) with the objects (field maps) drawn on it,
-    // produced band by band. threads <= 0: as many as the process may use.
+    // produced band by band. threads <= 0: as many as the process may use. With `arriving`,
+    // the image is RGB888 still being decoded: each band waits for the rows it reads (a band
+    // under a spotlight, lens or placed picture for all of them).
     RenderedRows(const RenderEngine &engine,
                  QImage image,
                  QList<QVariantMap> objects,
-                 int threads = 0);
+                 int threads = 0,
+                 RowsArrival arriving = {});
     ~RenderedRows() override;
 
     QSize size() const override;
@@ -48,6 +51,7 @@ private:
     QImage image_;
     QList<QVariantMap> objects_;
     int threads_;
+    RowsArrival arriving_;
 };
 
 } // namespace orvane

@@ -35,10 +35,20 @@ const BaseObject *prototype(const QString &kind)
 bool PanelControl::applies_to(const QString &kind) const
 {
     const BaseObject *record = prototype(kind);
-    if (!record || (!kinds.isEmpty() && !kinds.contains(kind)) || not_for.contains(kind))
+    return record && applies_to(*record);
+}
+
+bool PanelControl::applies_to(const BaseObject &record) const
+{
+    const QString kind = record.type();
+    if ((!kinds.isEmpty() && !kinds.contains(kind)) || not_for.contains(kind))
         return false;
-    return std::any_of(
-      fields.cbegin(), fields.cend(), [&](const QString &f) { return record->has_field(f); });
+    if (!std::any_of(
+          fields.cbegin(), fields.cend(), [&](const QString &f) { return record.has_field(f); }))
+        return false;
+    const QString depends_on = QString::fromLatin1(only_while.field);
+    return depends_on.isEmpty() || !record.has_field(depends_on) ||
+           only_while.values.contains(record.get(depends_on));
 }
 
 const std::vector<PanelControl> &panel_controls()
@@ -49,6 +59,8 @@ const std::vector<PanelControl> &panel_controls()
         t(CircleObject::TYPE), t(EllipseObject::TYPE), t(DimensionObject::TYPE),
         t(PenObject::TYPE),
     };
+    // A spotlight's colour and opacity are those of its dimming; blurring uses neither.
+    static const FieldValueRule while_dimming = { "effect", { QStringLiteral("dim") } };
     using W = ControlWidget;
     static const std::vector<PanelControl> controls = {
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Texteingabe:"),
@@ -61,7 +73,8 @@ const std::vector<PanelControl> &panel_controls()
           { "color" },
           W::ColorButton,
           {},
-          { t(BlurObject::TYPE) } },
+          { t(BlurObject::TYPE) },
+          while_dimming },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Hintergrund:"),
           { "bg_color", "bg_border" },
           W::BackgroundChoice,
@@ -108,7 +121,9 @@ const std::vector<PanelControl> &panel_controls()
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Deckkraft:"),
           { "opacity" },
           W::FieldChoice,
-          { t(SpotlightObject::TYPE) } },
+          { t(SpotlightObject::TYPE) },
+          {},
+          while_dimming },
     };
     return controls;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <vector>
 
@@ -28,6 +29,17 @@ enum class ControlWidget
     FieldChoice,
 };
 
+class BaseObject;
+
+// A row that matters only for some values of another field of the record: a spotlight that
+// blurs the rest uses neither a colour nor an opacity. Records without that field are not
+// concerned.
+struct FieldValueRule
+{
+    const char *field = nullptr;
+    QVariantList values;
+};
+
 struct PanelControl
 {
     const char *label;
@@ -39,11 +51,14 @@ struct PanelControl
     QStringList kinds;
     // Kinds that have the fields but make no use of them (a pixelation has no colour).
     QStringList not_for = {};
+    FieldValueRule only_while = {};
 
     // Whether the row edits something of the kind (or of what its tool makes): the kind's
     // record has one of the row's fields and the lists allow it. Tools that make no record
     // (cropping) have no row.
     bool applies_to(const QString &kind) const;
+    // The same for one record, also by the values of its fields.
+    bool applies_to(const BaseObject &record) const;
 };
 
 // The property grid's rows, top to bottom.

@@ -3,6 +3,7 @@
 #include "model/emphasis_models.h"
 #include "model/freehand_models.h"
 #include "model/project_state.h"
+#include "ui/panel_combo_box.h"
 #include "ui/symbol_catalog.h"
 
 #include <QAbstractButton>
@@ -177,6 +178,8 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
+    // A click on a control that leaves the keyboard alone would else hand it to the scroller.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     // A rule without a selector would also reach every control below, combo lists included.
@@ -203,6 +206,7 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     layout->addWidget(build_properties_group());
     layout->addStretch();
     arrange_tool_palette();
+    leave_keyboard_on_click(this);
 
     on_state_changed();
 }
@@ -240,29 +244,42 @@ QWidget *SidebarWidget::build_tool_group()
 void SidebarWidget::arrange_tool_palette()
 {
     // Two entries a row, in the table's order, so the whole panel fits beside the canvas; an
-    // entry too wide for half the row gets one of its own. Measured once the window's style
-    // sheet reaches the entries.
+    // entry too wide for half the row gets one of its own. One that would leave a hole at
+    // the right of a row waits until the next entry has filled it, so only the last row may
+    // be half empty. Measured once the window's style sheet reaches the entries.
     auto *layout = static_cast<QGridLayout *>(tool_group->layout());
     const QMargins m = layout->contentsMargins();
     const int inner = CONTENT_WIDTH - CONTENT_MARGIN * 2 - m.left() - m.right() - 2;
     const int half = (inner - TOOL_COLUMN_SPACING) / 2;
     int row = 0;
     int column = 0;
+    std::vector<QAbstractButton *> waiting;
+    const auto place_wide = [&](QAbstractButton *radio) {
+        layout->addWidget(radio, row++, 0, 1, 2);
+    };
     for (const ToolEntry &entry : tool_entries()) {
         QAbstractButton *radio = tool_button_group->button(entry.id);
         radio->ensurePolished();
-        const bool wide = radio->sizeHint().width() > half;
-        if (wide && column == 1) {
-            ++row;
-            column = 0;
+        if (radio->sizeHint().width() > half) {
+            if (column == 0)
+                place_wide(radio);
+            else
+                waiting.push_back(radio);
+            continue;
         }
-        layout->addWidget(radio, row, column, 1, wide ? 2 : 1);
-        column += wide ? 2 : 1;
-        if (column >= 2) {
-            ++row;
+        layout->addWidget(radio, row, column);
+        if (++column == 2) {
             column = 0;
+            ++row;
+            for (QAbstractButton *wide : waiting)
+                place_wide(wide);
+            waiting.clear();
         }
     }
+    if (column != 0)
+        ++row;
+    for (QAbstractButton *wide : waiting)
+        place_wide(wide);
 }
 
 QWidget *SidebarWidget::build_step_group()
@@ -357,7 +374,7 @@ void SidebarWidget::on_state_changed()
     crop_group->setVisible(group == ToolGroup::Crop);
 
     const ObjectPtr selected = state.selected_object;
-    apply_controls_for(selected ? selected->type() : state.current_tool);
+    apply_controls_for(records_at_hand());
     update_bg_combo_from_state();
 
     if (selected)
@@ -377,6 +394,7 @@ void SidebarWidget::add_group(QWidget *group)
 {
     // Above the property grid, which is the last group before the stretch.
     groups_layout_->insertWidget(groups_layout_->count() - 2, group);
+    leave_keyboard_on_click(group);
 }
 
 } // namespace orvane

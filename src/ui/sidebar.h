@@ -32,6 +32,7 @@ namespace orvane {
 
 class ProjectState;
 class ColorSwatches;
+class PanelComboBox;
 
 // The group of the panel a tool brings up besides the property grid.
 enum class ToolGroup
@@ -169,7 +170,8 @@ signals:
     void deselect_all_requested();
     // The window crops to the view's crop frame and returns to the text tool (its apply_crop).
     void apply_crop_requested();
-    // An edit in the panel's text field has ended; the canvas takes the keyboard.
+    // An edit in the panel's text field has ended, or a choice in one of its lists was made;
+    // the canvas takes the keyboard.
     void canvas_focus_requested();
 
 private:
@@ -188,8 +190,12 @@ private:
     void fill_from_settings();
 
     QWidget *build_control(ControlWidget widget, QWidget *group);
-    // Shows the rows of the grid that apply to the kind (or tool), hides the others.
-    void apply_controls_for(const QString &kind);
+    // A drop-down list of the panel (ui/panel_combo_box.h).
+    PanelComboBox *list_box(QWidget *group);
+    // The records the panel edits: the selected ones, else the current tool's next object.
+    std::vector<ObjectPtr> records_at_hand() const;
+    // Shows the rows of the grid that apply to one of the records, hides the others.
+    void apply_controls_for(const std::vector<ObjectPtr> &records);
 
     ObjectPtr _last_selected_object;
     // The recent symbols, the current one and the program directory the grid was built for.

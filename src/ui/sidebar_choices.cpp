@@ -4,6 +4,7 @@
 
 #include "model/field_rules.h"
 #include "model/project_state.h"
+#include "ui/panel_combo_box.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,7 +15,7 @@ namespace orvane {
 QWidget *SidebarWidget::build_choice(const PanelControl &control, QWidget *group)
 {
     const QString field = control.fields.value(0);
-    auto *combo = new QComboBox(group);
+    QComboBox *combo = list_box(group);
     for (const FieldChoice &choice : field_choices(field))
         combo->addItem(QCoreApplication::translate("orvane::SidebarWidget", choice.label),
                        choice.value);
@@ -25,6 +26,8 @@ QWidget *SidebarWidget::build_choice(const PanelControl &control, QWidget *group
         state.current_choices.insert(field, value);
         if (state.selected_object)
             state.update_selected_properties({ { field, value } });
+        else // a next-object setting notifies nobody, but other rows may depend on it
+            apply_controls_for(records_at_hand());
     });
     choice_combos.emplace_back(field, combo);
     return combo;

@@ -6,9 +6,9 @@
 #include "model/project_state.h"
 #include "ui/color_swatches.h"
 #include "ui/fonts.h"
+#include "ui/panel_combo_box.h"
 #include "ui/panel_controls.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -35,27 +34,6 @@ namespace orvane {
 
 namespace {
 
-// The lists drop down below their box (the group's style sheet asks for that form), where the
-// toolkit keeps them as narrow as the box and cuts the longer entries; each list is made as
-// wide as its widest entry instead.
-class PanelComboBox : public QComboBox
-{
-public:
-    using QComboBox::QComboBox;
-
-    void showPopup() override
-    {
-        QAbstractItemView *list = view();
-        int width = list->sizeHintForColumn(0) + 2 * list->frameWidth();
-        if (count() > maxVisibleItems())
-            width += list->verticalScrollBar()->sizeHint().width();
-        list->setMinimumWidth(width);
-        QComboBox::showPopup();
-    }
-};
-
-// Hands one edited value to the selected object, if any; the state records and notifies
-// only when the value really changes.
 // Hands edited values of a row to the selected object, if any: the values belong to the
 // row's fields from `first_field` on. The state records and notifies only when a value really
 // changes.
@@ -134,6 +112,18 @@ private:
 
 } // namespace
 
+PanelComboBox *SidebarWidget::list_box(QWidget *group)
+{
+    auto *combo = new PanelComboBox(group);
+    // A choice made in the list ends the visit: tool keys work again at once. Arrow keys on
+    // the closed box keep it, for going through the entries.
+    connect(combo, &QComboBox::activated, this, [this, combo] {
+        if (combo->choosing_from_focused_list())
+            emit canvas_focus_requested();
+    });
+    return combo;
+}
+
 QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
 {
     switch (widget) {
@@ -175,14 +165,14 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
             return colors;
         }
         case ControlWidget::BackgroundChoice:
-            bg_combo = new PanelComboBox(group);
+            bg_combo = list_box(group);
             for (const BackgroundChoice &choice : background_choices())
                 bg_combo->addItem(
                   QCoreApplication::translate("orvane::SidebarWidget", choice.label));
             update_bg_combo_from_state();
             return bg_combo;
         case ControlWidget::FontChoice:
-            font_combo = new PanelComboBox(group);
+            font_combo = list_box(group);
             font_combo->addItems(panel_font_families());
             return font_combo;
         case ControlWidget::StyleChecks: {
@@ -203,7 +193,7 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
               QCoreApplication::translate("orvane::SidebarWidget", "Schatten"), group);
             return shadow_check;
         case ControlWidget::LineStyleChoice:
-            line_style_combo = new PanelComboBox(group);
+            line_style_combo = list_box(group);
             for (const LineStyle &style : line_styles())
                 line_style_combo->addItem(
                   QCoreApplication::translate("orvane::SidebarWidget", style.label),
@@ -229,17 +219,30 @@ QWidget *SidebarWidget::build_control(ControlWidget widget, QWidget *group)
     throw std::logic_error("unknown panel widget");
 }
 
-void SidebarWidget::apply_controls_for(const QString &kind)
+std::vector<ObjectPtr> SidebarWidget::records_at_hand() const
 {
-    // Only what applies is shown, so the panel fits without scrolling for every tool. Only
-    // the rows whose state changes are touched: each row shown in a visible group lays the
-    // whole group out again at once; with the layout off they are laid out together.
+    // The selection, a group's members each; else what the current tool makes next.
+    if (state.selected_object)
+        return state.selected_objects();
+    if (ObjectPtr next = create_object(state.current_tool, state.current_choices))
+        return { next };
+    return {};
+}
+
+void SidebarWidget::apply_controls_for(const std::vector<ObjectPtr> &records)
+{
+    // Only what applies to one of the records is shown, so the panel fits without scrolling
+    // for every tool. Only the rows whose state changes are touched: each row shown in a
+    // visible group lays the whole group out again at once; with the layout off they are
+    // laid out together.
     QLayout *grid =
       panel_rows.empty() ? nullptr : panel_rows.front().label->parentWidget()->layout();
     bool relayout = false;
     bool any = false;
     for (const PanelRow &row : panel_rows) {
-        const bool applies = row.control->applies_to(kind);
+        const bool applies = std::any_of(records.cbegin(), records.cend(), [&](const ObjectPtr &r) {
+            return row.control->applies_to(*r);
+        });
         any = any || applies;
         // A widget not yet shown or hidden counts as hidden but follows its parent.
         if (row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide) &&

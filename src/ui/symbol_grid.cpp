@@ -76,6 +76,8 @@ void SidebarWidget::rebuild_sidebar_symbol_grid()
         button->setCheckable(true);
         button->setFixedSize(65, 65);
         button->setCursor(Qt::PointingHandCursor);
+        // Like the panel's other buttons, a click leaves the keyboard with the canvas.
+        button->setFocusPolicy(Qt::TabFocus);
         const QIcon icon = symbol_icon(symbol_svg_path(program_dir, id), QSize(32, 32));
         if (!icon.isNull()) {
             button->setIcon(icon);

@@ -109,7 +109,10 @@ ToolbarWidget::ToolbarWidget(ProjectState &state, QWidget *parent)
         // A click on a command leaves the keyboard where it was (the canvas's tool keys).
         button->setFocusPolicy(Qt::NoFocus);
         if (sig)
-            connect(button, &QPushButton::clicked, this, [this, sig] { emit(this->*sig)(); });
+            connect(button, &QPushButton::clicked, this, [this, sig] {
+                emit(this->*sig)();
+                emit command_finished();
+            });
         layout->addWidget(button);
         return button;
     };

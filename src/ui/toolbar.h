@@ -73,6 +73,8 @@ signals:
     void check_updates_manually_requested();
     void open_contact_requested();
     void check_at_start_toggled(bool on);
+    // After the command of a button (or of its entry in the overflow menu) has run.
+    void command_finished();
 };
 
 } // namespace orvane

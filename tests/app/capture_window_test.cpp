@@ -124,7 +124,7 @@ TEST_F(CaptureWindowTest, ToolbarButtonOffersModesAndDelayAndTakesTheScreen)
 {
     QPushButton *button = window->top_toolbar->btn_capture;
     EXPECT_EQ(button->text(), QStringLiteral("📷 Aufnehmen"));
-    EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Ctrl+Shift+A")))
+    EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Strg+Umschalt+A")))
       << qPrintable(button->toolTip());
     QStringList entries;
     with_popup(
@@ -144,6 +144,39 @@ TEST_F(CaptureWindowTest, ToolbarButtonOffersModesAndDelayAndTakesTheScreen)
                             QStringLiteral("Verzögerung: keine") }));
     expect_shot(QRect(0, 0, 640, 480));
     EXPECT_TRUE(state.objects.empty());
+}
+
+// Counts the viewport's paints and notes whether each one had the shot to draw.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *viewport, const ProjectState &state)
+      : m_state(state)
+    {
+        viewport->installEventFilter(this);
+    }
+    int with_shot = 0, without = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++(m_state.has_image() ? with_shot : without);
+        return false;
+    }
+
+private:
+    const ProjectState &m_state;
+};
+
+TEST_F(CaptureWindowTest, WindowComesBackWithTheShotInOnePaint)
+{
+    PaintCounter paints(window->view->viewport(), state);
+    window->capture_screen(CaptureMode::Screen, 0);
+    expect_shot(QRect(0, 0, 640, 480));
+    QTest::qWait(200);
+    EXPECT_EQ(paints.without, 0);
+    EXPECT_EQ(paints.with_shot, 1);
 }
 
 TEST_F(CaptureWindowTest, ShortcutOpensTheMenuAndARegionIsPickedByMouseAndKeys)

@@ -3,12 +3,14 @@
 #include "app/main_window.h"
 #include "io/image_writer.h"
 #include "io/project_file.h"
+#include "io/project_json.h"
 #include "model/project_state.h"
 #include "render/render_engine.h"
 #include "ui/fonts.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -167,6 +169,45 @@ TEST_F(CommandLineTest, ExportWritesTheBytesOfTheWindowsRenderer)
         QFile a(out), b(want);
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         EXPECT_TRUE(a.readAll() == b.readAll());
+    }
+}
+
+// A photo whose data stops early is found out only while the export already draws and
+// encodes its first rows: the export fails with the load's reason, as when it is decoded
+// whole first (a PDF), and writes nothing.
+TEST_F(CommandLineTest, AProjectPhotoCutOffEndsTheExportWithTheLoadError)
+{
+    QImage noise(400, 900, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width() * 3; ++x)
+            noise.scanLine(y)[x] = uchar((x * 7 + y * 13 + (x * y) % 29) & 0xff);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, "jpeg", 95));
+    }
+    jpeg.truncate(jpeg.size() * 2 / 3);
+    std::vector<ObjectPtr> objects{ create_object(
+      QStringLiteral("arrow"), { { "x1", 10 }, { "y1", 10 }, { "x2", 300 }, { "y2", 800 } }) };
+    const QString source = dir.filePath(QStringLiteral("abgeschnitten.orvane"));
+    write_project_file(
+      source,
+      write_project(document_json(objects, 1, image_member_name(jpeg), noise.size()), jpeg, {}));
+
+    const ProcessResult whole =
+      run_orvane({ QStringLiteral("--export"), dir.filePath(QStringLiteral("aus.pdf")), source });
+    EXPECT_EQ(whole.code, 1);
+    EXPECT_TRUE(whole.err.contains("Das Projekt konnte nicht geöffnet werden.") &&
+                whole.err.contains("unvollständig"))
+      << whole.err.toStdString();
+    for (const char *name : { "aus.jpg", "aus.png" }) {
+        SCOPED_TRACE(name);
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        const ProcessResult r = run_orvane({ QStringLiteral("--export"), out, source });
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.toStdString(), whole.err.toStdString());
+        EXPECT_FALSE(QFile::exists(out));
     }
 }
 

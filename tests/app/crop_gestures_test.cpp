@@ -110,3 +110,36 @@ TEST_F(CropWindowTest, EscGivesUpTheFrameAndTheButtonStillApplies)
     QTest::mouseClick(window->sidebar->btn_apply_crop, Qt::LeftButton);
     EXPECT_EQ(state.original_image.size(), QSize(200, 150));
 }
+
+TEST_F(CropWindowTest, ADragFromTheSurroundStartsAtTheNearestPointOfThePicture)
+{
+    // At 1:1 the dark surround shows on every side of the picture.
+    window->view->setTransform(QTransform());
+    window->view->centerOn(200, 150);
+    QApplication::processEvents();
+    ASSERT_TRUE(viewport()->rect().contains(at(-60, -50)));
+    ASSERT_TRUE(viewport()->rect().contains(at(460, 350)));
+
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, at(200, -40));
+    expect_frame(40, 30, 360, 270); // a click there changes nothing
+    const struct
+    {
+        QPointF from, to;
+        int left, top, right, bottom;
+    } cases[] = {
+        { { 200, -40 }, { 300, 200 }, 200, 0, 300, 200 },   // above: flush with the top
+        { { -60, 100 }, { 250, 250 }, 0, 100, 250, 250 },   // left
+        { { 460, 350 }, { 100, 120 }, 100, 120, 400, 300 }, // below right, dragged back in
+        { { -60, -50 }, { 480, 320 }, 0, 0, 400, 300 },     // corner to corner: all of it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from.x() << "," << c.from.y());
+        drag(c.from, c.to);
+        expect_frame(c.left, c.top, c.right, c.bottom);
+    }
+
+    drag({ 200, -40 }, { 300, 200 });
+    focus(window->view);
+    QTest::keyClick(window->view, Qt::Key_Return);
+    EXPECT_EQ(state.original_image.size(), QSize(100, 200));
+}

@@ -2,10 +2,12 @@
 // and fits beside the canvas without scrolling at the window's first size.
 #include "window_support.h"
 
+#include "app/translations.h"
 #include "ui/sidebar.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
@@ -27,7 +29,57 @@ QStringList shown_rows(const SidebarWidget &panel)
     return rows;
 }
 
+// What is wrong with the tool palette's grid: a row with a hole before the last row, an entry
+// cut short, or a tool missing; empty when it is a regular two-column grid.
+QStringList palette_faults(const SidebarWidget &panel)
+{
+    auto *grid = static_cast<QGridLayout *>(panel.tool_group->layout());
+    std::vector<int> columns_used(size_t(grid->rowCount()), 0);
+    QStringList faults;
+    for (int i = 0; i < grid->count(); ++i) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        columns_used[size_t(row)] += columns;
+        const auto *entry = qobject_cast<const QAbstractButton *>(grid->itemAt(i)->widget());
+        if (entry && entry->width() < entry->sizeHint().width())
+            faults << QStringLiteral("%1 is cut").arg(entry->text());
+    }
+    for (size_t row = 0; row + 1 < columns_used.size(); ++row)
+        if (columns_used[row] != 2)
+            faults
+              << QStringLiteral("row %1 holds %2 of 2 columns").arg(row).arg(columns_used[row]);
+    if (grid->count() != int(tool_entries().size()))
+        faults << QStringLiteral("%1 entries").arg(grid->count());
+    return faults;
+}
+
 } // namespace
+
+TEST_F(ShownWindowTest, ToolPaletteIsARegularGridInGermanAndEnglish)
+{
+    QApplication::processEvents();
+    EXPECT_EQ(palette_faults(*window->sidebar).join(QStringLiteral("; ")).toStdString(), "")
+      << "German";
+
+    // Always back to German, whatever fails.
+    struct German
+    {
+        ~German() { install_translations(UiLanguage::German); }
+    } german;
+    ASSERT_TRUE(install_translations(UiLanguage::English));
+    ProjectState english_state;
+    MainWindow::Options options;
+    options.start_update_timer = false;
+    options.document_dialogs = std::make_unique<AnsweringDialogs>();
+    MainWindow english(english_state, std::move(options));
+    english.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&english));
+    const ToolEntry *step = find_tool_entry(QStringLiteral("step"));
+    ASSERT_EQ(english.sidebar->tool_button_group->button(step->id)->text().toStdString(),
+              "Step numbers");
+    EXPECT_EQ(palette_faults(*english.sidebar).join(QStringLiteral("; ")).toStdString(), "")
+      << "English";
+}
 
 TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling)
 {

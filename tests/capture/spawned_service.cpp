@@ -1,11 +1,14 @@
 #include "spawned_service.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,36 +31,76 @@ void SpawnedService::stop()
     m_pid = -1;
 }
 
-QString SpawnedService::start(const QString &program, const QStringList &arguments, int timeout_ms)
+bool SpawnedService::spawn(const QString &program,
+                           const QStringList &arguments,
+                           const QStringList &environment,
+                           int keep_fd)
 {
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
+    const QString path =
+      program.startsWith(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty() || !QFileInfo(path).isExecutable()) {
         m_error = program + QStringLiteral(" not found");
-        return {};
-    }
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-        return {};
+        return false;
     }
     std::vector<QByteArray> args{ path.toLocal8Bit() };
     for (QString a : arguments)
-        args.push_back(a.replace(QStringLiteral("{fd}"), QString::number(fds[1])).toLocal8Bit());
+        args.push_back(a.replace(QStringLiteral("{fd}"), QString::number(keep_fd)).toLocal8Bit());
     std::vector<char *> argv;
     for (QByteArray &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The environment is put together before fork: the child only calls execve.
+    std::vector<QByteArray> env;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](auto &v) {
+            return v.toLocal8Bit().startsWith(name);
+        });
+        if (!replaced)
+            env.push_back(entry);
+    }
+    for (const QString &v : environment)
+        env.push_back(v.toLocal8Bit());
+    std::vector<char *> envp;
+    for (QByteArray &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     m_pid = ::fork();
     if (m_pid == 0) {
-        ::close(fds[0]);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
-    ::close(fds[1]);
     if (m_pid < 0) {
-        ::close(fds[0]);
         m_error = QStringLiteral("fork failed");
+        return false;
+    }
+    return true;
+}
+
+bool SpawnedService::launch(const QString &program,
+                            const QStringList &arguments,
+                            const QStringList &environment)
+{
+    return spawn(program, arguments, environment, -1);
+}
+
+QString SpawnedService::start(const QString &program, const QStringList &arguments, int timeout_ms)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    // The reading end must not stay open in the child, or a program that dies would not
+    // end our read.
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const bool started = spawn(program, arguments, {}, fds[1]);
+    ::close(fds[1]);
+    if (!started) {
+        ::close(fds[0]);
         return {};
     }
     QByteArray line;

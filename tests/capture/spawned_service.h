@@ -21,11 +21,21 @@ public:
     // Runs `program` with `arguments`, where "{fd}" stands for a pipe the program writes its
     // first line to; returns that line (empty on failure, with `error` saying why).
     QString start(const QString &program, const QStringList &arguments, int timeout_ms = 10000);
+    // Runs `program` (a name on PATH or an absolute path) without waiting for it, with
+    // `environment` ("NAME=value") set over this process's own.
+    bool launch(const QString &program,
+                const QStringList &arguments,
+                const QStringList &environment = {});
     void stop();
     bool running() const { return m_pid > 0; }
     QString error() const { return m_error; }
 
 private:
+    bool spawn(const QString &program,
+               const QStringList &arguments,
+               const QStringList &environment,
+               int keep_fd);
+
     pid_t m_pid = -1;
     QString m_error;
 };

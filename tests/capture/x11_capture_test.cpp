@@ -137,6 +137,68 @@ TEST_F(X11CaptureTest, WindowOfKnownColoursComesBackPixelForPixel)
     EXPECT_NE(QColor(shot.image.pixel(place.left() - 1, place.top())), QColor(Qt::white));
 }
 
+TEST_F(X11CaptureTest, DirectReadMatchesQtsGrab)
+{
+    const QRect place(401, 303, 97, 61);
+    Target target(place);
+    show(target);
+    const QImage direct = grab_desktop().image;
+    const QImage qt = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_EQ(direct.size(), qt.size());
+    EXPECT_TRUE(direct.convertToFormat(QImage::Format_RGB32) ==
+                qt.convertToFormat(QImage::Format_RGB32));
+}
+
+// The program's own window is hidden for the shot and comes back while the pixels are on
+// their way: the server must have read them before it maps the window again. The stand-in
+// has a server-drawn background, so a window mapped too early would be in the shot at once.
+TEST_F(X11CaptureTest, OwnWindowIsNeverInTheShot)
+{
+    const QRect place(200, 150, 300, 200);
+    Target target(place);
+    show(target);
+    set_cardinals(root(), "_NET_ACTIVE_WINDOW", { uint32_t(target.winId()) }, XCB_ATOM_WINDOW);
+    QWidget own;
+    own.setWindowFlags(Qt::FramelessWindowHint);
+    own.setGeometry(place.adjusted(40, 30, -40, -30));
+    own.setStyleSheet(QStringLiteral("background: magenta"));
+    own.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    const uint32_t magenta = 0xff00ff;
+    xcb_change_window_attributes(
+      x11->connection(), xcb_window_t(own.winId()), XCB_CW_BACK_PIXEL, &magenta);
+    xcb_flush(x11->connection());
+
+    for (const CaptureMode mode : { CaptureMode::Screen, CaptureMode::Window }) {
+        SCOPED_TRACE(int(mode));
+        ScreenCapture::Options options;
+        options.use_portal = false;
+        options.settle_ms = 150; // time for the window below to draw what it uncovered
+        ScreenCapture capture(options);
+        int hidden = 0, restored = 0;
+        capture.hide_windows = [&] {
+            own.hide();
+            return ++hidden > 0;
+        };
+        capture.restore_windows = [&] {
+            ++restored;
+            own.show();
+        };
+        QSignalSpy spy(&capture, &ScreenCapture::finished);
+        capture.start(mode, 0);
+        ASSERT_TRUE(spy.wait(5000));
+        const CaptureOutcome o = spy.first().first().value<CaptureOutcome>();
+        ASSERT_EQ(o.status, CaptureOutcome::Status::Taken) << qPrintable(o.error);
+        const QPoint at = mode == CaptureMode::Screen ? place.topLeft() : QPoint(0, 0);
+        EXPECT_EQ(wrong_pixels(o.image, at, place.size()), 0);
+        EXPECT_EQ(hidden, 1);
+        EXPECT_EQ(restored, 1);
+        EXPECT_TRUE(own.isVisible());
+    }
+    set_cardinals(root(), "_NET_ACTIVE_WINDOW", { 0 }, XCB_ATOM_WINDOW);
+}
+
 TEST_F(X11CaptureTest, ActiveWindowIsTakenWithoutItsShadowMargins)
 {
     const QRect place(300, 200, 240, 160);

@@ -1,6 +1,8 @@
 #include "codec/jpeg_decode.h"
 #include "model/image_load.h"
 
+#include "image_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -144,6 +146,93 @@ TEST(JpegDecode, SizeCheckRunsBeforeThePixelsAndCanRefuse)
                                  }),
                  DocumentError);
     EXPECT_EQ(seen, QSize(40, 30));
+}
+
+// The error decode_jpeg_rgb raises for the bytes.
+std::string whole_decode_error(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    try {
+        decode_jpeg_rgb(buffer, [](QSize) {});
+    } catch (const DocumentError &e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(JpegStream, RowsArriveFromTheTopAsTheWholeDecodeGivesThem)
+{
+    for (const bool progressive : { false, true }) {
+        SCOPED_TRACE(progressive);
+        const QByteArray bytes = encode(pattern(150, 333), progressive, 90);
+        const QImage whole = decode_image_data(bytes);
+        QSize checked;
+        const std::unique_ptr<JpegStream> stream =
+          JpegStream::start(bytes, [&](QSize s) { checked = s; });
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(checked, QSize(150, 333)) << "the size is checked before the return";
+        const QImage &image = stream->frame().image;
+        ASSERT_EQ(image.size(), whole.size());
+        for (const int rows : { 1, 100, 333 }) {
+            stream->wait_rows(rows);
+            for (int y = 0; y < rows; ++y)
+                ASSERT_EQ(std::memcmp(image.constScanLine(y), whole.constScanLine(y), 150 * 3), 0)
+                  << "row " << y << " of " << rows;
+        }
+        EXPECT_EQ(image, whole);
+        EXPECT_FALSE(stream->failure());
+    }
+}
+
+TEST(JpegStream, StreamsOnlyUprightJpegDataOfTheWantedSize)
+{
+    const QByteArray jpeg = encode(pattern(40, 30), false, 90);
+    const auto any = [](QSize) { return true; };
+    EXPECT_TRUE(stream_upright_jpeg(jpeg, any));
+    EXPECT_FALSE(stream_upright_jpeg(jpeg, [](QSize s) { return s == QSize(30, 40); }));
+    const QByteArray tiff = QByteArray("Exif\0\0", 6) + test_bytes::exif_tiff(6);
+    QByteArray turned = jpeg.left(2) + QByteArray("\xff\xe1", 2);
+    turned.append(char((tiff.size() + 2) >> 8));
+    turned.append(char((tiff.size() + 2) & 0xff));
+    turned += tiff + jpeg.mid(2);
+    ASSERT_EQ(decode_image_data(turned).size(), QSize(30, 40)) << "the Exif block turns it";
+    EXPECT_FALSE(stream_upright_jpeg(turned, any));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pattern(40, 30).save(&buffer, "png");
+    EXPECT_FALSE(stream_upright_jpeg(png, any));
+}
+
+TEST(JpegStream, DataCutOffFailsWithTheWholeDecodesErrorAndNeverCompletes)
+{
+    const QByteArray bytes = encode(pattern(300, 400), false, 95);
+    const QByteArray cut = bytes.left(bytes.size() * 2 / 3);
+    const std::string expected = whole_decode_error(cut);
+    ASSERT_FALSE(expected.empty());
+    const std::unique_ptr<JpegStream> stream = JpegStream::start(cut, [](QSize) {});
+    ASSERT_TRUE(stream) << "the header is whole";
+    try {
+        stream->wait_rows(400);
+        ADD_FAILURE() << "the last row arrived";
+    } catch (const DocumentError &e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    ASSERT_TRUE(stream->failure());
+    EXPECT_EQ(stream->failure()->toStdString(), expected);
+
+    // A damaged header fails before the return, as the whole decode does.
+    const QByteArray header_only = bytes.left(40);
+    const std::string header_error = whole_decode_error(header_only);
+    ASSERT_FALSE(header_error.empty());
+    try {
+        JpegStream::start(header_only, [](QSize) {});
+        ADD_FAILURE() << "no error";
+    } catch (const DocumentError &e) {
+        EXPECT_EQ(e.what(), header_error);
+    }
 }
 
 } // namespace

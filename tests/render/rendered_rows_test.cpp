@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -364,6 +365,36 @@ TEST(RenderedRows, EverySceneEqualsTheWholeImageRenderingByteForByte)
             int bands = 0;
             EXPECT_EQ(collect(rows, &bands), whole);
             EXPECT_GT(bands, 2) << "the picture comes in several bands";
+        }
+    }
+}
+
+// A picture that is still being decoded: rows not yet arrived are magenta, and asking for
+// rows makes them arrive, so a band that reads a row before asking for it comes out wrong.
+TEST(RenderedRows, RowsStillArrivingAreReadOnlyOnceThere)
+{
+    const RenderEngine engine(test_font, symbols());
+    const QImage picture = busy_picture();
+    for (const Scene &scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        const QImage whole = engine.draw_all_objects(picture, scene.objects);
+        for (int threads : { 1, 3 }) {
+            SCOPED_TRACE(threads);
+            QImage arriving = picture.copy();
+            arriving.fill(Qt::magenta);
+            uchar *bits = arriving.bits(); // before the renderer shares the picture
+            std::mutex mutex;
+            int arrived = 0;
+            const RowsArrival arrive = [&](int rows) {
+                std::lock_guard<std::mutex> lock(mutex);
+                ASSERT_LE(rows, H);
+                for (; arrived < rows; ++arrived)
+                    std::memcpy(bits + arrived * arriving.bytesPerLine(),
+                                picture.constScanLine(arrived),
+                                std::size_t(W) * 3);
+            };
+            const RenderedRows rows(engine, arriving, scene.objects, threads, arrive);
+            EXPECT_EQ(collect(rows), whole);
         }
     }
 }

@@ -16,6 +16,9 @@ namespace {
 // The drag that draws a new frame, and how far (viewport pixels) it must go to begin.
 constexpr const char *NEW_FRAME = "new";
 constexpr double NEW_FRAME_START_PIXELS = 4.0;
+// How far beyond the picture presses still reach the frame, in scene units: more than any
+// view shows of the surround (a wide screen at the smallest zoom).
+constexpr double SURROUND_REACH = 1 << 22;
 
 } // namespace
 
@@ -43,10 +46,16 @@ QRectF CropGraphicsItem::image_rect() const
 
 QRectF CropGraphicsItem::boundingRect() const
 {
-    // The image plus the corner reach: a corner on the image's edge keeps its whole mark and
-    // can be grabbed from outside. Presses there that miss a corner still pass on below.
-    const double reach = (handle_radius + 5.0) / get_view_scale_factor();
-    return image_rect().adjusted(-reach, -reach, reach, reach);
+    // The image plus the corner reach, so a corner on the image's edge keeps its whole mark;
+    // the surround too, where a drag starts a frame at the nearest point of the picture.
+    return image_rect().adjusted(-SURROUND_REACH, -SURROUND_REACH, SURROUND_REACH, SURROUND_REACH);
+}
+
+QPainterPath CropGraphicsItem::shape() const
+{
+    QPainterPath area;
+    area.addRect(boundingRect());
+    return area;
 }
 
 double CropGraphicsItem::get_view_scale_factor(const QPainter *painter) const
@@ -100,20 +109,16 @@ void CropGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         }
     }
     const bool inside = QRectF(f.left, f.top, f.width(), f.height()).contains(p);
-    // Elsewhere on the picture a drag draws a new frame from the press; the old one stays
-    // until the pointer has really moved, so a stray click loses nothing.
-    if (inside || image_rect().contains(p)) {
-        drag_handle = inside ? QStringLiteral("body") : QString::fromLatin1(NEW_FRAME);
-        drag_start_pos = p;
-        drag_start_coords[0] = x1;
-        drag_start_coords[1] = y1;
-        drag_start_coords[2] = x2;
-        drag_start_coords[3] = y2;
-        event->accept();
-        return;
-    }
-    drag_handle.reset();
-    QGraphicsItem::mousePressEvent(event);
+    // Elsewhere, on the picture or beside it, a drag draws a new frame from the press (on
+    // the surround from the nearest point of the picture, the way to crop flush to an edge);
+    // the old one stays until the pointer has really moved, so a stray click loses nothing.
+    drag_handle = inside ? QStringLiteral("body") : QString::fromLatin1(NEW_FRAME);
+    drag_start_pos = p;
+    drag_start_coords[0] = x1;
+    drag_start_coords[1] = y1;
+    drag_start_coords[2] = x2;
+    drag_start_coords[3] = y2;
+    event->accept();
 }
 
 void CropGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)

@@ -1,7 +1,7 @@
 #pragma once
 // The crop frame: a rectangle over the image that darkens the outside and can be resized by
-// its corners or moved as a whole, always inside the image; a drag elsewhere on the image
-// draws a new one. It changes nothing in the state; the window reads x1, y1, x2, y2 when the
+// its corners or moved as a whole, always inside the image; a drag elsewhere, also beside the
+// image, draws a new one. It changes nothing in the state; the window reads x1, y1, x2, y2 when the
 // crop is applied.
 
 #include "canvas/items/base_item.h"
@@ -19,7 +19,9 @@ public:
     explicit CropGraphicsItem(ProjectState &state);
     int type() const override { return Type; }
 
+    // Presses anywhere in the scene reach the frame, the surround of the picture included.
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     // The image, (0, 0, W, H): the area the darkening covers.
     QRectF image_rect() const;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
