@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImageWriter>
 #include <QRandomGenerator>
 
@@ -99,6 +100,19 @@ void deliver_all(const RowSource &rows)
         std::abort();
 }
 
+// A digest of every delivered row, so two builds can be shown to draw the same pixels.
+QByteArray rows_digest(const RowSource &rows)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const qsizetype row_bytes = qsizetype(rows.size().width()) * 3;
+    rows.deliver([&](const RowBand &band) {
+        for (int i = 0; i < band.rows; ++i)
+            hash.addData(QByteArrayView(band.bits + band.stride * i, row_bytes));
+        return true;
+    });
+    return hash.result().toHex().left(16);
+}
+
 // Alternates the band delivery with the encode and reports the ratio under `goal`.
 void run_objects(benchmark::State &state,
                  const QImage &image,
@@ -127,6 +141,7 @@ void run_objects(benchmark::State &state,
           3, [&] { deliver_all(ImageRows(image)); }, [&] { encode_jpeg(image); });
         state.SetIterationTime(ab.median_a());
     }
+    state.SetLabel("rows " + rows_digest(RenderedRows(engine, image, objects)).toStdString());
     state.counters["render_ms"] = ab.median_a() * 1e3;
     state.counters["encode_ms"] = ab.median_b() * 1e3;
     state.counters["x_encode"] = ab.ratio_median();

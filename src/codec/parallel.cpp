@@ -24,19 +24,33 @@ int worker_threads()
 }
 
 TaskPool::TaskPool(int threads)
+  : threads_(std::max(0, threads))
 {
-    workers_.reserve(std::size_t(std::max(0, threads)));
-    for (int t = 0; t < threads; ++t)
+    workers_.reserve(std::size_t(threads_));
+    for (int t = 0; t < threads_; ++t)
         workers_.emplace_back([this, t] { run(t); });
+}
+
+TaskPool::TaskPool(int threads, const Launch &launch)
+  : threads_(std::max(0, threads))
+  , launched_running_(threads_)
+{
+    for (int t = 0; t < threads_; ++t)
+        launch([this, t] {
+            run(t);
+            std::lock_guard<std::mutex> lock(mutex_);
+            --launched_running_;
+            done_.notify_all();
+        });
 }
 
 TaskPool::~TaskPool()
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    stop_ = true;
     work_.notify_all();
+    done_.wait(lock, [&] { return launched_running_ == 0; });
+    lock.unlock();
     for (std::thread &t : workers_)
         t.join();
 }

@@ -32,13 +32,18 @@ class TaskPool
 {
 public:
     using Task = std::function<void(int worker)>;
+    // Starts a worker's loop on some thread; the loop may start late, not never.
+    using Launch = std::function<void(std::function<void()> loop)>;
 
     explicit TaskPool(int threads);
+    // The workers' loops started by `launch` (on threads of another pool) instead of on
+    // threads of their own; the destructor waits until every loop has returned.
+    TaskPool(int threads, const Launch &launch);
     ~TaskPool();
     TaskPool(const TaskPool &) = delete;
     TaskPool &operator=(const TaskPool &) = delete;
 
-    int threads() const { return int(workers_.size()); }
+    int threads() const { return threads_; }
 
     void submit(Task task);
 
@@ -101,6 +106,8 @@ private:
     std::condition_variable done_;
     std::deque<Task> tasks_;
     std::vector<std::thread> workers_;
+    int threads_ = 0;
+    int launched_running_ = 0; // launched loops not yet returned
     std::exception_ptr failure_;
     int unfinished_ = 0;
     bool stop_ = false;

@@ -4,6 +4,7 @@
 #include "codec/pixel_memory.h"
 #include "render/image_memory.h"
 #include "render/imaging.h"
+#include "render/shape_columns.h"
 
 #include <QPainter>
 
@@ -18,6 +19,9 @@ namespace orvane {
 namespace {
 
 constexpr int CHUNK = Overlay::TILE / 2;
+// A deferred picture up to this size (overlay pixels) is made once for all the bands that
+// read it rather than strip by strip: each strip pays for the whole drawing again.
+constexpr qint64 SHARED_PICTURE_PIXELS = qint64(1) << 21;
 
 QRect pixel_bounds(const QRectF &r, const QRect &clip)
 {
@@ -205,6 +209,40 @@ std::vector<char> Overlay::prepare_bands(const detail::HalfTaps &ty) const
     return inked;
 }
 
+Overlay::SharedPictures Overlay::share_pictures(const detail::HalfTaps &ty) const
+{
+    SharedPictures shared(ops_.size());
+    const int bands = (height_ / 2 + BAND_ROWS - 1) / BAND_ROWS;
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        const Op &op = ops_[i];
+        if (!op.make_part || qint64(op.bounds.width()) * op.bounds.height() > SHARED_PICTURE_PIXELS)
+            continue;
+        int users = 0;
+        for (int b = 0; b < bands; ++b)
+            users += op.bounds.intersects(band_rect(b, ty));
+        if (users < 2)
+            continue;
+        shared[i] = std::make_unique<SharedPicture>();
+        shared[i]->users = users;
+    }
+    return shared;
+}
+
+Overlay::Strip Overlay::band_picture(const Op &op, SharedPicture *shared, int ry0, int ry1) const
+{
+    if (!shared)
+        return picture_rows(op, ry0, ry1);
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (!shared->made) {
+        // Every row that lies on the overlay: strips of them join to the same pixels.
+        const Strip all = picture_rows(op, op.bounds.top(), op.bounds.bottom() + 1);
+        shared->image = all.image;
+        shared->at = all.at;
+        shared->made = true;
+    }
+    return { shared->image, shared->at };
+}
+
 void Overlay::render_op(const Op &op,
                         const QPainterPath *path,
                         const Strip &picture,
@@ -250,7 +288,8 @@ void Overlay::process_band(int band,
                            qsizetype rgb_stride,
                            int row_base,
                            const detail::HalfTaps &tx,
-                           const detail::HalfTaps &ty) const
+                           const detail::HalfTaps &ty,
+                           SharedPictures *shared) const
 {
     const int ow = width_ / 2;
     const int oh = height_ / 2;
@@ -268,19 +307,43 @@ void Overlay::process_band(int band,
         QPainterPath path;
         Strip picture;
         int c0, c1;
+        std::vector<char> columns; // the tile columns it may cover; empty: ask the path
     };
     std::vector<Reaching> reaching;
-    for (const Op &op : ops_) {
+    std::vector<SharedPicture *> read; // shared pictures this band has read
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+        const Op &op = ops_[i];
         if (!op.bounds.intersects(band_rect))
             continue;
         reaching.push_back({ &op,
                              op.kind == Op::Kind::Fill ? op.shape.path() : QPainterPath(),
                              {},
                              op.bounds.left() / TILE,
-                             op.bounds.right() / TILE });
-        if (op.kind == Op::Kind::Paste)
-            reaching.back().picture = picture_rows(op, ry0, ry1);
+                             op.bounds.right() / TILE,
+                             {} });
+        if (op.kind == Op::Kind::Fill)
+            reaching.back().columns =
+              shape_columns(op.shape, ry0, ry1, TILE, (width_ + TILE - 1) / TILE, width_);
+        if (op.kind == Op::Kind::Paste) {
+            SharedPicture *picture = shared ? (*shared)[i].get() : nullptr;
+            reaching.back().picture = band_picture(op, picture, ry0, ry1);
+            if (picture)
+                read.push_back(picture);
+        }
     }
+    // Drops a shared picture once its last band is done with it, however this band ends.
+    struct Release
+    {
+        std::vector<SharedPicture *> &read;
+        ~Release()
+        {
+            for (SharedPicture *picture : read)
+                if (picture->users.fetch_sub(1) == 1) {
+                    std::lock_guard<std::mutex> lock(picture->mutex);
+                    picture->image = QImage();
+                }
+        }
+    } release{ read };
 
     // Tiles are painted column by column just ahead of the chunk that needs them; a chunk
     // reads its own tile and both neighbours, so three tiles are alive at a time.
@@ -291,7 +354,9 @@ void Overlay::process_band(int band,
         for (const Reaching &r : reaching) {
             if (c < r.c0 || c > r.c1 || !r.op->bounds.intersects(tile_rect))
                 continue;
-            if (r.op->kind == Op::Kind::Fill && !r.path.intersects(QRectF(tile_rect)))
+            if (r.op->kind == Op::Kind::Fill &&
+                (r.columns.empty() ? !r.path.intersects(QRectF(tile_rect))
+                                   : !r.columns[std::size_t(c)]))
                 continue;
             if (tile.isNull()) {
                 tile = QImage(tile_rect.size(), QImage::Format_RGBA8888);
@@ -430,6 +495,7 @@ void Overlay::run_bands(uchar *bits, qsizetype stride, const QImage *source, int
 
     const std::size_t row_bytes = std::size_t(ow) * 3;
     std::vector<BandScratch> scratch(static_cast<std::size_t>(threads));
+    SharedPictures shared = share_pictures(ty);
     parallel_for(int(work.size()), threads, [&](int i, int worker) {
         const int b = work[std::size_t(i)];
         if (source) {
@@ -438,7 +504,7 @@ void Overlay::run_bands(uchar *bits, qsizetype stride, const QImage *source, int
                 std::memcpy(bits + y * stride, source->constScanLine(y), row_bytes);
         }
         if (inked[b])
-            process_band(b, scratch[std::size_t(worker)], bits, stride, 0, tx, ty);
+            process_band(b, scratch[std::size_t(worker)], bits, stride, 0, tx, ty, &shared);
     });
 }
 
@@ -447,12 +513,13 @@ Overlay::Bands::Bands(const Overlay &overlay)
   , tx_(detail::half_lanczos_taps(overlay.width() / 2))
   , ty_(detail::half_lanczos_taps(overlay.height() / 2))
   , inked_(overlay.prepare_bands(ty_))
+  , shared_(overlay.share_pictures(ty_))
 {}
 
 void Overlay::Bands::composite(int band, BandScratch &scratch, uchar *rows, qsizetype stride) const
 {
     if (inked(band))
-        overlay_.process_band(band, scratch, rows, stride, band * BAND_ROWS, tx_, ty_);
+        overlay_.process_band(band, scratch, rows, stride, band * BAND_ROWS, tx_, ty_, &shared_);
 }
 
 // ---- Drawing contexts ----

@@ -16,8 +16,10 @@
 #include <QPolygonF>
 #include <QRectF>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace orvane {
@@ -97,9 +99,23 @@ public:
         detail::ReduceScratch reduce;
     };
 
+    // A deferred picture that several bands read: made once, when the first of them needs
+    // it, and dropped after the last (each band compositing once).
+    struct SharedPicture
+    {
+        std::mutex mutex;
+        bool made = false;
+        QImage image; // the rows and columns that lie on the overlay
+        QPoint at;
+        std::atomic<int> users{ 0 };
+    };
+    // Per operation (null where its pictures are made per band).
+    using SharedPictures = std::vector<std::unique_ptr<SharedPicture>>;
+
     // Compositing one output band (BAND_ROWS rows) at a time, for callers that make the
     // image's rows themselves. The overlay must stay alive and unchanged meanwhile; bands may
-    // be composited in any order and on several threads, each with its own scratch.
+    // be composited in any order and on several threads, each with its own scratch, each band
+    // once (a band composited again makes its deferred pictures again).
     class Bands
     {
     public:
@@ -114,6 +130,7 @@ public:
         const Overlay &overlay_;
         detail::HalfTaps tx_, ty_;
         std::vector<char> inked_;
+        mutable SharedPictures shared_;
     };
 
     // Shrinks the overlay 2:1 (Lanczos-3, premultiplied) and composites it over rgb, which
@@ -167,6 +184,10 @@ private:
     QRect band_rect(int band, const detail::HalfTaps &ty) const;
     // Which bands any operation reaches.
     std::vector<char> prepare_bands(const detail::HalfTaps &ty) const;
+    // The deferred pictures read by more than one band (small enough to hold whole).
+    SharedPictures share_pictures(const detail::HalfTaps &ty) const;
+    // The op's picture from `shared` (made on first use), or its rows ry0 ... ry1 - 1.
+    Strip band_picture(const Op &op, SharedPicture *shared, int ry0, int ry1) const;
     void run_bands(uchar *bits, qsizetype stride, const QImage *source, int threads) const;
     void process_band(int band,
                       BandScratch &scratch,
@@ -174,7 +195,8 @@ private:
                       qsizetype rgb_stride,
                       int row_base,
                       const detail::HalfTaps &tx,
-                      const detail::HalfTaps &ty) const;
+                      const detail::HalfTaps &ty,
+                      SharedPictures *shared) const;
 
     int width_;
     int height_;

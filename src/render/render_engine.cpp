@@ -16,7 +16,9 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -224,15 +226,16 @@ void PreparedText::draw(QImage &part, QPoint origin) const
     if (!here.isEmpty()) {
         QImage layer(here.size(), QImage::Format_RGBA8888);
         require_allocated(layer, here.width(), here.height());
+        const auto bytes = [](const QColor &c) {
+            return std::array<uchar, 4>{
+                uchar(c.red()), uchar(c.green()), uchar(c.blue()), uchar(c.alpha())
+            };
+        };
+        const std::array<uchar, 4> fill = bytes(colors.fill), frame = bytes(colors.frame);
         for (int y = here.top(); y <= here.bottom(); ++y) {
             uchar *p = layer.scanLine(y - here.top());
-            for (int x = here.left(); x <= here.right(); ++x, p += 4) {
-                const QColor &c = (border && !inner.contains(x, y)) ? colors.frame : colors.fill;
-                p[0] = uchar(c.red());
-                p[1] = uchar(c.green());
-                p[2] = uchar(c.blue());
-                p[3] = uchar(c.alpha());
-            }
+            for (int x = here.left(); x <= here.right(); ++x, p += 4)
+                std::memcpy(p, (border && !inner.contains(x, y) ? frame : fill).data(), 4);
         }
         composite_over(part, layer, here.topLeft() - origin);
     }

@@ -5,6 +5,7 @@
 #include "render/emphasis_raster.h"
 #include "render/image_memory.h"
 #include "render/map_entries.h"
+#include "render/painter_threads.h"
 #include "render/redaction_raster.h"
 
 #include <QCoreApplication>
@@ -452,7 +453,8 @@ bool RenderedRows::deliver_bands(const BandSink &sink) const
     std::vector<std::unique_ptr<uchar[]>> ring(ahead);
     std::vector<char> ready(work.size(), 0); // under the pool's lock
     std::vector<Overlay::BandScratch> scratch(static_cast<std::size_t>(threads));
-    TaskPool pool(threads - 1);
+    const PainterThreads painters(threads - 1);
+    TaskPool pool(threads - 1, painters.launch());
     // Stops the workers however this call ends, a throwing sink included.
     const TaskPool::Drain drained(pool);
     std::size_t started = 0;

@@ -64,6 +64,12 @@ public:
                      "org.freedesktop.impl.portal.Access;\n"
                      "UseIn=orvanetest\n");
         portal.close();
+        // Newer frontends choose their backend by a portals.conf; 1.16 reads UseIn.
+        home.mkpath(QStringLiteral("config/xdg-desktop-portal"));
+        QFile choice(home.filePath(QStringLiteral("config/xdg-desktop-portal/portals.conf")));
+        choice.open(QIODevice::WriteOnly);
+        choice.write("[preferred]\ndefault=orvanetest\n");
+        choice.close();
 
         // The backend is there before the frontend starts: it reads the backend's version once.
         m_backend_bus = QDBusConnection::connectToBus(m_bus.address(), backend_name());

@@ -1,5 +1,6 @@
 #include "canvas/items/symbol_item.h"
 
+#include "canvas/items/clipped_drawing.h"
 #include "canvas/items/item_geometry.h"
 #include "render/symbols.h"
 
@@ -148,7 +149,13 @@ void SymbolGraphicsItem::paint_object(QPainter *painter,
     painter->translate(symbol->x, symbol->y);
     if (symbol->rotation != 0)
         painter->rotate(symbol->rotation);
-    renderer->render(painter, local_box());
+    const std::optional<ClippedDrawing> cut = dwarfs_device(painter, local_box())
+                                                ? ClippedDrawing::record(*renderer, local_box())
+                                                : std::nullopt;
+    if (cut)
+        cut->paint(painter);
+    else
+        renderer->render(painter, local_box());
     if (shows_selection())
         paint_selection_frame(painter, local_box());
     painter->restore();
