@@ -7,6 +7,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <cstring>
+#include <random>
 
 namespace orvane::test {
 namespace {
@@ -239,6 +240,36 @@ TEST(PhotoItemTiles, TilesAreScaledToTheScreenOncePerZoom)
     EXPECT_EQ(item.cache_counts().screen_tiles, scaled) << "the same zoom scales nothing again";
     paint_at(0.35);
     EXPECT_GT(item.cache_counts().screen_tiles, scaled) << "a new zoom scales the tiles to it";
+}
+
+TEST(PhotoItemTiles, PreparedTilesPaintWhatAPaintMakesItself)
+{
+    QImage image(2300, 1500, QImage::Format_RGB888);
+    std::mt19937 noise(11);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 3 * image.width(); ++x)
+            image.scanLine(y)[x] = uchar(noise());
+    QStyleOptionGraphicsItem option;
+    const QTransform world = QTransform::fromTranslate(2.6, 5.3).scale(0.2917, 0.2917);
+    const auto paint = [&](PhotoItem &item) {
+        option.exposedRect = item.boundingRect();
+        QImage screen(700, 460, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        QPainter p(&screen);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        p.setWorldTransform(world);
+        item.paint(&p, &option, nullptr);
+        return screen;
+    };
+    PhotoItem plain(image);
+    const QImage expected = paint(plain);
+    PhotoItem prepared(image);
+    prepared.prepare(world);
+    EXPECT_TRUE(paint(prepared) == expected);
+    // Each tile made once: the paint made none of the prepared ones again.
+    EXPECT_EQ(prepared.cache_counts().tiles, plain.cache_counts().tiles);
+    EXPECT_EQ(prepared.cache_counts().screen_tiles, plain.cache_counts().screen_tiles);
+    EXPECT_EQ(plain.cache_counts().tiles, 6);
 }
 
 TEST(PhotoItemTiles, TilesMeetWithoutSeamsAtFractionalZoom)
