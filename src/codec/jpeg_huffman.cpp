@@ -77,6 +77,23 @@ struct Reader
 
     void refill()
     {
+        // Whole bytes at once where the next eight hold no 0xff, so no stuffing to undo.
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                word = __builtin_bswap64(word);
+            const uint64_t inverted = ~word;
+            const bool any_ff =
+              ((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull) != 0;
+            if (!any_ff) {
+                const int n = (64 - bits) / 8;
+                buf |= (word >> (64 - 8 * n)) << (64 - bits - 8 * n);
+                bits += 8 * n;
+                p += n;
+                return;
+            }
+        }
         while (bits <= 56) {
             uint8_t b = 0;
             if (p < end) {
@@ -134,26 +151,33 @@ int category(int value)
     return magnitude ? 32 - std::countl_zero(magnitude) : 0;
 }
 
-// Bits without byte stuffing.
+// Bits without byte stuffing, gathered in a word and stored four bytes at a time.
 struct RawWriter
 {
     std::vector<uint8_t> &out;
     uint64_t acc = 0;
-    int pending = 0;
+    int pending = 0; // bits in acc, < 32 between calls
     int64_t total = 0;
 
-    void put(uint32_t code, int size)
+    // Up to 32 bits at once: a Huffman code with the extra bits behind it.
+    void put(uint32_t bits, int size)
     {
-        acc = (acc << size) | code;
+        acc = (acc << size) | bits;
         pending += size;
         total += size;
-        while (pending >= 8) {
-            pending -= 8;
-            out.push_back(uint8_t(acc >> pending));
+        if (pending >= 32) {
+            pending -= 32;
+            const uint32_t word = uint32_t(acc >> pending);
+            const uint8_t bytes[4] = {
+                uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)
+            };
+            out.insert(out.end(), bytes, bytes + 4);
         }
     }
     void finish()
     {
+        for (; pending >= 8; pending -= 8)
+            out.push_back(uint8_t(acc >> (pending - 8)));
         if (pending)
             out.push_back(uint8_t(acc << (8 - pending)));
     }
@@ -355,26 +379,22 @@ bool recode(const std::vector<uint8_t> &file,
             const int n = category(d);
             if (!dc_enc[dt].size[n])
                 return false;
-            w.put(dc_enc[dt].code[n], dc_enc[dt].size[n]);
-            if (n)
-                w.put(uint32_t(d < 0 ? d - 1 : d) & ((1u << n) - 1), n);
+            w.put((dc_enc[dt].code[n] << n) | (uint32_t(d < 0 ? d - 1 : d) & ((1u << n) - 1)),
+                  dc_enc[dt].size[n] + n);
         } else {
             predictor[c] += extend(raw, s);
             if (!dc_enc[dt].size[s])
                 return false;
-            w.put(dc_enc[dt].code[s], dc_enc[dt].size[s]);
-            if (s)
-                w.put(raw, s);
+            w.put((dc_enc[dt].code[s] << s) | raw, dc_enc[dt].size[s] + s);
         }
         for (int k = 1; k < 64;) {
             const int rs = r.decode(ac[at]);
             if (rs < 0 || !ac_enc[at].size[rs])
                 return false;
-            w.put(ac_enc[at].code[rs], ac_enc[at].size[rs]);
             const int run = rs >> 4, size = rs & 15;
+            w.put((ac_enc[at].code[rs] << size) | r.get(size), ac_enc[at].size[rs] + size);
             if (size) {
                 k += run + 1;
-                w.put(r.get(size), size);
             } else if (run == 15) {
                 k += 16;
             } else {

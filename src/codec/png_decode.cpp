@@ -3,6 +3,7 @@
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
 
+#include <QColorSpace>
 #include <QIODevice>
 #include <QList>
 #include <QPair>
@@ -113,6 +114,53 @@ bool unfilter(int type, const uchar *in, const uchar *prior, uchar *out, int n)
         default:
             return false;
     }
+}
+
+// The chunks that describe the colours (gamma, primaries, sRGB, ICC profile): kept as they are
+// and read by the toolkit on a one-pixel picture of their own, so the colour space is exactly
+// the one its reader gives the file.
+bool is_colour_chunk(const char *type)
+{
+    for (const char *colour : { "gAMA", "cHRM", "sRGB", "iCCP" })
+        if (std::memcmp(type, colour, 4) == 0)
+            return true;
+    return false;
+}
+
+QByteArray make_chunk(const char *type, const QByteArray &data)
+{
+    QByteArray out(8, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    std::memcpy(out.data() + 4, type, 4);
+    out += data;
+    const quint32 crc = libdeflate_crc32(0, out.constData() + 4, std::size_t(out.size() - 4));
+    QByteArray tail(4, '\0');
+    qToBigEndian<quint32>(crc, tail.data());
+    return out + tail;
+}
+
+QColorSpace colour_space_of(const QByteArray &colour_chunks, int bpp)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(1, ihdr.data());
+    qToBigEndian<quint32>(1, ihdr.data() + 4);
+    ihdr[8] = 8;
+    ihdr[9] = char(bpp == 4 ? 6 : 2);
+    // One row: filter type none and one black pixel, stored.
+    const QByteArray row(1 + bpp, '\0');
+    QByteArray data = QByteArray::fromRawData("\x78\x01\x01", 3);
+    QByteArray length(4, '\0');
+    qToLittleEndian<quint16>(quint16(row.size()), length.data());
+    qToLittleEndian<quint16>(quint16(~row.size()), length.data() + 2);
+    data += length + row;
+    QByteArray adler(4, '\0');
+    qToBigEndian<quint32>(quint32(libdeflate_adler32(1, row.constData(), std::size_t(row.size()))),
+                          adler.data());
+    data += adler;
+    const QByteArray probe = QByteArray(reinterpret_cast<const char *>(SIGNATURE), 8) +
+                             make_chunk("IHDR", ihdr) + colour_chunks + make_chunk("IDAT", data) +
+                             make_chunk("IEND", {});
+    return QImage::fromData(probe, "PNG").colorSpace();
 }
 
 struct Header
@@ -398,6 +446,7 @@ std::optional<QImage> decode_png_rgb(QIODevice &device,
     int bpp = 0;
     int dpm_x = 0, dpm_y = 0;
     QList<QPair<QString, QString>> texts;
+    QByteArray colour_chunks;
     std::vector<uchar> small;
 
     for (;;) {
@@ -478,6 +527,12 @@ std::optional<QImage> decode_png_rgb(QIODevice &device,
             if (!text)
                 return std::nullopt;
             texts.append(*text);
+        } else if (is_colour_chunk(type)) {
+            if (stage != Stage::BeforeData)
+                return std::nullopt;
+            colour_chunks.append(reinterpret_cast<const char *>(chunk_head), 8);
+            colour_chunks.append(reinterpret_cast<const char *>(small.data()), qsizetype(length));
+            colour_chunks.append(reinterpret_cast<const char *>(stored), 4);
         } else if (std::memcmp(type, "tIME", 4) != 0 && std::memcmp(type, "eXIf", 4) != 0) {
             return std::nullopt;
         }
@@ -491,6 +546,12 @@ std::optional<QImage> decode_png_rgb(QIODevice &device,
         image.setDotsPerMeterY(dpm_y);
     for (const auto &[key, value] : texts)
         image.setText(key, value);
+    if (!colour_chunks.isEmpty()) {
+        const QColorSpace space = colour_space_of(colour_chunks, bpp);
+        if (!space.isValid())
+            return std::nullopt;
+        image.setColorSpace(space);
+    }
     return image;
 }
 

@@ -1,5 +1,6 @@
 #include "codec/png_encoder.h"
 
+#include "codec/deflate_join.h"
 #include "codec/parallel.h"
 #include "codec/row_source.h"
 
@@ -122,55 +123,6 @@ struct Band
     bool failed = false;
 };
 
-// Clears the final-block bit of a complete raw deflate stream and ends it on an empty stored
-// block, byte-aligned and not final, as a sync flush would: the next band's blocks follow on
-// directly. libdeflate gives no say over the final bit, so the blocks are walked with zlib's
-// inflate, which stops after each one; that costs a fraction of the compression.
-bool continue_stream(std::vector<uchar> &data)
-{
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK)
-        return false;
-    std::vector<uchar> sink(std::size_t(1) << 16);
-    z.next_in = data.data();
-    z.avail_in = uInt(data.size());
-    std::size_t header_byte = 0; // where the header of the block being read begins
-    uchar header_bit = 1;
-    std::size_t end = 0; // bytes up to the final block's end, and its last byte's unused bits
-    int unused = 0;
-    int rc;
-    do {
-        z.next_out = sink.data();
-        z.avail_out = uInt(sink.size());
-        rc = inflate(&z, Z_BLOCK);
-        // Stopped after a block (128); 64 marks the final one. Otherwise the next header
-        // starts at the first unused bit.
-        if (rc == Z_OK && (z.data_type & 128)) {
-            unused = z.data_type & 7;
-            const std::size_t used = std::size_t(z.next_in - data.data());
-            if (z.data_type & 64) {
-                end = used;
-            } else {
-                header_byte = unused ? used - 1 : used;
-                header_bit = uchar(unused ? 1 << (8 - unused) : 1);
-            }
-        }
-    } while (rc == Z_OK);
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END || end == 0 || header_byte >= end)
-        return false;
-    data.resize(end);
-    data[header_byte] &= uchar(~header_bit);
-    data[end - 1] &= uchar(0xff >> unused);
-    // The stored block's three header bits (zeros) fit into the last byte's unused bits or
-    // take one more byte; then the empty block's length and its complement.
-    if (unused < 3)
-        data.push_back(0);
-    const uchar empty_stored[4] = { 0x00, 0x00, 0xff, 0xff };
-    data.insert(data.end(), empty_stored, empty_stored + 4);
-    return true;
-}
-
 struct CompressorDeleter
 {
     void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
@@ -204,7 +156,7 @@ void compress(Band &band, int n, int bpp, int level)
                                                          band.deflated.size());
     band.deflated.resize(size);
     std::vector<uchar>().swap(filtered);
-    band.failed = size == 0 || (!band.last && !continue_stream(band.deflated));
+    band.failed = size == 0 || (!band.last && !continue_deflate_stream(band.deflated));
 }
 
 // Rows of `bpp` bytes per pixel with what goes into the header chunks.

@@ -142,6 +142,7 @@ void expect_same_as_toolkit(const QByteArray &png)
     EXPECT_EQ(*ours, theirs);
     EXPECT_EQ(ours->dotsPerMeterX(), theirs.dotsPerMeterX());
     EXPECT_EQ(ours->dotsPerMeterY(), theirs.dotsPerMeterY());
+    EXPECT_EQ(ours->colorSpace(), theirs.colorSpace());
     EXPECT_EQ(ours->textKeys(), theirs.textKeys());
     for (const QString &key : theirs.textKeys())
         EXPECT_EQ(ours->text(key), theirs.text(key)) << qPrintable(key);
@@ -160,6 +161,10 @@ TEST(PngDecode, GivesTheToolkitsPixelsResolutionAndTexts)
         QByteArray png;
     };
     const QImage wide = pattern(1200, 300, false); // more bands than the ring holds
+    QImage with_space = pattern(30, 20, true);
+    with_space.setColorSpace(QColorSpace::DisplayP3);
+    QByteArray gamma(4, '\0');
+    qToBigEndian<quint32>(55556, gamma.data()); // 1 / 1.8
     const Case cases[] = {
         { "one pixel", toolkit_png(pattern(1, 1, false), 50) },
         { "RGB, every filter, densest coding", toolkit_png(wide, 0) },
@@ -177,6 +182,12 @@ TEST(PngDecode, GivesTheToolkitsPixelsResolutionAndTexts)
                   chunk("tEXt", QByteArray("Comment\0vorher", 14)),
                   chunk("tEXt", QByteArray("Comment\0nachher", 15)) +
                     chunk("tEXt", QByteArray("Software\0x", 10))) },
+        { "ICC profile", toolkit_png(with_space, 50) },
+        { "gamma alone",
+          rebuilt(toolkit_png(pattern(20, 20, false), 50), 4096, chunk("gAMA", gamma)) },
+        { "sRGB chunk",
+          rebuilt(
+            toolkit_png(pattern(20, 20, true), 50), 4096, chunk("sRGB", QByteArray(1, '\0'))) },
         { "time chunk",
           rebuilt(own_png(pattern(9, 9, false), 7), 100, chunk("tIME", QByteArray(7, 1))) },
     };
@@ -196,8 +207,6 @@ TEST(PngDecode, LeavesOtherAndFlawedFilesToTheToolkit)
     QImage grey = pattern(10, 10, false).convertToFormat(QImage::Format_Grayscale8);
     QImage palette = pattern(10, 10, false).convertToFormat(QImage::Format_Indexed8);
     QImage deep = pattern(10, 10, false).convertToFormat(QImage::Format_RGBA64);
-    QImage with_space = pattern(10, 10, false);
-    with_space.setColorSpace(QColorSpace::DisplayP3);
 
     QByteArray bad_crc = good;
     bad_crc[bad_crc.size() - 20] = char(bad_crc[bad_crc.size() - 20] ^ 0x40);
@@ -240,7 +249,6 @@ TEST(PngDecode, LeavesOtherAndFlawedFilesToTheToolkit)
         { "grey", toolkit_png(grey, 50) },
         { "palette", toolkit_png(palette, 50) },
         { "16 bits", toolkit_png(deep, 50) },
-        { "colour space", toolkit_png(with_space, 50) },
         { "interlaced", interlaced },
         { "damaged check sum", bad_crc },
         { "cut off", good.left(good.size() / 2) },
