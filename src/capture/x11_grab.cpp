@@ -1,5 +1,7 @@
 #include "capture/x11_grab.h"
 
+#include "codec/parallel.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -44,6 +46,18 @@ bool server_pixels_are_rgb32(xcb_connection_t *c, const xcb_screen_t &screen)
 void free_reply(void *reply)
 {
     std::free(reply);
+}
+
+// The server leaves the padding byte of a 24-bit pixel at 0, while Format_RGB32 means
+// 0xffRRGGBB: scaled drawing reads that byte as alpha and would paint the shot transparent.
+void make_opaque(uint32_t *pixels, int width, int height)
+{
+    for_row_slices(height, worker_threads(), [&](int first, int last) {
+        uint32_t *p = pixels + qsizetype(first) * width;
+        uint32_t *const end = pixels + qsizetype(last) * width;
+        for (; p != end; ++p)
+            *p |= 0xff000000u;
+    });
 }
 
 } // namespace
@@ -106,8 +120,9 @@ std::vector<QImage> X11ScreenRead::take()
             images.emplace_back();
             continue;
         }
-        images.emplace_back(
-          xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32, free_reply, reply);
+        uint8_t *data = xcb_get_image_data(reply);
+        make_opaque(reinterpret_cast<uint32_t *>(data), w, h);
+        images.emplace_back(data, w, h, w * 4, QImage::Format_RGB32, free_reply, reply);
     }
     return images;
 }

@@ -155,4 +155,21 @@ TEST_F(RegionOverlayTest, EscCancelsAndEnterWithoutSelectionDoesNothing)
 }
 
 } // namespace
+
+// The magnifier beside the pointer enlarges the shot itself.
+TEST(RegionOverlayMagnifierTest, ShowsThePixelsUnderThePointerEnlarged)
+{
+    RegionOverlay overlay(test::position_shot(QSize(640, 480)), {});
+    overlay.start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    QTest::mouseMove(&overlay, QPoint(200, 150));
+    const QImage shown = overlay.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The lens starts 24 px below right of the pointer, 8 screen pixels per shot pixel, the
+    // pointer's pixel in the middle of 15.
+    const QPoint centre_cell = QPoint(200, 150) + QPoint(24, 24) + QPoint(7 * 8 + 4, 7 * 8 + 4);
+    EXPECT_EQ(shown.pixel(centre_cell) & 0xffffff, test::position_colour(200, 150) & 0xffffff);
+    const QPoint left_cell = centre_cell - QPoint(3 * 8, 0);
+    EXPECT_EQ(shown.pixel(left_cell) & 0xffffff, test::position_colour(197, 150) & 0xffffff);
+}
+
 } // namespace orvane

@@ -147,6 +147,15 @@ TEST_F(X11CaptureTest, DirectReadMatchesQtsGrab)
     ASSERT_EQ(direct.size(), qt.size());
     EXPECT_TRUE(direct.convertToFormat(QImage::Format_RGB32) ==
                 qt.convertToFormat(QImage::Format_RGB32));
+    // Format_RGB32 means 0xffRRGGBB: a zero padding byte would be read as transparent
+    // wherever the shot is drawn scaled (the region picker's magnifier).
+    int see_through = 0;
+    for (int y = 0; y < direct.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(direct.constScanLine(y));
+        for (int x = 0; x < direct.width(); ++x)
+            see_through += qAlpha(row[x]) != 255;
+    }
+    EXPECT_EQ(see_through, 0);
 }
 
 // The program's own window is hidden for the shot and comes back while the pixels are on
