@@ -279,7 +279,15 @@ std::unique_ptr<JpegStream> JpegStream::start(QByteArray data,
           RowProgress progress;
           progress.started = [&](const QImage &, const QByteArray &) {
               announced = true;
-              const bool take = !accept || accept(s->frame_);
+              // Nothing may leave through libjpeg's frames: a throwing `accept` reaches the
+              // caller through the promise.
+              bool take = false;
+              try {
+                  take = !accept || accept(s->frame_);
+              } catch (...) {
+                  header->set_exception(std::current_exception());
+                  return false;
+              }
               header->set_value(take);
               return take;
           };
