@@ -347,6 +347,8 @@ void JpegStream::publish(int rows)
         if (rows <= final_rows_)
             return;
         final_rows_ = rows;
+        if (std::none_of(wanted_.begin(), wanted_.end(), [rows](int w) { return w <= rows; }))
+            return;
     }
     changed_.notify_all();
 }
@@ -363,7 +365,11 @@ void JpegStream::fail(const QString &message)
 void JpegStream::wait_rows(int rows) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return error_ || final_rows_ >= rows; });
+    if (!error_ && final_rows_ < rows) {
+        wanted_.push_back(rows);
+        changed_.wait(lock, [&] { return error_ || final_rows_ >= rows; });
+        wanted_.erase(std::find(wanted_.begin(), wanted_.end(), rows));
+    }
     if (error_)
         throw DocumentError(*error_);
 }
