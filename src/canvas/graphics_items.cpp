@@ -51,13 +51,18 @@ void place_symbol(ProjectState &state, int x, int y)
     state.add_object(s);
 }
 
-// The picture inserted last, again, centred on the click and at most the image's size.
+// The picture inserted last, again, centred on the click and at most the image's size. In a
+// document opened with pictures, before one was inserted, the topmost of them.
 void place_picture(ProjectState &state, int x, int y)
 {
-    if (!state.current_picture || !state.has_image())
+    PicturePtr picture = state.current_picture;
+    for (auto o = state.objects.crbegin(); !picture && o != state.objects.crend(); ++o)
+        if (const auto placed = object_cast<PictureObject>(*o))
+            picture = placed->data;
+    if (!picture || !state.has_image())
         return;
     const QSizeF most(state.original_image.size());
-    auto p = picture_object_in(state.current_picture,
+    auto p = picture_object_in(picture,
                                QRectF(QPointF(x - most.width() / 2, y - most.height() / 2), most));
     p->color = state.current_color;
     state.add_object(p);

@@ -46,9 +46,10 @@ bool PanelControl::applies_to(const BaseObject &record) const
     if (!std::any_of(
           fields.cbegin(), fields.cend(), [&](const QString &f) { return record.has_field(f); }))
         return false;
-    const QString depends_on = QString::fromLatin1(only_while.field);
-    return depends_on.isEmpty() || !record.has_field(depends_on) ||
-           only_while.values.contains(record.get(depends_on));
+    return std::all_of(only_while.cbegin(), only_while.cend(), [&](const FieldValueRule &rule) {
+        const QString field = QString::fromLatin1(rule.field);
+        return !record.has_field(field) || rule.values.contains(record.get(field));
+    });
 }
 
 const std::vector<PanelControl> &panel_controls()
@@ -59,8 +60,10 @@ const std::vector<PanelControl> &panel_controls()
         t(CircleObject::TYPE), t(EllipseObject::TYPE), t(DimensionObject::TYPE),
         t(PenObject::TYPE),
     };
-    // A spotlight's colour and opacity are those of its dimming; blurring uses neither.
+    // A spotlight's colour and opacity are those of its dimming; blurring uses neither. A
+    // picture's width and colour are those of its border.
     static const FieldValueRule while_dimming = { "effect", { QStringLiteral("dim") } };
+    static const FieldValueRule while_bordered = { "border", { true } };
     using W = ControlWidget;
     static const std::vector<PanelControl> controls = {
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Texteingabe:"),
@@ -68,13 +71,18 @@ const std::vector<PanelControl> &panel_controls()
           W::TextEditor,
           {} },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Textgröße:"), { "size" }, W::SizeSpin, {} },
-        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stärke:"), { "width" }, W::WidthSpin, {} },
+        { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Stärke:"),
+          { "width" },
+          W::WidthSpin,
+          {},
+          {},
+          { while_bordered } },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Farbe:"),
           { "color" },
           W::ColorButton,
           {},
           { t(BlurObject::TYPE) },
-          while_dimming },
+          { while_dimming, while_bordered } },
         { QT_TRANSLATE_NOOP("orvane::SidebarWidget", "Hintergrund:"),
           { "bg_color", "bg_border" },
           W::BackgroundChoice,
@@ -123,7 +131,7 @@ const std::vector<PanelControl> &panel_controls()
           W::FieldChoice,
           { t(SpotlightObject::TYPE) },
           {},
-          while_dimming },
+          { while_dimming } },
     };
     return controls;
 }

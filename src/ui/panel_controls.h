@@ -32,8 +32,8 @@ enum class ControlWidget
 class BaseObject;
 
 // A row that matters only for some values of another field of the record: a spotlight that
-// blurs the rest uses neither a colour nor an opacity. Records without that field are not
-// concerned.
+// blurs the rest uses neither a colour nor an opacity, a picture without a border neither a
+// width nor a colour. Records without that field are not concerned.
 struct FieldValueRule
 {
     const char *field = nullptr;
@@ -51,7 +51,7 @@ struct PanelControl
     QStringList kinds;
     // Kinds that have the fields but make no use of them (a pixelation has no colour).
     QStringList not_for = {};
-    FieldValueRule only_while = {};
+    std::vector<FieldValueRule> only_while = {};
 
     // Whether the row edits something of the kind (or of what its tool makes): the kind's
     // record has one of the row's fields and the lists allow it. Tools that make no record

@@ -114,7 +114,8 @@ TEST_F(ShownWindowTest, EveryToolShowsOnlyItsRowsAndThePanelFitsWithoutScrolling
         { "magnifier", "Stärke,Farbe,Vergrößerung,Lupenform,Verbindung" },
         { "spotlight", "Farbe,Form,Wirkung,Deckkraft" },
         { "ellipse", shape },
-        { "picture", "Stärke,Farbe,Effekt,Rahmen" },
+        // Width and colour are the border's, offered once it is chosen.
+        { "picture", "Effekt,Rahmen" },
         // Nothing to edit until something is selected.
         { "select", "" },
     };

@@ -138,6 +138,17 @@ TEST_F(PanelKeys, SpotlightOffersColourAndOpacityOnlyWhileItDims)
     EXPECT_EQ(shown_rows(), DIMMING);
 }
 
+TEST_F(PanelKeys, PictureOffersWidthAndColourOnlyWithItsBorder)
+{
+    key(Qt::Key_I);
+    ASSERT_EQ(tool(), PictureObject::TYPE);
+    EXPECT_EQ(shown_rows(), "Effekt,Rahmen");
+    choose(choice("border"), QStringLiteral("Mit Rahmen"));
+    EXPECT_EQ(shown_rows(), "Stärke,Farbe,Effekt,Rahmen");
+    choose(choice("border"), QStringLiteral("Ohne Rahmen"));
+    EXPECT_EQ(shown_rows(), "Effekt,Rahmen");
+}
+
 TEST_F(PanelKeys, ToolKeysWorkAfterToolbarCommandsAndPanelChoices)
 {
     // Arrow, turn, undo, redo, undo by the toolbar, then T, a click and typing make a text.

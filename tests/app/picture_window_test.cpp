@@ -214,5 +214,41 @@ TEST_F(PictureWindow, DroppedFileIsInsertedAndTheSavedFileShowsIt)
     EXPECT_NE(saved.pixelColor(box.left - 3, box.top - 3), QColor(10, 200, 30));
 }
 
+TEST_F(PictureWindow, PictureToolPlacesAPictureOfAnOpenedProject)
+{
+    show_picture(picture_pattern(800, 600));
+    paste(picture_pattern(120, 80));
+    ASSERT_TRUE(placed());
+    dialogs->save_path = dir.filePath(QStringLiteral("mit-bild.orvane"));
+    window->save_image();
+    ASSERT_TRUE(QFile::exists(dialogs->save_path));
+
+    // Opened in a new session, before any picture was inserted there.
+    ProjectState fresh;
+    MainWindow::Options options;
+    options.start_update_timer = false;
+    options.document_dialogs = std::make_unique<SavingDialogs>();
+    MainWindow second(fresh, std::move(options));
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    ASSERT_TRUE(second.document_manager->open_path(dialogs->save_path));
+    ASSERT_EQ(fresh.objects.size(), 1u);
+    second.view->setTransform(QTransform());
+    second.view->centerOn(400, 300);
+    second.view->setFocus();
+    QTest::keyClick(second.view, Qt::Key_I);
+    ASSERT_EQ(fresh.current_tool, PictureObject::TYPE);
+    QTest::mouseClick(second.view->viewport(),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
+                      second.view->mapFromScene(QPointF(600, 450)));
+    ASSERT_EQ(fresh.objects.size(), 2u) << "a click of the tool places the picture again";
+    const auto again = object_cast<PictureObject>(fresh.objects.back());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->data, object_cast<PictureObject>(fresh.objects.front())->data);
+    EXPECT_EQ(again->box().width(), 120);
+    EXPECT_NEAR((again->box().left + again->box().right) / 2.0, 600, 1);
+}
+
 } // namespace
 } // namespace orvane::test
