@@ -387,6 +387,10 @@ void PhotoGraphicsView::build_picture()
 
     m_scene->setSceneRect(0, 0, image.width(), image.height());
     fit_to_image();
+    // The whole picture is painted next, at this zoom: its tiles are made while the window
+    // handles the events before that paint and draws everything else.
+    if (isVisible())
+        m_bg_item->prepare(viewportTransform());
 }
 
 void PhotoGraphicsView::schedule_pending_removals()

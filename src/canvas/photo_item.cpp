@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -72,6 +73,36 @@ QImage scale_tile_part(const QImage &tile, const QRect &part, QSize size)
       .convertToFormat(QImage::Format_RGB32);
 }
 
+// Tile (column, row) of a level under a plain scale and shift: the part of the tile shown,
+// the whole screen pixels it covers and where they start.
+struct ScreenPlace
+{
+    QRect part;
+    QSize size;
+    QPoint at;
+};
+ScreenPlace screen_place(QSize image,
+                         int level,
+                         int column,
+                         int row,
+                         QRect tile,
+                         const QTransform &world)
+{
+    const int f = 1 << level;
+    const double span = double(PhotoItem::TILE) * f; // image pixels per tile edge
+    // A tile's pixels cover f x f image pixels each; the last ones reach past the image's
+    // edge only as far as the image does.
+    const QRectF target(column * span,
+                        row * span,
+                        std::min(span, image.width() - column * span),
+                        std::min(span, image.height() - row * span));
+    const QRectF source(0, 0, target.width() / f, target.height() / f);
+    const QRectF d = world.mapRect(target);
+    const QPoint a(int(std::round(d.left())), int(std::round(d.top())));
+    const QPoint b(int(std::round(d.right())), int(std::round(d.bottom())));
+    return { source.toAlignedRect().intersected(tile), QSize(b.x() - a.x(), b.y() - a.y()), a };
+}
+
 } // namespace
 
 void PhotoItem::draw_screen_tiles(QPainter *painter, std::vector<ScreenTileDraw> &draws) const
@@ -128,25 +159,35 @@ int PhotoItem::level_for_scale(double scale)
     return std::min(16, int(std::floor(std::log2(1.0 / scale) + 1e-9)));
 }
 
-QImage PhotoItem::reduced_tile(int level, int column, int row) const
+namespace {
+
+// Where tile (column, row) of a level lies in the level's pixels.
+QRect reduced_tile_rect(QSize image, int level, int column, int row)
+{
+    const int lw = level_extent(image.width(), level);
+    const int lh = level_extent(image.height(), level);
+    return QRect(column * PhotoItem::TILE, row * PhotoItem::TILE, PhotoItem::TILE, PhotoItem::TILE)
+      .intersected(QRect(0, 0, lw, lh));
+}
+
+// Rows [first, last) of the reduced tile at `rect` of a level, from the RGB888 picture, into
+// `out`: RGB32 lines `stride` bytes apart, the tile's first row at `out`. Each row depends on
+// its own block alone, so bands of rows can be made on different threads.
+void reduce_rows(const QImage &source,
+                 int level,
+                 const QRect &rect,
+                 int first,
+                 int last,
+                 uchar *out,
+                 qsizetype stride)
 {
     const int f = 1 << level;
-    const int lw = level_extent(m_image.width(), level);
-    const int lh = level_extent(m_image.height(), level);
-    const QRect rect =
-      QRect(column * TILE, row * TILE, TILE, TILE).intersected(QRect(0, 0, lw, lh));
-    QImage tile(rect.size(), QImage::Format_RGB32);
-    if (tile.isNull() || rect.isEmpty())
-        return tile;
-    const QImage source = m_image.format() == QImage::Format_RGB888
-                            ? m_image
-                            : m_image.convertToFormat(QImage::Format_RGB888);
     const int sw = source.width(), sh = source.height();
     const int tw = rect.width();
     // Up to 4 x 4 samples spread evenly over each block: every pixel of blocks up to 4
     // wide, and at 1/8 and below a grid that reads a fraction of the rows, so the first
     // picture of a 100-megapixel photo costs a small part of its decode.
-    const int m = std::min(SAMPLES, f);
+    const int m = std::min(PhotoItem::SAMPLES, f);
     std::vector<int> offsets(m);
     for (int i = 0; i < m; ++i)
         offsets[i] = (2 * i + 1) * f / (2 * m);
@@ -160,17 +201,49 @@ QImage PhotoItem::reduced_tile(int level, int column, int row) const
             p.push_back(start);
         return p;
     };
-    std::vector<std::vector<int>> columns(tw);
-    for (int x = 0; x < tw; ++x)
-        columns[x] = positions((rect.left() + x) * f, sw);
+    // Every pixel of a block counts up to 4 x 4: blocks wholly inside the picture are summed
+    // straight from its rows, the same sums the general path below makes.
+    const bool dense = f <= PhotoItem::SAMPLES;
+    const int whole = dense ? std::clamp(sw / f - rect.left(), 0, tw) : 0;
+    std::vector<std::vector<int>> columns(tw); // made when first needed
+    auto column = [&](int x) -> const std::vector<int> & {
+        if (columns[x].empty())
+            columns[x] = positions((rect.left() + x) * f, sw);
+        return columns[x];
+    };
     std::vector<quint32> sums(std::size_t(tw) * 4);
-    for (int y = 0; y < rect.height(); ++y) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int sy : positions((rect.top() + y) * f, sh)) {
+    for (int y = first; y < last; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(out + qsizetype(y) * stride);
+        const int sy0 = (rect.top() + y) * f;
+        int x0 = 0;
+        if (dense && sy0 + f <= sh) {
+            const uchar *rows[PhotoItem::SAMPLES];
+            for (int i = 0; i < f; ++i)
+                rows[i] = source.constScanLine(sy0 + i);
+            const quint32 n = quint32(f * f);
+            for (int x = 0; x < whole; ++x) {
+                const int at = (rect.left() + x) * f * 3;
+                quint32 r = 0, g = 0, b = 0;
+                for (int i = 0; i < f; ++i) {
+                    const uchar *p = rows[i] + at;
+                    for (int j = 0; j < f; ++j, p += 3) {
+                        r += p[0];
+                        g += p[1];
+                        b += p[2];
+                    }
+                }
+                line[x] = qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));
+            }
+            x0 = whole;
+        }
+        if (x0 == tw)
+            continue;
+        std::fill(sums.begin() + std::ptrdiff_t(x0) * 4, sums.end(), 0u);
+        for (int sy : positions(sy0, sh)) {
             const uchar *in = source.constScanLine(sy);
-            for (int x = 0; x < tw; ++x) {
+            for (int x = x0; x < tw; ++x) {
                 quint32 *acc = &sums[std::size_t(x) * 4];
-                for (int sx : columns[x]) {
+                for (int sx : column(x)) {
                     const uchar *p = in + sx * 3;
                     acc[0] += p[0];
                     acc[1] += p[1];
@@ -179,14 +252,151 @@ QImage PhotoItem::reduced_tile(int level, int column, int row) const
                 }
             }
         }
-        QRgb *out = reinterpret_cast<QRgb *>(tile.scanLine(y));
-        for (int x = 0; x < tw; ++x) {
+        for (int x = x0; x < tw; ++x) {
             const quint32 *acc = &sums[std::size_t(x) * 4];
             const quint32 n = acc[3];
-            out[x] =
+            line[x] =
               qRgb(int((acc[0] + n / 2) / n), int((acc[1] + n / 2) / n), int((acc[2] + n / 2) / n));
         }
     }
+}
+
+QImage rgb888_source(const QImage &image)
+{
+    return image.format() == QImage::Format_RGB888 ? image
+                                                   : image.convertToFormat(QImage::Format_RGB888);
+}
+
+// Rows per band of a reduced tile made in parallel: small enough that the few large tiles of
+// a first paint keep every thread busy.
+constexpr int BAND_ROWS = 32;
+
+// Tiles (column, row) of a level, made in bands of rows with all tiles' bands shared out
+// together, so that the two or so large tiles of a first paint keep every thread busy.
+std::vector<QImage> make_reduced_tiles(const QImage &image,
+                                       int level,
+                                       const std::vector<std::pair<int, int>> &tiles)
+{
+    const QImage source = rgb888_source(image);
+    std::vector<QImage> made;
+    std::vector<QRect> rects;
+    std::vector<uchar *> bits;
+    struct Band
+    {
+        size_t tile;
+        int first, last;
+    };
+    std::vector<Band> bands;
+    for (const auto &[c, r] : tiles) {
+        rects.push_back(reduced_tile_rect(image.size(), level, c, r));
+        made.emplace_back(rects.back().size(), QImage::Format_RGB32);
+        bits.push_back(made.back().isNull() ? nullptr : made.back().bits());
+        for (int y = 0; bits.back() && y < rects.back().height(); y += BAND_ROWS)
+            bands.push_back({ made.size() - 1, y, std::min(rects.back().height(), y + BAND_ROWS) });
+    }
+    parallel_for(int(bands.size()), worker_threads(), [&](int k, int) {
+        const Band &band = bands[size_t(k)];
+        reduce_rows(source,
+                    level,
+                    rects[band.tile],
+                    band.first,
+                    band.last,
+                    bits[band.tile],
+                    made[band.tile].bytesPerLine());
+    });
+    return made;
+}
+
+} // namespace
+
+PhotoItem::~PhotoItem()
+{
+    if (m_preparing.joinable())
+        m_preparing.join();
+}
+
+void PhotoItem::keep_tiles(int level,
+                           const std::vector<std::pair<int, int>> &tiles,
+                           const std::vector<QImage> &made) const
+{
+    for (std::size_t i = 0; i < tiles.size() && i < made.size(); ++i) {
+        ++m_cache_counts.tiles;
+        const int cost = int(std::max<qsizetype>(1, made[i].sizeInBytes() >> 10));
+        m_tiles.insert(tile_key(level, tiles[i].first, tiles[i].second), new QImage(made[i]), cost);
+    }
+}
+
+void PhotoItem::prepare(const QTransform &world)
+{
+    const int level = level_for_scale(std::abs(world.m11()));
+    if (level <= 0 || m_image.isNull() || m_preparing.joinable())
+        return;
+    const int columns = (level_extent(m_image.width(), level) + TILE - 1) / TILE;
+    const int rows = (level_extent(m_image.height(), level) + TILE - 1) / TILE;
+    std::vector<std::pair<int, int>> tiles;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (!m_tiles.contains(tile_key(level, c, r)))
+                tiles.emplace_back(c, r);
+    if (tiles.empty())
+        return;
+    m_prepared_level = level;
+    m_prepared_at = tiles;
+    const bool snap = world.type() <= QTransform::TxScale;
+    m_preparing =
+      std::thread([this, image = m_image, level, tiles = std::move(tiles), world, snap] {
+          try {
+              std::vector<QImage> made = make_reduced_tiles(image, level, tiles);
+              // And scaled to the screen pixels this zoom gives them, as a paint would.
+              std::vector<std::pair<quint64, QImage>> screen(made.size());
+              if (snap)
+                  for_row_slices(int(made.size()), worker_threads(), [&](int first, int last) {
+                      for (int i = first; i < last; ++i) {
+                          const QImage &tile = made[size_t(i)];
+                          const auto [c, r] = tiles[size_t(i)];
+                          const ScreenPlace p =
+                            screen_place(image.size(), level, c, r, tile.rect(), world);
+                          if (tile.isNull() || p.size.isEmpty() ||
+                              (p.part.size() == p.size && p.part == tile.rect()))
+                              continue;
+                          screen[size_t(i)] = { screen_tile_key(level, c, r, p.size),
+                                                scale_tile_part(tile, p.part, p.size) };
+                      }
+                  });
+              m_prepared = std::move(made);
+              m_prepared_screen = std::move(screen);
+          } catch (const std::exception &) {
+              // Short of memory: the paint makes what it needs itself, or reports it.
+          }
+      });
+}
+
+void PhotoItem::take_prepared() const
+{
+    if (!m_preparing.joinable())
+        return;
+    m_preparing.join();
+    keep_tiles(m_prepared_level, m_prepared_at, m_prepared);
+    for (const auto &[key, screen] : m_prepared_screen) {
+        if (screen.isNull())
+            continue;
+        ++m_cache_counts.screen_tiles;
+        const int cost = int(std::max<qsizetype>(1, screen.sizeInBytes() >> 10));
+        m_screen_tiles.insert(key, new QImage(screen), cost);
+    }
+    m_prepared.clear();
+    m_prepared_at.clear();
+    m_prepared_screen.clear();
+}
+
+QImage PhotoItem::reduced_tile(int level, int column, int row) const
+{
+    const QRect rect = reduced_tile_rect(m_image.size(), level, column, row);
+    QImage tile(rect.size(), QImage::Format_RGB32);
+    if (tile.isNull() || rect.isEmpty())
+        return tile;
+    reduce_rows(
+      rgb888_source(m_image), level, rect, 0, rect.height(), tile.bits(), tile.bytesPerLine());
     return tile;
 }
 
@@ -211,6 +421,7 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         return;
     }
 
+    take_prepared();
     const int f = 1 << level;
     const double span = double(TILE) * f; // image pixels per tile edge
     const int c0 = int(std::floor(exposed.left() / span));
@@ -225,17 +436,8 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
             if (!m_tiles.contains(tile_key(level, c, r)))
                 missing.emplace_back(c, r);
     if (!missing.empty()) {
-        std::vector<QImage> made(missing.size());
-        for_row_slices(int(missing.size()), worker_threads(), [&](int a, int b) {
-            for (int i = a; i < b; ++i)
-                made[i] = reduced_tile(level, missing[i].first, missing[i].second);
-        });
-        for (std::size_t i = 0; i < missing.size(); ++i) {
-            ++m_cache_counts.tiles;
-            const int cost = int(std::max<qsizetype>(1, made[i].sizeInBytes() >> 10));
-            m_tiles.insert(
-              tile_key(level, missing[i].first, missing[i].second), new QImage(made[i]), cost);
-        }
+        const std::vector<QImage> made = make_reduced_tiles(m_image, level, missing);
+        keep_tiles(level, missing, made);
     }
 
     // Under a plain zoom each tile goes to whole screen pixels whose edges its neighbours
@@ -255,23 +457,22 @@ void PhotoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
             const QImage *tile = m_tiles.object(tile_key(level, c, r));
             if (!tile || tile->isNull())
                 continue;
-            // A tile's pixels cover f x f image pixels each; the last ones reach past the
-            // image's edge only as far as the image does.
-            const QRectF target(c * span,
-                                r * span,
-                                std::min(span, m_image.width() - c * span),
-                                std::min(span, m_image.height() - r * span));
-            const QRectF source(0, 0, target.width() / f, target.height() / f);
             if (snap) {
-                const QRectF d = world.mapRect(target);
-                const QPoint a(int(std::round(d.left())), int(std::round(d.top())));
-                const QPoint b(int(std::round(d.right())), int(std::round(d.bottom())));
-                const QSize size(b.x() - a.x(), b.y() - a.y());
-                const QRect part = source.toAlignedRect().intersected(tile->rect());
-                if (!size.isEmpty())
-                    draws.push_back(
-                      { *tile, part, size, a, screen_tile_key(level, c, r, size), QImage() });
+                const ScreenPlace p =
+                  screen_place(m_image.size(), level, c, r, tile->rect(), world);
+                if (!p.size.isEmpty())
+                    draws.push_back({ *tile,
+                                      p.part,
+                                      p.size,
+                                      p.at,
+                                      screen_tile_key(level, c, r, p.size),
+                                      QImage() });
             } else {
+                const QRectF target(c * span,
+                                    r * span,
+                                    std::min(span, m_image.width() - c * span),
+                                    std::min(span, m_image.height() - r * span));
+                const QRectF source(0, 0, target.width() / f, target.height() / f);
                 painter->drawImage(target, *tile, source);
             }
         }

@@ -11,7 +11,10 @@
 #include <QCache>
 #include <QGraphicsItem>
 #include <QImage>
+#include <QTransform>
 
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -31,6 +34,7 @@ public:
     static constexpr int TILE = 512;
 
     explicit PhotoItem(QImage image, QGraphicsItem *parent = nullptr);
+    ~PhotoItem() override;
     int type() const override { return Type; }
 
     const QImage &image() const { return m_image; }
@@ -47,6 +51,11 @@ public:
     // 2^k x 2^k block (every pixel for blocks up to 4 wide); samples past the image's edge
     // are left out, and a block cut so short that none is left takes its first pixel.
     QImage reduced_tile(int level, int column, int row) const;
+    // Starts making every reduced tile and its screen pixels for the view transform `world`
+    // on worker threads, for a paint sure to need them all (a new picture shown whole), so
+    // that they are made while the window paints the rest; that paint waits for them.
+    // Nothing at full size or once running.
+    void prepare(const QTransform &world);
     // Work of the tile caches so far (cache_counts.h): tiles and screen tiles made.
     const CacheCounts &cache_counts() const { return m_cache_counts; }
 
@@ -65,8 +74,19 @@ private:
     // size), keeps it for later paints at the same zoom, and copies all to the screen.
     void draw_screen_tiles(QPainter *painter, std::vector<ScreenTileDraw> &draws) const;
 
+    void keep_tiles(int level,
+                    const std::vector<std::pair<int, int>> &tiles,
+                    const std::vector<QImage> &made) const;
+    // Waits for prepare_level's tiles and keeps them.
+    void take_prepared() const;
+
     QImage m_image;
     mutable QCache<quint64, QImage> m_tiles;
+    mutable std::thread m_preparing;
+    int m_prepared_level = 0;
+    mutable std::vector<std::pair<int, int>> m_prepared_at;
+    mutable std::vector<QImage> m_prepared;
+    mutable std::vector<std::pair<quint64, QImage>> m_prepared_screen;
     mutable QCache<quint64, QImage> m_screen_tiles;
     mutable CacheCounts m_cache_counts;
 };

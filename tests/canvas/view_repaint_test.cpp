@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <random>
+
 namespace orvane::test {
 namespace {
 
@@ -31,14 +33,30 @@ void settle()
 
 TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
 {
-    const QImage image = make_test_image(77, 45, 3);
-    const PhotoItem item(image);
-    // Level 1 and 2 average whole blocks; level 3 and 4 a 4 x 4 grid of each block.
-    for (int level : { 1, 2, 3, 4 }) {
-        const int f = 1 << level;
+    struct Case
+    {
+        QSize size;
+        int level, column;
+    };
+    // Level 1 and 2 average whole blocks; level 3 and 4 a 4 x 4 grid of each block. The
+    // second column of a level starts inside the picture and ends at its cut edge.
+    const Case cases[] = { { { 77, 45 }, 1, 0 }, { { 77, 45 }, 2, 0 },  { { 77, 45 }, 3, 0 },
+                           { { 77, 45 }, 4, 0 }, { { 1031, 9 }, 1, 1 }, { { 2061, 7 }, 2, 1 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        const int w = c.size.width(), h = c.size.height();
+        // Noise: a pattern that repeats would hide a block read from the wrong place.
+        QImage image(w, h, QImage::Format_RGB888);
+        std::mt19937 noise(7);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < 3 * w; ++x)
+                image.scanLine(y)[x] = uchar(noise());
+        const PhotoItem item(image);
+        const int f = 1 << c.level;
         const int m = std::min(4, f);
-        const QImage tile = item.reduced_tile(level, 0, 0);
-        ASSERT_EQ(tile.size(), QSize((77 + f - 1) / f, (45 + f - 1) / f)) << level;
+        const int x0 = c.column * PhotoItem::TILE;
+        const QImage tile = item.reduced_tile(c.level, c.column, 0);
+        ASSERT_EQ(tile.size(), QSize((w + f - 1) / f - x0, (h + f - 1) / f));
         const auto samples = [&](int start, int extent) {
             std::vector<int> p;
             for (int i = 0; i < m; ++i)
@@ -49,15 +67,15 @@ TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
         for (int ty = 0; ty < tile.height(); ++ty)
             for (int tx = 0; tx < tile.width(); ++tx) {
                 int sum[3] = { 0, 0, 0 }, n = 0;
-                for (int y : samples(ty * f, 45))
-                    for (int x : samples(tx * f, 77)) {
+                for (int y : samples(ty * f, h))
+                    for (int x : samples((x0 + tx) * f, w)) {
                         ++n;
                         const uchar *p = image.constScanLine(y) + 3 * x;
-                        for (int c = 0; c < 3; ++c)
-                            sum[c] += p[c];
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] += p[k];
                     }
                 const QRgb got = tile.pixel(tx, ty);
-                ASSERT_EQ(qRed(got), (sum[0] + n / 2) / n) << level << " " << tx << "," << ty;
+                ASSERT_EQ(qRed(got), (sum[0] + n / 2) / n) << tx << "," << ty;
                 ASSERT_EQ(qGreen(got), (sum[1] + n / 2) / n);
                 ASSERT_EQ(qBlue(got), (sum[2] + n / 2) / n);
             }
@@ -131,6 +149,36 @@ TEST(PhotoItemTiles, TilesAreScaledToTheScreenOncePerZoom)
     EXPECT_EQ(item.cache_counts().screen_tiles, scaled) << "the same zoom scales nothing again";
     paint_at(0.35);
     EXPECT_GT(item.cache_counts().screen_tiles, scaled) << "a new zoom scales the tiles to it";
+}
+
+TEST(PhotoItemTiles, PreparedTilesPaintWhatAPaintMakesItself)
+{
+    QImage image(2300, 1500, QImage::Format_RGB888);
+    std::mt19937 noise(11);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 3 * image.width(); ++x)
+            image.scanLine(y)[x] = uchar(noise());
+    QStyleOptionGraphicsItem option;
+    const QTransform world = QTransform::fromTranslate(2.6, 5.3).scale(0.2917, 0.2917);
+    const auto paint = [&](PhotoItem &item) {
+        option.exposedRect = item.boundingRect();
+        QImage screen(700, 460, QImage::Format_RGB32);
+        screen.fill(Qt::white);
+        QPainter p(&screen);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        p.setWorldTransform(world);
+        item.paint(&p, &option, nullptr);
+        return screen;
+    };
+    PhotoItem plain(image);
+    const QImage expected = paint(plain);
+    PhotoItem prepared(image);
+    prepared.prepare(world);
+    EXPECT_TRUE(paint(prepared) == expected);
+    // Each tile made once: the paint made none of the prepared ones again.
+    EXPECT_EQ(prepared.cache_counts().tiles, plain.cache_counts().tiles);
+    EXPECT_EQ(prepared.cache_counts().screen_tiles, plain.cache_counts().screen_tiles);
+    EXPECT_EQ(plain.cache_counts().tiles, 6);
 }
 
 TEST(PhotoItemTiles, TilesMeetWithoutSeamsAtFractionalZoom)
