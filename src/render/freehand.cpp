@@ -1,5 +1,6 @@
 #include "render/freehand.h"
 
+#include "codec/parallel.h"
 #include "render/strokes.h"
 
 #include <QPainterPathStroker>
@@ -49,19 +50,57 @@ std::pair<std::size_t, double> pattern_at(const std::vector<double> &pattern, do
     return { k, s };
 }
 
-// Straight flat-ended dashes along the flattened line, the pattern running on across its
-// corners, made only on the stretches that cross `clip` (null: everywhere).
-QList<QPolygonF> straight_dashes(const QPainterPath &line,
-                                 double width,
-                                 const std::vector<double> &pattern,
-                                 const QRectF &clip)
+// One piece of the centre line, a straight element or a curve, from `from`.
+struct LinePiece
 {
-    double period = 0.0;
-    for (double v : pattern)
-        period += v;
-    const QRectF box = clip.isNull() ? QRectF() : clip.adjusted(-width, -width, width, width);
-    QList<QPolygonF> dashes;
-    double along = 0.0; // distance from the line's start to the segment's start
+    int element;
+    QPointF from;
+};
+
+std::vector<LinePiece> line_pieces(const QPainterPath &line)
+{
+    std::vector<LinePiece> pieces;
+    QPointF prev;
+    for (int i = 0; i < line.elementCount(); ++i) {
+        const QPainterPath::Element e = line.elementAt(i);
+        if (e.isMoveTo()) {
+            prev = e;
+        } else if (e.isLineTo()) {
+            pieces.push_back({ i, prev });
+            prev = e;
+        } else if (e.isCurveTo() && i + 2 < line.elementCount()) {
+            pieces.push_back({ i, prev });
+            prev = line.elementAt(i + 2);
+            i += 2;
+        }
+    }
+    return pieces;
+}
+
+// The piece as the straight segments the dashes are laid along.
+QPolygonF flattened(const QPainterPath &line, const LinePiece &piece)
+{
+    const QPainterPath::Element e = line.elementAt(piece.element);
+    if (e.isLineTo())
+        return QPolygonF({ piece.from, QPointF(e) });
+    QPainterPath curve(piece.from);
+    curve.cubicTo(e, line.elementAt(piece.element + 1), line.elementAt(piece.element + 2));
+    QPolygonF all;
+    for (const QPolygonF &flat : curve.toSubpathPolygons())
+        all += flat;
+    return all;
+}
+
+// The dashes along one flattened piece that fall in `box` (null: everywhere), the pattern
+// standing at `along` at the piece's start.
+void lay_dashes(const QPolygonF &flat,
+                double along,
+                double width,
+                const std::vector<double> &pattern,
+                double period,
+                const QRectF &box,
+                QList<QPolygonF> &dashes)
+{
     // One straight piece of the flattened line.
     const auto segment = [&](QPointF a, QPointF b) {
         const double d = std::hypot(b.x() - a.x(), b.y() - a.y());
@@ -117,33 +156,79 @@ QList<QPolygonF> straight_dashes(const QPainterPath &line,
         }
         along += d;
     };
-    // The line's curves are flattened one at a time, and those far from the box only
-    // measured, so nothing of the whole flattened line is held.
-    QPointF prev;
-    for (int i = 0; i < line.elementCount(); ++i) {
-        const QPainterPath::Element e = line.elementAt(i);
-        if (e.isMoveTo()) {
-            prev = e;
-        } else if (e.isLineTo()) {
-            segment(prev, e);
-            prev = e;
-        } else if (e.isCurveTo() && i + 2 < line.elementCount()) {
-            const QPointF c1 = e, c2 = line.elementAt(i + 1), to = line.elementAt(i + 2);
-            QPainterPath curve(prev);
-            curve.cubicTo(c1, c2, to);
-            const QRectF hull = QRectF(prev, to).normalized().united(QRectF(c1, c2).normalized());
-            if (!box.isNull() && !hull.adjusted(-1, -1, 1, 1).intersects(box)) {
-                along += curve.length();
-            } else {
-                for (const QPolygonF &flat : curve.toSubpathPolygons())
-                    for (qsizetype k = 0; k + 1 < flat.size(); ++k)
-                        segment(flat[k], flat[k + 1]);
-            }
-            prev = to;
-            i += 2;
+    for (qsizetype k = 0; k + 1 < flat.size(); ++k)
+        segment(flat[k], flat[k + 1]);
+}
+
+// Straight flat-ended dashes along the flattened line, the pattern running on across its
+// corners, made only on the stretches that cross `clip` (null: everywhere). The pattern's
+// phase is measured along the flattened line, each piece starting at the sum of the lengths
+// before it whatever the clip, so the dashes stay in place when the view moves and the
+// canvas and the outputs agree.
+QList<QPolygonF> straight_dashes(const QPainterPath &line,
+                                 double width,
+                                 const std::vector<double> &pattern,
+                                 const QRectF &clip)
+{
+    double period = 0.0;
+    for (double v : pattern)
+        period += v;
+    const QRectF box = clip.isNull() ? QRectF() : clip.adjusted(-width, -width, width, width);
+    const std::vector<LinePiece> pieces = line_pieces(line);
+    const int count = int(pieces.size());
+    // A line of the most points swinging far beyond the box has tens of thousands of long
+    // curves: they are flattened and measured on all workers, those near the box kept.
+    std::vector<double> lengths(pieces.size());
+    std::vector<QPolygonF> near(pieces.size());
+    for_row_slices(count, worker_threads(), [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            QPolygonF flat = flattened(line, pieces[i]);
+            double length = 0.0;
+            for (qsizetype k = 0; k + 1 < flat.size(); ++k)
+                length += std::hypot(flat[k + 1].x() - flat[k].x(), flat[k + 1].y() - flat[k].y());
+            lengths[i] = length;
+            if (box.isNull() || flat.boundingRect().adjusted(-1, -1, 1, 1).intersects(box))
+                near[i] = std::move(flat);
         }
+    });
+    std::vector<double> starts(pieces.size());
+    double along = 0.0;
+    for (int i = 0; i < count; ++i) {
+        starts[i] = along;
+        along += lengths[i];
     }
+    std::vector<QList<QPolygonF>> laid(pieces.size());
+    for_row_slices(count, worker_threads(), [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            if (!near[i].isEmpty())
+                lay_dashes(near[i], starts[i], width, pattern, period, box, laid[i]);
+    });
+    QList<QPolygonF> dashes;
+    for (QList<QPolygonF> &piece : laid)
+        dashes += piece;
     return dashes;
+}
+
+// Whether the line holds more than `count` periods, its length measured as
+// QPainterPath::length() measures it, piece by piece in the same order (so the answer is the
+// same) but stopped once the count is passed: measuring a line of the most points far beyond
+// the picture in full took most of a second.
+bool more_periods_than(const QPainterPath &line, double period, double count)
+{
+    double length = 0.0;
+    for (const LinePiece &piece : line_pieces(line)) {
+        const QPainterPath::Element e = line.elementAt(piece.element);
+        if (e.isLineTo()) {
+            length += QLineF(piece.from, e).length();
+        } else {
+            QPainterPath curve(piece.from);
+            curve.cubicTo(e, line.elementAt(piece.element + 1), line.elementAt(piece.element + 2));
+            length += curve.length();
+        }
+        if (length / period > count)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -197,7 +282,7 @@ std::vector<QList<QPolygonF>> pen_outline(const std::vector<QPointF> &points,
         for (double v : pattern)
             period += v;
         QList<QPolygonF> all;
-        if (line.length() / period > MAX_CURVED_DASHES) {
+        if (more_periods_than(line, period, MAX_CURVED_DASHES)) {
             all = straight_dashes(line, width, pattern, clip);
         } else {
             // The stroker counts dash lengths in widths; the table gives pixels.

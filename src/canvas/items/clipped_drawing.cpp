@@ -164,6 +164,8 @@ QPolygonF keep_side(const QPolygonF &in, Side side)
     return out;
 }
 
+} // namespace
+
 QPolygonF cut_polygon(QPolygonF poly, const QRectF &r)
 {
     poly = keep_side(poly, [&](QPointF p) { return p.x() - r.left(); });
@@ -171,6 +173,8 @@ QPolygonF cut_polygon(QPolygonF poly, const QRectF &r)
     poly = keep_side(poly, [&](QPointF p) { return p.y() - r.top(); });
     return keep_side(poly, [&](QPointF p) { return r.bottom() - p.y(); });
 }
+
+namespace {
 
 bool hull_misses(const QPointF (&c)[4], const QRectF &r)
 {

@@ -53,4 +53,7 @@ bool dwarfs_device(const QPainter *painter, const QRectF &box);
 // as by the whole path; curves are flattened to a twentieth of a unit near the rectangle.
 QPainterPath cut_to_rect(const QPainterPath &path, const QRectF &rect);
 
+// The same for one closed polygon (Sutherland-Hodgman against the four sides).
+QPolygonF cut_polygon(QPolygonF polygon, const QRectF &rect);
+
 } // namespace orvane

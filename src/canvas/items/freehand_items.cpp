@@ -2,6 +2,7 @@
 #include "model/field_rules.h"
 
 #include "canvas/graphics_items.h"
+#include "canvas/items/coverage_fill.h"
 #include "canvas/items/item_geometry.h"
 #include "canvas/picture_item.h"
 #include "model/freehand_models.h"
@@ -20,6 +21,10 @@ namespace {
 // Alpha of the highlighter's colour where a device cannot multiply: on white it shows half
 // the tint, over dark text half the colour, the middle between the two ends of multiply.
 constexpr int FALLBACK_ALPHA = 128;
+
+// Past this many dashes on the screen, the toolkit's fill of them as one path costs more than
+// filling them ourselves (coverage_fill.h); PDFs keep the path.
+constexpr qsizetype MANY_DASHES = 2000;
 
 Qt::KeyboardModifiers g_drag_modifiers;
 
@@ -143,8 +148,13 @@ void PenGraphicsItem::paint_object(QPainter *painter, const QStyleOptionGraphics
     const std::vector<QPointF> pts = points();
     if (!is_solid_style(pen->line_style) || !paint_if_covering(painter, pts, pen->width))
         for (const QList<QPolygonF> &run :
-             pen_outline(pts, pen->width, pen->line_style, 0, 1.0, shown_area(painter)))
-            painter->drawPath(outline_path(run));
+             pen_outline(pts, pen->width, pen->line_style, 0, 1.0, shown_area(painter))) {
+            if (run.size() > MANY_DASHES && painter->paintEngine() &&
+                painter->paintEngine()->type() == QPaintEngine::Raster)
+                fill_polygons_as_one(painter, run, markup_color(pen->color));
+            else
+                painter->drawPath(outline_path(run));
+        }
     painter->restore();
     paint_selection(painter);
 }
