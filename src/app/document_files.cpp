@@ -4,6 +4,7 @@
 
 #include "app/translations.h"
 #include "canvas/graphics_view.h"
+#include "canvas/photo_item.h"
 #include "io/background_task.h"
 #include "io/document_manager.h"
 #include "io/document_work.h"
@@ -133,6 +134,10 @@ bool MainWindow::open_path(const QString &path)
 {
     if (!document_manager->ask_to_save_changes())
         return false;
+    // A photo read ahead at start has the tiles of its first picture made while it decodes.
+    plan_first_picture(path, [viewport = view->viewport()->size()](QSize size) {
+        return PhotoItem::level_for_scale(PhotoGraphicsView::fit_zoom(viewport, size));
+    });
     return document_manager->open_path(path);
 }
 

@@ -92,8 +92,10 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     setAcceptDrops(true);
 
     const QString dir = program_directory();
+    // The theme's icon or app_icon.svg replace it below (install_desktop_commands), so the
+    // .ico, whose reading loads every image plugin there is, is read only without the SVG.
     const QString icon_path = dir + QStringLiteral("/app_icon.ico");
-    if (QFileInfo::exists(icon_path))
+    if (!QFileInfo::exists(dir + QStringLiteral("/app_icon.svg")) && QFileInfo::exists(icon_path))
         setWindowIcon(QIcon(icon_path));
     setStyleSheet(load_style_sheet(dir));
 
@@ -115,7 +117,8 @@ MainWindow::MainWindow(ProjectState &state_, Options options)
     row->setSpacing(10);
     view = new PhotoGraphicsView(state, this); // registers as the first state listener
     row->addWidget(view, 4);
-    sidebar = new SidebarWidget(state, this);
+    // Made in its place: moved there later, the panel's widgets would all be styled again.
+    sidebar = new SidebarWidget(state, work_area);
     row->addWidget(sidebar);
     column->addWidget(work_area, 1);
     setCentralWidget(central);

@@ -107,6 +107,9 @@ public:
     void zoom_out();
     // Screen pixels per image pixel.
     double zoom_factor() const;
+    // The zoom at which fit_to_image() shows a picture of `size` in a viewport of `viewport`
+    // (as QGraphicsView::fitInView figures it); any thread.
+    static double fit_zoom(QSize viewport, QSize size);
     bool is_fitted() const { return m_fitted; }
     // Hands the crop frame's normalised corners to the state's crop; false without a frame
     // (the crop tool is not current). The state may still refuse a too small frame.

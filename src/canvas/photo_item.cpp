@@ -1,5 +1,7 @@
 #include "canvas/photo_item.h"
 
+#include "canvas/reduced_tiles.h"
+
 #include "codec/parallel.h"
 #include "codec/pixel_memory.h"
 
@@ -144,6 +146,15 @@ PhotoItem::PhotoItem(QImage image, QGraphicsItem *parent)
 {
     // The exposed rectangle tells paint() which tiles a partial repaint needs.
     setFlag(ItemUsesExtendedStyleOption, true);
+    // Tiles made while the picture was decoded are the ones the first paint would make.
+    if (const std::shared_ptr<const ReducedTiles> ahead = OfferedTiles::for_picture(m_image))
+        for (int r = 0; r < ahead->rows(); ++r)
+            for (int c = 0; c < ahead->columns(); ++c) {
+                const QImage &tile = ahead->tile(c, r);
+                m_tiles.insert(tile_key(ahead->level(), c, r),
+                               new QImage(tile),
+                               int(std::max<qsizetype>(1, tile.sizeInBytes() >> 10)));
+            }
 }
 
 QRectF PhotoItem::boundingRect() const
@@ -181,84 +192,10 @@ void reduce_rows(const QImage &source,
                  uchar *out,
                  qsizetype stride)
 {
-    const int f = 1 << level;
-    const int sw = source.width(), sh = source.height();
-    const int tw = rect.width();
-    // Up to 4 x 4 samples spread evenly over each block: every pixel of blocks up to 4
-    // wide, and at 1/8 and below a grid that reads a fraction of the rows, so the first
-    // picture of a 100-megapixel photo costs a small part of its decode.
-    const int m = std::min(PhotoItem::SAMPLES, f);
-    std::vector<int> offsets(m);
-    for (int i = 0; i < m; ++i)
-        offsets[i] = (2 * i + 1) * f / (2 * m);
-    // Sample positions of the block starting at `start`: those inside the image, else start.
-    auto positions = [&](int start, int extent) {
-        std::vector<int> p;
-        for (int o : offsets)
-            if (start + o < extent)
-                p.push_back(start + o);
-        if (p.empty())
-            p.push_back(start);
-        return p;
-    };
-    // Every pixel of a block counts up to 4 x 4: blocks wholly inside the picture are summed
-    // straight from its rows, the same sums the general path below makes.
-    const bool dense = f <= PhotoItem::SAMPLES;
-    const int whole = dense ? std::clamp(sw / f - rect.left(), 0, tw) : 0;
-    std::vector<std::vector<int>> columns(tw); // made when first needed
-    auto column = [&](int x) -> const std::vector<int> & {
-        if (columns[x].empty())
-            columns[x] = positions((rect.left() + x) * f, sw);
-        return columns[x];
-    };
-    std::vector<quint32> sums(std::size_t(tw) * 4);
-    for (int y = first; y < last; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(out + qsizetype(y) * stride);
-        const int sy0 = (rect.top() + y) * f;
-        int x0 = 0;
-        if (dense && sy0 + f <= sh) {
-            const uchar *rows[PhotoItem::SAMPLES];
-            for (int i = 0; i < f; ++i)
-                rows[i] = source.constScanLine(sy0 + i);
-            const quint32 n = quint32(f * f);
-            for (int x = 0; x < whole; ++x) {
-                const int at = (rect.left() + x) * f * 3;
-                quint32 r = 0, g = 0, b = 0;
-                for (int i = 0; i < f; ++i) {
-                    const uchar *p = rows[i] + at;
-                    for (int j = 0; j < f; ++j, p += 3) {
-                        r += p[0];
-                        g += p[1];
-                        b += p[2];
-                    }
-                }
-                line[x] = qRgb(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n));
-            }
-            x0 = whole;
-        }
-        if (x0 == tw)
-            continue;
-        std::fill(sums.begin() + std::ptrdiff_t(x0) * 4, sums.end(), 0u);
-        for (int sy : positions(sy0, sh)) {
-            const uchar *in = source.constScanLine(sy);
-            for (int x = x0; x < tw; ++x) {
-                quint32 *acc = &sums[std::size_t(x) * 4];
-                for (int sx : column(x)) {
-                    const uchar *p = in + sx * 3;
-                    acc[0] += p[0];
-                    acc[1] += p[1];
-                    acc[2] += p[2];
-                    ++acc[3];
-                }
-            }
-        }
-        for (int x = x0; x < tw; ++x) {
-            const quint32 *acc = &sums[std::size_t(x) * 4];
-            const quint32 n = acc[3];
-            line[x] =
-              qRgb(int((acc[0] + n / 2) / n), int((acc[1] + n / 2) / n), int((acc[2] + n / 2) / n));
-        }
-    }
+    std::vector<quint16> scratch;
+    for (int y = first; y < last; ++y)
+        reduce_tile_row(
+          source, level, rect, y, reinterpret_cast<QRgb *>(out + qsizetype(y) * stride), scratch);
 }
 
 QImage rgb888_source(const QImage &image)
@@ -333,42 +270,60 @@ void PhotoItem::prepare(const QTransform &world)
         return;
     const int columns = (level_extent(m_image.width(), level) + TILE - 1) / TILE;
     const int rows = (level_extent(m_image.height(), level) + TILE - 1) / TILE;
-    std::vector<std::pair<int, int>> tiles;
+    const bool snap = world.type() <= QTransform::TxScale;
+    // Tiles still to make, then those kept already (made during the decode): all of them
+    // are scaled to the screen.
+    std::vector<std::pair<int, int>> tiles, kept_at;
+    std::vector<QImage> kept;
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c)
-            if (!m_tiles.contains(tile_key(level, c, r)))
+        for (int c = 0; c < columns; ++c) {
+            if (const QImage *tile = m_tiles.object(tile_key(level, c, r))) {
+                kept_at.emplace_back(c, r);
+                kept.push_back(*tile);
+            } else {
                 tiles.emplace_back(c, r);
-    if (tiles.empty())
+            }
+        }
+    if (tiles.empty() && (kept.empty() || !snap))
         return;
     m_prepared_level = level;
     m_prepared_at = tiles;
-    const bool snap = world.type() <= QTransform::TxScale;
-    m_preparing =
-      std::thread([this, image = m_image, level, tiles = std::move(tiles), world, snap] {
-          try {
-              std::vector<QImage> made = make_reduced_tiles(image, level, tiles);
-              // And scaled to the screen pixels this zoom gives them, as a paint would.
-              std::vector<std::pair<quint64, QImage>> screen(made.size());
-              if (snap)
-                  for_row_slices(int(made.size()), worker_threads(), [&](int first, int last) {
-                      for (int i = first; i < last; ++i) {
-                          const QImage &tile = made[size_t(i)];
-                          const auto [c, r] = tiles[size_t(i)];
-                          const ScreenPlace p =
-                            screen_place(image.size(), level, c, r, tile.rect(), world);
-                          if (tile.isNull() || p.size.isEmpty() ||
-                              (p.part.size() == p.size && p.part == tile.rect()))
-                              continue;
-                          screen[size_t(i)] = { screen_tile_key(level, c, r, p.size),
-                                                scale_tile_part(tile, p.part, p.size) };
-                      }
-                  });
-              m_prepared = std::move(made);
-              m_prepared_screen = std::move(screen);
-          } catch (const std::exception &) {
-              // Short of memory: the paint makes what it needs itself, or reports it.
-          }
-      });
+    m_preparing = std::thread([this,
+                               image = m_image,
+                               level,
+                               tiles = std::move(tiles),
+                               kept_at = std::move(kept_at),
+                               kept = std::move(kept),
+                               world,
+                               snap] {
+        try {
+            std::vector<QImage> made = make_reduced_tiles(image, level, tiles);
+            std::vector<std::pair<int, int>> at = tiles;
+            std::vector<QImage> all = made;
+            at.insert(at.end(), kept_at.begin(), kept_at.end());
+            all.insert(all.end(), kept.begin(), kept.end());
+            // And scaled to the screen pixels this zoom gives them, as a paint would.
+            std::vector<std::pair<quint64, QImage>> screen(all.size());
+            if (snap)
+                for_row_slices(int(all.size()), worker_threads(), [&](int first, int last) {
+                    for (int i = first; i < last; ++i) {
+                        const QImage &tile = all[size_t(i)];
+                        const auto [c, r] = at[size_t(i)];
+                        const ScreenPlace p =
+                          screen_place(image.size(), level, c, r, tile.rect(), world);
+                        if (tile.isNull() || p.size.isEmpty() ||
+                            (p.part.size() == p.size && p.part == tile.rect()))
+                            continue;
+                        screen[size_t(i)] = { screen_tile_key(level, c, r, p.size),
+                                              scale_tile_part(tile, p.part, p.size) };
+                    }
+                });
+            m_prepared = std::move(made);
+            m_prepared_screen = std::move(screen);
+        } catch (const std::exception &) {
+            // Short of memory: the paint makes what it needs itself, or reports it.
+        }
+    });
 }
 
 void PhotoItem::take_prepared() const

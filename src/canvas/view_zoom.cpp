@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -19,6 +21,15 @@ constexpr double MAX_ZOOM = 64.0;
 double PhotoGraphicsView::zoom_factor() const
 {
     return transform().m11();
+}
+
+double PhotoGraphicsView::fit_zoom(QSize viewport, QSize size)
+{
+    // fitInView keeps a margin of 2 pixels on every side.
+    const QRectF room = QRectF(QRect(QPoint(0, 0), viewport).adjusted(2, 2, -2, -2));
+    if (room.isEmpty() || size.isEmpty())
+        return 1.0;
+    return std::min(room.width() / size.width(), room.height() / size.height());
 }
 
 void PhotoGraphicsView::fit_to_image()

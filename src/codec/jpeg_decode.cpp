@@ -2,6 +2,7 @@
 
 #include "codec/document_error.h"
 #include "codec/jpeg_errors.h"
+#include "codec/parallel.h"
 #include "codec/pixel_memory.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -27,6 +29,10 @@ struct Source
 };
 
 constexpr JOCTET FAKE_END[2] = { 0xff, JPEG_EOI };
+
+// Pictures from this size on are decoded in pieces side by side, on up to MAX_PARTS threads.
+constexpr qint64 PARTS_FROM_PIXELS = 4'000'000;
+constexpr int MAX_PARTS = 3;
 
 void init_source(j_decompress_ptr) {}
 
@@ -95,15 +101,16 @@ enum Outcome
     STOPPED   // RowProgress::rows_done said no
 };
 
-// The decode proper.
-Outcome run(const uchar *data,
-            std::size_t size,
-            QImage &image,
-            QByteArray &exif,
-            const std::function<void(QSize)> &check_size,
-            JpegErrorManager &err,
-            QString &refusal,
-            const RowProgress *progress = nullptr)
+// The header and the picture's memory. `parts` tells in how many pieces the rows may be
+// decoded side by side.
+Outcome prepare(const uchar *data,
+                std::size_t size,
+                QImage &image,
+                QByteArray &exif,
+                int &parts,
+                const std::function<void(QSize)> &check_size,
+                JpegErrorManager &err,
+                QString &refusal)
 {
     jpeg_decompress_struct info;
     Source src{};
@@ -133,7 +140,11 @@ Outcome run(const uchar *data,
             break;
         }
     }
-    info.out_color_space = JCS_RGB;
+    // A progressive file's rows only come out after all its scans: one piece.
+    const qint64 pixels = qint64(info.image_width) * qint64(info.image_height);
+    parts = jpeg_has_multiple_scans(&info) || pixels < PARTS_FROM_PIXELS
+              ? 1
+              : std::clamp(usable_cpus(), 1, MAX_PARTS);
     try {
         check_size(QSize(int(info.image_width), int(info.image_height)));
         image =
@@ -143,33 +154,132 @@ Outcome run(const uchar *data,
         jpeg_destroy_decompress(&info);
         return REFUSED;
     }
-    if (image.isNull()) {
+    jpeg_destroy_decompress(&info);
+    return image.isNull() ? REFUSED : DECODED;
+}
+
+// Rows [first, last) of the picture, by a decompressor of its own that reads past the rows
+// before them without making their pixels (libjpeg-turbo's skip gives the rows after it as
+// a decode of all does); `to_end` reads on to the end marker. Each band of rows is told to
+// `rows_decoded`, and to `progress` (rows from the top) where given.
+Outcome decode_rows(const uchar *data,
+                    std::size_t size,
+                    const QImage &image,
+                    uchar *bits,
+                    int first,
+                    int last,
+                    bool to_end,
+                    const RowsDecoded &rows_decoded,
+                    const RowProgress *progress,
+                    JpegErrorManager &err)
+{
+    jpeg_decompress_struct info;
+    Source src{};
+    info.err = use_jpeg_errors(err);
+    err.base.emit_message = [](j_common_ptr, int) {};
+    if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
-        return REFUSED;
+        return LIBJPEG;
     }
-    // Taken before the picture is shared: the rows are written through this pointer only.
-    uchar *bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    if (progress && !progress->started(image, exif)) {
-        jpeg_destroy_decompress(&info);
-        return DECLINED;
-    }
+    jpeg_create_decompress(&info);
+    attach_source(info, src, data, size);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    while (info.output_scanline < info.output_height) {
+    const qsizetype stride = image.bytesPerLine();
+    while (int(info.output_scanline) < first) {
+        if (jpeg_skip_scanlines(&info, JDIMENSION(first - int(info.output_scanline))) == 0) {
+            JSAMPROW row = bits + qsizetype(info.output_scanline) * stride;
+            jpeg_read_scanlines(&info, &row, 1); // written again by the piece it belongs to
+        }
+    }
+    while (int(info.output_scanline) < last) {
         JSAMPROW rows[16];
-        const int first = int(info.output_scanline);
-        const int count = std::min<int>(16, int(info.output_height) - first);
+        const int top = int(info.output_scanline);
+        const int count = std::min(16, last - top);
         for (int i = 0; i < count; ++i)
-            rows[i] = bits + (first + i) * stride;
+            rows[i] = bits + (top + i) * stride;
         jpeg_read_scanlines(&info, rows, JDIMENSION(count));
+        if (rows_decoded)
+            rows_decoded(image, top, int(info.output_scanline));
         if (progress && !progress->rows_done(int(info.output_scanline), src.ran_out)) {
             jpeg_destroy_decompress(&info);
             return STOPPED;
         }
     }
-    jpeg_finish_decompress(&info);
+    if (to_end)
+        jpeg_finish_decompress(&info);
+    else
+        jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
     return src.ran_out ? RAN_OUT : DECODED;
+}
+
+// Where the pieces of a decode in `parts` begin (and the last ends): each piece reads past
+// all rows before it at about half the cost of making them, so later pieces are shorter,
+// halving in length, for all to end together. On multiples of 16 rows.
+std::vector<int> piece_starts(int height, int parts)
+{
+    std::vector<int> starts{ 0 };
+    double weight = 0, w = 1;
+    for (int k = 0; k < parts; ++k, w /= 2)
+        weight += w;
+    double at = 0;
+    w = 1;
+    for (int k = 1; k < parts; ++k, w /= 2) {
+        at += height * w / weight;
+        starts.push_back(std::clamp(int(at) / 16 * 16, starts.back(), height));
+    }
+    starts.push_back(height);
+    return starts;
+}
+
+// The decode proper: in pieces side by side where the picture allows, else (and whenever
+// rows are handed on from the top through `progress`) from the top in one.
+Outcome run(const uchar *data,
+            std::size_t size,
+            QImage &image,
+            QByteArray &exif,
+            const std::function<void(QSize)> &check_size,
+            JpegErrorManager &err,
+            QString &refusal,
+            const RowProgress *progress = nullptr,
+            const RowsDecoded &rows_decoded = {})
+{
+    int parts = 1;
+    const Outcome prepared = prepare(data, size, image, exif, parts, check_size, err, refusal);
+    if (prepared != DECODED)
+        return prepared;
+    // Taken before the picture is shared: the rows are written through this pointer only.
+    uchar *bits = image.bits();
+    if (progress && !progress->started(image, exif))
+        return DECLINED;
+    if (progress)
+        parts = 1;
+    const std::vector<int> starts = piece_starts(image.height(), parts);
+    std::vector<Outcome> outcomes(static_cast<std::size_t>(parts), DECODED);
+    std::vector<JpegErrorManager> errs(static_cast<std::size_t>(parts));
+    parallel_for(parts, parts, [&](int k, int) {
+        const auto i = std::size_t(k);
+        outcomes[i] = decode_rows(data,
+                                  size,
+                                  image,
+                                  bits,
+                                  starts[i],
+                                  starts[i + 1],
+                                  k == parts - 1,
+                                  rows_decoded,
+                                  progress,
+                                  errs[i]);
+    });
+    // The first piece that failed read the data as far as any piece before it did.
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i] != DECODED) {
+            std::memcpy(err.message, errs[i].message, sizeof err.message);
+            return outcomes[i];
+        }
+    }
+    return DECODED;
 }
 
 // The error of an outcome that is neither success nor the toolkit's colour space.
@@ -228,7 +338,8 @@ bool read_header(const uchar *data, std::size_t size, JpegHeader &header, JpegEr
 } // namespace
 
 std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
-                                         const std::function<void(QSize)> &check_size)
+                                         const std::function<void(QSize)> &check_size,
+                                         const RowsDecoded &rows_decoded)
 {
     // The file's bytes mapped rather than copied where the device allows.
     QByteArray held;
@@ -251,7 +362,15 @@ std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
     JpegFrame frame;
     JpegErrorManager err{};
     QString refusal;
-    const Outcome outcome = run(data, size, frame.image, frame.exif, check_size, err, refusal);
+    Outcome outcome = REFUSED;
+    try {
+        outcome =
+          run(data, size, frame.image, frame.exif, check_size, err, refusal, nullptr, rows_decoded);
+    } catch (...) {
+        if (mapped)
+            file->unmap(mapped);
+        throw;
+    }
     if (mapped)
         file->unmap(mapped);
     if (outcome == DECODED)

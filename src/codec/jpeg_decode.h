@@ -27,11 +27,17 @@ struct JpegFrame
     QByteArray exif; // the TIFF block of the first Exif APP1 segment, if any
 };
 
+// Told after each band of rows that rows [first, last) of the picture being decoded are
+// final. Large pictures are decoded in pieces side by side, so bands come from several
+// threads at once and not in order. Must not throw.
+using RowsDecoded = std::function<void(const QImage &picture, int first, int last)>;
+
 // Decodes the whole device. `check_size` sees the size before any pixel memory is taken and
 // may throw to refuse it. Returns nothing for colour spaces left to the toolkit's reader
 // (CMYK, YCCK); raises DocumentError for damaged or cut-off data and for lack of memory.
 std::optional<JpegFrame> decode_jpeg_rgb(QIODevice &device,
-                                         const std::function<void(QSize)> &check_size);
+                                         const std::function<void(QSize)> &check_size,
+                                         const RowsDecoded &rows_decoded = {});
 
 // A JPEG decoded on a thread of its own straight into the frame's RGB888 image, its rows
 // handed on from the top as they are finished, so work on the first rows can go on while

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -34,6 +35,11 @@ void load_document_for_export(ProjectState &state,
 // own, while the window is being built; the next load of the same path takes the result
 // (errors included), a load of any other path drops it. Projects are left to the load.
 void read_image_ahead(const QString &path);
+
+// Tells the read-ahead of `path`, if there is one, the level of reduced tiles at which the
+// canvas will first show a picture of a given size (see PhotoItem): it makes them while it
+// decodes. `level_for_size` is called on another thread.
+void plan_first_picture(const QString &path, std::function<int(QSize)> level_for_size);
 
 // Writes the document as a project file: the document's content is taken now, the image
 // member (PNG of a picture without file bytes) and the archive with `preview` are made and

@@ -142,7 +142,7 @@ QByteArray ImageFileSource::read_all() const
     return bytes;
 }
 
-OpenedImage open_image(const QString &path)
+OpenedImage open_image(const QString &path, const RowsDecoded &rows_decoded)
 {
     OpenedImage opened;
     // The description and the decode each read the file once, side by side; the decoder
@@ -151,7 +151,7 @@ OpenedImage open_image(const QString &path)
         if (index == 0)
             opened.file = ImageFileSource::of_file(path);
         else
-            opened.image = decode_image_file(path);
+            opened.image = decode_image_file(path, rows_decoded);
     });
     // A file replaced while it was read may not match the picture: it is not used again.
     if (!opened.file.looks_unchanged())

@@ -5,6 +5,8 @@
 // again for as long as it stays open); it is read again when needed and counts only while it
 // is still what was decoded: the same size, time of change and CRC-32.
 
+#include "codec/jpeg_decode.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
@@ -66,6 +68,6 @@ struct OpenedImage
 
 // Decodes the file as decode_image_file does, while its description is read beside it; the
 // bytes are never held whole. Raises DocumentError.
-OpenedImage open_image(const QString &path);
+OpenedImage open_image(const QString &path, const RowsDecoded &rows_decoded = {});
 
 } // namespace orvane

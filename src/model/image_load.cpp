@@ -359,9 +359,9 @@ QImage read_with(QIODevice &device, const char *format, Transformations *orienta
 
 // The one JPEG decode routine: straight to 3-byte pixels, the toolkit's reader only for the
 // colour spaces the direct decoder leaves to it (CMYK).
-DecodedFrame decode_jpeg(QIODevice &device)
+DecodedFrame decode_jpeg(QIODevice &device, const RowsDecoded &rows_decoded)
 {
-    if (std::optional<JpegFrame> direct = decode_jpeg_rgb(device, check_pixel_cap)) {
+    if (std::optional<JpegFrame> direct = decode_jpeg_rgb(device, check_pixel_cap, rows_decoded)) {
         DecodedFrame frame;
         frame.image = std::move(direct->image);
         frame.orientation = exif_orientation(direct->exif);
@@ -412,13 +412,13 @@ DecodedFrame decode_png(QIODevice &device)
     return frame;
 }
 
-DecodedFrame decode_device(QIODevice &device)
+DecodedFrame decode_device(QIODevice &device, const RowsDecoded &rows_decoded = {})
 {
     configure_image_limits();
     const std::optional<Container> container = sniff(device);
     if (!container)
         throw DocumentError(unsupported_text());
-    return *container == Container::Jpeg ? decode_jpeg(device) : decode_png(device);
+    return *container == Container::Jpeg ? decode_jpeg(device, rows_decoded) : decode_png(device);
 }
 
 QImage checked(QImage image)
@@ -572,11 +572,11 @@ QFileInfo open_image_file(const QString &path, QFile &file)
     return info;
 }
 
-QImage decode_image_file(const QString &path)
+QImage decode_image_file(const QString &path, const RowsDecoded &rows_decoded)
 {
     QFile file;
     open_image_file(path, file);
-    DecodedFrame frame = decode_device(file);
+    DecodedFrame frame = decode_device(file, rows_decoded);
     file.close();
     return upright_rgb888(std::move(frame.image), frame.orientation);
 }

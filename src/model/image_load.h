@@ -2,6 +2,7 @@
 // Turning image files and encoded bytes into the state's 8-bit RGB image.
 
 #include "codec/document_error.h"
+#include "codec/jpeg_decode.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,8 +24,9 @@ inline constexpr qint64 MAX_IMAGE_PIXELS = 250'000'000;
 void check_pixel_cap(QSize size);
 
 // Decoding used by every load path: upright by EXIF, 8-bit RGB, alpha dropped keeping the
-// stored colours. Raises DocumentError with a German description.
-QImage decode_image_file(const QString &path);
+// stored colours. Raises DocumentError with a German description. `rows_decoded` follows a
+// JPEG's decode (the picture as stored, before it is turned upright).
+QImage decode_image_file(const QString &path, const RowsDecoded &rows_decoded = {});
 QImage decode_image_data(const QByteArray &data);
 // JPEG data that decode_image_data would decode straight, stored upright (no Exif turn or
 // mirror) and of a size `wanted` takes, decoding on a thread of its own: the stream's image

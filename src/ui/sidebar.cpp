@@ -196,13 +196,15 @@ SidebarWidget::SidebarWidget(ProjectState &state, QWidget *parent, const QString
     groups_layout_ = layout;
     layout->setContentsMargins(CONTENT_MARGIN, 0, CONTENT_MARGIN, 0);
     layout->setSpacing(15);
+    // In place before the groups: each group is then styled once as it is added, not again
+    // with the whole content when that moves into the scroll area.
+    scroll->setWidget(content);
     layout->addWidget(build_tool_group());
     layout->addWidget(build_symbol_group());
     layout->addWidget(build_step_group());
     layout->addWidget(build_crop_group());
     layout->addWidget(build_properties_group());
     layout->addStretch();
-    scroll->setWidget(content);
     arrange_tool_palette();
     leave_keyboard_on_click(this);
 

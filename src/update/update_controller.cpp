@@ -155,7 +155,8 @@ void UpdateController::start_update_check(bool manual)
 
     auto *thread =
       new UpdateCheckThread(current_version, version_file_url(settings_.base_url), this);
-    thread->set_ssl_configuration(settings_.ssl_configuration);
+    if (settings_.ssl_configuration)
+        thread->set_ssl_configuration(*settings_.ssl_configuration);
     thread->set_timeout(settings_.check_timeout);
     update_thread = thread;
 
@@ -270,7 +271,8 @@ void UpdateController::start_update_download()
         retire(download_thread);
     auto *thread = new DownloadUpdateThread(
       installer_url(settings_.base_url), installer_digest_url(settings_.base_url), this);
-    thread->set_ssl_configuration(settings_.ssl_configuration);
+    if (settings_.ssl_configuration)
+        thread->set_ssl_configuration(*settings_.ssl_configuration);
     thread->set_timeout(settings_.download_timeout);
     thread->set_max_size(settings_.max_download_size);
     if (!settings_.download_directory.isEmpty())

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -22,8 +23,9 @@ namespace orvane {
 struct UpdateSettings
 {
     QUrl base_url = update_base_url();
-    // Certificates trusted for the requests; verification itself is always on.
-    QSslConfiguration ssl_configuration = QSslConfiguration::defaultConfiguration();
+    // Certificates trusted for the requests; verification itself is always on. Unset: the
+    // system's, read when a request starts (reading them costs the program's start-up).
+    std::optional<QSslConfiguration> ssl_configuration;
     std::chrono::milliseconds check_timeout{ 5000 };
     std::chrono::milliseconds download_timeout{ 15000 };
     qint64 max_download_size = DEFAULT_MAX_DOWNLOAD_SIZE;

@@ -1,9 +1,12 @@
 #include "canvas_fixture.h"
 
+#include "canvas/reduced_tiles.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
+#include <cstring>
 #include <random>
 
 namespace orvane::test {
@@ -31,32 +34,43 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// Pixels without a pattern, so a sample taken from the wrong place changes the mean.
+QImage noise_image(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    quint32 x = 12345;
+    for (int y = 0; y < h; ++y) {
+        uchar *row = img.scanLine(y);
+        for (int i = 0; i < 3 * w; ++i) {
+            x = x * 1664525u + 1013904223u;
+            row[i] = uchar(x >> 24);
+        }
+    }
+    return img;
+}
+
 TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
 {
+    // Level 1 and 2 average whole blocks; level 3 and 4 a 4 x 4 grid of each block. Tiles
+    // past the first show that the block positions follow the tile's place; the sizes cut
+    // the last blocks of a row or column short.
     struct Case
     {
-        QSize size;
-        int level, column;
+        int w, h, level, column, row;
     };
-    // Level 1 and 2 average whole blocks; level 3 and 4 a 4 x 4 grid of each block. The
-    // second column of a level starts inside the picture and ends at its cut edge.
-    const Case cases[] = { { { 77, 45 }, 1, 0 }, { { 77, 45 }, 2, 0 },  { { 77, 45 }, 3, 0 },
-                           { { 77, 45 }, 4, 0 }, { { 1031, 9 }, 1, 1 }, { { 2061, 7 }, 2, 1 } };
+    const Case cases[] = { { 77, 45, 1, 0, 0 },   { 77, 45, 2, 0, 0 },     { 77, 45, 3, 0, 0 },
+                           { 77, 45, 4, 0, 0 },   { 1100, 1030, 1, 1, 1 }, { 2103, 2051, 2, 1, 1 },
+                           { 4110, 43, 3, 1, 0 }, { 4105, 41, 3, 1, 0 },   { 8250, 35, 4, 1, 0 } };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.level);
-        const int w = c.size.width(), h = c.size.height();
-        // Noise: a pattern that repeats would hide a block read from the wrong place.
-        QImage image(w, h, QImage::Format_RGB888);
-        std::mt19937 noise(7);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < 3 * w; ++x)
-                image.scanLine(y)[x] = uchar(noise());
+        const QImage image = noise_image(c.w, c.h);
         const PhotoItem item(image);
         const int f = 1 << c.level;
         const int m = std::min(4, f);
-        const int x0 = c.column * PhotoItem::TILE;
-        const QImage tile = item.reduced_tile(c.level, c.column, 0);
-        ASSERT_EQ(tile.size(), QSize((w + f - 1) / f - x0, (h + f - 1) / f));
+        const QImage tile = item.reduced_tile(c.level, c.column, c.row);
+        const int x0 = c.column * PhotoItem::TILE, y0 = c.row * PhotoItem::TILE;
+        const QSize size(std::min(PhotoItem::TILE, (c.w + f - 1) / f - x0),
+                         std::min(PhotoItem::TILE, (c.h + f - 1) / f - y0));
+        ASSERT_EQ(tile.size(), size) << c.w << " level " << c.level;
         const auto samples = [&](int start, int extent) {
             std::vector<int> p;
             for (int i = 0; i < m; ++i)
@@ -67,19 +81,96 @@ TEST(PhotoItemTiles, ReducedTileIsTheMeanOfTheBlocksSamplesIncludingCutEdges)
         for (int ty = 0; ty < tile.height(); ++ty)
             for (int tx = 0; tx < tile.width(); ++tx) {
                 int sum[3] = { 0, 0, 0 }, n = 0;
-                for (int y : samples(ty * f, h))
-                    for (int x : samples((x0 + tx) * f, w)) {
+                for (int y : samples((y0 + ty) * f, c.h))
+                    for (int x : samples((x0 + tx) * f, c.w)) {
                         ++n;
                         const uchar *p = image.constScanLine(y) + 3 * x;
                         for (int k = 0; k < 3; ++k)
                             sum[k] += p[k];
                     }
                 const QRgb got = tile.pixel(tx, ty);
-                ASSERT_EQ(qRed(got), (sum[0] + n / 2) / n) << tx << "," << ty;
+                ASSERT_EQ(qRed(got), (sum[0] + n / 2) / n)
+                  << c.w << " level " << c.level << " at " << tx << "," << ty;
                 ASSERT_EQ(qGreen(got), (sum[1] + n / 2) / n);
                 ASSERT_EQ(qBlue(got), (sum[2] + n / 2) / n);
             }
     }
+}
+
+// Tiles made row by row while a picture arrives are the item's own, cut edges included,
+// whichever part of the picture comes first, and are complete only once every row is in.
+TEST(PhotoItemTiles, TilesMadeAsRowsArriveAreTheItemsTiles)
+{
+    struct Case
+    {
+        int w, h, level, band;
+    };
+    const Case cases[] = { { 1100, 1030, 1, 16 }, { 2103, 1030, 2, 7 }, { 4110, 2100, 3, 16 } };
+    for (const Case &c : cases) {
+        const QImage image = noise_image(c.w, c.h);
+        const PhotoItem item(image);
+        // Filled in as a decoder in two pieces does, the lower piece first, through its
+        // pixels while the tiles share the picture: a row read too early is still black.
+        QImage arriving(c.w, c.h, QImage::Format_RGB888);
+        arriving.fill(Qt::black);
+        uchar *const bits = arriving.bits();
+        ReducedTiles tiles(arriving, c.level);
+        ASSERT_EQ(tiles.columns(), 2) << c.w;
+        const int cut = (c.h / 2) | 1; // inside a block of every level
+        const auto arrive = [&](int from, int to) {
+            for (int done = from; done < to;) {
+                const int next = std::min(to, done + c.band);
+                for (int y = done; y < next; ++y)
+                    std::memcpy(
+                      bits + y * arriving.bytesPerLine(), image.constScanLine(y), 3 * c.w);
+                tiles.add_rows(from, next);
+                ASSERT_FALSE(tiles.complete()) << c.w << " with rows " << from << "-" << next;
+                done = next;
+            }
+        };
+        arrive(cut, c.h);
+        arrive(0, cut);
+        tiles.add_rows(0, c.h); // the two pieces as one run of rows
+        ASSERT_TRUE(tiles.complete());
+        for (int r = 0; r < tiles.rows(); ++r)
+            for (int col = 0; col < tiles.columns(); ++col)
+                EXPECT_EQ(tiles.tile(col, r), item.reduced_tile(c.level, col, r))
+                  << c.w << " level " << c.level << " tile " << col << "," << r;
+    }
+}
+
+// An item made of the very picture the offered tiles were made of starts with them; an item
+// of another picture, or one made after the offer, makes its own.
+TEST(PhotoItemTiles, ItemOfTheOfferedPictureStartsWithItsTiles)
+{
+    const QImage image = noise_image(1300, 700);
+    auto tiles = std::make_shared<ReducedTiles>(image, 1);
+    tiles->add_rows(0, image.height());
+    tiles->release_picture();
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = QRectF(0, 0, 1300, 700);
+    const auto paint_half = [&](const PhotoItem &item) {
+        QImage screen(650, 350, QImage::Format_RGB32);
+        QPainter p(&screen);
+        p.scale(0.5, 0.5);
+        const_cast<PhotoItem &>(item).paint(&p, &option, nullptr);
+        return screen;
+    };
+    const PhotoItem own(image);
+    const QImage expected = paint_half(own);
+    ASSERT_EQ(own.cache_counts().tiles, 2);
+    {
+        const OfferedTiles offered(tiles);
+        const PhotoItem ahead(image);
+        EXPECT_EQ(paint_half(ahead), expected);
+        EXPECT_EQ(ahead.cache_counts().tiles, 0) << "the offered tiles were taken";
+        const PhotoItem other(image.copy());
+        paint_half(other);
+        EXPECT_EQ(other.cache_counts().tiles, 2) << "a copy is another picture";
+    }
+    const PhotoItem later(image);
+    paint_half(later);
+    EXPECT_EQ(later.cache_counts().tiles, 2) << "the offer ended with its scope";
 }
 
 TEST(PhotoItemTiles, PaintsFullSizePixelsAtOneAndCachedTilesBelow)

@@ -1,11 +1,17 @@
 // The photo a program start is given is read and decoded while the window is built; the
 // load of that path takes the result, any other load leaves it.
+#include "canvas/graphics_view.h"
+#include "canvas/photo_item.h"
 #include "codec/document_error.h"
+#include "image_bytes.h"
 #include "io/document_work.h"
 #include "model/project_state.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -81,4 +87,70 @@ TEST(ReadAhead, AnErrorComesWithTheLoadAsWithoutIt)
         EXPECT_EQ(e.message(), without);
     }
     EXPECT_FALSE(state.has_image());
+}
+
+namespace {
+
+// A JPEG of a picture without a pattern; with an Exif orientation when `orientation` is set.
+QString write_jpeg(const QTemporaryDir &dir, const char *name, quint16 orientation)
+{
+    QImage image(1200, 900, QImage::Format_RGB888);
+    quint32 x = 7;
+    for (int y = 0; y < image.height(); ++y)
+        for (int i = 0; i < 3 * image.width(); ++i) {
+            x = x * 1664525u + 1013904223u;
+            image.scanLine(y)[i] = uchar(x >> 24);
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG", 90));
+    if (orientation) {
+        const QByteArray exif = QByteArray("Exif\0\0", 6) + test_bytes::exif_tiff(orientation);
+        const int length = int(exif.size()) + 2;
+        bytes.insert(2, QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + exif);
+    }
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+// The canvas's photo painted at a quarter, and how many tiles it made for that.
+std::pair<QImage, int> paint_quarter(const PhotoItem &item)
+{
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item.boundingRect();
+    QImage screen(item.image().size() / 4, QImage::Format_RGB32);
+    QPainter p(&screen);
+    p.scale(0.25, 0.25);
+    const_cast<PhotoItem &>(item).paint(&p, &option, nullptr);
+    return { screen, item.cache_counts().tiles };
+}
+
+} // namespace
+
+// A photo read ahead with the level of its first picture known has that level's tiles made
+// during the decode, and the canvas starts with them; a photo the load turns upright is
+// another picture than the decoded one and is reduced from what it shows.
+TEST(ReadAhead, TheCanvasStartsWithTilesMadeDuringTheDecode)
+{
+    QTemporaryDir dir;
+    for (const quint16 orientation : { 0, 6 }) {
+        const QString photo =
+          write_jpeg(dir, orientation ? "gedreht.jpg" : "foto.jpg", orientation);
+        read_image_ahead(photo);
+        plan_first_picture(photo, [](QSize) { return 2; });
+        ProjectState state;
+        PhotoGraphicsView view(state);
+        load_document_file_in_background(state, nullptr, photo);
+        ASSERT_TRUE(view.bg_item());
+        ASSERT_EQ(view.bg_item()->image().size(),
+                  orientation ? QSize(900, 1200) : QSize(1200, 900));
+        const auto [shown, made] = paint_quarter(*view.bg_item());
+        const PhotoItem own(state.original_image);
+        EXPECT_EQ(shown, paint_quarter(own).first) << "orientation " << orientation;
+        EXPECT_EQ(made, orientation ? 1 : 0) << "orientation " << orientation;
+    }
 }
