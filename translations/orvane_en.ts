@@ -583,6 +583,10 @@ Details: %1</translation>
 <context>
     <name>orvane::MainWindow</name>
     <message>
+        <source>Noch kein Bild zum Einsetzen: zuerst ein Bild mit Strg+V oder durch Hineinziehen in das Dokument einfügen.</source>
+        <translation>No picture to place yet: first insert a picture with Ctrl+V or by dragging it into the document.</translation>
+    </message>
+    <message>
         <source>Orvane wurde beim letzten Mal nicht ordnungsgemäß beendet. Ungespeicherte Änderungen an „%1“ können wiederhergestellt werden.</source>
         <translation>Orvane did not end properly last time. Unsaved changes to “%1” can be restored.</translation>
     </message>

@@ -1,10 +1,11 @@
-// What keeps the window's commands safe: errors become boxes, and the document's undo and
-// redo keys work from every widget of the window.
+// What keeps the window's commands safe: errors become boxes, the document's undo and redo
+// keys work from every widget of the window, and a click that cannot place says why.
 #include "app/main_window.h"
 #include "codec/document_error.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <exception>
@@ -58,6 +59,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (widget && widget->window() == this && is_history_key(static_cast<QKeyEvent *>(event)))
             return true;
     }
+    if (event->type() == QEvent::MouseButtonPress && watched == view->viewport())
+        hint_missing_picture(*static_cast<QMouseEvent *>(event));
     return QMainWindow::eventFilter(watched, event);
 }
 

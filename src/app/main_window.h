@@ -183,6 +183,8 @@ private:
     void set_up_capture(Options &options);
     void on_capture_finished(const CaptureOutcome &outcome);
     void update_status_bar();
+    // A press of the picture tool with no picture to place: the status bar says how to get one.
+    void hint_missing_picture(const QMouseEvent &press);
 
     QLabel *zoom_label = nullptr;
     QLabel *image_size_label = nullptr;

@@ -32,6 +32,9 @@ void MainWindow::set_up_capture(Options &options)
         show();
         raise();
         activateWindow();
+        // Showing queues a repaint of each widget, which would otherwise come after the
+        // paint of the first expose and draw the whole window a second time.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     };
     connect(screen_capture, &ScreenCapture::finished, this, &MainWindow::on_capture_finished);
     connect(top_toolbar, &ToolbarWidget::capture_requested, this, &MainWindow::capture_from_menu);
@@ -83,10 +86,9 @@ void MainWindow::on_capture_finished(const CaptureOutcome &outcome)
         // A shot exists nowhere else: closing must ask.
         state.load_unsaved_image(outcome.image, screenshot_name(QDateTime::currentDateTime()));
     });
-    // Showing the window queued a repaint of each widget. Taken after the canvas has queued
-    // its own update for the new picture, they make one paint of the window, rather than the
-    // window's and then the canvas's again.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    // The canvas queued its update for the new picture behind the window's repaint: taken
+    // now, both make one paint, rather than the window's and then the canvas's again.
+    QCoreApplication::sendPostedEvents(view->scene(), QEvent::MetaCall);
     if (!loaded || !outcome.needs_crop)
         return;
     // The desktop gave the whole screen for a region: offer the crop frame at once.

@@ -4,6 +4,7 @@
 
 #include "canvas/graphics_view.h"
 #include "canvas/photo_item.h"
+#include "model/models.h"
 #include "ui/product.h"
 #include "ui/sidebar.h"
 #include "ui/tool_keys.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -123,6 +125,22 @@ void MainWindow::zoom_in()
 void MainWindow::zoom_out()
 {
     view->zoom_out();
+}
+
+void MainWindow::hint_missing_picture(const QMouseEvent &press)
+{
+    if (press.button() != Qt::LeftButton || state.current_tool != PictureObject::TYPE ||
+        !state.has_image() || state.current_picture)
+        return;
+    for (const ObjectPtr &o : state.objects)
+        if (object_cast<PictureObject>(o))
+            return;
+    const QPointF at = view->mapToScene(press.position().toPoint());
+    if (!QRectF(QPointF(0, 0), QSizeF(state.original_image.size())).contains(at))
+        return;
+    statusBar()->showMessage(tr("Noch kein Bild zum Einsetzen: zuerst ein Bild mit Strg+V oder "
+                                "durch Hineinziehen in das Dokument einfügen."),
+                             STATUS_MESSAGE_MS);
 }
 
 } // namespace orvane

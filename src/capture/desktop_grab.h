@@ -1,6 +1,7 @@
 #pragma once
-// The frozen picture of the whole virtual desktop, made of one QScreen::grabWindow(0) per
-// screen, and the mapping between Qt's logical coordinates and the picture's device pixels.
+// The frozen picture of the whole virtual desktop, made of one picture per screen (read from
+// the X server directly where it can, else QScreen::grabWindow(0)), and the mapping between
+// Qt's logical coordinates and the picture's device pixels.
 // Screens with different scale factors each keep their own device pixels.
 
 #include <QImage>

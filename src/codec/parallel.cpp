@@ -24,17 +24,19 @@ int worker_threads()
 }
 
 TaskPool::TaskPool(int threads)
-  : threads_(std::max(0, threads))
-{
-    workers_.reserve(std::size_t(threads_));
-    for (int t = 0; t < threads_; ++t)
-        workers_.emplace_back([this, t] { run(t); });
-}
+  : TaskPool(threads, Launch())
+{}
 
 TaskPool::TaskPool(int threads, const Launch &launch)
   : threads_(std::max(0, threads))
-  , launched_running_(threads_)
+  , launched_running_(launch ? threads_ : 0)
 {
+    if (!launch) {
+        workers_.reserve(std::size_t(threads_));
+        for (int t = 0; t < threads_; ++t)
+            workers_.emplace_back([this, t] { run(t); });
+        return;
+    }
     for (int t = 0; t < threads_; ++t)
         launch([this, t] {
             run(t);
@@ -123,6 +125,14 @@ void TaskPool::drain()
 
 void parallel_for(int count, int threads, const std::function<void(int index, int worker)> &body)
 {
+    parallel_for(count, threads, body, {});
+}
+
+void parallel_for(int count,
+                  int threads,
+                  const std::function<void(int index, int worker)> &body,
+                  const TaskPool::Launch &launch)
+{
     if (count <= 0)
         return;
     threads = std::clamp(threads, 1, count);
@@ -142,7 +152,7 @@ void parallel_for(int count, int threads, const std::function<void(int index, in
             }
         }
     };
-    TaskPool pool(threads - 1);
+    TaskPool pool(threads - 1, launch);
     const TaskPool::Drain joined(pool);
     for (int t = 0; t < threads - 1; ++t)
         pool.submit(take_indices);

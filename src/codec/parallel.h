@@ -37,7 +37,8 @@ public:
 
     explicit TaskPool(int threads);
     // The workers' loops started by `launch` (on threads of another pool) instead of on
-    // threads of their own; the destructor waits until every loop has returned.
+    // threads of their own (an empty one: as above); the destructor waits until every loop
+    // has returned.
     TaskPool(int threads, const Launch &launch);
     ~TaskPool();
     TaskPool(const TaskPool &) = delete;
@@ -118,6 +119,11 @@ private:
 // `worker` (0 … threads - 1) names the thread, for its own scratch. The first exception stops
 // the handing out and is rethrown once every thread has ended.
 void parallel_for(int count, int threads, const std::function<void(int index, int worker)> &body);
+// The same with the other threads' loops started by `launch` (see TaskPool).
+void parallel_for(int count,
+                  int threads,
+                  const std::function<void(int index, int worker)> &body,
+                  const TaskPool::Launch &launch);
 
 // Runs work(first, last) over [0, rows) in contiguous slices on up to `threads` threads
 // (the calling thread takes one). Exceptions of a slice are rethrown after all ended.

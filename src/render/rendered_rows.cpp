@@ -391,16 +391,22 @@ QImage RenderedRows::whole_image() const
     const qsizetype stride = result.bytesPerLine();
     const std::size_t row_bytes = std::size_t(image_.width()) * 3;
     std::vector<Overlay::BandScratch> scratch(static_cast<std::size_t>(threads));
-    parallel_for(bands, threads, [&](int b, int worker) {
-        uchar *rows = bits + b * BAND_ROWS * stride;
-        if (plan && plan->inked(b)) {
-            plan->make_band(b, scratch[std::size_t(worker)], rows, stride);
-        } else {
-            const int n = std::min(BAND_ROWS, image_.height() - b * BAND_ROWS);
-            for (int y = 0; y < n; ++y)
-                std::memcpy(rows + y * stride, image_.constScanLine(b * BAND_ROWS + y), row_bytes);
-        }
-    });
+    const PainterThreads painters(threads - 1);
+    parallel_for(
+      bands,
+      threads,
+      [&](int b, int worker) {
+          uchar *rows = bits + b * BAND_ROWS * stride;
+          if (plan && plan->inked(b)) {
+              plan->make_band(b, scratch[std::size_t(worker)], rows, stride);
+          } else {
+              const int n = std::min(BAND_ROWS, image_.height() - b * BAND_ROWS);
+              for (int y = 0; y < n; ++y)
+                  std::memcpy(
+                    rows + y * stride, image_.constScanLine(b * BAND_ROWS + y), row_bytes);
+          }
+      },
+      painters.launch());
     return result;
 }
 

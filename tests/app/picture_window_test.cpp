@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QUrl>
 
 namespace orvane::test {
@@ -248,6 +249,35 @@ TEST_F(PictureWindow, PictureToolPlacesAPictureOfAnOpenedProject)
     EXPECT_EQ(again->data, object_cast<PictureObject>(fresh.objects.front())->data);
     EXPECT_EQ(again->box().width(), 120);
     EXPECT_NEAR((again->box().left + again->box().right) / 2.0, 600, 1);
+}
+
+TEST_F(PictureWindow, PictureToolWithoutAPictureSaysHowToGetOne)
+{
+    show_picture(picture_pattern(800, 600));
+    window->view->setTransform(QTransform());
+    window->view->centerOn(400, 300);
+    window->statusBar()->clearMessage();
+    window->view->setFocus();
+    QTest::keyClick(window->view, Qt::Key_I);
+    ASSERT_EQ(state.current_tool, PictureObject::TYPE);
+    const auto click = [this](QPointF at) {
+        QTest::mouseClick(
+          window->view->viewport(), Qt::LeftButton, Qt::NoModifier, window->view->mapFromScene(at));
+    };
+    click(QPointF(400, 300));
+    EXPECT_TRUE(state.objects.empty());
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("Strg+V")))
+      << window->statusBar()->currentMessage().toStdString();
+
+    // With a picture inserted the click places it, and no hint comes.
+    paste(picture_pattern(120, 80));
+    ASSERT_EQ(state.objects.size(), 1u);
+    QTest::keyClick(window->view, Qt::Key_I);
+    window->statusBar()->clearMessage();
+    click(QPointF(200, 150));
+    EXPECT_EQ(state.objects.size(), 2u);
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty())
+      << window->statusBar()->currentMessage().toStdString();
 }
 
 } // namespace

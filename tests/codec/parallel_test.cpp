@@ -5,9 +5,13 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -140,6 +144,47 @@ TEST(Parallel, WaitHelpingRunsQueuedTasksOnTheCallerWithItsOwnWorkerNumber)
     pool.wait_helping([&] { return order.size() == 5; });
     EXPECT_EQ(order, (std::vector<int>{ 0, 1, 2, 3, 4 }));
     EXPECT_EQ(workers, (std::set<int>{ pool.threads() }));
+}
+
+TEST(Parallel, LaunchedWorkersRunTasksAndTheirLoopsEndBeforeThePoolDoes)
+{
+    // The loops start on threads of the test's own, one of them only after the pool is on
+    // its way out: the pool must wait for it.
+    std::vector<std::thread> threads;
+    std::atomic<int> launched{ 0 };
+    std::atomic<bool> loop_returned{ false };
+    {
+        TaskPool pool(2, [&](std::function<void()> loop) {
+            const bool late = launched++ == 1;
+            threads.emplace_back([loop = std::move(loop), late, &loop_returned] {
+                if (late)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                loop();
+                if (late)
+                    loop_returned = true;
+            });
+        });
+        EXPECT_EQ(pool.threads(), 2);
+        std::set<int> workers;
+        int done = 0;
+        for (int k = 0; k < 20; ++k)
+            pool.submit([&](int worker) {
+                std::lock_guard<std::mutex> lock(pool.mutex());
+                workers.insert(worker);
+                ++done;
+            });
+        pool.wait_for([&] { return done == 20; });
+        for (int worker : workers)
+            EXPECT_TRUE(worker == 0 || worker == 1) << worker;
+        pool.submit([](int) { throw std::runtime_error("task"); });
+        EXPECT_THROW(pool.wait_below(1), std::runtime_error);
+    }
+    EXPECT_EQ(launched.load(), 2);
+    // A pool gone before its late loop ran would be read after its end (the sanitizer
+    // build reports that).
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_TRUE(loop_returned);
 }
 
 } // namespace

@@ -13,13 +13,17 @@
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 
 using namespace orvane;
 using orvane::test::record_of;
@@ -397,6 +401,47 @@ TEST(RenderedRows, RowsStillArrivingAreReadOnlyOnceThere)
             EXPECT_EQ(collect(rows), whole);
         }
     }
+}
+
+TEST(RenderedRows, BandWorkersRunOnQtsSharedPoolAndLeaveItAsFound)
+{
+    // Qt's raster engine fills inline only on threads of its shared pool. The font provider
+    // is asked from the threads that make the bands: none may be a thread of its own.
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int max_before = shared->maxThreadCount();
+    std::mutex mutex;
+    int on_pool = 0, elsewhere = 0;
+    const QThread *caller = QThread::currentThread();
+    const RenderEngine engine(
+      [&](int size) {
+          if (QThread::currentThread() == caller) {
+              // A slow caller leaves bands to the workers even on a loaded machine.
+              std::this_thread::sleep_for(std::chrono::milliseconds(3));
+              return test_font(size);
+          }
+          std::lock_guard<std::mutex> lock(mutex);
+          ++(shared->contains(QThread::currentThread()) ? on_pool : elsewhere);
+          return test_font(size);
+      },
+      symbols());
+    QList<QVariantMap> texts;
+    for (int k = 0; k < 12; ++k) {
+        texts << of("text", { { "x", 10 + 20 * k }, { "y", 15 * k + 10 }, { "text", "Band" } });
+        texts.back()["font_family"] = QString(); // the engine's face
+    }
+    const QImage picture = busy_picture();
+    const QImage whole = engine.draw_all_objects(picture, texts);
+    for (int threads : { 3, 4 }) {
+        const RenderedRows rows(engine, picture, texts, threads);
+        EXPECT_EQ(collect(rows), whole);
+        EXPECT_FALSE(rows.deliver([](const RowBand &) { return false; }));
+        EXPECT_THROW(
+          rows.deliver([](const RowBand &) -> bool { throw std::runtime_error("sink"); }),
+          std::runtime_error);
+    }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_GT(on_pool, 0);
+    EXPECT_EQ(shared->maxThreadCount(), max_before);
 }
 
 TEST(RenderedRows, TakesAnyFormatAndKeepsTheResolution)
