@@ -1,5 +1,6 @@
 #include "io/pdf_export.h"
 
+#include "canvas/items/placed_picture_item.h"
 #include "codec/document_error.h"
 #include "io/background_task.h"
 #include "io/image_writer.h"
@@ -17,6 +18,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace orvane {
 
@@ -42,6 +45,47 @@ QTransform scene_to_page(const QRectF &source, const QRectF &target)
       .scale(scale, scale)
       .translate(-source.left(), -source.top());
 }
+
+// Placed JPEG pictures go onto the page as their files' bytes: each distinct picture draws a
+// stand-in of its own, whose image the picture's file replaces when the page is written.
+class JpegPictures : public PlacedPictureWriter
+{
+public:
+    struct Entry
+    {
+        PicturePtr picture;
+        PdfImage image;
+        QImage stand_in;
+    };
+
+    bool draw(QPainter &painter, const QRectF &target, const PicturePtr &picture) override
+    {
+        if (!picture || picture->is_png() || picture->image.isNull())
+            return false;
+        auto it = std::find_if(
+          entries_.begin(), entries_.end(), [&](const Entry &e) { return e.picture == picture; });
+        if (it == entries_.end()) {
+            std::optional<PdfImage> image = pdf_jpeg_image(picture->bytes, picture->image.size());
+            if (!image)
+                return false;
+            entries_.push_back({ picture, *image, pdf_stand_in(int(entries_.size())) });
+            it = entries_.end() - 1;
+        }
+        const QSizeF upright(picture->image.size());
+        painter.save();
+        painter.translate(target.topLeft());
+        painter.scale(target.width() / upright.width(), target.height() / upright.height());
+        painter.setWorldTransform(it->image.to_upright * painter.worldTransform());
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(it->image.size)), it->stand_in);
+        painter.restore();
+        return true;
+    }
+
+    const std::vector<Entry> &entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+};
 
 } // namespace
 
@@ -90,6 +134,7 @@ void write_scene_pdf(const QString &path,
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     bool with_picture = false;
+    JpegPictures jpegs;
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Orvane"));
@@ -113,6 +158,7 @@ void write_scene_pdf(const QString &path,
         const QRectF source = scene.sceneRect();
         QGraphicsItem *item = picture.item;
         with_picture = item && item->isVisible() && !source.isEmpty();
+        const LentPictureWriter lent(scene, jpegs);
         if (with_picture) {
             // Where and how scene.render would paint the item, clip included; the stand-in
             // makes the image object that the picture's stream replaces.
@@ -152,12 +198,18 @@ void write_scene_pdf(const QString &path,
         ? QCoreApplication::translate("orvane::DocumentManager", "PDF wird erstellt …")
         : QCoreApplication::translate("orvane::DocumentManager", "PDF wird gespeichert …"),
       std::function<void()>([&] {
-          if (!with_picture) {
+          std::vector<PdfStandIn> stand_ins;
+          if (with_picture)
+              stand_ins.push_back({ pdf_stand_in().pixel(0, 0), &picture.image });
+          for (const JpegPictures::Entry &e : jpegs.entries())
+              stand_ins.push_back({ e.stand_in.pixel(0, 0), &e.image });
+          if (stand_ins.empty()) {
               finish_saving(file, bytes);
               return;
           }
-          // The page with the picture's stream goes straight into the file.
-          write_pdf_with_picture(file, bytes, picture.image);
+          // The page with the pictures' streams goes straight into the file; a failed write
+          // stays in the file's error state, which finish_saving reports.
+          write_pdf_with_pictures(file, bytes, stand_ins);
           finish_saving(file);
       }));
 }

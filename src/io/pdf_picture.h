@@ -16,6 +16,8 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QIODevice;
 
@@ -50,14 +52,29 @@ PdfImage pdf_image_for(const QImage &picture,
                        const ImageFileSource &file,
                        bool unchanged);
 
+// A JPEG file embedded as it is, for a picture shown upright at `upright`; nullopt when its
+// header cannot be read, its colours are not grey or RGB, or it is not that picture.
+std::optional<PdfImage> pdf_jpeg_image(const QByteArray &file, QSize upright);
+
 // The image the page is drawn with where the picture goes, into a rectangle of the stream's
 // size under PdfImage::to_upright: one coloured pixel, kept by the writer as an RGB image.
 QImage pdf_stand_in();
+// The same for other images of the page, each `index` a colour of its own.
+QImage pdf_stand_in(int index);
 
-// Writes `page` (a PDF of the toolkit's writer whose first image object is the stand-in) to
-// the device with that object holding the picture's stream instead. Returns false when a
-// write to the device failed (the device's error says why); raises DocumentError when the
-// page is not as expected or the picture cannot be made.
-bool write_pdf_with_picture(QIODevice &device, const QByteArray &page, const PdfImage &image);
+// A stand-in's colour and the stream that goes in its place.
+struct PdfStandIn
+{
+    QRgb colour;
+    const PdfImage *image;
+};
+
+// Writes `page` (a PDF of the toolkit's writer) to the device with each stand-in's image
+// object holding its picture's stream instead; each must be on the page once. Returns false
+// when a write to the device failed (the device's error says why); raises DocumentError when
+// the page is not as expected or a picture cannot be made.
+bool write_pdf_with_pictures(QIODevice &device,
+                             const QByteArray &page,
+                             const std::vector<PdfStandIn> &stand_ins);
 
 } // namespace orvane

@@ -242,6 +242,28 @@ void block_means(const QImage &part, QPoint origin, int k, QImage &small)
     });
 }
 
+// The whole blocks of k pixels that cover `area`, within the picture.
+QRect block_cover(const QRect &area, int k, QSize picture)
+{
+    const QPoint from(area.left() / k * k, area.top() / k * k);
+    const QPoint to(std::min(picture.width(), (area.right() / k + 1) * k),
+                    std::min(picture.height(), (area.bottom() / k + 1) * k));
+    return QRect(from, QPoint(to.x() - 1, to.y() - 1));
+}
+
+// The edge blocks once more around, so the smooth enlargement never wraps around.
+void pad_edges(QImage &small)
+{
+    const int sw = small.width() - 2, sh = small.height() - 2;
+    for (int y = 1; y <= sh; ++y) {
+        uchar *row = small.scanLine(y);
+        std::memcpy(row, row + 3, 3);
+        std::memcpy(row + std::size_t(sw + 1) * 3, row + std::size_t(sw) * 3, 3);
+    }
+    std::memcpy(small.scanLine(0), small.constScanLine(1), std::size_t(sw + 2) * 3);
+    std::memcpy(small.scanLine(sh + 1), small.constScanLine(sh), std::size_t(sw + 2) * 3);
+}
+
 } // namespace
 
 QImage softened_picture(const QImage &picture, const QList<QVariantMap> &objects)
@@ -265,21 +287,29 @@ QImage softened_picture(const QImage &picture, const QList<QVariantMap> &objects
             area = RenderEngine::blur_area(obj, source.size());
         if (area.isEmpty())
             continue;
-        const QPoint from(area.left() / k * k, area.top() / k * k);
-        const QPoint to(std::min(source.width(), (area.right() / k + 1) * k),
-                        std::min(source.height(), (area.bottom() / k + 1) * k));
-        const QRect blocks(from, QPoint(to.x() - 1, to.y() - 1));
-        block_means(covered_picture(source, blocks, objects), from, k, small);
+        const QRect blocks = block_cover(area, k, source.size());
+        block_means(covered_picture(source, blocks, objects), blocks.topLeft(), k, small);
     }
-    // The edge blocks once more around, so the smooth enlargement never wraps around.
-    for (int y = 1; y <= sh; ++y) {
-        uchar *row = small.scanLine(y);
-        std::memcpy(row, row + 3, 3);
-        std::memcpy(row + std::size_t(sw + 1) * 3, row + std::size_t(sw) * 3, 3);
-    }
-    std::memcpy(small.scanLine(0), small.constScanLine(1), std::size_t(sw + 2) * 3);
-    std::memcpy(small.scanLine(sh + 1), small.constScanLine(sh), std::size_t(sw + 2) * 3);
+    pad_edges(small);
     return small;
+}
+
+void soften_again(QImage &softened,
+                  const QImage &picture,
+                  const QList<QVariantMap> &objects,
+                  const QRect &area)
+{
+    const QRect inside = area & picture.rect();
+    const int k = softening_block(picture.size());
+    if (inside.isEmpty() || softened.size() != QSize((picture.width() + k - 1) / k + 2,
+                                                     (picture.height() + k - 1) / k + 2))
+        return;
+    const QRect blocks = block_cover(inside, k, picture.size());
+    const QImage source = picture.format() == QImage::Format_RGB888
+                            ? picture
+                            : picture.convertToFormat(QImage::Format_RGB888);
+    block_means(covered_picture(source, blocks, objects), blocks.topLeft(), k, softened);
+    pad_edges(softened);
 }
 
 SpotlightLayer spotlight_layer(const QRectF &picture,

@@ -75,6 +75,12 @@ int softening_block(QSize picture);
 // The covered picture (redaction boxes and blur regions drawn in) reduced to the mean of
 // each block of softening_block pixels, with one block repeated around its edges.
 QImage softened_picture(const QImage &picture, const QList<QVariantMap> &objects);
+// Makes again the blocks of `softened` (of this picture) that meet `area`, after the objects
+// changed there only: what softened_picture would give, at the cost of the area.
+void soften_again(QImage &softened,
+                  const QImage &picture,
+                  const QList<QVariantMap> &objects,
+                  const QRect &area);
 // A spotlight's own area.
 QPainterPath spotlight_area(const QVariantMap &spotlight);
 void paint_spotlight_layer(QPainter &painter, const SpotlightLayer &layer);

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -194,4 +195,74 @@ TEST_F(EmphasisTools, SpotlightsDimTheRestOnceAndShareTheirOpacity)
     keys("Ctrl+Z");
     for (const ObjectPtr &o : state.objects)
         EXPECT_EQ(object_cast<SpotlightObject>(o)->opacity, 50);
+}
+
+// What the window's backing store holds: only what was repainted since (a grab of the
+// widget would paint everything afresh).
+QImage shown_on_screen(QWidget *viewport)
+{
+    QTest::qWait(50);
+    QWidget *top = viewport->window();
+    const QImage store = top->screen()->grabWindow(top->winId()).toImage();
+    const QPoint offset = viewport->mapTo(top, QPoint(0, 0));
+    return store.copy(QRect(offset, viewport->size())).convertToFormat(QImage::Format_RGB888);
+}
+
+// While a redaction box is dragged, a lens over what it moves onto and a blurring layer show
+// it where it is, not only once it is dropped.
+TEST_F(EmphasisTools, LensAndBlurringLayerFollowARedactionBoxWhileItIsDragged)
+{
+    show_picture(white_with_box());
+    state.add_object(create_object(QStringLiteral("magnifier"),
+                                   { { "x", 372 },
+                                     { "y", 200 },
+                                     { "target_x", 320 },
+                                     { "target_y", 70 },
+                                     { "r", 25 },
+                                     { "leader", false },
+                                     { "color", "#0000ff" } }));
+    state.add_object(create_object(
+      QStringLiteral("spotlight"),
+      { { "x1", 0 }, { "y1", 0 }, { "x2", 30 }, { "y2", 30 }, { "effect", "blur" } }));
+    state.add_object(create_object(
+      QStringLiteral("redaction"),
+      { { "x1", 150 }, { "y1", 200 }, { "x2", 190 }, { "y2", 240 }, { "color", "#ff0000" } }));
+    choose_tool(QStringLiteral("Auswählen"));
+    // Selected first: the panel's rows for it change the view's size, which repaints it all.
+    click_on(170, 220);
+    ASSERT_TRUE(state.is_selected(state.objects.back()));
+    const auto red = [](const QColor &c) { return c.red() > 200 && c.green() < 60; };
+    const auto white = [](const QColor &c) { return c.green() > 200 && c.blue() > 200; };
+    auto shot = shown_on_screen(vp());
+    ASSERT_TRUE(white(shot.pixelColor(at(372, 200)))) << "the lens shows white picture";
+    ASSERT_TRUE(red(shot.pixelColor(at(170, 220)))) << "the layer shows the box softened";
+
+    // The box goes over the lens's region (300..340 by 50..90 covers the square of 25 around
+    // the target); the lens lies outside what the box passes, so nothing else repaints it.
+    QTest::mousePress(vp(), Qt::LeftButton, Qt::NoModifier, at(170, 220));
+    for (const QPointF p : { QPointF(240, 150), QPointF(320, 70) }) {
+        QMouseEvent move(QEvent::MouseMove,
+                         QPointF(at(p.x(), p.y())),
+                         vp()->mapToGlobal(QPointF(at(p.x(), p.y()))),
+                         Qt::NoButton,
+                         Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(vp(), &move);
+    }
+    shot = shown_on_screen(vp());
+    EXPECT_TRUE(red(shot.pixelColor(at(372, 200))))
+      << shot.pixelColor(at(372, 200)).name().toStdString() << " in the lens while dragging";
+    EXPECT_TRUE(red(shot.pixelColor(at(320, 70)))) << "the layer where the box is now";
+    EXPECT_TRUE(white(shot.pixelColor(at(170, 220)))) << "and no longer where it was";
+    ASSERT_EQ(state.objects.back()->get(QStringLiteral("x1")).toInt(), 150) << "not yet dropped";
+
+    QTest::mouseRelease(vp(), Qt::LeftButton, Qt::NoModifier, at(320, 70));
+    EXPECT_EQ(state.objects.back()->get(QStringLiteral("x1")).toInt(), 300);
+    shot = screen();
+    EXPECT_TRUE(red(shot.pixelColor(at(372, 200))));
+    EXPECT_TRUE(red(shot.pixelColor(at(320, 70))));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    shot = screen();
+    EXPECT_TRUE(white(shot.pixelColor(at(372, 200)))) << "undone";
+    EXPECT_TRUE(red(shot.pixelColor(at(170, 220))));
 }

@@ -4,6 +4,7 @@
 #include "canvas_fixture.h"
 
 #include "canvas/graphics_items.h"
+#include "canvas/picture_item.h"
 #include "model/emphasis_models.h"
 #include "render/emphasis_raster.h"
 #include "render/render_engine.h"
@@ -168,6 +169,47 @@ TEST_F(EmphasisItems, SpotlightsArePickedByTheirOutlineAndBelowOtherMarkups)
     EXPECT_FALSE(spot_item->shape().contains(QPointF(200, 150))) << "inside: free to draw on";
     EXPECT_FALSE(spot_item->shape().contains(QPointF(20, 150))) << "the dimmed rest";
     EXPECT_LT(spot_item->zValue(), item(arrow_over)->zValue());
+}
+
+// A drag remakes only the blocks of the softened picture around what moved; they must come out
+// as a softening of the whole would, also where a blur region's mosaic changes with them.
+TEST(SoftenedPicture, RemadeAroundAChangeEqualsMadeWhole)
+{
+    QImage picture(301, 203, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+    const auto box = [](const char *type, QRect r, const char *color = "#ff0000") {
+        return QVariantMap{ { "type", QString::fromLatin1(type) },
+                            { "x1", r.left() },
+                            { "y1", r.top() },
+                            { "x2", r.right() + 1 },
+                            { "y2", r.bottom() + 1 },
+                            { "color", QString::fromLatin1(color) } };
+    };
+    const QList<QVariantMap> before = { box("redaction", QRect(10, 10, 40, 30)),
+                                        box("blur", QRect(150, 60, 90, 80)) };
+    const struct
+    {
+        const char *what;
+        QList<QVariantMap> after;
+    } cases[] = {
+        { "box moved on plain picture", { box("redaction", QRect(60, 120, 40, 30)), before[1] } },
+        { "box moved into the blur region",
+          { box("redaction", QRect(200, 40, 40, 30)), before[1] } },
+        { "blur region moved", { before[0], box("blur", QRect(20, 100, 90, 80)) } },
+        { "box recoloured", { box("redaction", QRect(10, 10, 40, 30), "#00ff00"), before[1] } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QRect> changed = covering_change(before, c.after, picture.size());
+        ASSERT_TRUE(changed && !changed->isEmpty());
+        QImage remade = softened_picture(picture, before);
+        soften_again(remade, picture, c.after, *changed);
+        EXPECT_EQ(remade, softened_picture(picture, c.after));
+    }
+    EXPECT_FALSE(covering_change(before, { before[0] }, picture.size())) << "one fewer";
+    EXPECT_TRUE(covering_change(before, before, picture.size())->isEmpty());
 }
 
 } // namespace

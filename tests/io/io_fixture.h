@@ -87,10 +87,15 @@ public:
     QGraphicsItem *picture = nullptr;
     QWidget *focus = nullptr;
     bool has_scene = true;
+    // A canvas's scene in place of the stub one.
+    QGraphicsScene *canvas_scene = nullptr;
 
     QWidget *dialog_parent() override { return nullptr; }
     QFont get_font(int size) override { return test_font(size); }
-    QGraphicsScene *scene() override { return has_scene ? &stub_scene : nullptr; }
+    QGraphicsScene *scene() override
+    {
+        return !has_scene ? nullptr : canvas_scene ? canvas_scene : &stub_scene;
+    }
     QGraphicsItem *border_item() override { return border; }
     QWidget *focus_widget() override { return focus; }
     QGraphicsItem *picture_item() override { return picture; }

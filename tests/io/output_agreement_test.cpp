@@ -391,6 +391,15 @@ const std::vector<AgreementCase> &cases()
             { "picture_over_line",
               { two_point("line", 40, 150, 360, 150, 8),
                 placed(100, 100, QRect(150, 100, 100, 100)) } },
+            // Highlighters lie above placed pictures and multiply into them (and their
+            // shadow); the colours tell a stroke under the picture from one over it.
+            { "highlighter_over_picture",
+              { placed(120, 90, QRect(100, 60, 200, 150), { { "shadow", true } }),
+                stroke("highlighter", 36, "solid", "#ffff00") } },
+            { "highlighter_over_lens_and_spotlight",
+              { obj("spotlight", { { "x1", 40 }, { "y1", 120 }, { "x2", 160 }, { "y2", 280 } }),
+                magnifier({}),
+                stroke("highlighter", 36, "solid", "#00ffff") } },
         };
         for (AgreementCase c : pictures) {
             c.colours = true;

@@ -1,7 +1,9 @@
 #include "image_bytes.h"
 #include "io_fixture.h"
 
+#include "canvas/graphics_view.h"
 #include "canvas/picture_item.h"
+#include "model/picture_store.h"
 #include "render/render_engine.h"
 
 #include <QBuffer>
@@ -217,4 +219,59 @@ TEST_F(PdfPictureTest, TouchedPicturesAreEncodedAgainFromTheirPixels)
             EXPECT_EQ(stored, expected) << "lossless: the picture's pixels exactly";
         }
     }
+}
+
+TEST_F(PdfPictureTest, PlacedJpegGoesIntoThePageAsItsFileOnceForEveryCopy)
+{
+    // Stored 80 x 48, tagged "turn 90 degrees clockwise": placed upright at 48 x 80.
+    const QByteArray file = jpeg_bytes(quadrants(80, 48), 6);
+    const PicturePtr picture = picture_from_bytes(file);
+    ASSERT_EQ(picture->image.size(), QSize(48, 80));
+    ASSERT_TRUE(test_picture(240, 200).save(path(QStringLiteral("bild.png"))));
+    state.load_image(path(QStringLiteral("bild.png")));
+    const QRect boxes[] = { QRect(20, 20, 96, 160), QRect(60, 90, 160, 96) };
+    for (int turns = 0; turns < 2; ++turns) {
+        const QRect &b = boxes[turns];
+        state.add_object(create_object(QStringLiteral("picture"),
+                                       { { "x1", b.left() },
+                                         { "y1", b.top() },
+                                         { "x2", b.left() + b.width() },
+                                         { "y2", b.top() + b.height() },
+                                         { "picture", picture->key },
+                                         { "turns", turns } }));
+    }
+    PhotoGraphicsView view(state);
+    host.canvas_scene = view.scene();
+    host.picture = view.bg_item();
+    host.border = view.border_item();
+
+    const QString pdf = export_pdf();
+    // pdfimages lists each time an image is drawn.
+    EXPECT_EQ(image_kinds(pdf),
+              (QStringList{ QStringLiteral("240x200 image"),
+                            QStringLiteral("80x48 jpeg"),
+                            QStringLiteral("80x48 jpeg") }));
+    const QByteArray bytes = read_file(pdf);
+    const qsizetype at = bytes.indexOf(file);
+    EXPECT_GE(at, 0) << "the file's bytes, unchanged";
+    EXPECT_LT(bytes.indexOf(file, at + 1), 0) << "once for both records";
+
+    // Stood up by the page as in the image output, each copy in its box and turn.
+    QList<QVariantMap> maps;
+    for (const ObjectPtr &o : state.objects)
+        maps.push_back(o->to_field_map());
+    const QImage expected = RenderEngine(nullptr).draw_all_objects(state.original_image, maps);
+    const QImage page = rasterised(pdf);
+    ASSERT_EQ(page.size(), expected.size());
+    for (const QRect &b : boxes)
+        for (const QPoint q : { QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3) }) {
+            const QPoint p(b.left() + b.width() * q.x() / 4, b.top() + b.height() * q.y() / 4);
+            if (boxes[1].contains(p) && b != boxes[1])
+                continue; // under the second copy
+            const QColor a = page.pixelColor(p), e = expected.pixelColor(p);
+            EXPECT_LE(std::abs(a.red() - e.red()) + std::abs(a.green() - e.green()) +
+                        std::abs(a.blue() - e.blue()),
+                      30)
+              << p.x() << "," << p.y();
+        }
 }

@@ -1,4 +1,5 @@
 #include "canvas/items/base_item.h"
+#include "canvas/items/emphasis_items.h"
 #include "model/field_rules.h"
 
 #include <QGraphicsScene>
@@ -213,18 +214,42 @@ void BaseGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     QGraphicsItem::mousePressEvent(event);
 }
 
+namespace {
+
+// Where the covering items a move changes lie: this one for a handle, every selected one
+// for a body drag.
+QRectF covering_area(BaseGraphicsItem *item, bool handle)
+{
+    QRectF area;
+    QList<QGraphicsItem *> moved{ item };
+    if (!handle && item->scene())
+        moved += item->scene()->selectedItems();
+    for (QGraphicsItem *i : moved)
+        if (const BaseGraphicsItem *a = as_annotation_item(i); a && a->covers_picture())
+            area |= a->sceneBoundingRect();
+    return area;
+}
+
+} // namespace
+
 void BaseGraphicsItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
-    if (drag_handle && *drag_handle != QLatin1String("body")) {
+    const bool handle = drag_handle && *drag_handle != QLatin1String("body");
+    // Lenses and a blurring spotlight layer show a redaction box or blur region where it is
+    // dragged, not only once it is dropped.
+    const QRectF before = covering_area(this, handle);
+    if (handle) {
         if (!m_handle_moved) {
             state.save_to_undo();
             m_handle_moved = true;
         }
         move_handle(*drag_handle, event->scenePos().x(), event->scenePos().y());
         event->accept();
-        return;
+    } else {
+        QGraphicsItem::mouseMoveEvent(event);
     }
-    QGraphicsItem::mouseMoveEvent(event);
+    if (!before.isNull())
+        follow_covering(scene(), before | covering_area(this, handle));
 }
 
 namespace {

@@ -126,6 +126,9 @@ public:
     // True for kinds that are picked only where they are drawn, without the pick square's
     // tolerance, which serves thin strokes.
     virtual bool picks_by_area() const { return false; }
+    // True for kinds that cover the picture in every output (redaction boxes, blur regions),
+    // which lenses and a blurring spotlight layer show.
+    virtual bool covers_picture() const { return false; }
     // The text edited on the canvas, for kinds whose text is edited there.
     virtual std::optional<TextFace> text_face() const { return std::nullopt; }
 

@@ -6,6 +6,7 @@
 #include "model/emphasis_models.h"
 #include "render/emphasis_raster.h"
 #include "render/export_painting.h"
+#include "render/render_engine.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -104,13 +105,14 @@ QImage MagnifierGraphicsItem::content(QPoint *origin) const
         *origin = source.topLeft();
     if (source.isEmpty())
         return {};
-    const size_t covers = covering_key(state);
+    const QList<QVariantMap> covering = covering_markups(state, scene());
+    const size_t covers = covering_key(covering);
     if (m_content.source != source || m_content.image_key != state.original_image.cacheKey() ||
         m_content.covers != covers || m_content.pixels.isNull()) {
         m_content = { source,
                       state.original_image.cacheKey(),
                       covers,
-                      covered_picture(state.original_image, source, covering_markups(state)) };
+                      covered_picture(state.original_image, source, covering) };
     }
     return m_content.pixels;
 }
@@ -202,6 +204,41 @@ void SpotlightGraphicsItem::paint_object(QPainter *painter,
     draw_handles(painter, corner_rect().corners());
 }
 
+void SpotlightGraphicsItem::follow_covering(const QRectF &changed)
+{
+    if (!state.has_image())
+        return;
+    QList<QVariantMap> spotlights;
+    for (const ObjectPtr &o : state.objects)
+        if (o->type() == QLatin1String(SpotlightObject::TYPE))
+            spotlights.push_back(o->to_field_map());
+    if (spotlights.isEmpty() || !layer_softens(spotlights) ||
+        spotlights.front().value(QStringLiteral("id")).toString() != obj->id)
+        return;
+    // A blur region met is pixelated again as a whole; the smooth enlargement reaches a
+    // block further.
+    QRectF area = changed;
+    const QSize size = state.original_image.size();
+    for (const QVariantMap &m : covering_markups(state, scene()))
+        if (m.value(QStringLiteral("type")).toString() == QLatin1String(BlurObject::TYPE))
+            if (const QRectF a(RenderEngine::blur_area(m, size)); a.intersects(area))
+                area |= a;
+    const double k = 2.0 * softening_block(size);
+    update(mapRectFromScene(area.adjusted(-k, -k, k, k)));
+}
+
+void follow_covering(QGraphicsScene *scene, const QRectF &changed)
+{
+    if (!scene)
+        return;
+    for (QGraphicsItem *item : scene->items()) {
+        if (auto *lens = dynamic_cast<MagnifierGraphicsItem *>(item))
+            lens->update();
+        else if (auto *spotlight = dynamic_cast<SpotlightGraphicsItem *>(item))
+            spotlight->follow_covering(changed);
+    }
+}
+
 void SpotlightGraphicsItem::update_from_model()
 {
     BaseGraphicsItem::update_from_model();
@@ -211,12 +248,23 @@ void SpotlightGraphicsItem::update_from_model()
 
 const QImage &SpotlightGraphicsItem::softened() const
 {
-    const size_t covers = covering_key(state);
-    if (m_softened.pixels.isNull() || m_softened.image_key != state.original_image.cacheKey() ||
-        m_softened.covers != covers)
-        m_softened = { state.original_image.cacheKey(),
-                       covers,
-                       softened_picture(state.original_image, covering_markups(state)) };
+    const QList<QVariantMap> covering = covering_markups(state, scene());
+    const size_t covers = covering_key(covering);
+    if (!m_softened.pixels.isNull() && m_softened.image_key == state.original_image.cacheKey() &&
+        m_softened.covers == covers)
+        return m_softened.pixels;
+    // A moved box changes the blocks around it only (a drag changes them at every step).
+    const std::optional<QRect> changed =
+      m_softened.pixels.isNull() || m_softened.image_key != state.original_image.cacheKey()
+        ? std::nullopt
+        : covering_change(m_softened.covering, covering, state.original_image.size());
+    if (changed)
+        soften_again(m_softened.pixels, state.original_image, covering, *changed);
+    else
+        m_softened.pixels = softened_picture(state.original_image, covering);
+    m_softened.image_key = state.original_image.cacheKey();
+    m_softened.covers = covers;
+    m_softened.covering = covering;
     return m_softened.pixels;
 }
 

@@ -3,6 +3,8 @@
 
 #include "canvas/items/rectangle_item.h"
 
+class QGraphicsScene;
+
 namespace orvane {
 
 struct DragRules;
@@ -65,6 +67,9 @@ public:
 
     // Also repaints a blurring layer when a redaction box or blur region changed under it.
     void update_from_model() override;
+    // Repaints the part of a blurring layer that a redaction box or blur region changed
+    // around `changed` (scene coordinates), when this spotlight paints the layer.
+    void follow_covering(const QRectF &changed);
 
 protected:
     QRectF compute_bounding_rect() const override;
@@ -81,10 +86,15 @@ private:
     {
         qint64 image_key = 0;
         size_t covers = 0;
+        QList<QVariantMap> covering;
         QImage pixels;
     };
     mutable Softened m_softened;
 };
+
+// Repaints what shows the covered picture around `changed` (scene coordinates): every lens,
+// whose content is made again only when it changed, and a blurring spotlight layer there.
+void follow_covering(QGraphicsScene *scene, const QRectF &changed);
 
 // The press names the region, the drag carries the lens; a plain click puts the lens above
 // and right of the region. Every magnifier is kept.

@@ -164,8 +164,21 @@ void HighlighterGraphicsItem::paint_object(QPainter *painter,
                                            QWidget *)
 {
     const auto marker = obj_as<HighlighterObject>();
-    if (!marker || picture_holds_markups(scene()))
+    if (!marker)
         return;
+    if (picture_holds_markups(scene())) {
+        // The picture holds this stroke; where placed pictures lie over the picture, the
+        // stroke shows above them as the image output has it.
+        const QImage over_pictures = highlights_over_pictures(scene(), state);
+        if (over_pictures.isNull())
+            return;
+        painter->save();
+        painter->setClipPath(outline_path(highlighter_outline(points(), marker->width)),
+                             Qt::IntersectClip);
+        painter->drawImage(QPointF(over_pictures.offset()), over_pictures);
+        painter->restore();
+        return;
+    }
     QColor color = markup_color(marker->color);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);

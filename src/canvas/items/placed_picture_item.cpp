@@ -18,6 +18,15 @@ namespace {
 
 constexpr int MIN_SIDE = 4;
 
+constexpr const char *WRITER_PROPERTY = "orvane_placed_picture_writer";
+
+PlacedPictureWriter *lent_writer(const QGraphicsScene *scene)
+{
+    return scene
+             ? static_cast<PlacedPictureWriter *>(scene->property(WRITER_PROPERTY).value<void *>())
+             : nullptr;
+}
+
 } // namespace
 
 CornerRect resized_picture_box(const CornerRect &box,
@@ -136,9 +145,10 @@ void PictureGraphicsItem::paint_object(QPainter *painter,
             painter->rotate(90.0 * p->turns);
             const QSizeF unturned =
               p->turns % 2 ? QSizeF(whole.height(), whole.width()) : QSizeF(whole.size());
-            painter->drawImage(
-              QRectF(QPointF(-unturned.width() / 2, -unturned.height() / 2), unturned),
-              p->data->image);
+            const QRectF target(QPointF(-unturned.width() / 2, -unturned.height() / 2), unturned);
+            PlacedPictureWriter *writer = exporting ? lent_writer(scene()) : nullptr;
+            if (!writer || !writer->draw(*painter, target, p->data))
+                painter->drawImage(target, p->data->image);
             painter->restore();
         }
     }
@@ -148,6 +158,17 @@ void PictureGraphicsItem::paint_object(QPainter *painter,
             painter->fillRect(QRectF(strip), color);
     }
     draw_handles(painter, box.corners());
+}
+
+LentPictureWriter::LentPictureWriter(QGraphicsScene &scene, PlacedPictureWriter &writer)
+  : scene_(scene)
+{
+    scene_.setProperty(WRITER_PROPERTY, QVariant::fromValue(static_cast<void *>(&writer)));
+}
+
+LentPictureWriter::~LentPictureWriter()
+{
+    scene_.setProperty(WRITER_PROPERTY, QVariant());
 }
 
 } // namespace orvane

@@ -4,8 +4,35 @@
 // the corner goes where the pointer is.
 
 #include "canvas/items/base_item.h"
+#include "model/picture_store.h"
+
+class QGraphicsScene;
 
 namespace orvane {
+
+// While the scene is painted into a PDF, the writer may put a placed picture onto the page in
+// a form of its own (a JPEG file's bytes as they are) instead of the decoded pixels.
+class PlacedPictureWriter
+{
+public:
+    virtual ~PlacedPictureWriter() = default;
+    // Draws what stands for `picture` into `target`, where its upright pixels would go
+    // under the painter; false leaves drawing the pixels to the item.
+    virtual bool draw(QPainter &painter, const QRectF &target, const PicturePtr &picture) = 0;
+};
+
+// Lends the scene's placed pictures the writer for as long as it lives.
+class LentPictureWriter
+{
+public:
+    LentPictureWriter(QGraphicsScene &scene, PlacedPictureWriter &writer);
+    ~LentPictureWriter();
+    LentPictureWriter(const LentPictureWriter &) = delete;
+    LentPictureWriter &operator=(const LentPictureWriter &) = delete;
+
+private:
+    QGraphicsScene &scene_;
+};
 
 class PictureGraphicsItem : public BaseGraphicsItem
 {

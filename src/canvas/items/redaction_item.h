@@ -17,6 +17,7 @@ public:
     };
     using CornerRegionItem::CornerRegionItem;
     int type() const override { return Type; }
+    bool covers_picture() const override { return true; }
     QRectF compute_bounding_rect() const override;
     QPainterPath compute_shape() const override;
     void paint_object(QPainter *painter,
