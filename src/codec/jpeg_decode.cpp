@@ -398,7 +398,15 @@ std::unique_ptr<JpegStream> JpegStream::start(QByteArray data,
           RowProgress progress;
           progress.started = [&](const QImage &, const QByteArray &) {
               announced = true;
-              const bool take = !accept || accept(s->frame_);
+              // Nothing may leave through libjpeg's frames: a throwing `accept` reaches the
+              // caller through the promise.
+              bool take = false;
+              try {
+                  take = !accept || accept(s->frame_);
+              } catch (...) {
+                  header->set_exception(std::current_exception());
+                  return false;
+              }
               header->set_value(take);
               return take;
           };
@@ -458,6 +466,8 @@ void JpegStream::publish(int rows)
         if (rows <= final_rows_)
             return;
         final_rows_ = rows;
+        if (std::none_of(wanted_.begin(), wanted_.end(), [rows](int w) { return w <= rows; }))
+            return;
     }
     changed_.notify_all();
 }
@@ -474,7 +484,11 @@ void JpegStream::fail(const QString &message)
 void JpegStream::wait_rows(int rows) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return error_ || final_rows_ >= rows; });
+    if (!error_ && final_rows_ < rows) {
+        wanted_.push_back(rows);
+        changed_.wait(lock, [&] { return error_ || final_rows_ >= rows; });
+        wanted_.erase(std::find(wanted_.begin(), wanted_.end(), rows));
+    }
     if (error_)
         throw DocumentError(*error_);
 }

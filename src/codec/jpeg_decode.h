@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class QIODevice;
 
@@ -74,6 +75,9 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     int final_rows_ = 0;
+    // The rows each waiter waits for: a batch of rows wakes the waiters only when one of them
+    // has its rows, not at every batch of the decode.
+    mutable std::vector<int> wanted_;
     std::optional<QString> error_;
     std::atomic<bool> stop_{ false };
     std::thread thread_;

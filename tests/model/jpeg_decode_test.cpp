@@ -192,6 +192,11 @@ TEST(JpegStream, StreamsOnlyUprightJpegDataOfTheWantedSize)
     const auto any = [](QSize) { return true; };
     EXPECT_TRUE(stream_upright_jpeg(jpeg, any));
     EXPECT_FALSE(stream_upright_jpeg(jpeg, [](QSize s) { return s == QSize(30, 40); }));
+    EXPECT_THROW(JpegStream::start(
+                   jpeg,
+                   [](QSize) {},
+                   [](const JpegFrame &) -> bool { throw DocumentError(QStringLiteral("nein")); }),
+                 DocumentError);
     const QByteArray tiff = QByteArray("Exif\0\0", 6) + test_bytes::exif_tiff(6);
     QByteArray turned = jpeg.left(2) + QByteArray("\xff\xe1", 2);
     turned.append(char((tiff.size() + 2) >> 8));
