@@ -147,6 +147,8 @@ void RegionOverlay::paint_magnifier(QPainter &p) const
         box.moveBottom(m_pointer.y() - 24 - 20);
 
     p.save();
+    // The frames below are outlines; the size label leaves its fill in the brush.
+    p.setBrush(Qt::NoBrush);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.fillRect(box, Qt::black);
     // Pixels outside the shot stay black.

@@ -156,12 +156,11 @@ TEST_F(RegionOverlayTest, EscCancelsAndEnterWithoutSelectionDoesNothing)
 
 } // namespace
 
-// The magnifier beside the pointer enlarges the shot itself.
-TEST(RegionOverlayMagnifierTest, ShowsThePixelsUnderThePointerEnlarged)
+// The magnifier beside the pointer enlarges the shot itself, also while a selection and its
+// size label are shown.
+TEST_F(RegionOverlayTest, MagnifierShowsThePixelsUnderThePointerEnlarged)
 {
-    RegionOverlay overlay(test::position_shot(QSize(640, 480)), {});
-    overlay.start();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    drag(QPoint(20, 20), QPoint(120, 100));
     QTest::mouseMove(&overlay, QPoint(200, 150));
     const QImage shown = overlay.grab().toImage().convertToFormat(QImage::Format_RGB32);
     // The lens starts 24 px below right of the pointer, 8 screen pixels per shot pixel, the
@@ -170,6 +169,7 @@ TEST(RegionOverlayMagnifierTest, ShowsThePixelsUnderThePointerEnlarged)
     EXPECT_EQ(shown.pixel(centre_cell) & 0xffffff, test::position_colour(200, 150) & 0xffffff);
     const QPoint left_cell = centre_cell - QPoint(3 * 8, 0);
     EXPECT_EQ(shown.pixel(left_cell) & 0xffffff, test::position_colour(197, 150) & 0xffffff);
+    EXPECT_TRUE(chosen.isEmpty());
 }
 
 } // namespace orvane
