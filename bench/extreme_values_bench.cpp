@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +44,9 @@ QString write_project_of(const QString &name, const std::vector<ObjectPtr> &obje
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "png");
     const QString path = folder().filePath(name + QStringLiteral(".orvane"));
-    write_project_file(path,
-                       write_project(document_json(objects, 1, "image.png", PICTURE), png, {}));
+    // With a member for each placed picture, as the program writes them.
+    write_project_file(
+      path, write_project(document_json(objects, 1, "image.png", PICTURE), png, {}, objects));
     return path;
 }
 
@@ -84,12 +87,25 @@ Run export_in_child(const QString &project)
     return r;
 }
 
-void BM_ExtremeExport(benchmark::State &state, const testing::ExtremeObject &row)
+void BM_ExtremeExport(benchmark::State &state, const testing::ExtremeObject &registered_row)
 {
+    // The rows are made again here: the registered ones were made before the program's
+    // start-up, too early for the pixels a placed picture's key stands for.
+    const std::vector<testing::ExtremeObject> rows = testing::extreme_objects();
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const testing::ExtremeObject &r) {
+        return std::string(r.name) == registered_row.name;
+    });
+    if (found == rows.end()) {
+        state.SkipWithError("no such row");
+        return;
+    }
+    const testing::ExtremeObject &row = *found;
     ObjectPtr o = create_object(row.type);
     for (auto it = row.fields.cbegin(); it != row.fields.cend(); ++it)
-        if (!o->set(it.key(), it.value()))
-            state.SkipWithError("a value was refused");
+        if (!o->set(it.key(), it.value())) {
+            state.SkipWithError(("a value was refused: " + it.key().toStdString()).c_str());
+            return;
+        }
     const QString name = QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('_'));
     const QString project = write_project_of(name, { o });
     const QString empty = write_project_of(QStringLiteral("empty"), {});
@@ -108,8 +124,10 @@ void BM_ExtremeExport(benchmark::State &state, const testing::ExtremeObject &row
         }
         state.SetIterationTime(bench::median(times));
     }
-    if (!ok)
+    if (!ok || times.empty()) {
         state.SkipWithError("an export failed");
+        return;
+    }
     const double rgb_mb = PICTURE.width() * PICTURE.height() * 3 / (1024.0 * 1024.0);
     state.counters["peak_MB"] = peak;
     state.counters["extra_MB"] = bench::median(extra);
