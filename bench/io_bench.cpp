@@ -186,6 +186,8 @@ void BM_ClipboardRoundTripOfLargePhoto(benchmark::State &bs)
 {
     configure_image_limits(); // as after any image the program decoded itself
     Document doc(bench::photo(Content::Photo, 50), 0, QString());
+    // The pasted picture opens as the new document, without asking.
+    doc.manager->ask_picture_question = [] { return PictureAnswer::NewDocument; };
     for (auto _ : bs) {
         doc.manager->copy_image_to_clipboard();
         doc.manager->paste_image_from_clipboard();
