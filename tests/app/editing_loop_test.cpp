@@ -30,11 +30,7 @@ struct EditingLoop : ShownWindow
     void SetUp() override
     {
         ShownWindow::SetUp();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        show_picture(white_picture(400, 300));
-        window->view->setFocus();
-        QApplication::processEvents();
+        start_on_white_picture();
     }
 
     void type(const char *text) { QTest::keyClicks(focused(), QString::fromUtf8(text)); }

@@ -52,15 +52,6 @@ protected:
         return o;
     }
 
-    QComboBox *choice(const char *field) const
-    {
-        for (const auto &[name, combo] : window->sidebar->choice_combos)
-            if (name == QLatin1String(field))
-                return combo;
-        ADD_FAILURE() << "no panel row for " << field;
-        return nullptr;
-    }
-
     static bool have_poppler()
     {
         return !QStandardPaths::findExecutable(QStringLiteral("pdftocairo")).isEmpty();

@@ -26,20 +26,7 @@ struct PanelKeys : ShownWindow
     void SetUp() override
     {
         ShownWindow::SetUp();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        show_picture(white_picture(400, 300));
-        window->view->setFocus();
-        QApplication::processEvents();
-    }
-
-    QComboBox *choice(const char *field) const
-    {
-        for (const auto &[name, combo] : window->sidebar->choice_combos)
-            if (name == QLatin1String(field))
-                return combo;
-        ADD_FAILURE() << "no panel row for " << field;
-        return nullptr;
+        start_on_white_picture();
     }
 
     // The labels of the rows the panel shows, without their colons.

@@ -97,10 +97,7 @@ TEST_F(ShapeTools, FillChosenInThePanelShowsInEveryOutputAndTheProject)
       << "pdftocairo (poppler-utils) is needed";
     drag_through({ { 100, 80 }, { 200, 150 }, { 300, 200 } });
     ASSERT_TRUE(ellipse());
-    QComboBox *fill = nullptr;
-    for (const auto &[field, combo] : window->sidebar->choice_combos)
-        if (field == QLatin1String("fill"))
-            fill = combo;
+    QComboBox *fill = choice("fill");
     ASSERT_TRUE(fill);
     ASSERT_TRUE(fill->isVisible()) << "the fill row is offered for the ellipse";
 

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -49,6 +50,14 @@ struct SavingDialogs : DocumentDialogs
     void show_message(QWidget *, MessageKind, const QString &, const QString &) override {}
 };
 
+// A plain white picture, the usual ground for window tests.
+inline QImage white_picture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    img.fill(Qt::white);
+    return img;
+}
+
 class ShownWindow : public ::testing::Test
 {
 protected:
@@ -83,6 +92,26 @@ protected:
         state.load_image_from_memory(picture);
         window->view->setTransform(QTransform());
         window->view->centerOn(picture.width() / 2.0, picture.height() / 2.0);
+    }
+
+    // The window active, a white 400 × 300 picture at 1:1, the keyboard on the canvas.
+    void start_on_white_picture()
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        show_picture(white_picture(400, 300));
+        window->view->setFocus();
+        QApplication::processEvents();
+    }
+
+    // The panel's choice list for a field.
+    QComboBox *choice(const char *field) const
+    {
+        for (const auto &[name, combo] : window->sidebar->choice_combos)
+            if (name == QLatin1String(field))
+                return combo;
+        ADD_FAILURE() << "no panel row for " << field;
+        return nullptr;
     }
 
     QWidget *vp() const { return window->view->viewport(); }
@@ -157,14 +186,6 @@ protected:
         return dialogs->save_path;
     }
 };
-
-// A plain white picture, the usual ground for window tests.
-inline QImage white_picture(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB888);
-    img.fill(Qt::white);
-    return img;
-}
 
 // Each channel of `a` within `tolerance` of `b`'s.
 inline bool colours_within(const QColor &a, const QColor &b, int tolerance)

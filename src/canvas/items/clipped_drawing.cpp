@@ -273,11 +273,8 @@ void ClippedDrawing::paint(QPainter *painter) const
     const QTransform onto = painter->worldTransform();
     painter->save();
     painter->setWorldTransform(QTransform());
-    QRectF shown(0, 0, painter->device()->width(), painter->device()->height());
-    if (painter->hasClipping())
-        shown &= painter->clipBoundingRect();
     // A margin keeps the cut sides off the shown pixels' antialiasing.
-    shown.adjust(-2, -2, 2, 2);
+    const QRectF shown = shown_device_area(painter).adjusted(-2, -2, 2, 2);
     const qreal opacity = painter->opacity();
     for (const Shape &s : m_shapes) {
         const QTransform t = s.transform * onto;
@@ -295,6 +292,14 @@ void ClippedDrawing::paint(QPainter *painter) const
         }
     }
     painter->restore();
+}
+
+QRectF shown_device_area(const QPainter *painter)
+{
+    QRectF shown(0, 0, painter->device()->width(), painter->device()->height());
+    if (painter->hasClipping())
+        shown &= painter->clipBoundingRect();
+    return shown;
 }
 
 bool dwarfs_device(const QPainter *painter, const QRectF &box)

@@ -48,6 +48,10 @@ private:
 // painter's device that drawing its whole outlines would cost far more than what is shown.
 bool dwarfs_device(const QPainter *painter, const QRectF &box);
 
+// The part of the painter's device that can show anything: the device within the clip, in
+// device pixels while the painter's world transform is the identity.
+QRectF shown_device_area(const QPainter *painter);
+
 // The area of `path` inside `rect` as polygons (same fill rule): what lies outside is
 // replaced by pieces along the rectangle's sides, so every point inside is covered exactly
 // as by the whole path; curves are flattened to a twentieth of a unit near the rectangle.

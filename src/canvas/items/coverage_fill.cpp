@@ -78,10 +78,7 @@ void fill_polygons_as_one(QPainter *painter, const QList<QPolygonF> &polygons, c
     const QTransform onto = painter->worldTransform();
     painter->save();
     painter->setWorldTransform(QTransform());
-    QRectF shown(0, 0, painter->device()->width(), painter->device()->height());
-    if (painter->hasClipping())
-        shown &= painter->clipBoundingRect();
-    const QRect area = shown.toAlignedRect();
+    const QRect area = shown_device_area(painter).toAlignedRect();
     if (area.isEmpty()) {
         painter->restore();
         return;
