@@ -116,6 +116,8 @@ void RegionOverlay::paint_size_label(QPainter &p, const QRectF &sel) const
 {
     const QRect r = m_selection.selection();
     const QString text = tr("%1 × %2").arg(r.width()).arg(r.height());
+    // Leaves the painter as it found it: what is painted after keeps its own pen and brush.
+    p.save();
     QFont font = p.font();
     font.setPixelSize(13);
     font.setBold(true);
@@ -130,6 +132,7 @@ void RegionOverlay::paint_size_label(QPainter &p, const QRectF &sel) const
     p.drawRoundedRect(box, 3, 3);
     p.setPen(QColor(0xe0, 0xe0, 0xe6));
     p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
 }
 
 void RegionOverlay::paint_magnifier(QPainter &p) const
@@ -147,7 +150,7 @@ void RegionOverlay::paint_magnifier(QPainter &p) const
         box.moveBottom(m_pointer.y() - 24 - 20);
 
     p.save();
-    // The frames below are outlines; the size label leaves its fill in the brush.
+    // The frames below are outlines.
     p.setBrush(Qt::NoBrush);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.fillRect(box, Qt::black);
